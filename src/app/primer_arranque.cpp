@@ -1,0 +1,17 @@
+// Development entry: runs the first-run check alone.
+#include "first_run.h"
+#include "log.h"
+#include "prompts.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
+    pos::QtPrompts prompts;
+    if (const auto salida = pos::ensure_first_run(paths, prompts)) return *salida;
+    pos::log_line(QStringLiteral("Primer arranque verificado."));
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Numbers and money as the shop reads them.
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace pos {
+
+// Nearest 2-decimal value of the stored double, exact ties to even (2.675 -> 2.67).
+double redondear2(double x);
+
+// "$ 12.50": windows and the PDF ticket.
+QString fmt_moneda(double monto, const QString& simbolo = QStringLiteral("$"));
+// "$12.50": text ticket and Z report.
+QString fmt_moneda_pegado(double monto, const QString& simbolo = QStringLiteral("$"));
+// "1.234,50": reports and shelf labels (no symbol).
+QString fmt_money_ar(double monto);
+
+// Amount with exactly 2 decimals and a point ("12.50").
+QString fmt_2dec(double x);
+// Quantity on the cart: 2 decimals, then trailing zeros and point dropped (2.5, 3, 0.25).
+QString fmt_cantidad(double x);
+// Catalogue number text: whole numbers without decimals, else as fmt_cantidad;
+// anything that is not a number gives "0".
+QString _fmt_num(const QVariant& valor);
+// Shortest text that reads back as the same double, always with a point (10.0, 2.5).
+QString fmt_real_corto(double x);
+
+// Keystroke filter of numeric entries: empty, or digits with at most one point.
+bool _es_decimal_parcial(const QString& texto);
+
+// Strict number: the whole trimmed text must be a finite number written with
+// digits and an optional point (and sign). Commas, letters, "inf", "nan" are refused.
+std::optional<double> parse_decimal(const QString& texto);
+// Whole number, surrounding blanks allowed.
+std::optional<long long> parse_entero(const QString& texto);
+
+}  // namespace pos

@@ -1,0 +1,28 @@
+#pragma once
+// Every call out to the operating system goes through here, so tests can
+// replace it with a recording fake.
+
+#include <QString>
+#include <QStringList>
+
+namespace pos {
+
+class OsServices {
+public:
+    virtual ~OsServices() = default;
+    // Opens a file with the desktop's default application. False on failure.
+    virtual bool abrir_archivo(const QString& ruta) = 0;
+    // Sends a text file to the default printer (lpr). False on a non-zero exit.
+    virtual bool imprimir_texto(const QString& ruta, QString* error = nullptr) = 0;
+    // Names of the installed printers.
+    virtual QStringList listar_impresoras() = 0;
+};
+
+class SystemOsServices : public OsServices {
+public:
+    bool abrir_archivo(const QString& ruta) override;
+    bool imprimir_texto(const QString& ruta, QString* error = nullptr) override;
+    QStringList listar_impresoras() override;
+};
+
+}  // namespace pos

@@ -1,0 +1,37 @@
+#pragma once
+// The counter's look: the palette every window shares, fonts and button styles.
+
+#include <QColor>
+#include <QFont>
+#include <QMap>
+#include <QString>
+
+class QWidget;
+class QPushButton;
+class QLabel;
+
+namespace pos {
+
+// Role name -> colour: bg, primary, primary_light, accent, danger,
+// text_dark, text_light, total_bg, total_fg.
+using Paleta = QMap<QString, QColor>;
+Paleta paleta_por_defecto();
+
+// "Segoe UI" (or DejaVu Sans) for text, "Consolas" (or DejaVu Sans Mono) for amounts and codes.
+QFont fuente(double puntos, bool negrita = false, bool mono = false, bool cursiva = false);
+
+// The application-wide style sheet built from the palette.
+QString hoja_de_estilos(const Paleta& colors);
+
+// Named button styles: "control", "danger", "accent", "departamento"; empty is the default.
+QPushButton* boton(const QString& texto, const QString& estilo = {}, QWidget* parent = nullptr);
+QLabel* etiqueta(const QString& texto, const QFont& f, const QString& color = {}, QWidget* parent = nullptr);
+
+// Width of `caracteres` average characters of the widget's font, plus its frame.
+int ancho_caracteres(const QWidget* w, int caracteres);
+
+// Centres `hija` over `padre`: left = padre.left + padre.width / 2 - own width / 2.
+void centrar_sobre(QWidget* hija, const QWidget* padre);
+void centrar_en_pantalla(QWidget* ventana);
+
+}  // namespace pos

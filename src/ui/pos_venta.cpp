@@ -1,0 +1,256 @@
+// The sale in progress on the counter: cart, totals, customer, voucher, new sale.
+#include "pos_application.h"
+
+#include "comprobantes.h"
+#include "db.h"
+#include "formato.h"
+#include "log.h"
+#include "prompts.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace pos {
+
+namespace {
+const QString ATENCION = QStringLiteral("Atención");
+const QString STOCK_INSUFICIENTE = QStringLiteral("Stock Insuficiente");
+
+void colorear(QLabel* l, const QString& color) {
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+}
+}  // namespace
+
+// ---------------------------------------------------------------- adding
+
+void POSApplication::search_and_add_item() {
+    const QString codigo = barcode_entry->text().trimmed();
+    if (codigo.isEmpty()) return;
+    const auto cantidad = parse_decimal(qty_entry->text());
+    if (!cantidad || *cantidad <= 0) {
+        prompts_.error(this, QStringLiteral("Error de Cantidad"),
+                       QStringLiteral("La cantidad debe ser un número mayor a cero."));
+        qty_entry->setFocus();
+        return;
+    }
+    try {
+        const auto articulo = buscar_articulo_por_codigo(*conn_, codigo);
+        if (!articulo) {
+            prompts_.warning(this, QStringLiteral("No Encontrado"),
+                             QStringLiteral("No se encontró ningún artículo con el código: '%1'").arg(codigo));
+            barcode_entry->clear();
+            barcode_entry->setFocus();
+            return;
+        }
+        add_item_to_cart(*articulo, *cantidad);
+    } catch (const std::exception& e) {
+        prompts_.error(this, QStringLiteral("Error de Base de Datos"),
+                       QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void POSApplication::add_item_to_cart(const ArticuloVenta& item, double qty) {
+    const QString lista = price_list_combo ? price_list_combo->currentText() : QStringLiteral("Lista 1");
+    const double precio = _precio_por_lista(lista, item.precio_unitario, item.precio_lista2, item.precio_lista3);
+    const LineaCarrito* existente = cart.linea(item.id);
+    const double nueva_cantidad = existente ? existente->cantidad + qty : qty;
+    // Articles without a stock figure never warn.
+    if (item.stock && nueva_cantidad > *item.stock) {
+        QString texto = QStringLiteral("Advertencia: El stock disponible para '%1' es de %2 unidades.")
+                            .arg(item.descripcion, fmt_real_corto(*item.stock));
+        if (existente) texto += QStringLiteral(" Se procederá con el stock límite de seguridad si continúa.");
+        prompts_.warning(this, STOCK_INSUFICIENTE, texto);
+    }
+    cart.agregar(item, qty, precio);
+    barcode_entry->clear();
+    qty_entry->setText(QStringLiteral("1"));
+    barcode_entry->setFocus();
+    update_cart_view();
+}
+
+// ---------------------------------------------------------------- view and totals
+
+void POSApplication::update_cart_view() {
+    const QString simbolo = this->simbolo();
+    cart_tree->clear();
+    int numero = 1;
+    for (const LineaCarrito& l : cart.lineas()) {
+        auto* fila = new QTreeWidgetItem({QString::number(numero++), l.codigo, l.descripcion, fmt_cantidad(l.cantidad),
+                                          fmt_moneda(l.precio_unitario, simbolo), fmt_moneda(l.importe, simbolo)});
+        fila->setData(0, Qt::UserRole, l.id);
+        fila->setTextAlignment(0, Qt::AlignCenter);
+        fila->setTextAlignment(3, Qt::AlignCenter);
+        fila->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        fila->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+        cart_tree->addTopLevelItem(fila);
+    }
+
+    const TotalesVenta t = calcular_totales(cart, discount_percentage, surcharge_percentage);
+    subtotal = t.subtotal;
+    total = t.total;
+    if (discount_percentage > 0) {
+        adjust_caption->setText(QStringLiteral("DESCUENTO (%1%):").arg(discount_percentage, 0, 'f', 1));
+        colorear(adjust_caption, QStringLiteral("#E53E3E"));
+        adjust_value->setText(QStringLiteral("- ") + fmt_moneda(-t.ajuste, simbolo));
+        colorear(adjust_value, QStringLiteral("#FC8181"));
+    } else if (surcharge_percentage > 0) {
+        adjust_caption->setText(QStringLiteral("RECARGO (%1%):").arg(surcharge_percentage, 0, 'f', 1));
+        colorear(adjust_caption, QStringLiteral("#D69E2E"));
+        adjust_value->setText(QStringLiteral("+ ") + fmt_moneda(t.ajuste, simbolo));
+        colorear(adjust_value, QStringLiteral("#F6AD55"));
+    } else {
+        adjust_caption->setText(QStringLiteral("DESCUENTO/RECARGO:"));
+        colorear(adjust_caption, QStringLiteral("#A0AEC0"));
+        adjust_value->setText(simbolo + QStringLiteral(" 0.00 (0%)"));
+        colorear(adjust_value, QStringLiteral("#E2E8F0"));
+    }
+    subtotal_value->setText(fmt_moneda(subtotal, simbolo));
+    total_value->setText(fmt_moneda(total, simbolo));
+}
+
+// ---------------------------------------------------------------- line actions
+
+std::optional<int> POSApplication::get_selected_item_id() {
+    const auto seleccion = cart_tree->selectedItems();
+    if (seleccion.isEmpty()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("Por favor, seleccione un artículo de la lista."));
+        return std::nullopt;
+    }
+    return seleccion.first()->data(0, Qt::UserRole).toInt();
+}
+
+void POSApplication::remove_selected_item() {
+    const auto id = get_selected_item_id();
+    if (!id) return;
+    cart.quitar(*id);
+    update_cart_view();
+    barcode_entry->setFocus();
+}
+
+void POSApplication::apply_discount() {
+    if (cart.vacio()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos en la venta para aplicar descuento."));
+        return;
+    }
+    const auto pct = prompts_.ask_decimal(this, QStringLiteral("Descuento Global"),
+                                          QStringLiteral("Ingrese el % de descuento (0-100):"),
+                                          discount_percentage > 0 ? std::optional(discount_percentage) : std::nullopt,
+                                          0.0, 100.0);
+    if (pct) {
+        discount_percentage = *pct;
+        surcharge_percentage = 0.0;
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+void POSApplication::apply_surcharge() {
+    if (cart.vacio()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos en la venta para aplicar recargo."));
+        return;
+    }
+    const auto pct = prompts_.ask_decimal(this, QStringLiteral("Recargo Global"),
+                                          QStringLiteral("Ingrese el % de recargo (0-100):"),
+                                          surcharge_percentage > 0 ? std::optional(surcharge_percentage) : std::nullopt,
+                                          0.0, 100.0);
+    if (pct) {
+        surcharge_percentage = *pct;
+        discount_percentage = 0.0;
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+void POSApplication::change_quantity() {
+    const auto id = get_selected_item_id();
+    if (!id) return;
+    const LineaCarrito linea = *cart.linea(*id);
+    double stock = 9999.0;
+    try {
+        const QVariant v = conn_->scalar(QStringLiteral("SELECT stock FROM articulos WHERE id = ?"), {*id});
+        if (v.isNull()) throw std::runtime_error("sin stock");
+        stock = v.toDouble();
+    } catch (const std::exception&) {
+        stock = 9999.0;
+    }
+    const auto cantidad = prompts_.ask_decimal(this, QStringLiteral("Cambiar Cantidad"),
+                                               QStringLiteral("Nueva cantidad para '%1':").arg(linea.descripcion),
+                                               linea.cantidad, 0.01, std::nullopt);
+    if (cantidad) {
+        if (*cantidad > stock) {
+            prompts_.warning(this, STOCK_INSUFICIENTE,
+                             QStringLiteral("Advertencia: El stock disponible para '%1' es de %2 unidades.")
+                                 .arg(linea.descripcion, fmt_real_corto(stock)));
+        }
+        cart.cambiar_cantidad(*id, *cantidad);
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+void POSApplication::change_price() {
+    const auto id = get_selected_item_id();
+    if (!id) return;
+    const LineaCarrito linea = *cart.linea(*id);
+    const auto precio = prompts_.ask_decimal(this, QStringLiteral("Cambiar Precio"),
+                                             QStringLiteral("Nuevo precio unitario para '%1':").arg(linea.descripcion),
+                                             linea.precio_unitario, 0.0, std::nullopt);
+    if (precio) {
+        cart.cambiar_precio(*id, *precio);
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+// ---------------------------------------------------------------- customer and voucher
+
+void POSApplication::set_selected_client(const Cliente& client_data) {
+    selected_client = client_data;
+    auto o_guion = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
+    client_name_label->setText(client_data.nombre);
+    client_cuit_label->setText(o_guion(client_data.cuit));
+    client_address_label->setText(o_guion(client_data.domicilio));
+    client_phone_label->setText(o_guion(client_data.telefono));
+    client_town_label->setText(o_guion(client_data.localidad));
+    client_iva_label->setText(client_data.condicion_iva);
+    voucher_type_combo->setCurrentText(client_data.condicion_iva == QLatin1String("Responsable Inscripto")
+                                           ? QStringLiteral("FACTURA A")
+                                           : QStringLiteral("TICKET FISCAL"));
+    on_voucher_type_change();
+}
+
+void POSApplication::reset_cliente_ocasional() { set_selected_client(Cliente::consumidor_final()); }
+
+void POSApplication::on_voucher_type_change() {
+    tipo_comprobante = voucher_type_combo->currentText();
+    generate_voucher_number();
+}
+
+void POSApplication::generate_voucher_number() {
+    try {
+        nro_comprobante = siguiente_numero_comprobante(*conn_, config, tipo_comprobante);
+        voucher_number_label->setText(nro_comprobante);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("Error al generar número de comprobante: %1").arg(QString::fromUtf8(e.what())));
+        voucher_number_label->setText(prefijo_comprobante(config, tipo_comprobante) + QStringLiteral("-ERROR"));
+    }
+}
+
+// ---------------------------------------------------------------- new sale
+
+void POSApplication::new_sale() {
+    cart.vaciar();
+    discount_percentage = 0.0;
+    surcharge_percentage = 0.0;
+    barcode_entry->clear();
+    qty_entry->setText(QStringLiteral("1"));
+    date_label->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    reset_cliente_ocasional();
+    update_cart_view();
+    barcode_entry->setFocus();
+}
+
+}  // namespace pos

@@ -1,0 +1,232 @@
+#include "caja.h"
+#include "db.h"
+#include "esquema.h"
+#include "fixtures.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using pos::test::TiendaTemporal;
+
+namespace {
+
+QStringList columnas(Db& db, const QString& tabla) {
+    QStringList nombres;
+    for (const Fila& f : db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {tabla}))
+        nombres << f[0].toString();
+    return nombres;
+}
+
+// Layout and every row of every table, to compare two states of a database.
+QString volcado(Db& db) {
+    QString salida;
+    for (const Fila& t : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"))) {
+        salida += t[1].toString() + '\n';
+        if (t[0].toString().startsWith("sqlite_") || t[1].toString().startsWith("CREATE INDEX")) continue;
+        for (const Fila& f : db.query(QStringLiteral("SELECT * FROM \"%1\"").arg(t[0].toString()))) {
+            for (const QVariant& v : f) salida += v.toString() + '|';
+            salida += '\n';
+        }
+    }
+    return salida;
+}
+
+// A database as an older version left it: the base tables only, with rows.
+void crear_base_antigua(const QString& ruta) {
+    QFile f(QStringLiteral(":/database/schema.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Db db(ruta, false);
+    db.exec_script(QString::fromUtf8(f.readAll()));
+    db.exec_script(QStringLiteral(
+        "INSERT INTO departamentos (id, nombre) VALUES (5, 'Lácteos');"
+        "INSERT INTO articulos (id, codigo_barras, codigo, descripcion, precio_unitario, stock, departamento_id)"
+        "  VALUES (1, '779000', 'A1', 'Leche', 100.0, 10.0, 5);"
+        "INSERT INTO ventas (id, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total)"
+        "  VALUES (1, 'TICKET FISCAL', 'TF-00000007', 1, 100.0, 100.0);"
+        "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe)"
+        "  VALUES (1, 1, 1.0, 100.0, 100.0);"
+        "INSERT INTO configuracion (clave, valor) VALUES ('fiscal_activo', '1');"));
+}
+
+}  // namespace
+
+TEST(BaseNueva, CreatedFromTheSchemaWithCashiersAndTheAnonymousCustomer) {
+    TiendaTemporal tienda;
+    _crear_bd_vacia(tienda.db_path());
+    Db db(tienda.db_path());
+    const auto cliente = db.query_one(QStringLiteral("SELECT id, nombre, condicion_iva FROM clientes"));
+    ASSERT_TRUE(cliente);
+    EXPECT_EQ((*cliente)[0].toInt(), 1);
+    EXPECT_EQ((*cliente)[1].toString(), "Consumidor Final");
+    EXPECT_EQ(columnas(db, "cajeros"), QStringList({"id", "nombre", "pin", "rol"}));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM articulos").toInt(), 0);
+}
+
+TEST(BaseNueva, UnwritableLocationIsReported) {
+    EXPECT_THROW(_crear_bd_vacia(QStringLiteral("/no/existe/pos.db")), std::exception);
+}
+
+TEST(PasosDeArranque, UpgradeAnOldDatabaseInOneStartKeepingEveryRow) {
+    TiendaTemporal tienda;
+    crear_base_antigua(tienda.db_path());
+    Db db(tienda.db_path());
+    ejecutar_pasos_arranque(db, std::nullopt);
+
+    for (const char* tabla : {"proveedores", "compras", "detalle_compras", "cajeros", "cajas", "cierres_caja",
+                              "cta_cte_movimientos"}) {
+        EXPECT_FALSE(columnas(db, tabla).isEmpty()) << tabla;
+    }
+    const QStringList art = columnas(db, "articulos");
+    for (const char* c : {"stock_minimo", "precio_costo", "fecha_vencimiento", "proveedor_id", "precio_lista2",
+                          "precio_lista3"})
+        EXPECT_TRUE(art.contains(c)) << c;
+    const QStringList ven = columnas(db, "ventas");
+    for (const char* c : {"pago_efectivo", "pago_tarjeta", "caja_id", "pago_cta_cte", "cae", "cae_vto",
+                          "punto_venta", "cbte_tipo", "doc_tipo", "doc_nro", "qr_url"})
+        EXPECT_TRUE(ven.contains(c)) << c;
+    EXPECT_TRUE(columnas(db, "detalle_ventas").contains("precio_costo"));
+    EXPECT_TRUE(columnas(db, "cierres_caja").contains("ventas_cta_cte"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_ctacte_entidad'").toInt(), 1);
+
+    // Old rows are kept; the new NOT NULL columns read 0.0 on them.
+    const auto a = db.query_one("SELECT descripcion, stock_minimo, precio_lista2, precio_lista3 FROM articulos");
+    EXPECT_EQ((*a)[0].toString(), "Leche");
+    EXPECT_EQ((*a)[1].toDouble(), 0.0);
+    EXPECT_EQ((*a)[2].toDouble(), 0.0);
+    const auto v = db.query_one("SELECT nro_comprobante, pago_efectivo, pago_cta_cte FROM ventas");
+    EXPECT_EQ((*v)[0].toString(), "TF-00000007");
+    EXPECT_EQ((*v)[1].toDouble(), 0.0);
+    EXPECT_EQ(db.scalar("SELECT precio_costo FROM detalle_ventas").toDouble(), 0.0);
+    EXPECT_EQ(db.scalar("SELECT orden FROM departamentos WHERE id = 5").toInt(), 5);
+
+    // Seeds: the default supplier, fiscal defaults that never overwrite.
+    EXPECT_EQ(db.scalar("SELECT nombre FROM proveedores").toString(), "Proveedor General");
+    EXPECT_EQ(db.scalar("SELECT condicion_iva FROM proveedores").toString(), "Responsable Inscripto");
+    EXPECT_EQ(db.scalar("SELECT valor FROM configuracion WHERE clave = 'fiscal_activo'").toString(), "1");
+    EXPECT_EQ(db.scalar("SELECT valor FROM configuracion WHERE clave = 'fiscal_ambiente'").toString(), "homologacion");
+    EXPECT_EQ(db.scalar("SELECT valor FROM configuracion WHERE clave = 'fiscal_condicion_iva'").toString(),
+              "Responsable Inscripto");
+    EXPECT_FALSE(db.en_transaccion());
+
+    // A second start changes nothing.
+    const QString antes = volcado(db);
+    ejecutar_pasos_arranque(db, std::nullopt);
+    EXPECT_EQ(volcado(db), antes);
+}
+
+TEST(PasosDeArranque, SeedsComeBackAtTheNextStart) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    db.exec("DELETE FROM proveedores");
+    db.exec("INSERT INTO departamentos (nombre) VALUES ('Importado')");
+    db.commit();
+    EXPECT_TRUE(db.scalar("SELECT orden FROM departamentos").isNull());
+    ejecutar_pasos_arranque(db, std::nullopt);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM proveedores").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT orden FROM departamentos").toInt(), db.scalar("SELECT id FROM departamentos").toInt());
+}
+
+TEST(PasosDeArranque, DefaultSupervisorOnlyFromTheInstallationAndOnlyOnAnEmptyTable) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();  // started without an installation PIN
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cajeros").toInt(), 0);
+
+    ejecutar_pasos_arranque(db, QStringLiteral("4321"));
+    const auto s = db.query_one("SELECT nombre, rol, pin FROM cajeros");
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)[0].toString(), "Supervisor");
+    EXPECT_EQ((*s)[1].toString(), "supervisor");
+    EXPECT_EQ((*s)[2].toString(), hash_pin("4321"));
+
+    ejecutar_pasos_arranque(db, QStringLiteral("9999"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cajeros").toInt(), 1);
+}
+
+TEST(PasosDeArranque, ALockedDatabaseDoesNotStopTheStart) {
+    // Another till holds the write lock: every step fails, is logged where it
+    // must be, and is simply retried at the next start.
+    TiendaTemporal tienda;
+    _crear_bd_vacia(tienda.db_path());
+    Db otra_caja(tienda.db_path());
+    otra_caja.begin_immediate();
+    Db db(tienda.db_path(), false);  // no busy wait, so the test does not sit out 15 s
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(ejecutar_pasos_arranque(db, QStringLiteral("1234")));
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const char* linea : {"Error creando tablas de Compras: database is locked",
+                              "Error creando tablas de Caja: database is locked",
+                              "Error creando tabla cta_cte_movimientos: database is locked"}) {
+        EXPECT_NE(log.find(linea), std::string::npos) << log;
+    }
+    EXPECT_FALSE(db.en_transaccion());
+    otra_caja.rollback();
+
+    ejecutar_pasos_arranque(db, QStringLiteral("1234"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cajeros").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM proveedores").toInt(), 1);
+}
+
+TEST(HashPin, Sha256HexOfTheUtf8Text) {
+    EXPECT_EQ(hash_pin("1234"), "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
+    EXPECT_EQ(hash_pin("").size(), 64);
+}
+
+TEST(NegocioConfigurado, NeedsANonBlankBusinessName) {
+    TiendaTemporal tienda;
+    EXPECT_FALSE(_negocio_configurado(tienda.db_path()));  // no file
+    Db& db = tienda.db();
+    EXPECT_FALSE(_negocio_configurado(tienda.db_path()));
+    db.exec("INSERT INTO configuracion (clave, valor) VALUES ('nombre_negocio', '   ')");
+    db.commit();
+    EXPECT_FALSE(_negocio_configurado(tienda.db_path()));
+    tienda.configurar_negocio("Almacén");
+    EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
+
+    TiendaTemporal rota;
+    rota.escribir("pos_database.db", "esto no es una base de datos");
+    EXPECT_FALSE(_negocio_configurado(rota.db_path()));
+}
+
+TEST(Transacciones, ImplicitBeginAndGuardRollsBack) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    EXPECT_FALSE(db.en_transaccion());
+    db.query("SELECT 1");
+    EXPECT_FALSE(db.en_transaccion());
+    {
+        Transaccion tx(db);
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('A')");
+        EXPECT_TRUE(db.en_transaccion());
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 0);
+    {
+        Transaccion tx(db);
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('A')");
+        tx.commit();
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 1);
+
+    try {
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('A')");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.es_integridad());
+        EXPECT_NE(std::string(e.what()).find("UNIQUE constraint failed: departamentos.nombre"), std::string::npos);
+    }
+    db.rollback();
+    try {
+        db.query("SELECT no_existe FROM departamentos");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.es_operacional());
+    }
+}
+
+TEST(Transacciones, ForeignKeysAreEnforcedOnTheProgramsConnection) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    EXPECT_THROW(db.exec("INSERT INTO ventas (tipo_comprobante, cliente_id) VALUES ('TICKET FISCAL', 999)"), DbError);
+    db.rollback();
+}

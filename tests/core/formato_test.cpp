@@ -1,0 +1,91 @@
+#include "formato.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace pos;
+
+TEST(Redondeo, RoundsTheStoredDoubleWithTiesToEven) {
+    struct Caso {
+        double entrada;
+        double esperado;
+    };
+    const Caso casos[] = {
+        {2.675, 2.67},    // stored just below the half
+        {1.005, 1.0},     // likewise
+        {0.125, 0.12},    // exact tie goes to the even digit
+        {0.375, 0.38},    // exact tie goes to the even digit
+        {9.999, 10.0},
+        {-2.675, -2.67},
+        {100.0, 100.0},
+    };
+    for (const auto& c : casos) EXPECT_DOUBLE_EQ(redondear2(c.entrada), c.esperado) << c.entrada;
+}
+
+TEST(TextosDeDinero, ThreeFormsOfTheSameAmount) {
+    EXPECT_EQ(fmt_moneda(12.5), "$ 12.50");
+    EXPECT_EQ(fmt_moneda(2.675, "US$"), "US$ 2.67");
+    EXPECT_EQ(fmt_moneda_pegado(12.5), "$12.50");
+    EXPECT_EQ(fmt_moneda_pegado(-0.001), "$-0.00");
+    struct Caso {
+        double x;
+        const char* texto;
+    };
+    const Caso ar[] = {{1234.5, "1.234,50"},      {0.5, "0,50"},         {2500, "2.500,00"},
+                       {999.5, "999,50"},         {-12.5, "-12,50"},     {1000000.25, "1.000.000,25"},
+                       {-1234567.891, "-1.234.567,89"}, {0, "0,00"}};
+    for (const auto& c : ar) EXPECT_EQ(fmt_money_ar(c.x), QString::fromUtf8(c.texto)) << c.x;
+}
+
+TEST(TextosDeCantidad, DropTrailingZerosAndPoint) {
+    EXPECT_EQ(fmt_cantidad(2.5), "2.5");
+    EXPECT_EQ(fmt_cantidad(3.0), "3");
+    EXPECT_EQ(fmt_cantidad(0.25), "0.25");
+    EXPECT_EQ(fmt_cantidad(1.999), "2");
+    EXPECT_EQ(fmt_cantidad(10.0), "10");
+
+    EXPECT_EQ(_fmt_num(10.0), "10");
+    EXPECT_EQ(_fmt_num(10.5), "10.5");
+    EXPECT_EQ(_fmt_num(2.25), "2.25");
+    EXPECT_EQ(_fmt_num(3.999), "4");
+    EXPECT_EQ(_fmt_num(0.001), "0");
+    EXPECT_EQ(_fmt_num(QVariant()), "0");
+    EXPECT_EQ(_fmt_num(QStringLiteral("abc")), "0");
+    EXPECT_EQ(_fmt_num(QVariant::fromValue<qlonglong>(7)), "7");
+}
+
+TEST(TextosDeCantidad, ShortestExactFormKeepsAPoint) {
+    EXPECT_EQ(fmt_real_corto(10.0), "10.0");
+    EXPECT_EQ(fmt_real_corto(2.5), "2.5");
+    EXPECT_EQ(fmt_real_corto(0.1), "0.1");
+    EXPECT_EQ(fmt_real_corto(0.1 + 0.2), "0.30000000000000004");
+}
+
+TEST(LecturaDeNumeros, StrictDecimalParsing) {
+    struct Caso {
+        const char* texto;
+        std::optional<double> esperado;
+    };
+    const Caso casos[] = {
+        {"1.5", 1.5},  {" 2 ", 2.0},        {"-1", -1.0},        {".5", 0.5},          {"3.", 3.0},
+        {"1,5", {}},   {"abc", {}},         {"", {}},            {"1.2.3", {}},        {"inf", {}},
+        {"nan", {}},   {"1e400", {}},       {"12abc", {}},       {"0x10", {}},
+    };
+    for (const auto& c : casos) {
+        const auto r = parse_decimal(QString::fromUtf8(c.texto));
+        EXPECT_EQ(r.has_value(), c.esperado.has_value()) << c.texto;
+        if (r && c.esperado) EXPECT_DOUBLE_EQ(*r, *c.esperado) << c.texto;
+    }
+    EXPECT_EQ(parse_entero(" 500 "), 500);
+    EXPECT_FALSE(parse_entero("abc").has_value());
+    EXPECT_FALSE(parse_entero("1.5").has_value());
+}
+
+TEST(LecturaDeNumeros, KeystrokeFilterOfNumericFields) {
+    const std::pair<const char*, bool> casos[] = {
+        {"", true},   {"12", true}, {"12.5", true}, {".", true},   {"1.2.3", false},
+        {"-1", false}, {"1,5", false}, {"1a", false}, {" 1", false},
+    };
+    for (const auto& [texto, ok] : casos) EXPECT_EQ(_es_decimal_parcial(QString::fromUtf8(texto)), ok) << texto;
+}

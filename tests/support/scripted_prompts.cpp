@@ -1,0 +1,70 @@
+#include "scripted_prompts.h"
+
+namespace pos::test {
+
+bool ScriptedPrompts::hubo(const QString& tipo, const QString& titulo) const {
+    for (const auto& l : llamadas)
+        if (l.tipo == tipo && l.titulo == titulo) return true;
+    return false;
+}
+
+QVariant ScriptedPrompts::siguiente() {
+    if (respuestas.empty()) return {};
+    QVariant v = respuestas.front();
+    respuestas.pop_front();
+    return v;
+}
+
+bool ScriptedPrompts::ask_yes_no(QWidget*, const QString& t, const QString& x) {
+    llamadas.push_back({"yes_no", t, x});
+    if (respuestas.empty()) return respuesta_si_no_por_defecto;
+    return siguiente().toBool();
+}
+
+std::optional<QString> ScriptedPrompts::ask_text(QWidget*, const QString& t, const QString& x, const QString&) {
+    llamadas.push_back({"text", t, x});
+    const QVariant v = siguiente();
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<long long> ScriptedPrompts::ask_integer(QWidget*, const QString& t, const QString& x,
+                                                      std::optional<long long>, std::optional<long long>,
+                                                      std::optional<long long>) {
+    llamadas.push_back({"integer", t, x});
+    const QVariant v = siguiente();
+    if (!v.isValid()) return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<double> ScriptedPrompts::ask_decimal(QWidget*, const QString& t, const QString& x,
+                                                   std::optional<double> inicial, std::optional<double> minimo,
+                                                   std::optional<double> maximo) {
+    llamadas.push_back({"decimal", t, x});
+    ultimo_inicial = inicial;
+    // Like the real box: values out of bounds are refused and the next answer is taken.
+    for (;;) {
+        const QVariant v = siguiente();
+        if (!v.isValid()) return std::nullopt;
+        const double d = v.toDouble();
+        if ((minimo && d < *minimo) || (maximo && d > *maximo)) continue;
+        return d;
+    }
+}
+
+QString ScriptedPrompts::open_file(QWidget*, const QString& t, const QStringList&) {
+    llamadas.push_back({"open_file", t, {}});
+    return siguiente().toString();
+}
+
+QString ScriptedPrompts::save_file(QWidget*, const QString& t, const QString&, const QStringList&) {
+    llamadas.push_back({"save_file", t, {}});
+    return siguiente().toString();
+}
+
+QString ScriptedPrompts::choose_folder(QWidget*, const QString& t) {
+    llamadas.push_back({"folder", t, {}});
+    return siguiente().toString();
+}
+
+}  // namespace pos::test
