@@ -1,0 +1,225 @@
+#include "caja.h"
+#include "configuracion.h"
+#include "db.h"
+#include "esquema.h"
+#include "first_run.h"
+#include "fixtures.h"
+#include "scripted_prompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+struct Asistente : ::testing::Test {
+    TiendaTemporal tienda;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AsistenteInicial> w;
+
+    void SetUp() override {
+        _crear_bd_vacia(tienda.db_path());
+        w = std::make_unique<AsistenteInicial>(tienda.db_path(), prompts);
+        w->show();
+    }
+    void llenar_valido() {
+        w->nombre_entry->setText("Almacén Central");  // keyClicks types ASCII only
+        QTest::keyClicks(w->pin_entry, "1234");
+        QTest::keyClicks(w->pin2_entry, "1234");
+    }
+    ConfigMap config() {
+        Db db(tienda.db_path());
+        return cargar_config(db);
+    }
+};
+
+}  // namespace
+
+TEST_F(Asistente, WindowTextsAndInitialState) {
+    EXPECT_EQ(w->windowTitle(), "Configuración inicial - Punto de Venta");
+    EXPECT_EQ(w->supervisor_entry->text(), "Supervisor");
+    EXPECT_EQ(w->pin_entry->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(w->fiscal_check->isChecked());
+    EXPECT_FALSE(w->fiscal_cuit_entry->isEnabled());
+    QTest::mouseClick(w->fiscal_check, Qt::LeftButton);
+    EXPECT_TRUE(w->fiscal_cuit_entry->isEnabled());
+    EXPECT_TRUE(w->fiscal_key_entry->isEnabled());
+}
+
+TEST_F(Asistente, PinFieldsTakeOnlyDigits) {
+    QTest::keyClicks(w->pin_entry, "12a3b4");
+    EXPECT_EQ(w->pin_entry->text(), "1234");
+    QApplication::clipboard()->setText("99x9");
+    w->pin2_entry->setFocus();
+    w->pin2_entry->paste();
+    EXPECT_EQ(w->pin2_entry->text(), "");  // mixed text refused as a whole
+}
+
+TEST_F(Asistente, ChecksInOrderEachLeavingTheWizardOpen) {
+    struct Caso {
+        std::function<void(AsistenteInicial&)> preparar;
+        const char* titulo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {[](auto&) {}, "Falta un dato", "Ingrese el nombre del comercio."},
+        {[](auto& a) { a.nombre_entry->setText("X"); a.supervisor_entry->setText("  "); }, "Falta un dato",
+         "Ingrese el nombre del supervisor."},
+        {[](auto& a) { a.nombre_entry->setText("X"); a.pin_entry->setText("123"); a.pin2_entry->setText("123"); },
+         "PIN inválido", "El PIN debe tener al menos 4 dígitos."},
+        {[](auto& a) { a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1235"); },
+         "PIN no coincide", "Los dos PIN ingresados no coinciden."},
+        {[](auto& a) {
+             a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1234");
+             a.fiscal_check->setChecked(true); a.fiscal_cuit_entry->setText("123456");
+         },
+         "CUIT inválido", "Para activar la facturación electrónica, ingresá un CUIT válido (11 dígitos)."},
+        {[](auto& a) {
+             a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1234");
+             a.fiscal_check->setChecked(true); a.fiscal_cuit_entry->setText("20-12345678-9");
+             a.fiscal_pv_entry->setText("0");
+         },
+         "Punto de venta inválido", "Ingresá un punto de venta válido (número mayor a 0)."},
+        {[](auto& a) {
+             a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1234");
+             a.fiscal_check->setChecked(true); a.fiscal_cuit_entry->setText("20123456789");
+             a.fiscal_pv_entry->setText("1a");
+         },
+         "Punto de venta inválido", "Ingresá un punto de venta válido (número mayor a 0)."},
+    };
+    for (const auto& c : casos) {
+        auto a = std::make_unique<AsistenteInicial>(tienda.db_path(), prompts);
+        prompts.limpiar();
+        c.preparar(*a);
+        EXPECT_FALSE(a->_guardar()) << c.texto;
+        ASSERT_NE(prompts.ultima(), nullptr);
+        EXPECT_EQ(prompts.ultima()->tipo, "warning");
+        EXPECT_EQ(prompts.ultima()->titulo, QString::fromUtf8(c.titulo));
+        EXPECT_EQ(prompts.ultima()->texto, QString::fromUtf8(c.texto));
+        EXPECT_FALSE(a->resultado().has_value());
+    }
+    Db db(tienda.db_path());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cajeros").toInt(), 0);
+}
+
+TEST_F(Asistente, SaveStoresBusinessFiscalDataAndSupervisorDigest) {
+    llenar_valido();
+    QTest::keyClicks(w->cuit_entry, " 30-1 ");
+    QTest::keyClicks(w->domicilio_entry, "Calle 1");
+    QTest::mouseClick(w->fiscal_check, Qt::LeftButton);
+    QTest::keyClicks(w->fiscal_cuit_entry, "20-12345678-9");
+    QTest::keyClicks(w->fiscal_pv_entry, "0001");
+    QTest::mouseClick(w->crear_button, Qt::LeftButton);
+
+    EXPECT_EQ(w->resultado(), AsistenteInicial::Resultado::Guardado);
+    EXPECT_TRUE(prompts.hubo("info", "Listo"));
+    const ConfigMap c = config();
+    EXPECT_EQ(c.value("nombre_negocio"), "Almacén Central");
+    EXPECT_EQ(c.value("cuit_negocio"), "30-1");
+    EXPECT_EQ(c.value("direccion_negocio"), "Calle 1");
+    EXPECT_EQ(c.value("moneda"), "$");
+    EXPECT_EQ(c.value("ticket_pie_pagina"), "¡Gracias por su compra!");
+    EXPECT_EQ(c.value("fiscal_activo"), "1");
+    EXPECT_EQ(c.value("fiscal_cuit"), "20-12345678-9");
+    EXPECT_EQ(c.value("fiscal_punto_venta"), "0001");
+    Db db(tienda.db_path());
+    const auto s = db.query_one("SELECT nombre, pin, rol FROM cajeros");
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)[0].toString(), "Supervisor");
+    EXPECT_EQ((*s)[1].toString(), hash_pin("1234"));
+    EXPECT_EQ((*s)[2].toString(), "supervisor");
+}
+
+TEST_F(Asistente, FiscalDataTypedThenUntickedIsStoredSwitchedOff) {
+    llenar_valido();
+    w->fiscal_check->setChecked(true);
+    QTest::keyClicks(w->fiscal_cuit_entry, "123");
+    w->fiscal_check->setChecked(false);
+    EXPECT_TRUE(w->_guardar());
+    EXPECT_EQ(config().value("fiscal_activo"), "0");
+    EXPECT_EQ(config().value("fiscal_cuit"), "123");
+}
+
+TEST_F(Asistente, DuplicateSupervisorKeepsTheWizardOpenButTheSettingsStay) {
+    tienda.db();
+    tienda.agregar_cajero("Supervisor", "9999", "supervisor");
+    llenar_valido();
+    EXPECT_FALSE(w->_guardar());
+    ASSERT_NE(prompts.ultima(), nullptr);
+    EXPECT_EQ(prompts.ultima()->titulo, "Error");
+    EXPECT_TRUE(prompts.ultima()->texto.startsWith("No se pudo guardar la configuración:\nUNIQUE constraint failed"));
+    EXPECT_FALSE(w->resultado().has_value());
+    EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
+}
+
+TEST_F(Asistente, CancelAsksAndOnlyYesLeaves) {
+    prompts.responder(false);
+    EXPECT_FALSE(w->_cancelar());
+    EXPECT_EQ(prompts.ultima()->titulo, "Salir");
+    EXPECT_EQ(prompts.ultima()->texto, "El sistema no puede usarse sin configuración inicial.\n¿Salir del programa?");
+    EXPECT_FALSE(w->resultado().has_value());
+    prompts.responder(true);
+    w->close();  // the window manager's close button asks the same
+    EXPECT_EQ(w->resultado(), AsistenteInicial::Resultado::Salir);
+}
+
+TEST(PrimerArranque, EmptyFolderGetsFoldersDatabaseAndTheWizard) {
+    TiendaTemporal tienda;
+    ScriptedPrompts prompts;
+    // Answer the wizard once it is on screen.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* a = qobject_cast<AsistenteInicial*>(w)) {
+                a->nombre_entry->setText("Kiosco");
+                a->pin_entry->setText("4321");
+                a->pin2_entry->setText("4321");
+                a->_guardar();
+            }
+        }
+    });
+    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), std::nullopt);
+    EXPECT_TRUE(QDir(tienda.dir()).exists("tickets"));
+    EXPECT_TRUE(QDir(tienda.dir()).exists("backups"));
+    EXPECT_FALSE(QDir(tienda.dir()).exists("etiquetas"));
+    EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
+
+    // Second start: no wizard.
+    prompts.limpiar();
+    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), std::nullopt);
+    EXPECT_TRUE(prompts.llamadas.empty());
+}
+
+TEST(PrimerArranque, LeavingTheWizardEndsWithStatusZero) {
+    TiendaTemporal tienda;
+    ScriptedPrompts prompts;
+    prompts.responder(true);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<AsistenteInicial*>(w)) a->_cancelar();
+    });
+    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), 0);
+}
+
+TEST(PrimerArranque, DatabaseThatCannotBeCreatedIsFatal) {
+    TiendaTemporal tienda;
+    QDir(tienda.dir()).mkpath("red");
+    tienda.escribir("pos_config.ini", "[database]\npath = " + QDir(tienda.dir()).filePath("red").toUtf8() + "/\n");
+    ScriptedPrompts prompts;
+    AppPaths paths = tienda.paths();
+    paths.db_path = QDir(tienda.dir()).filePath("red/sin_permiso/x/pos.db");
+    EXPECT_EQ(ensure_first_run(paths, prompts), 1);
+    ASSERT_NE(prompts.ultima(), nullptr);
+    EXPECT_EQ(prompts.ultima()->tipo, "error");
+    EXPECT_EQ(prompts.ultima()->titulo, "Error de instalación");
+    EXPECT_TRUE(prompts.ultima()->texto.startsWith("No se pudo crear la base de datos:\n"));
+}

@@ -1,0 +1,247 @@
+#include "db.h"
+#include "mostrador.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+QStringList textos_de(const QWidget* w) {
+    QStringList t;
+    for (auto* l : w->findChildren<QLabel*>()) t << l->text();
+    for (auto* b : w->findChildren<QPushButton*>()) t << b->text();
+    return t;
+}
+
+QStringList botones_departamento(POSApplication& w) {
+    QStringList t;
+    for (auto* b : w.department_buttons) t << b->text() + (b->isEnabled() ? "" : " [off]");
+    return t;
+}
+
+QStringList entradas(QMenu* m) {
+    QStringList t;
+    for (QAction* a : m->actions()) t << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return t;
+}
+
+}  // namespace
+
+TEST(Mostrador, CounterScreenTextsAndSizes) {
+    Mostrador m;
+    POSApplication& w = *m.w;
+    EXPECT_EQ(w.windowTitle(), "Ru Zovaz av Odivo POS - Sistema de Escritorio");
+    EXPECT_EQ(w.size(), QSize(1100, 700));
+    EXPECT_EQ(w.minimumSize(), QSize(1024, 700));
+    const QStringList t = textos_de(&w);
+    for (const char* texto :
+         {"Cód. Barras / Código:", "Cant:", "Agregar [Enter]", "Buscar artículo [F3]", "Lista:", "Quitar Item [F9]",
+          "Descuento [F7]", "Recargo [F8]", "Cambiar Cant.", "Cambiar Precio", "SUBTOTAL:", "DESCUENTO/RECARGO:",
+          "TOTAL A PAGAR:", "[F2]  C O B R A R", "[F4] Nueva Venta", "[F5] Ver Precio", "[F6] Artículos",
+          "Fecha emisión:", "Tipo Comprobante:", "Nro Comprobante:", "Cliente:", "CUIT:", "Domicilio:", "Teléfono:",
+          "Localidad:", "Cond. IVA:", "Cambiar Cliente", "Cliente Ocasional", "Historial", " CAJA: -- ",
+          " Cajero: -- ", " Base de Datos: Conectada (SQLite) ", "Tolvane POS v1.0.0 (WinXP Compatible)"}) {
+        EXPECT_TRUE(t.contains(QString::fromUtf8(texto))) << texto;
+    }
+    EXPECT_EQ(w.qty_entry->text(), "1");
+    EXPECT_EQ(w.price_list_combo->currentText(), "Lista 1");
+    EXPECT_EQ(w.subtotal_value->text(), "$ 0.00");
+    EXPECT_EQ(w.adjust_value->text(), "$ 0.00 (0%)");
+    EXPECT_EQ(w.total_value->text(), "$ 0.00");
+    EXPECT_EQ(w.voucher_type_combo->currentText(), "TICKET FISCAL");
+    EXPECT_EQ(w.voucher_number_label->text(), "TF-00000001");
+    EXPECT_EQ(w.nro_comprobante, "TF-00000001");
+    EXPECT_TRUE(QRegularExpression("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}$").match(w.date_label->text()).hasMatch())
+        << w.date_label->text().toStdString();
+    EXPECT_EQ(w.client_name_label->text(), "Consumidor Final");
+    EXPECT_EQ(w.client_cuit_label->text(), "-");
+    EXPECT_EQ(w.department_group->title(), " Departamentos de Artículos ");
+    QStringList encabezados;
+    for (int i = 0; i < w.cart_tree->columnCount(); ++i) encabezados << w.cart_tree->headerItem()->text(i);
+    EXPECT_EQ(encabezados, QStringList({"#", "Código", "Descripción", "Cant.", "P. Unitario", "Importe"}));
+}
+
+TEST(Mostrador, DepartmentButtonsArePaddedToEight) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(TiendaTemporal&)> deptos;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {"sin departamentos", {},
+         {"Dep. 1 (Vacío) [off]", "Dep. 2 (Vacío) [off]", "Dep. 3 (Vacío) [off]", "Dep. 4 (Vacío) [off]",
+          "Dep. 5 (Vacío) [off]", "Dep. 6 (Vacío) [off]", "Dep. 7 (Vacío) [off]", "Dep. 8 (Vacío) [off]"}},
+        {"cinco",
+         [](TiendaTemporal& t) {
+             for (const char* n : {"A", "B", "C", "D", "E"})
+                 t.db().exec("INSERT INTO departamentos (nombre) VALUES (?)", {n});
+             t.db().commit();
+         },
+         {"A", "B", "C", "D", "E", "Dep. 6 (Vacío) [off]", "Dep. 7 (Vacío) [off]", "Dep. 8 (Vacío) [off]"}},
+        {"doce, por orden y luego id",
+         [](TiendaTemporal& t) {
+             for (int i = 1; i <= 12; ++i)
+                 t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
+                             {QStringLiteral("D%1").arg(i), i <= 2 ? 50 : 13 - i});
+             t.db().commit();
+         },
+         {"D12", "D11", "D10", "D9", "D8", "D7", "D6", "D5"}},
+        {"empate de orden",
+         [](TiendaTemporal& t) {
+             t.db().exec("INSERT INTO departamentos (id, nombre, orden) VALUES (7, 'Siete', 1)");
+             t.db().exec("INSERT INTO departamentos (id, nombre, orden) VALUES (3, 'Tres', 1)");
+             t.db().commit();
+         },
+         {"Tres", "Siete", "Dep. 3 (Vacío) [off]", "Dep. 4 (Vacío) [off]", "Dep. 5 (Vacío) [off]",
+          "Dep. 6 (Vacío) [off]", "Dep. 7 (Vacío) [off]", "Dep. 8 (Vacío) [off]"}},
+    };
+    for (const auto& c : casos) {
+        Mostrador m(c.deptos);
+        EXPECT_EQ(botones_departamento(*m.w), c.esperado) << c.nombre;
+    }
+}
+
+TEST(Mostrador, DepartmentButtonsFollowRenamesWithoutRestart) {
+    Mostrador m([](TiendaTemporal& t) {
+        t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Almacén')");
+        t.db().commit();
+    });
+    m.w->conn().exec("UPDATE departamentos SET nombre = 'Bebidas'");
+    m.w->conn().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Limpieza', 0)");
+    m.w->conn().commit();
+    m.w->refresh_department_buttons();
+    EXPECT_EQ(botones_departamento(*m.w).mid(0, 3), QStringList({"Limpieza", "Bebidas", "Dep. 3 (Vacío) [off]"}));
+    EXPECT_EQ(m.w->department_group->findChildren<QPushButton*>().size(), 8);
+}
+
+TEST(Mostrador, MenuBarCascadesAndEntries) {
+    Mostrador m;
+    QStringList cascadas;
+    for (QAction* a : m.w->_menubar->actions()) cascadas << a->text();
+    EXPECT_EQ(cascadas, QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes",
+                                     "Configuración"}));
+    EXPECT_EQ(entradas(m.w->menus["Archivo"]),
+              QStringList({"Nueva venta (F4)", "Cerrar caja (Resumen Z)", "---", "Salir"}));
+    EXPECT_EQ(entradas(m.w->menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
+                                                                "Importar CSV…", "Imprimir etiquetas…"}));
+    EXPECT_EQ(entradas(m.w->menus["Ventas"]), QStringList({"Historial de ventas", "Anular última venta"}));
+    EXPECT_EQ(entradas(m.w->menus["Compras"]),
+              QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
+    EXPECT_EQ(entradas(m.w->menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
+    EXPECT_EQ(entradas(m.w->menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos"}));
+    EXPECT_EQ(entradas(m.w->menus["Configuración"]), QStringList({"General", "Cajeros", "Departamentos"}));
+}
+
+TEST(Mostrador, RoleGatingOfTheMenus) {
+    struct Caso {
+        std::optional<QString> rol;  // nullopt: nobody logged in yet
+        QStringList habilitadas;
+    };
+    const QStringList todas = {"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes", "Configuración"};
+    const Caso casos[] = {
+        {std::nullopt, todas},
+        {QStringLiteral("supervisor"), todas},
+        {QStringLiteral("cajero"), {"Archivo", "Reportes"}},
+    };
+    for (const auto& c : casos) {
+        Mostrador m;
+        if (c.rol) m.iniciar_sesion("Ana", *c.rol);
+        QStringList habilitadas;
+        for (QAction* a : m.w->_menubar->actions())
+            if (a->isEnabled()) habilitadas << a->text();
+        EXPECT_EQ(habilitadas, c.habilitadas) << c.rol.value_or("-").toStdString();
+    }
+}
+
+TEST(Mostrador, FunctionKeysWorkForEveryRole) {
+    Mostrador m;
+    m.iniciar_sesion("Ana", "cajero");
+    m.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.w.get()));
+    QTest::keyClick(m.w->barcode_entry, Qt::Key_F6);
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "En desarrollo");
+    EXPECT_EQ(m.prompts.ultima()->texto, "La función «Lista de artículos» todavía no está disponible en esta versión.");
+}
+
+TEST(Mostrador, CancelLastSaleIsNotAvailableYet) {
+    Mostrador m;
+    m.w->menus["Ventas"]->actions().at(1)->trigger();
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->tipo, "info");
+    EXPECT_EQ(m.prompts.ultima()->texto, "La función «Anular última venta» todavía no está disponible en esta versión.");
+}
+
+TEST(Mostrador, FullScreenAndEscape) {
+    Mostrador m;
+    POSApplication& w = *m.w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClicks(w.barcode_entry, "7790");
+    QTest::keyClick(w.barcode_entry, Qt::Key_Escape);
+    EXPECT_EQ(w.barcode_entry->text(), "");  // outside full screen Escape clears a half-typed code
+
+    QTest::keyClick(w.barcode_entry, Qt::Key_F11);
+    EXPECT_TRUE(w._fullscreen);
+    EXPECT_TRUE(w.isFullScreen());
+    QTest::keyClick(w.barcode_entry, Qt::Key_Escape);
+    EXPECT_FALSE(w._fullscreen);
+    EXPECT_EQ(w.size(), QSize(1100, 700));
+
+    QTest::keyClick(w.barcode_entry, Qt::Key_F11);
+    QTest::keyClick(w.barcode_entry, Qt::Key_F11);
+    EXPECT_FALSE(w._fullscreen);
+    EXPECT_EQ(w.size(), QSize(1100, 700));
+}
+
+TEST(Mostrador, FocusTimerNeverStealsTheQuantityField) {
+    Mostrador m;
+    POSApplication& w = *m.w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.iniciar_autofoco();
+    w.qty_entry->setFocus();
+    QTest::qWait(450);
+    EXPECT_TRUE(w.qty_entry->hasFocus());
+
+    w.setFocus();  // focus on the window itself, not on a field
+    QTest::qWait(450);
+    EXPECT_TRUE(w.barcode_entry->hasFocus());
+
+    // With a modal window up, the tick leaves the focus alone.
+    QWidget modal(&w, Qt::Window);
+    modal.setWindowModality(Qt::ApplicationModal);
+    auto* campo = new QLineEdit(&modal);
+    modal.show();
+    QApplication::setActiveWindow(&modal);
+    campo->setFocus();
+    QTest::qWait(450);
+    EXPECT_FALSE(w.barcode_entry->hasFocus());
+}
+
+TEST(Mostrador, SettingsFallBackWhenTheyCannotBeRead) {
+    Mostrador m;
+    m.w->conn().exec_script("DROP TABLE configuracion");
+    testing::internal::CaptureStdout();
+    const ConfigMap c = m.w->load_configurations();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.value("nombre_negocio"), "Supermercado El Quendral");
+    EXPECT_EQ(c.value("moneda"), "$");
+    EXPECT_NE(log.find("Error al cargar configuración: no such table: configuracion"), std::string::npos) << log;
+}
