@@ -84,3 +84,36 @@ std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& c
 }
 
 }  // namespace pos
+
+namespace pos {
+
+std::vector<ArticuloVenta> cargar_articulos(Db& db) {
+    std::vector<ArticuloVenta> articulos;
+    for (const Fila& f : db.query(QString::fromUtf8(SQL_ARTICULO_VENTA))) articulos.push_back(articulo_desde_fila(f));
+    return articulos;
+}
+
+std::vector<ArticuloVenta> cargar_articulos_departamento(Db& db, int departamento_id) {
+    std::vector<ArticuloVenta> articulos;
+    for (const Fila& f : db.query(QString::fromUtf8(SQL_ARTICULO_VENTA) +
+                                      QStringLiteral(" WHERE departamento_id = ? ORDER BY descripcion"),
+                                  {departamento_id})) {
+        articulos.push_back(articulo_desde_fila(f));
+    }
+    return articulos;
+}
+
+std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro) {
+    std::vector<const ArticuloVenta*> visibles;
+    visibles.reserve(articulos.size());
+    const QString buscado = filtro.toLower();
+    for (const ArticuloVenta& a : articulos) {
+        if (buscado.isEmpty() || a.codigo.contains(buscado, Qt::CaseInsensitive) ||
+            a.descripcion.contains(buscado, Qt::CaseInsensitive)) {
+            visibles.push_back(&a);
+        }
+    }
+    return visibles;
+}
+
+}  // namespace pos

@@ -73,3 +73,17 @@ ArticuloVenta articulo_desde_fila(const QVariantList& fila);
 std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& codigo);
 
 }  // namespace pos
+
+namespace pos {
+
+// Every article, in the order the database returns them (search window).
+std::vector<ArticuloVenta> cargar_articulos(Db& db);
+// One department's articles by description (department window).
+std::vector<ArticuloVenta> cargar_articulos_departamento(Db& db, int departamento_id);
+
+// In-memory filter of the lookup windows: rows whose lower-case code or
+// description contains `filtro` in lower case. Accents count; the filter is
+// used as given (the caller decides whether to trim it).
+std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro);
+
+}  // namespace pos

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace pos {
 
 inline constexpr int ID_CONSUMIDOR_FINAL = 1;
@@ -22,5 +24,31 @@ struct Cliente {
 
 inline const QStringList CONDICIONES_IVA = {QStringLiteral("Consumidor Final"), QStringLiteral("Responsable Inscripto"),
                                             QStringLiteral("Monotributista"), QStringLiteral("Exento")};
+
+class Db;
+
+// Customers whose name or CUIT contains the trimmed text (SQLite LIKE), by name;
+// all of them for an empty text.
+std::vector<Cliente> buscar_clientes(Db& db, const QString& texto);
+
+struct VentaResumen {
+    int id = 0;
+    QString fecha;
+    QString tipo_comprobante;
+    QString nro_comprobante;
+    double total = 0.0;
+};
+// A customer's sales, newest first.
+std::vector<VentaResumen> historial_cliente(Db& db, int cliente_id);
+
+struct LineaDetalle {
+    QString descripcion;
+    double cantidad = 0.0;
+    double precio_unitario = 0.0;
+    double importe = 0.0;
+};
+std::vector<LineaDetalle> detalle_venta(Db& db, int venta_id);
+// Fixed-width text of a sale's lines: header, 58 hyphens, lines, hyphens, total.
+QString texto_detalle_venta(const std::vector<LineaDetalle>& lineas, double total);
 
 }  // namespace pos

@@ -100,3 +100,51 @@ void centrar_en_pantalla(QWidget* ventana) {
 }
 
 }  // namespace pos
+
+#include <QShortcut>
+
+namespace pos {
+void preparar_ventana_hija(QWidget* ventana, QWidget* padre, const QString& titulo, int ancho, int alto,
+                           bool escape_cierra) {
+    ventana->setParent(padre, Qt::Window);
+    ventana->setWindowModality(Qt::ApplicationModal);
+    ventana->setAttribute(Qt::WA_DeleteOnClose);
+    ventana->setWindowTitle(titulo);
+    ventana->resize(ancho, alto);
+    ventana->setObjectName(QStringLiteral("fondo"));
+    ventana->setAutoFillBackground(true);
+    centrar_sobre(ventana, padre);
+    if (escape_cierra) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), ventana);
+        QObject::connect(esc, &QShortcut::activated, ventana, &QWidget::close);
+    }
+}
+}  // namespace pos
+
+#include <QKeyEvent>
+
+namespace pos {
+namespace {
+class FiltroEnter : public QObject {
+public:
+    FiltroEnter(QObject* padre, std::function<void()> accion) : QObject(padre), accion_(std::move(accion)) {}
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(evento)->key();
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+                accion_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void()> accion_;
+};
+}  // namespace
+
+void al_presionar_enter(QWidget* w, std::function<void()> accion) {
+    w->installEventFilter(new FiltroEnter(w, std::move(accion)));
+}
+}  // namespace pos

@@ -35,3 +35,17 @@ void centrar_sobre(QWidget* hija, const QWidget* padre);
 void centrar_en_pantalla(QWidget* ventana);
 
 }  // namespace pos
+
+namespace pos {
+// A child window of the counter: own title bar, modal over the whole program,
+// deleted when closed, sized and centred over `padre`, Escape closes it when asked.
+void preparar_ventana_hija(QWidget* ventana, QWidget* padre, const QString& titulo, int ancho, int alto,
+                           bool escape_cierra = true);
+}  // namespace pos
+
+#include <functional>
+
+namespace pos {
+// Runs `accion` when Return or Enter is pressed while `w` has the keyboard.
+void al_presionar_enter(QWidget* w, std::function<void()> accion);
+}  // namespace pos

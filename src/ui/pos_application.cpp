@@ -154,7 +154,7 @@ QWidget* POSApplication::crear_columna_izquierda() {
     connect(barcode_entry, &QLineEdit::returnPressed, this, &POSApplication::search_and_add_item);
     connect(agregar, &QPushButton::clicked, this, &POSApplication::search_and_add_item);
     connect(qty_entry, &QLineEdit::returnPressed, this, [this] { barcode_entry->setFocus(); });
-    connect(buscar, &QPushButton::clicked, this, &POSApplication::open_buscar_articulo);
+    connect(buscar, &QPushButton::clicked, this, &POSApplication::open_search_item_window);
 
     cart_tree = new QTreeWidget;
     cart_tree->setRootIsDecorated(false);
@@ -241,7 +241,7 @@ QWidget* POSApplication::crear_columna_derecha() {
     }
     v->addLayout(tres);
     connect(nueva, &QPushButton::clicked, this, &POSApplication::new_sale);
-    connect(precio, &QPushButton::clicked, this, &POSApplication::open_consulta_precios);
+    connect(precio, &QPushButton::clicked, this, &POSApplication::quick_price_check);
     connect(articulos, &QPushButton::clicked, this, &POSApplication::open_articulos_manager);
 
     department_group = new QGroupBox(QStringLiteral(" Departamentos de Artículos "));
@@ -371,7 +371,7 @@ void POSApplication::create_department_buttons(QGroupBox* parent) {
         if (entradas[i].id) {
             const int id = *entradas[i].id;
             const QString nombre = entradas[i].nombre;
-            connect(b, &QPushButton::clicked, this, [this, id, nombre] { open_departamento(id, nombre); });
+            connect(b, &QPushButton::clicked, this, [this, id, nombre] { open_department_articles(id, nombre); });
         } else {
             b->setEnabled(false);
         }
@@ -440,9 +440,9 @@ void POSApplication::create_menu_bar() {
 void POSApplication::bind_shortcuts() {
     const std::pair<QKeySequence, std::function<void()>> teclas[] = {
         {QKeySequence(Qt::Key_F2), [this] { process_payment(); }},
-        {QKeySequence(Qt::Key_F3), [this] { open_buscar_articulo(); }},
+        {QKeySequence(Qt::Key_F3), [this] { open_search_item_window(); }},
         {QKeySequence(Qt::Key_F4), [this] { new_sale(); }},
-        {QKeySequence(Qt::Key_F5), [this] { open_consulta_precios(); }},
+        {QKeySequence(Qt::Key_F5), [this] { quick_price_check(); }},
         {QKeySequence(Qt::Key_F6), [this] { open_articulos_manager(); }},
         {QKeySequence(Qt::Key_F7), [this] { apply_discount(); }},
         {QKeySequence(Qt::Key_F8), [this] { apply_surcharge(); }},

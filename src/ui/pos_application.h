@@ -86,17 +86,17 @@ public:
     void reset_cliente_ocasional();
     void on_voucher_type_change();
     void generate_voucher_number();
-    void open_buscar_cliente();
-    void open_historial_cliente();
+    QWidget* open_buscar_cliente();
+    QWidget* open_historial_cliente();
 
     // Payment and new sale.
     void process_payment();
     void new_sale();
 
     // Lookup windows.
-    void open_buscar_articulo();
-    void open_consulta_precios();
-    void open_departamento(int id, const QString& nombre);
+    QWidget* open_search_item_window();
+    QWidget* quick_price_check();
+    QWidget* open_department_articles(int dept_id, const QString& dept_name);
 
     // Menus, keys, roles, focus.
     void apply_role_permissions();

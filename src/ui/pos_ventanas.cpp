@@ -1,14 +1,48 @@
 // The lookup and customer windows the counter opens.
+#include "articulos_busqueda.h"
+#include "clientes_view.h"
 #include "pos_application.h"
+#include "prompts.h"
 
 namespace pos {
 
-void POSApplication::open_buscar_articulo() { funcion_en_desarrollo(QStringLiteral("Buscar artículo")); }
-void POSApplication::open_consulta_precios() { funcion_en_desarrollo(QStringLiteral("Consulta de Precios")); }
-void POSApplication::open_departamento(int, const QString& nombre) {
-    funcion_en_desarrollo(QStringLiteral("Artículos — %1").arg(nombre));
+namespace {
+template <typename Ventana, typename... Args>
+QWidget* mostrar(Args&&... args) {
+    auto* w = new Ventana(std::forward<Args>(args)...);
+    w->show();
+    return w;
 }
-void POSApplication::open_buscar_cliente() { funcion_en_desarrollo(QStringLiteral("Cambiar Cliente")); }
-void POSApplication::open_historial_cliente() { funcion_en_desarrollo(QStringLiteral("Historial")); }
+
+template <typename F>
+QWidget* abrir_o_avisar(POSApplication* app, F&& construir) {
+    try {
+        return construir();
+    } catch (const std::exception& e) {
+        app->prompts().error(app, QStringLiteral("Error de Base de Datos"),
+                             QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+}
+}  // namespace
+
+QWidget* POSApplication::open_search_item_window() {
+    return abrir_o_avisar(this, [this] { return mostrar<BuscarArticuloWindow>(this); });
+}
+
+QWidget* POSApplication::quick_price_check() { return mostrar<ConsultaPreciosWindow>(this); }
+
+QWidget* POSApplication::open_department_articles(int dept_id, const QString& dept_name) {
+    return abrir_o_avisar(this, [&] { return mostrar<DepartamentoArticulosWindow>(this, dept_id, dept_name); });
+}
+
+QWidget* POSApplication::open_buscar_cliente() {
+    return mostrar<BuscarClienteDialog>(this, conn(), colors, prompts(),
+                                        [this](const Cliente& c) { set_selected_client(c); });
+}
+
+QWidget* POSApplication::open_historial_cliente() {
+    return mostrar<HistorialComprasWindow>(this, conn(), colors, prompts(), selected_client.id, selected_client.nombre);
+}
 
 }  // namespace pos

@@ -7,8 +7,13 @@
 
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include <memory>
 #include <optional>
+
+// Readable QStrings in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace pos::test {
 

@@ -1,0 +1,117 @@
+// How the counter feels with a catalogue of 100 000 articles:
+//   BM_EscaneoAlCarrito   one scan: lookup by code, cart line, list and totals redrawn
+//   BM_FiltroBusqueda     one keystroke in the article search window (100 000 rows in memory)
+// Run: ./build/bin/bench_mostrador
+#include "articulos_busqueda.h"
+#include "catalogo.h"
+#include "db.h"
+#include "esquema.h"
+#include "pos_application.h"
+#include "prompts.h"
+#include "os_services.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int ARTICULOS = 100000;
+
+// Boxes and OS calls answered silently: the benchmark never waits on a person.
+class SinCajas : public pos::Prompts {
+public:
+    void info(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<long long> ask_integer(QWidget*, const QString&, const QString&, std::optional<long long>,
+                                         std::optional<long long>, std::optional<long long>) override { return {}; }
+    std::optional<double> ask_decimal(QWidget*, const QString&, const QString&, std::optional<double>,
+                                      std::optional<double>, std::optional<double>) override { return {}; }
+    QString open_file(QWidget*, const QString&, const QStringList&) override { return {}; }
+    QString save_file(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
+    QString choose_folder(QWidget*, const QString&) override { return {}; }
+};
+
+class SinSistema : public pos::OsServices {
+public:
+    bool abrir_archivo(const QString&) override { return true; }
+    bool imprimir_texto(const QString&, QString*) override { return true; }
+    QStringList listar_impresoras() override { return {}; }
+};
+
+struct Tienda {
+    QTemporaryDir dir;
+    SinCajas prompts;
+    SinSistema os;
+    std::unique_ptr<pos::POSApplication> ventana;
+
+    Tienda() {
+        const pos::AppPaths paths = pos::AppPaths::desde(dir.path());
+        pos::_crear_bd_vacia(paths.db_path);
+        {
+            pos::Db db(paths.db_path);
+            pos::ejecutar_pasos_arranque(db, std::nullopt);
+            pos::bench::generar_catalogo(db, ARTICULOS);
+        }
+        ventana = std::make_unique<pos::POSApplication>(paths, prompts, os);
+    }
+    // Built on first use, torn down in main() while the QApplication still exists.
+    static std::unique_ptr<Tienda>& instancia() {
+        static std::unique_ptr<Tienda> t;
+        return t;
+    }
+    static Tienda& una() {
+        if (!instancia()) instancia() = std::make_unique<Tienda>();
+        return *instancia();
+    }
+};
+
+void BM_EscaneoAlCarrito(benchmark::State& state) {
+    pos::POSApplication& w = *Tienda::una().ventana;
+    std::mt19937 rng(7);
+    int escaneos = 0;
+    for (auto _ : state) {
+        if (++escaneos % 40 == 0) {  // a long ticket is about 40 lines; then a new sale
+            state.PauseTiming();
+            w.new_sale();
+            state.ResumeTiming();
+        }
+        w.barcode_entry->setText(pos::bench::codigo_barras(static_cast<int>(rng() % ARTICULOS)));
+        w.search_and_add_item();
+    }
+    state.counters["lineas_max"] = 40;
+}
+BENCHMARK(BM_EscaneoAlCarrito)->Unit(benchmark::kMillisecond);
+
+void BM_FiltroBusqueda(benchmark::State& state) {
+    pos::POSApplication& w = *Tienda::una().ventana;
+    auto* ventana = qobject_cast<pos::BuscarArticuloWindow*>(w.open_search_item_window());
+    const QStringList tecleos = {"y", "ye", "yer", "yerb", "yerba", "yerba ", "yerba t", "a", "ar", "arr"};
+    int i = 0;
+    for (auto _ : state) {
+        ventana->filtro_entry->setText(tecleos[i++ % tecleos.size()]);  // filters at every change
+        benchmark::DoNotOptimize(ventana->modelo->rowCount());
+    }
+    ventana->close();
+}
+BENCHMARK(BM_FiltroBusqueda)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Tienda::instancia().reset();
+    return 0;
+}

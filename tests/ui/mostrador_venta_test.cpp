@@ -1,0 +1,367 @@
+#include "articulos_busqueda.h"
+#include "clientes_view.h"
+#include "db.h"
+#include "mostrador.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+QStringList fila(QTreeWidget* t, int i) {
+    QStringList r;
+    for (int c = 0; c < t->columnCount(); ++c) r << t->topLevelItem(i)->text(c);
+    return r;
+}
+
+void escanear(POSApplication& w, const QString& codigo) {
+    w.barcode_entry->setText(codigo);
+    QTest::keyClick(w.barcode_entry, Qt::Key_Return);
+}
+
+void seleccionar(QTreeView* lista, int fila) {
+    lista->selectionModel()->select(lista->model()->index(fila, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+struct Venta : ::testing::Test {
+    Mostrador m{[](TiendaTemporal& t) {
+        t.agregar_articulo("7790001", "ARR", "Arroz largo fino", 100.0, 10.0, 150.0, 0.0, 60.0);
+        t.agregar_articulo("7790002", "YER", "Yerba mate", 99.99, 2.5, 0.0, 80.0);
+        t.agregar_articulo("7790003", "FID", "fideos", 50.0, 0.0);
+    }};
+    POSApplication& w = *m.w;
+    void SetUp() override {
+        w.show();  // function keys need the window on screen
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+};
+
+}  // namespace
+
+TEST_F(Venta, ScanningTheSameCodeThreeTimesGivesOneLine) {
+    for (int i = 0; i < 3; ++i) escanear(w, "7790001");
+    ASSERT_EQ(w.cart_tree->topLevelItemCount(), 1);
+    EXPECT_EQ(fila(w.cart_tree, 0), QStringList({"1", "ARR", "Arroz largo fino", "3", "$ 100.00", "$ 300.00"}));
+    EXPECT_EQ(w.total_value->text(), "$ 300.00");
+    EXPECT_EQ(w.barcode_entry->text(), "");
+    EXPECT_TRUE(m.prompts.llamadas.empty());
+    escanear(w, "YER");  // internal code works too
+    EXPECT_EQ(fila(w.cart_tree, 1)[0], "2");
+}
+
+TEST_F(Venta, PriceListsAtLineCreationOnly) {
+    w.price_list_combo->setCurrentText("Lista 2");
+    escanear(w, "7790001");  // own list-2 price
+    escanear(w, "7790002");  // no list-2 price: list 1
+    EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 150.00");
+    EXPECT_EQ(fila(w.cart_tree, 1)[4], "$ 99.99");
+    w.price_list_combo->setCurrentText("Lista 3");
+    escanear(w, "7790002");  // existing line keeps its price
+    EXPECT_EQ(fila(w.cart_tree, 1)[4], "$ 99.99");
+    EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 150.00");
+
+    {  // the list stays chosen for the next sale
+        w.new_sale();
+        EXPECT_EQ(w.price_list_combo->currentText(), "Lista 3");
+        escanear(w, "7790002");
+        EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 80.00");
+    }
+}
+
+TEST_F(Venta, QuantityFieldIsReadStrictly) {
+    for (const char* malo : {"0", "-1", "abc", "1,5", ""}) {
+        m.prompts.limpiar();
+        w.qty_entry->setText(malo);
+        escanear(w, "7790001");
+        ASSERT_NE(m.prompts.ultima(), nullptr) << malo;
+        EXPECT_EQ(m.prompts.ultima()->titulo, "Error de Cantidad");
+        EXPECT_EQ(m.prompts.ultima()->texto, "La cantidad debe ser un número mayor a cero.");
+        EXPECT_EQ(w.barcode_entry->text(), "7790001");  // the code stays
+        EXPECT_TRUE(w.cart.vacio());
+    }
+    w.qty_entry->setText("1.5");
+    escanear(w, "7790001");
+    EXPECT_EQ(fila(w.cart_tree, 0)[3], "1.5");
+    EXPECT_EQ(w.qty_entry->text(), "1");
+}
+
+TEST_F(Venta, UnknownCodeWarnsAndClears) {
+    escanear(w, "  999  ");
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "No Encontrado");
+    EXPECT_EQ(m.prompts.ultima()->texto, "No se encontró ningún artículo con el código: '999'");
+    EXPECT_EQ(w.barcode_entry->text(), "");
+}
+
+TEST_F(Venta, StockWarningsInformButNeverBlock) {
+    w.qty_entry->setText("3");
+    escanear(w, "7790002");
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Stock Insuficiente");
+    EXPECT_EQ(m.prompts.ultima()->texto, "Advertencia: El stock disponible para 'Yerba mate' es de 2.5 unidades.");
+    EXPECT_EQ(fila(w.cart_tree, 0)[3], "3");
+    for (int i = 0; i < 10; ++i) escanear(w, "7790001");
+    escanear(w, "7790001");
+    EXPECT_EQ(m.prompts.ultima()->texto,
+              "Advertencia: El stock disponible para 'Arroz largo fino' es de 10.0 unidades. Se procederá con el "
+              "stock límite de seguridad si continúa.");
+    EXPECT_EQ(fila(w.cart_tree, 1)[3], "11");
+}
+
+TEST_F(Venta, DiscountSurchargeAndTheirInteraction) {
+    escanear(w, "7790002");
+    m.prompts.responder(10.0);
+    QTest::keyClick(w.barcode_entry, Qt::Key_F7);
+    EXPECT_EQ(w.adjust_caption->text(), "DESCUENTO (10.0%):");
+    EXPECT_EQ(w.adjust_value->text(), "- $ 10.00");
+    EXPECT_EQ(w.total_value->text(), "$ 89.99");
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Descuento Global");
+    EXPECT_EQ(m.prompts.ultima()->texto, "Ingrese el % de descuento (0-100):");
+
+    m.prompts.responder(5.0);
+    QTest::keyClick(w.barcode_entry, Qt::Key_F8);  // surcharge replaces the discount
+    EXPECT_EQ(w.discount_percentage, 0.0);
+    EXPECT_EQ(w.adjust_caption->text(), "RECARGO (5.0%):");
+    EXPECT_EQ(w.adjust_value->text(), "+ $ 5.00");
+    EXPECT_EQ(w.total_value->text(), "$ 104.99");
+
+    m.prompts.responder(0.0);
+    w.apply_discount();  // 0 clears both
+    EXPECT_EQ(w.surcharge_percentage, 0.0);
+    EXPECT_EQ(w.adjust_caption->text(), "DESCUENTO/RECARGO:");
+    EXPECT_EQ(w.adjust_value->text(), "$ 0.00 (0%)");
+
+    m.prompts.responder(150.0);  // refused by the box, which asks again
+    m.prompts.responder(100.0);
+    w.apply_discount();
+    EXPECT_EQ(w.total_value->text(), "$ 0.00");
+
+    m.prompts.cancelar();
+    w.apply_surcharge();
+    EXPECT_EQ(w.discount_percentage, 100.0);
+}
+
+TEST_F(Venta, DiscountNeedsArticlesAndRemovingTheLastLineKeepsThePercentage) {
+    w.apply_discount();
+    EXPECT_EQ(m.prompts.ultima()->texto, "No hay artículos en la venta para aplicar descuento.");
+    w.apply_surcharge();
+    EXPECT_EQ(m.prompts.ultima()->texto, "No hay artículos en la venta para aplicar recargo.");
+
+    escanear(w, "7790001");
+    m.prompts.responder(10.0);
+    w.apply_discount();
+    w.cart_tree->setCurrentItem(w.cart_tree->topLevelItem(0));
+    w.cart_tree->setFocus();  // Delete works only on the list
+    QTest::keyClick(w.cart_tree, Qt::Key_Delete);
+    EXPECT_TRUE(w.cart.vacio());
+    EXPECT_EQ(w.subtotal_value->text(), "$ 0.00");
+    EXPECT_EQ(w.total_value->text(), "$ 0.00");
+    EXPECT_EQ(w.discount_percentage, 10.0);
+    escanear(w, "7790001");
+    EXPECT_EQ(w.total_value->text(), "$ 90.00");
+}
+
+TEST_F(Venta, LineActionsNeedASelection) {
+    escanear(w, "7790001");
+    for (auto accion : {&POSApplication::remove_selected_item, &POSApplication::change_quantity,
+                        &POSApplication::change_price}) {
+        m.prompts.limpiar();
+        (w.*accion)();
+        ASSERT_NE(m.prompts.ultima(), nullptr);
+        EXPECT_EQ(m.prompts.ultima()->titulo, "Atención");
+        EXPECT_EQ(m.prompts.ultima()->texto, "Por favor, seleccione un artículo de la lista.");
+    }
+    EXPECT_EQ(w.cart.lineas().size(), 1u);
+}
+
+TEST_F(Venta, ChangeQuantityAndPriceOfTheSelectedLine) {
+    escanear(w, "7790002");
+    w.cart_tree->setCurrentItem(w.cart_tree->topLevelItem(0));
+    m.prompts.responder(4.0);
+    w.change_quantity();
+    EXPECT_EQ(m.prompts.llamadas[0].texto, "Nueva cantidad para 'Yerba mate':");
+    EXPECT_EQ(m.prompts.ultima()->texto, "Advertencia: El stock disponible para 'Yerba mate' es de 2.5 unidades.");
+    EXPECT_EQ(fila(w.cart_tree, 0)[5], "$ 399.96");
+
+    w.cart_tree->setCurrentItem(w.cart_tree->topLevelItem(0));
+    m.prompts.responder(50.0);
+    w.change_price();
+    EXPECT_EQ(*m.prompts.ultimo_inicial, 99.99);
+    EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 50.00");
+    EXPECT_EQ(w.total_value->text(), "$ 200.00");
+    EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT precio_unitario FROM articulos WHERE codigo = 'YER'").toDouble(), 99.99);
+}
+
+TEST_F(Venta, SearchWindowFiltersAndAddsWithTheCountersQuantity) {
+    w.qty_entry->setText("3");
+    auto* v = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->windowTitle(), "Buscar Artículo");
+    EXPECT_EQ(v->modelo->rowCount(), 3);
+    QTest::keyClicks(v->filtro_entry, "YERBA");
+    ASSERT_EQ(v->modelo->rowCount(), 1);
+    EXPECT_EQ(v->modelo->index(0, 2).data().toString(), "$ 99.99");
+    EXPECT_EQ(v->modelo->index(0, 3).data().toString(), "2.5");
+    QTest::keyClick(v->filtro_entry, Qt::Key_Return);  // Enter in the filter does nothing
+    EXPECT_TRUE(w.cart.vacio());
+    seleccionar(v->lista, 0);
+    QPointer<QWidget> ventana(v);
+    QTest::keyClick(v->lista, Qt::Key_Return);
+    EXPECT_TRUE(ventana.isNull() || !ventana->isVisible());
+    EXPECT_EQ(fila(w.cart_tree, 0)[3], "3");
+
+    for (const char* q : {"0", "-2"}) {
+        w.new_sale();
+        w.qty_entry->setText(q);
+        auto* s = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
+        seleccionar(s->lista, 0);
+        s->agregar_seleccionado();
+        EXPECT_EQ(fila(w.cart_tree, 0)[3], "1") << q;
+    }
+}
+
+TEST_F(Venta, PriceCheckNeverTouchesTheSale) {
+    w.price_list_combo->setCurrentText("Lista 2");
+    auto* v = qobject_cast<ConsultaPreciosWindow*>(w.quick_price_check());
+    ASSERT_NE(v, nullptr);
+    QTest::keyClicks(v->codigo_entry, "nada");
+    QTest::keyClick(v->codigo_entry, Qt::Key_Return);
+    EXPECT_EQ(v->descripcion_label->text(), "Artículo no encontrado");
+    EXPECT_TRUE(v->descripcion_label->styleSheet().contains("#e53e3e"));
+    QTest::keyClicks(v->codigo_entry, "7790001");
+    QTest::keyClick(v->codigo_entry, Qt::Key_Return);
+    EXPECT_EQ(v->descripcion_label->text(), "Arroz largo fino");
+    EXPECT_TRUE(v->descripcion_label->styleSheet().contains("#1a365d"));
+    EXPECT_EQ(v->precio_label->text(), "$ 100.00");  // always the list-1 price
+    EXPECT_EQ(v->stock_label->text(), "Stock Actual: 10.00 unidades");
+    EXPECT_EQ(v->codigo_entry->text(), "");
+    EXPECT_TRUE(w.cart.vacio());
+    v->close();
+}
+
+TEST_F(Venta, DepartmentWindowMarksSoldOutAndStaysOpen) {
+    auto& db = w.conn();
+    db.exec("INSERT INTO departamentos (id, nombre) VALUES (4, 'Almacén')");
+    db.exec("UPDATE articulos SET departamento_id = 4 WHERE codigo IN ('FID', 'ARR')");
+    db.commit();
+    auto* v = qobject_cast<DepartamentoArticulosWindow*>(w.open_department_articles(4, "Almacén"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->windowTitle(), "Artículos — Almacén");
+    EXPECT_EQ(v->ayuda_label->text(), "Doble clic o Enter para agregar al carrito.");
+    ASSERT_EQ(v->modelo->rowCount(), 2);
+    EXPECT_EQ(v->modelo->index(0, 1).data().toString(), "Arroz largo fino");  // by description
+    EXPECT_FALSE(v->modelo->index(0, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(v->modelo->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor("#E53E3E"));
+
+    QTest::keyClicks(v->filtro_entry, " FID");  // trimmed here
+    ASSERT_EQ(v->modelo->rowCount(), 1);
+    seleccionar(v->lista, 0);
+    QTest::keyClick(v->filtro_entry, Qt::Key_Return);
+    QTest::keyClick(v->filtro_entry, Qt::Key_Return);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(fila(w.cart_tree, 0)[3], "2");
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Stock Insuficiente");
+    v->close();
+
+    auto* vacio = qobject_cast<DepartamentoArticulosWindow*>(w.open_department_articles(99, "Vacío"));
+    EXPECT_EQ(vacio->ayuda_label->text(), "Este departamento no tiene artículos cargados.");
+    vacio->close();
+}
+
+TEST_F(Venta, CustomerChoiceDrivesTheVoucherType) {
+    auto& db = w.conn();
+    db.exec("INSERT INTO clientes (id, nombre, cuit, condicion_iva) VALUES (2, 'Empresa SA', '30-1', "
+            "'Responsable Inscripto')");
+    db.exec("INSERT INTO clientes (id, nombre, condicion_iva) VALUES (3, 'Kiosco', 'Monotributista')");
+    db.commit();
+    auto* d = qobject_cast<BuscarClienteDialog*>(w.open_buscar_cliente());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->lista->topLevelItemCount(), 3);
+    d->lista->setCurrentItem(d->lista->topLevelItem(1));  // by name: Consumidor, Empresa, Kiosco
+    QTest::keyClick(d->lista, Qt::Key_Return);
+    EXPECT_EQ(w.selected_client.id, 2);
+    EXPECT_EQ(w.client_name_label->text(), "Empresa SA");
+    EXPECT_EQ(w.client_cuit_label->text(), "30-1");
+    EXPECT_EQ(w.client_address_label->text(), "-");
+    EXPECT_EQ(w.voucher_type_combo->currentText(), "FACTURA A");
+    EXPECT_EQ(w.voucher_number_label->text(), "FA-00000001");
+
+    Cliente k;
+    k.id = 3;
+    k.nombre = "Kiosco";
+    k.condicion_iva = "Monotributista";
+    w.set_selected_client(k);
+    EXPECT_EQ(w.voucher_type_combo->currentText(), "TICKET FISCAL");
+    w.reset_cliente_ocasional();
+    EXPECT_EQ(w.selected_client.id, 1);
+}
+
+TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
+    w.set_selected_client(Cliente{5, "Otro", "", "", "", "", "Exento"});
+    auto* d = qobject_cast<BuscarClienteDialog*>(w.open_buscar_cliente());
+    QTest::keyClicks(d->buscar_entry, "zzz");
+    EXPECT_EQ(d->lista->topLevelItemCount(), 0);
+    d->seleccionar();
+    EXPECT_EQ(m.prompts.ultima()->texto, "Seleccione un cliente de la lista.");
+    d->cliente_ocasional();
+    EXPECT_EQ(w.selected_client.id, 1);
+    EXPECT_EQ(w.client_name_label->text(), "Consumidor Final");
+}
+
+TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
+    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                  "('FACTURA B', 'FB-roto', 1, 0)");
+    w.conn().commit();
+    testing::internal::CaptureStdout();
+    w.voucher_type_combo->setCurrentText("FACTURA B");
+    w.on_voucher_type_change();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.voucher_number_label->text(), "FB-ERROR");
+    EXPECT_EQ(w.nro_comprobante, "TF-00000001");
+    EXPECT_NE(log.find("Error al generar número de comprobante:"), std::string::npos);
+}
+
+TEST(Historial, CustomerWithoutSalesAndDetailOfASale) {
+    Mostrador m([](TiendaTemporal& t) {
+        t.agregar_articulo("1", "A", "Descripción que tiene cuarenta caracteres", 10.0, 5.0);
+        t.db().exec("INSERT INTO clientes (id, nombre) VALUES (2, 'Sin Compras')");
+        t.db().exec("INSERT INTO ventas (id, fecha, tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                    "(1, '2026-01-02 10:00:00', 'TICKET FISCAL', 'TF-00000001', 1, 20.0)");
+        t.db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                    "VALUES (1, 1, 2, 10, 20)");
+        t.db().commit();
+    });
+    m.w->set_selected_client(Cliente{2, "Sin Compras", "", "", "", "", "Consumidor Final"});
+    auto* h = qobject_cast<HistorialComprasWindow*>(m.w->open_historial_cliente());
+    EXPECT_EQ(h->windowTitle(), "Historial de Compras - Sin Compras");
+    EXPECT_EQ(h->ultima_label->text(), "Última compra: Sin compras");
+    EXPECT_EQ(h->monto_label->text(), "Monto acumulado: $ 0.00");
+    h->close();
+
+    m.w->reset_cliente_ocasional();
+    h = qobject_cast<HistorialComprasWindow*>(m.w->open_historial_cliente());
+    EXPECT_EQ(h->total_compras_label->text(), "Total compras: 1");
+    EXPECT_EQ(h->ultima_label->text(), "Última compra: 2026-01-02 10:00:00");
+    h->lista->setCurrentItem(h->lista->topLevelItem(0));
+    QWidget* detalle = h->abrir_detalle();
+    ASSERT_NE(detalle, nullptr);
+    EXPECT_EQ(detalle->windowTitle(), "Detalle - TICKET FISCAL TF-00000001");
+    const QString texto = detalle->findChild<QPlainTextEdit*>("detalle_texto")->toPlainText();
+    const QStringList lineas = texto.split('\n');
+    ASSERT_EQ(lineas.size(), 5);
+    EXPECT_EQ(lineas[0], "Descripción                       Cant    P.Unit   Importe");
+    EXPECT_EQ(lineas[1], QString(58, '-'));
+    EXPECT_EQ(lineas[2], "Descripción que tiene cuaren      2.00     10.00     20.00");
+    EXPECT_EQ(lineas[4], "                                           TOTAL     20.00");
+}
