@@ -1,11 +1,203 @@
 #include "caja.h"
 
+#include "db.h"
+#include "formato.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+
+#include <cmath>
+#include <stdexcept>
 
 namespace pos {
 
 QString hash_pin(const QString& pin) {
     return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<Cajero> verificar_cajero(Db& db, int cajero_id, const QString& pin) {
+    const auto f = db.query_one(QStringLiteral("SELECT id, nombre, rol, pin FROM cajeros WHERE id = ?"), {cajero_id});
+    if (!f || (*f)[3].toString() != hash_pin(pin)) return std::nullopt;
+    return Cajero{(*f)[0].toInt(), (*f)[1].toString(), (*f)[2].toString()};
+}
+
+std::vector<Cajero> listar_cajeros(Db& db) {
+    std::vector<Cajero> cajeros;
+    for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre, rol FROM cajeros ORDER BY nombre")))
+        cajeros.push_back({f[0].toInt(), f[1].toString(), f[2].toString()});
+    return cajeros;
+}
+
+int contar_supervisores(Db& db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros WHERE rol = ?"), {QLatin1String(ROL_SUPERVISOR)})
+        .toInt();
+}
+
+std::optional<CajaAbierta> caja_abierta_actual(Db& db) {
+    const auto f = db.query_one(
+        QStringLiteral("SELECT c.id, c.fecha_apertura, c.cajero_id, c.monto_apertura, j.nombre FROM cajas c "
+                       "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.estado = ? ORDER BY c.id DESC LIMIT 1"),
+        {QLatin1String(CAJA_ABIERTA)});
+    if (!f) return std::nullopt;
+    CajaAbierta c;
+    c.id = (*f)[0].toInt();
+    c.fecha_apertura = (*f)[1].toString();
+    if (!(*f)[2].isNull()) c.cajero_id = (*f)[2].toInt();
+    c.monto_apertura = (*f)[3].toDouble();
+    if (!(*f)[4].isNull()) c.cajero_nombre = (*f)[4].toString();
+    return c;
+}
+
+int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
+    Transaccion tx(db);
+    db.exec(QStringLiteral("INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
+                           "VALUES (datetime('now', 'localtime'), ?, ?, ?)"),
+            {cajero_id, monto_apertura, QLatin1String(CAJA_ABIERTA)});
+    const int id = static_cast<int>(db.last_insert_id());
+    tx.commit();
+    return id;
+}
+
+std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
+    const auto caja = db.query_one(
+        QStringLiteral("SELECT c.fecha_apertura, c.monto_apertura, c.cajero_id, j.nombre FROM cajas c "
+                       "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.id = ?"),
+        {caja_id});
+    if (!caja) return std::nullopt;
+    const auto sumas = db.query_one(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(pago_efectivo), 0.0), COALESCE(SUM(pago_tarjeta), 0.0), "
+                       "COALESCE(SUM(pago_cta_cte), 0.0), COALESCE(SUM(total), 0.0) FROM ventas WHERE caja_id = ?"),
+        {caja_id});
+
+    ResumenZ r;
+    r.caja_id = caja_id;
+    r.fecha_apertura = (*caja)[0].toString();
+    const double apertura = (*caja)[1].toDouble();
+    if (!(*caja)[2].isNull()) r.cajero_id = (*caja)[2].toInt();
+    const QString nombre = (*caja)[3].toString();
+    r.cajero_nombre = nombre.isEmpty() ? QStringLiteral("-") : nombre;
+    r.cant_tickets = (*sumas)[0].toInt();
+    const double efectivo = (*sumas)[1].toDouble();
+    r.monto_apertura = redondear2(apertura);
+    r.ventas_efectivo = redondear2(efectivo);
+    r.ventas_tarjeta = redondear2((*sumas)[2].toDouble());
+    r.ventas_cta_cte = redondear2((*sumas)[3].toDouble());
+    r.total_ventas = redondear2((*sumas)[4].toDouble());
+    r.efectivo_esperado = redondear2(apertura + efectivo);
+    for (const Fila& f : db.query(QStringLiteral("SELECT tipo_comprobante, COUNT(*), COALESCE(SUM(total), 0.0) "
+                                                 "FROM ventas WHERE caja_id = ? GROUP BY tipo_comprobante "
+                                                 "ORDER BY tipo_comprobante"),
+                                  {caja_id})) {
+        r.por_comprobante.push_back({f[0].toString(), f[1].toInt(), f[2].toDouble()});
+    }
+    return r;
+}
+
+CierreCaja cerrar_caja(Db& db, int caja_id, const ResumenZ& resumen, double monto_declarado) {
+    CierreCaja c;
+    static_cast<ResumenZ&>(c) = resumen;
+    c.monto_declarado = redondear2(monto_declarado);
+    c.diferencia = redondear2(monto_declarado - resumen.efectivo_esperado);
+
+    Transaccion tx(db);
+    db.exec(QStringLiteral(
+                "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, "
+                "ventas_tarjeta, ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, "
+                "diferencia) VALUES (?, datetime('now', 'localtime'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {caja_id, resumen.cajero_id ? QVariant(*resumen.cajero_id) : QVariant(), resumen.monto_apertura,
+             resumen.ventas_efectivo, resumen.ventas_tarjeta, resumen.ventas_cta_cte, resumen.total_ventas,
+             resumen.cant_tickets, resumen.efectivo_esperado, c.monto_declarado, c.diferencia});
+    c.cierre_id = static_cast<int>(db.last_insert_id());
+    db.exec(QStringLiteral("UPDATE cajas SET estado = ? WHERE id = ?"), {QLatin1String(CAJA_CERRADA), caja_id});
+    tx.commit();
+    return c;
+}
+
+// ---------------------------------------------------------------- Z text
+
+namespace {
+
+constexpr int ANCHO_Z = 40;
+
+int largo(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
+
+QString centrar(const QString& texto) {
+    const int holgura = ANCHO_Z - largo(texto);
+    if (holgura <= 0) return texto;
+    const int izquierda = holgura / 2;
+    return QString(izquierda, ' ') + texto + QString(holgura - izquierda, ' ');
+}
+
+QString fila_monto(const QString& etiqueta, const QString& monto) {
+    const int relleno = ANCHO_Z - largo(monto) - largo(etiqueta);
+    return etiqueta + QString(std::max(0, relleno), ' ') + monto;
+}
+
+}  // namespace
+
+QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, const QDateTime& ahora) {
+    const QString simbolo = simbolo_moneda(config);
+    auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
+    const QString doble(ANCHO_Z, '=');
+    const QString simple(ANCHO_Z, '-');
+
+    QStringList l;
+    l << centrar(config_valor(config, QStringLiteral("nombre_negocio"), QStringLiteral("Punto de Venta")).toUpper());
+    l << centrar(QStringLiteral("RESUMEN Z - CIERRE DE CAJA"));
+    l << doble;
+    l << QStringLiteral("Caja Nro:   %1").arg(c.caja_id);
+    l << QStringLiteral("Cajero:     %1").arg(c.cajero_nombre);
+    l << QStringLiteral("Apertura:   %1").arg(c.fecha_apertura);
+    l << QStringLiteral("Cierre:     %1").arg(ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    l << simple;
+    l << QStringLiteral("VENTAS POR COMPROBANTE");
+    for (const VentasComprobante& v : c.por_comprobante)
+        l << fila_monto(QStringLiteral("  %1 (%2)").arg(v.tipo).arg(v.cantidad), dinero(v.total));
+    l << simple;
+    l << QStringLiteral("VENTAS POR FORMA DE PAGO");
+    l << fila_monto(QStringLiteral("  Efectivo"), dinero(c.ventas_efectivo));
+    l << fila_monto(QStringLiteral("  Tarjeta"), dinero(c.ventas_tarjeta));
+    l << fila_monto(QStringLiteral("  Cta. Cte."), dinero(c.ventas_cta_cte));
+    l << simple;
+    l << fila_monto(QStringLiteral("TOTAL VENTAS"), dinero(c.total_ventas));
+    l << fila_monto(QStringLiteral("Cantidad de tickets:"), QString::number(c.cant_tickets));
+    l << doble;
+    l << QStringLiteral("ARQUEO DE EFECTIVO");
+    l << fila_monto(QStringLiteral("  Monto apertura"), dinero(c.monto_apertura));
+    l << fila_monto(QStringLiteral("  + Ventas efectivo"), dinero(c.ventas_efectivo));
+    l << fila_monto(QStringLiteral("  = Efectivo esperado"), dinero(c.efectivo_esperado));
+    l << fila_monto(QStringLiteral("  Efectivo declarado"), dinero(c.monto_declarado));
+    l << simple;
+    l << fila_monto(QStringLiteral("DIFERENCIA"), dinero(c.diferencia));
+    if (std::fabs(c.diferencia) < 0.005) {
+        l << centrar(QStringLiteral("  CAJA OK (sin diferencia)"));
+    } else if (c.diferencia > 0) {
+        l << centrar(QStringLiteral("  SOBRANTE"));
+    } else {
+        l << centrar(QStringLiteral("  FALTANTE"));
+    }
+    l << doble;
+    l << QString(5, '\n');
+    return l.join('\n');
+}
+
+QString exportar_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config, const QString& base_dir,
+                               const QDateTime& ahora) {
+    const QString carpeta = QDir(base_dir).filePath(QStringLiteral("cierres"));
+    if (!QDir().mkpath(carpeta)) {
+        throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1").arg(carpeta).toStdString());
+    }
+    const QString ruta = QDir(carpeta).filePath(QStringLiteral("ResumenZ_Caja%1_%2.txt")
+                                                    .arg(cierre.caja_id)
+                                                    .arg(ahora.toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+    QSaveFile archivo(ruta);  // written whole under a temporary name, then renamed
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        throw std::runtime_error(archivo.errorString().toStdString());
+    }
+    archivo.write(construir_resumen_z_txt(cierre, config, ahora).toUtf8());
+    if (!archivo.commit()) throw std::runtime_error(archivo.errorString().toStdString());
+    return ruta;
 }
 
 }  // namespace pos

@@ -1,6 +1,7 @@
 #include "pos_application.h"
 
 #include "app_paths.h"
+#include "caja_view.h"
 #include "comprobantes.h"
 #include "db.h"
 #include "esquema.h"
@@ -571,8 +572,7 @@ void POSApplication::open_reportes(std::optional<int> tab) {
 void POSApplication::open_vencimientos() { open_reportes(TAB_VENCIMIENTOS); }
 
 void POSApplication::open_cajeros_manager() {
-    abrir_ventana(QStringLiteral("Error al abrir gestión de cajeros"),
-                  [this] { funcion_en_desarrollo(QStringLiteral("Cajeros")); });
+    abrir_ventana(QStringLiteral("Error al abrir gestión de cajeros"), [this] { (new CajerosManagerWindow(this))->show(); });
 }
 
 void POSApplication::open_configuracion(int tab) {

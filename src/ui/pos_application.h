@@ -123,7 +123,8 @@ public:
 
     // Register and login.
     void iniciar_sesion_caja();
-    void open_cierre_caja();
+    void _verificar_apertura_caja();
+    QWidget* open_cierre_caja();
     void actualizar_barra_estado_caja();
 
     // Widgets the other windows and the tests reach.

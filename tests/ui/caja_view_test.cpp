@@ -1,0 +1,358 @@
+#include "caja_view.h"
+#include "db.h"
+#include "mostrador.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+// The window of that class now on screen (closed ones wait for deletion).
+template <typename T>
+T* abierta(QWidget* padre) {
+    for (T* w : padre->findChildren<T*>())
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+struct Caja : ::testing::Test {
+    int supervisor_id = 0;
+    int cajera_id = 0;
+    std::unique_ptr<Mostrador> m;
+    void SetUp() override {
+        m = std::make_unique<Mostrador>([this](TiendaTemporal& t) {
+            supervisor_id = t.agregar_cajero("Supervisor", "1234", ROL_SUPERVISOR);
+            cajera_id = t.agregar_cajero("Ana", "5678", ROL_CAJERO);
+        });
+        m->w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m->w.get()));
+    }
+    POSApplication& w() { return *m->w; }
+    LoginCajeroDialog* login() {
+        w().iniciar_sesion_caja();
+        return abierta<LoginCajeroDialog>(&w());
+    }
+    void elegir(LoginCajeroDialog* d, const QString& nombre) {
+        d->cajero_combo->setCurrentIndex(d->cajero_combo->findText(nombre, Qt::MatchStartsWith));
+    }
+};
+
+}  // namespace
+
+TEST_F(Caja, LoginListsCashiersAndRefusesAWrongPin) {
+    LoginCajeroDialog* d = login();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Ingreso al Sistema");
+    EXPECT_EQ(d->cajero_combo->itemText(0), "Ana (cajero)");
+    EXPECT_EQ(d->cajero_combo->itemText(1), "Supervisor (supervisor)");
+    EXPECT_EQ(d->teclado->tecla("."), nullptr);  // whole numbers only
+
+    d->confirmar();
+    EXPECT_EQ(m->prompts.ultima()->texto, "Ingrese el PIN.");
+    elegir(d, "Supervisor");
+    QTest::keyClicks(d->cajero_combo, "5678");  // Ana's PIN, typed on the keyboard
+    EXPECT_EQ(d->pin_display->text(), QString(4, QChar(0x25CF)));
+    QTest::keyClick(d->cajero_combo, Qt::Key_Return);
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Acceso denegado");
+    EXPECT_EQ(m->prompts.ultima()->texto, "PIN incorrecto.");
+    EXPECT_EQ(d->texto.texto(), "");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(w().current_cajero);
+}
+
+TEST_F(Caja, PhysicalKeyboardLoginThenOpeningWithNothingTyped) {
+    LoginCajeroDialog* d = login();
+    elegir(d, "Ana");
+    QTest::keyClicks(d, "56789");
+    QTest::keyClick(d, Qt::Key_Backspace);
+    QTest::keyClick(d, Qt::Key_Return);
+    ASSERT_TRUE(w().current_cajero);
+    EXPECT_EQ(w().current_cajero->nombre, "Ana");
+    EXPECT_FALSE(w().menus["Artículos"]->menuAction()->isEnabled());  // gated as a cashier
+    EXPECT_EQ(w().status_cajero_label->text(), " Cajero: Ana ");
+
+    auto* a = abierta<AperturaCajaDialog>(&w());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->monto_display->text(), "$ 0.00");
+    a->confirmar();
+    ASSERT_TRUE(w().current_caja_id);
+    const auto caja = w().conn().query_one("SELECT monto_apertura, cajero_id, estado FROM cajas WHERE id = ?",
+                                           {*w().current_caja_id});
+    EXPECT_DOUBLE_EQ((*caja)[0].toDouble(), 0.0);
+    EXPECT_EQ((*caja)[1].toInt(), cajera_id);
+    EXPECT_EQ(w().status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(*w().current_caja_id));
+}
+
+TEST_F(Caja, RegisterLeftOpenIsReusedWithoutTheOpeningDialog) {
+    const int caja = abrir_caja(w().conn(), cajera_id, 10.0);
+    LoginCajeroDialog* d = login();
+    elegir(d, "Supervisor");
+    d->texto.set("1234");
+    d->confirmar();
+    EXPECT_EQ(abierta<AperturaCajaDialog>(&w()), nullptr);
+    EXPECT_EQ(w().current_caja_id, caja);
+    EXPECT_EQ(w().status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(caja));
+    EXPECT_TRUE(w().menus["Artículos"]->menuAction()->isEnabled());
+}
+
+TEST_F(Caja, CancellingTheOpeningLeavesTheCounterWithoutRegister) {
+    LoginCajeroDialog* d = login();
+    elegir(d, "Ana");
+    d->texto.set("5678");
+    d->confirmar();
+    abierta<AperturaCajaDialog>(&w())->close();
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Caja cerrada");
+    EXPECT_EQ(m->prompts.ultima()->texto, "No se realizó la apertura de caja. No podrá cobrar hasta abrirla.");
+    EXPECT_FALSE(w().current_caja_id);
+    EXPECT_EQ(w().status_caja_label->text(), " CAJA CERRADA ");
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cajas").toInt(), 0);
+}
+
+TEST_F(Caja, CancellingTheLoginEndsTheProgram) {
+    LoginCajeroDialog* d = login();
+    d->close();
+    EXPECT_FALSE(w().isVisible());
+}
+
+TEST_F(Caja, EmptyCashierTableAsksToChooseOne) {
+    w().conn().exec("DELETE FROM cajeros");
+    w().conn().commit();
+    LoginCajeroDialog* d = login();
+    EXPECT_EQ(d->cajero_combo->count(), 0);
+    d->texto.set("1234");
+    d->confirmar();
+    EXPECT_EQ(m->prompts.ultima()->texto, "Seleccione un cajero.");
+}
+
+TEST_F(Caja, KeypadRules) {
+    TextoObservable t;
+    TecladoNumerico k(nullptr, &t, w().colors, false);
+    k.pulsar("<");
+    EXPECT_EQ(t.texto(), "");
+    k.pulsar(".");
+    EXPECT_EQ(t.texto(), "0.");
+    k.pulsar("5");
+    k.pulsar(".");
+    EXPECT_EQ(t.texto(), "0.5");
+    QTest::mouseClick(k.tecla("7"), Qt::LeftButton);
+    EXPECT_EQ(t.texto(), "0.57");
+    k.pulsar("<");
+    EXPECT_EQ(t.texto(), "0.5");
+}
+
+TEST_F(Caja, OpeningAmountDisplayAndUnreadableAmount) {
+    AperturaCajaDialog a(&w(), w().conn(), w().colors, m->prompts, Cajero{cajera_id, "Ana", "cajero"}, {});
+    QTest::keyClicks(&a, "150.5");
+    EXPECT_EQ(a.monto_display->text(), "$ 150.50");
+    QTest::keyClicks(&a, ".");  // the keyboard may add a second point
+    EXPECT_EQ(a.monto_display->text(), "$ 0.00");
+    a.confirmar();
+    EXPECT_EQ(m->prompts.ultima()->texto, "Ingrese un monto válido.");
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cajas").toInt(), 0);
+}
+
+namespace {
+struct Cierre : Caja {
+    int caja = 0;
+    void SetUp() override {
+        Caja::SetUp();
+        caja = abrir_caja(w().conn(), cajera_id, 100.0);
+        w().conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total, pago_efectivo, "
+                        "caja_id) VALUES ('TICKET FISCAL', 'TF-1', 1, 250.5, 250.5, ?)",
+                        {caja});
+        w().conn().commit();
+        w().current_cajero = Cajero{cajera_id, "Ana", "cajero"};
+        w().current_caja_id = caja;
+    }
+};
+}  // namespace
+
+TEST_F(Cierre, LiveDifferenceForms) {
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->windowTitle(), "Cierre de Caja - Resumen Z");
+    EXPECT_EQ(c->size(), QSize(520, 640));
+    EXPECT_EQ(c->diferencia_label->text(), "Diferencia: —");
+    struct Caso {
+        const char* declarado;
+        const char* texto;
+        const char* color;
+    };
+    const Caso casos[] = {
+        {"350.50", "Diferencia: $ 0.00  (OK)", "#38A169"},
+        {"350.504", "Diferencia: $ 0.00  (OK)", "#38A169"},
+        {"340", "Diferencia: -$ 10.50  (Faltante)", "#e53e3e"},
+        {"360", "Diferencia: +$ 9.50  (Sobrante)", "#D69E2E"},
+        {"350,50", "Diferencia: monto inválido", "#e53e3e"},
+    };
+    for (const auto& k : casos) {
+        c->declarado_entry->setText(k.declarado);
+        EXPECT_EQ(c->diferencia_label->text(), QString::fromUtf8(k.texto)) << k.declarado;
+        EXPECT_TRUE(c->diferencia_label->styleSheet().contains(k.color, Qt::CaseInsensitive)) << k.declarado;
+    }
+    c->cerrar();
+    EXPECT_EQ(m->prompts.ultima()->texto, "Ingrese el efectivo declarado.");
+    EXPECT_EQ(w().conn().scalar("SELECT estado FROM cajas WHERE id = ?", {caja}).toString(), "ABIERTA");
+    c->close();
+}
+
+TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    c->declarado_entry->setText("340");
+    m->prompts.responder(false);
+    EXPECT_FALSE(c->cerrar());  // "No" leaves everything as it was
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cierres_caja").toInt(), 0);
+
+    m->prompts.responder(true);
+    EXPECT_TRUE(c->cerrar());
+    EXPECT_EQ(w().conn().scalar("SELECT estado FROM cajas WHERE id = ?", {caja}).toString(), "CERRADA");
+    EXPECT_DOUBLE_EQ(w().conn().scalar("SELECT diferencia FROM cierres_caja").toDouble(), -10.5);
+    const QStringList z = QDir(QDir(m->tienda.dir()).filePath("cierres")).entryList(QDir::Files);
+    ASSERT_EQ(z.size(), 1);
+    EXPECT_TRUE(z[0].startsWith(QStringLiteral("ResumenZ_Caja%1_").arg(caja)));
+    EXPECT_FALSE(w().current_caja_id);
+    EXPECT_EQ(w().status_caja_label->text(), " CAJA CERRADA ");
+    EXPECT_TRUE(w().current_cajero);  // still logged in
+    EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("Caja cerrada correctamente.\nResumen Z guardado en:\n"));
+
+    w().open_cierre_caja();
+    EXPECT_EQ(m->prompts.ultima()->texto, "No hay una caja abierta para cerrar.");
+}
+
+TEST_F(Cierre, AFailedClosingKeepsTheRegisterOpenAndTheWindowUp) {
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    w().conn().exec_script("CREATE TRIGGER no_cerrar BEFORE INSERT ON cierres_caja BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    c->declarado_entry->setText("350.50");
+    m->prompts.responder(true);
+    EXPECT_FALSE(c->cerrar());
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Error al cerrar caja");
+    EXPECT_EQ(m->prompts.ultima()->texto, "No se pudo cerrar la caja: disco lleno");
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cierres_caja").toInt(), 0);
+    EXPECT_EQ(w().conn().scalar("SELECT estado FROM cajas WHERE id = ?", {caja}).toString(), "ABIERTA");
+    EXPECT_EQ(w().current_caja_id, caja);
+    c->close();
+}
+
+// ---------------------------------------------------------------- cashier management
+
+namespace {
+struct Cajeros : Caja {
+    CajerosManagerWindow* lista = nullptr;
+    void SetUp() override {
+        Caja::SetUp();
+        w().current_cajero = Cajero{supervisor_id, "Supervisor", "supervisor"};
+        w().open_cajeros_manager();
+        lista = abierta<CajerosManagerWindow>(&w());
+        ASSERT_NE(lista, nullptr);
+    }
+    void seleccionar(const QString& nombre) {
+        const auto items = lista->lista->findItems(nombre, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << nombre.toStdString();
+        lista->lista->setCurrentItem(items.first());
+    }
+    CajeroFormWindow* editar(const QString& nombre) {
+        seleccionar(nombre);
+        return qobject_cast<CajeroFormWindow*>(lista->open_edit_form());
+    }
+};
+}  // namespace
+
+TEST_F(Cajeros, ListShowsRolesCapitalised) {
+    EXPECT_EQ(lista->windowTitle(), "Gestión de Cajeros");
+    ASSERT_EQ(lista->lista->topLevelItemCount(), 2);
+    EXPECT_EQ(lista->lista->topLevelItem(0)->text(0), "Ana");
+    EXPECT_EQ(lista->lista->topLevelItem(0)->text(1), "Cajero");
+    EXPECT_EQ(lista->lista->topLevelItem(1)->text(1), "Supervisor");
+}
+
+TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
+    w().current_cajero = Cajero{cajera_id, "Ana", "cajero"};
+    seleccionar("Supervisor");
+    lista->delete_item();
+    EXPECT_EQ(m->prompts.ultima()->texto, "No puede eliminar el único supervisor del sistema.");
+    CajeroFormWindow* f = editar("Supervisor");
+    f->rol_combo->setCurrentText("cajero");
+    EXPECT_FALSE(f->save_item());
+    EXPECT_EQ(m->prompts.ultima()->texto, "No puede quitar el rol supervisor al único supervisor del sistema.");
+    f->close();
+
+    // With a second supervisor both are allowed.
+    w().conn().exec("UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {cajera_id});
+    w().conn().commit();
+    f = editar("Supervisor");
+    f->rol_combo->setCurrentText("cajero");
+    EXPECT_TRUE(f->save_item());
+    w().conn().exec("UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {supervisor_id});
+    w().conn().commit();
+    lista->load_data();
+    seleccionar("Supervisor");
+    m->prompts.responder(true);
+    lista->delete_item();
+    EXPECT_EQ(m->prompts.ultima()->texto, "Cajero eliminado correctamente.");
+    EXPECT_EQ(lista->lista->topLevelItemCount(), 1);
+}
+
+TEST_F(Cajeros, TheLoggedInCashierCannotBeDeleted) {
+    w().conn().exec("UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {cajera_id});
+    w().conn().commit();
+    seleccionar("Supervisor");
+    lista->delete_item();
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Operación no permitida");
+    EXPECT_EQ(m->prompts.ultima()->texto, "No puede eliminar el cajero que tiene la sesión abierta.");
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cajeros").toInt(), 2);
+}
+
+TEST_F(Cajeros, FormPinRulesAndDuplicates) {
+    auto* nuevo = qobject_cast<CajeroFormWindow*>(lista->open_new_form());
+    QTest::keyClicks(nuevo->pin_entry, "12a345678901");
+    EXPECT_EQ(nuevo->pin_entry->text(), "12345678");  // letters and a ninth digit are ignored
+    nuevo->pin_entry->clear();
+    nuevo->nombre_entry->setText("Carla");
+    EXPECT_FALSE(nuevo->save_item());
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Error de Validación");
+    EXPECT_EQ(m->prompts.ultima()->texto, "El PIN debe tener al menos 4 dígitos.");
+    nuevo->pin_entry->setText("4321");
+    nuevo->pin2_entry->setText("4322");
+    EXPECT_FALSE(nuevo->save_item());
+    EXPECT_EQ(m->prompts.ultima()->texto, "Los PIN no coinciden.");
+    nuevo->nombre_entry->setText("Ana");
+    nuevo->pin2_entry->setText("4321");
+    EXPECT_FALSE(nuevo->save_item());
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Nombre duplicado");
+    EXPECT_EQ(m->prompts.ultima()->texto, "Ya existe un cajero con ese nombre.");
+    nuevo->nombre_entry->setText("Carla");
+    EXPECT_TRUE(nuevo->save_item());
+    EXPECT_EQ(lista->lista->topLevelItemCount(), 3);
+
+    CajeroFormWindow* f = editar("Ana");
+    f->pin_entry->setText("12");
+    EXPECT_FALSE(f->save_item());
+    EXPECT_EQ(m->prompts.ultima()->texto, "El PIN debe tener al menos 4 dígitos.");
+    f->pin_entry->clear();
+    f->nombre_entry->setText("Ana María");
+    EXPECT_TRUE(f->save_item());  // empty PIN keeps the old digest
+    EXPECT_TRUE(verificar_cajero(w().conn(), cajera_id, "5678"));
+    EXPECT_EQ(verificar_cajero(w().conn(), cajera_id, "5678")->nombre, "Ana María");
+}
+
+TEST_F(Cajeros, UnknownStoredRoleLoadsAsCashier) {
+    w().conn().exec("UPDATE cajeros SET rol = 'gerente' WHERE id = ?", {cajera_id});
+    w().conn().commit();
+    lista->load_data();
+    CajeroFormWindow* f = editar("Ana");
+    EXPECT_EQ(f->rol_combo->currentText(), "cajero");
+    EXPECT_EQ(f->windowTitle(), "Editar Cajero");
+    f->close();
+}
