@@ -90,7 +90,11 @@ public:
     QWidget* open_historial_cliente();
 
     // Payment and new sale.
-    void process_payment();
+    QWidget* process_payment();
+    // Records the sale on screen; the new sale id, or nothing after a failure already shown.
+    std::optional<int> save_sale_to_db(double efectivo, double tarjeta, double vuelto, double cta_cte);
+    // Produces and prints the ticket of a recorded sale; never undoes the sale.
+    void emitir_ticket(int venta_id, double efectivo, double tarjeta, double vuelto, const QString& forma_pago);
     void new_sale();
 
     // Lookup windows.

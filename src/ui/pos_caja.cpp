@@ -77,6 +77,4 @@ void POSApplication::actualizar_barra_estado_caja() {
                                                 : QStringLiteral(" Cajero: -- "));
 }
 
-void POSApplication::process_payment() { funcion_en_desarrollo(QStringLiteral("Cobrar venta")); }
-
 }  // namespace pos

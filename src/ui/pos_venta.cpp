@@ -1,11 +1,13 @@
 // The sale in progress on the counter: cart, totals, customer, voucher, new sale.
 #include "pos_application.h"
 
+#include "cobrar_venta_dialog.h"
 #include "comprobantes.h"
 #include "db.h"
 #include "formato.h"
 #include "log.h"
 #include "prompts.h"
+#include "ventas.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -237,6 +239,53 @@ void POSApplication::generate_voucher_number() {
         log_line(QStringLiteral("Error al generar número de comprobante: %1").arg(QString::fromUtf8(e.what())));
         voucher_number_label->setText(prefijo_comprobante(config, tipo_comprobante) + QStringLiteral("-ERROR"));
     }
+}
+
+// ---------------------------------------------------------------- payment
+
+QWidget* POSApplication::process_payment() {
+    if (cart.vacio()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos cargados para cobrar."));
+        barcode_entry->setFocus();
+        return nullptr;
+    }
+    if (!current_caja_id) {
+        prompts_.warning(this, QStringLiteral("Caja cerrada"),
+                         QStringLiteral("No hay una caja abierta. Debe realizar la apertura de caja para poder cobrar."));
+        barcode_entry->setFocus();
+        return nullptr;
+    }
+    auto* dialogo = new CobrarVentaDialog(this);
+    dialogo->show();
+    return dialogo;
+}
+
+std::optional<int> POSApplication::save_sale_to_db(double /*efectivo*/, double tarjeta, double /*vuelto*/,
+                                                   double cta_cte) {
+    VentaEnCurso venta;
+    venta.carrito = &cart;
+    venta.subtotal = subtotal;
+    venta.total = total;
+    venta.discount_percentage = discount_percentage;
+    venta.surcharge_percentage = surcharge_percentage;
+    venta.cliente_id = selected_client.id;
+    venta.tipo_comprobante = tipo_comprobante;
+    venta.nro_comprobante = nro_comprobante;
+    venta.caja_id = current_caja_id;
+    try {
+        const VentaRegistrada r = registrar_venta(*conn_, config, venta, tarjeta, cta_cte);
+        nro_comprobante = r.nro_comprobante;  // another till may have taken the number shown
+        voucher_number_label->setText(nro_comprobante);
+        return r.venta_id;
+    } catch (const std::exception& e) {
+        prompts_.error(this, QStringLiteral("Error crítico de DB"),
+                       QStringLiteral("No se pudo guardar la venta: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+void POSApplication::emitir_ticket(int, double, double, double, const QString&) {
+    // Tickets come with the ticket module.
 }
 
 // ---------------------------------------------------------------- new sale

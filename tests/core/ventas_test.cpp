@@ -1,0 +1,181 @@
+#include "cuentacorriente.h"
+#include "db.h"
+#include "fixtures.h"
+#include "ventas.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using namespace pos;
+using pos::test::TiendaTemporal;
+
+TEST(Cobro, ChangeAndSplitOfThePayment) {
+    struct Caso {
+        const char* nombre;
+        double total, efectivo, tarjeta, cta;
+        std::optional<double> vuelto;
+        double pago_cta, pago_tarjeta, pago_efectivo;
+        const char* forma;
+    };
+    const Caso casos[] = {
+        {"efectivo con vuelto", 100, 150, 0, 0, 50.0, 0, 0, 100, "Efectivo"},
+        {"tarjeta y efectivo precargado", 100, 100, 100, 0, 100.0, 0, 100, 0, "Efectivo y Tarjeta"},
+        {"cuenta y efectivo", 100, 60, 0, 40, 0.0, 40, 0, 60, "Efectivo y Cta. Cte."},
+        {"cuenta de más", 100, 0, 0, 250, 0.0, 100, 0, 0, "Cta. Cte."},
+        {"tarjeta de más no es vuelto", 100, 10, 120, 0, 10.0, 0, 100, 0, "Efectivo y Tarjeta"},
+        {"insuficiente", 100, 0, 0, 0, std::nullopt, 0, 0, 100, "Efectivo"},
+        {"centavos", 10.01, 10, 0.01, 0, 0.0, 0, 0.01, 10, "Efectivo y Tarjeta"},
+    };
+    for (const auto& c : casos) {
+        const auto v = calcular_vuelto(c.total, c.efectivo, c.tarjeta, c.cta);
+        EXPECT_EQ(v.has_value(), c.vuelto.has_value()) << c.nombre;
+        if (v && c.vuelto) EXPECT_DOUBLE_EQ(*v, *c.vuelto) << c.nombre;
+        const RepartoPago r = repartir_pago(c.total, c.tarjeta, c.cta);
+        EXPECT_DOUBLE_EQ(r.pago_cta_cte, c.pago_cta) << c.nombre;
+        EXPECT_DOUBLE_EQ(r.pago_tarjeta, c.pago_tarjeta) << c.nombre;
+        EXPECT_DOUBLE_EQ(r.pago_efectivo, c.pago_efectivo) << c.nombre;
+        EXPECT_EQ(forma_de_pago(c.efectivo, c.tarjeta, c.cta), QString::fromUtf8(c.forma)) << c.nombre;
+    }
+}
+
+namespace {
+
+struct Registro : ::testing::Test {
+    TiendaTemporal tienda;
+    Carrito carrito;
+    int arroz = 0;
+    int yerba = 0;
+    void SetUp() override {
+        arroz = tienda.agregar_articulo("1", "ARR", "Arroz", 50.0, 2.0, 0, 0, 30.0);
+        yerba = tienda.agregar_articulo("2", "YER", "Yerba", 25.0, 10.0, 0, 0, 12.5);
+        tienda.db().exec("INSERT INTO clientes (id, nombre) VALUES (2, 'Vecino')");
+        tienda.db().commit();
+    }
+    ArticuloVenta art(int id) { return *buscar_articulo_por_codigo(tienda.db(), id == arroz ? "ARR" : "YER"); }
+    VentaEnCurso venta(int cliente = 1) {
+        const TotalesVenta t = calcular_totales(carrito, 0, 0);
+        VentaEnCurso v;
+        v.carrito = &carrito;
+        v.subtotal = t.subtotal;
+        v.total = t.total;
+        v.cliente_id = cliente;
+        v.tipo_comprobante = "TICKET FISCAL";
+        v.nro_comprobante = "TF-00000001";
+        v.caja_id = 1;
+        return v;
+    }
+    int contar(const char* tabla) {
+        return tienda.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toInt();
+    }
+};
+
+}  // namespace
+
+TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
+    carrito.agregar(art(arroz), 3, 50.0);  // more than the 2 in stock
+    carrito.agregar(art(yerba), 1, 25.0);
+    VentaEnCurso v = venta(2);
+    v.discount_percentage = 10;
+    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 0.0, 40.0);
+    EXPECT_EQ(r.nro_comprobante, "TF-00000001");
+    EXPECT_FALSE(tienda.db().en_transaccion());
+
+    const auto fila = tienda.db().query_one("SELECT nro_comprobante, cliente_id, subtotal, descuento, total, "
+                                            "pago_efectivo, pago_cta_cte, caja_id FROM ventas WHERE id = ?",
+                                            {r.venta_id});
+    EXPECT_DOUBLE_EQ((*fila)[3].toDouble(), 17.5);
+    EXPECT_DOUBLE_EQ((*fila)[5].toDouble(), 135.0);
+    EXPECT_DOUBLE_EQ((*fila)[6].toDouble(), 40.0);
+    EXPECT_EQ((*fila)[7].toInt(), 1);
+    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {arroz}).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {yerba}).toDouble(), 9.0);
+    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT precio_costo FROM detalle_ventas WHERE articulo_id = ?", {arroz}).toDouble(),
+                     30.0);
+    const auto mov = extracto(tienda.db(), TIPO_CLIENTE, 2);
+    ASSERT_EQ(mov.size(), 1u);
+    EXPECT_EQ(mov[0].concepto, "Venta TF-00000001");
+    EXPECT_DOUBLE_EQ(mov[0].debe, 40.0);
+    EXPECT_EQ(tienda.db().scalar("SELECT venta_id FROM cta_cte_movimientos").toInt(), r.venta_id);
+
+    // The next sale of the type takes the next number.
+    carrito.vaciar();
+    carrito.agregar(art(yerba), 1, 25.0);
+    EXPECT_EQ(registrar_venta(tienda.db(), {}, venta(), 0, 0).nro_comprobante, "TF-00000002");
+}
+
+TEST_F(Registro, TheAnonymousCustomerNeverGetsALedgerRow) {
+    carrito.agregar(art(yerba), 4, 25.0);
+    registrar_venta(tienda.db(), {}, venta(1), 0.0, 100.0);
+    EXPECT_EQ(contar("cta_cte_movimientos"), 0);
+}
+
+TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
+    carrito.agregar(art(arroz), 1, 50.0);
+    carrito.agregar(art(yerba), 1, 25.0);
+    tienda.db().exec_script(QStringLiteral(
+        "CREATE TRIGGER falla_segunda BEFORE INSERT ON detalle_ventas WHEN NEW.articulo_id = %1 "
+        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;").arg(yerba));
+    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(2), 0.0, 75.0), DbError);
+    EXPECT_FALSE(tienda.db().en_transaccion());
+    EXPECT_EQ(contar("ventas"), 0);
+    EXPECT_EQ(contar("detalle_ventas"), 0);
+    EXPECT_EQ(contar("cta_cte_movimientos"), 0);
+    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {arroz}).toDouble(), 2.0);
+}
+
+TEST_F(Registro, UnreadableLastNumberRecordsTheNumberOnScreen) {
+    tienda.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                     "('TICKET FISCAL', 'TF-roto', 1, 0)");
+    tienda.db().commit();
+    carrito.agregar(art(yerba), 1, 25.0);
+    VentaEnCurso v = venta(2);
+    v.nro_comprobante.clear();  // nothing computed before either
+    testing::internal::CaptureStdout();
+    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 0, 25.0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.nro_comprobante, "");
+    EXPECT_EQ(extracto(tienda.db(), TIPO_CLIENTE, 2)[0].concepto, QStringLiteral("Venta %1").arg(r.venta_id));
+}
+
+TEST(VentasConcurrentes, TwoTillsNeverRepeatAVoucherNumber) {
+    TiendaTemporal tienda;
+    const int id = tienda.agregar_articulo("1", "A", "Agua", 10.0, 1000.0);
+    tienda.db();  // database ready before the tills start
+    constexpr int VENTAS_POR_CAJA = 40;
+    auto caja = [&](std::vector<QString>* numeros, std::string* error) {
+        try {
+            Db db(tienda.db_path());
+            Carrito carrito;
+            ArticuloVenta a = *buscar_articulo_por_codigo(db, "A");
+            carrito.agregar(a, 1.5, 10.0);
+            VentaEnCurso v;
+            v.carrito = &carrito;
+            v.subtotal = v.total = 15.0;
+            v.tipo_comprobante = "TICKET FISCAL";
+            v.nro_comprobante = "TF-00000001";  // both tills show the same number
+            for (int i = 0; i < VENTAS_POR_CAJA; ++i) numeros->push_back(registrar_venta(db, {}, v, 0, 0).nro_comprobante);
+        } catch (const std::exception& e) {
+            *error = e.what();
+        }
+    };
+    std::vector<QString> a, b;
+    std::string error_a, error_b;
+    std::thread t1(caja, &a, &error_a);
+    std::thread t2(caja, &b, &error_b);
+    t1.join();
+    t2.join();
+    ASSERT_EQ(error_a, "");
+    ASSERT_EQ(error_b, "");
+
+    Db& db = tienda.db();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ventas").toInt(), 2 * VENTAS_POR_CAJA);
+    EXPECT_EQ(db.scalar("SELECT COUNT(DISTINCT nro_comprobante) FROM ventas").toInt(), 2 * VENTAS_POR_CAJA);
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT stock FROM articulos WHERE id = ?", {id}).toDouble(),
+                     1000.0 - 1.5 * 2 * VENTAS_POR_CAJA);
+    std::set<QString> todos(a.begin(), a.end());
+    todos.insert(b.begin(), b.end());
+    EXPECT_EQ(todos.size(), size_t(2 * VENTAS_POR_CAJA));  // what each till was told was recorded
+    EXPECT_EQ(*todos.rbegin(), QStringLiteral("TF-%1").arg(2 * VENTAS_POR_CAJA, 8, 10, QLatin1Char('0')));
+}

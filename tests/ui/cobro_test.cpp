@@ -1,0 +1,223 @@
+#include "cobrar_venta_dialog.h"
+#include "cuentacorriente.h"
+#include "cuentacorriente_view.h"
+#include "db.h"
+#include "mostrador.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+struct Cobro : ::testing::Test {
+    Mostrador m{[](TiendaTemporal& t) {
+        t.agregar_articulo("100", "CIEN", "Artículo de cien", 100.0, 2.0, 0, 0, 60.0);
+        t.db().exec("INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
+        t.db().commit();
+        t.agregar_cajero("Ana", "1111", "cajero");
+    }};
+    POSApplication& w = *m.w;
+
+    void SetUp() override {
+        w.current_cajero = Cajero{1, "Ana", "cajero"};
+        w.current_caja_id = abrir_caja(w.conn(), 1, 0.0);
+    }
+    void cargar(int unidades = 1) {
+        w.qty_entry->setText(QString::number(unidades));
+        w.barcode_entry->setText("100");
+        w.search_and_add_item();
+    }
+    CobrarVentaDialog* cobrar() { return qobject_cast<CobrarVentaDialog*>(w.process_payment()); }
+    double venta(const char* columna) {
+        return w.conn().scalar(QStringLiteral("SELECT %1 FROM ventas ORDER BY id DESC LIMIT 1").arg(columna)).toDouble();
+    }
+    int contar(const char* tabla) {
+        return w.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toInt();
+    }
+};
+
+}  // namespace
+
+TEST_F(Cobro, RefusesAnEmptyCartAndAClosedRegister) {
+    EXPECT_EQ(cobrar(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->texto, "No hay artículos cargados para cobrar.");
+    cargar();
+    w.current_caja_id.reset();
+    EXPECT_EQ(cobrar(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Caja cerrada");
+    EXPECT_EQ(m.prompts.ultima()->texto,
+              "No hay una caja abierta. Debe realizar la apertura de caja para poder cobrar.");
+}
+
+TEST_F(Cobro, CashWithChange) {
+    cargar();
+    CobrarVentaDialog* d = cobrar();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Cobrar Venta");
+    EXPECT_EQ(d->efectivo_entry->text(), "100.00");
+    EXPECT_EQ(d->efectivo_entry->selectedText(), "100.00");  // typing replaces it
+    EXPECT_EQ(d->cta_cte_entry, nullptr);  // anonymous customer: no account field
+    QTest::keyClicks(d->efectivo_entry, "150");
+    EXPECT_EQ(d->vuelto_label->text(), "$ 50.00");
+    QTest::keyClick(d->efectivo_entry, Qt::Key_Return);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");
+    EXPECT_EQ(m.prompts.ultima()->texto, "Venta registrada correctamente.\n\nSu vuelto es: $ 50.00");
+    EXPECT_DOUBLE_EQ(venta("pago_efectivo"), 100.0);
+    EXPECT_DOUBLE_EQ(venta("pago_tarjeta"), 0.0);
+    EXPECT_EQ(contar("cta_cte_movimientos"), 0);
+    // A new sale has begun with the next number.
+    EXPECT_TRUE(w.cart.vacio());
+    EXPECT_EQ(w.voucher_number_label->text(), "TF-00000002");
+}
+
+TEST_F(Cobro, CardWithPrefilledCashGivesAllTheCashBack) {
+    cargar();
+    CobrarVentaDialog* d = cobrar();
+    d->tarjeta_entry->setText("100");
+    EXPECT_EQ(d->vuelto_label->text(), "$ 100.00");
+    EXPECT_TRUE(d->run_confirm());
+    EXPECT_DOUBLE_EQ(venta("pago_tarjeta"), 100.0);
+    EXPECT_DOUBLE_EQ(venta("pago_efectivo"), 0.0);
+}
+
+TEST_F(Cobro, NamedCustomerOnAccount) {
+    cargar();
+    w.set_selected_client(Cliente{2, "Vecino", "", "", "", "", "Consumidor Final"});
+    CobrarVentaDialog* d = cobrar();
+    ASSERT_NE(d->cta_cte_entry, nullptr);
+    EXPECT_EQ(d->cta_cte_entry->text(), "0.00");
+    d->cta_cte_entry->setText("40");
+    d->efectivo_entry->setText("60");
+    EXPECT_EQ(d->vuelto_label->text(), "$ 0.00");
+    EXPECT_TRUE(d->run_confirm());
+    EXPECT_DOUBLE_EQ(venta("pago_cta_cte"), 40.0);
+    EXPECT_DOUBLE_EQ(venta("pago_efectivo"), 60.0);
+    const auto mov = extracto(w.conn(), TIPO_CLIENTE, 2);
+    ASSERT_EQ(mov.size(), 1u);
+    EXPECT_EQ(mov[0].concepto, "Venta TF-00000001");
+    EXPECT_DOUBLE_EQ(mov[0].debe, 40.0);
+    EXPECT_EQ(w.selected_client.id, 1);  // the new sale is anonymous again
+}
+
+TEST_F(Cobro, AccountAboveTheTotalRecordsOnlyTheTotal) {
+    cargar();
+    w.set_selected_client(Cliente{2, "Vecino", "", "", "", "", "Consumidor Final"});
+    CobrarVentaDialog* d = cobrar();
+    d->efectivo_entry->clear();
+    d->cta_cte_entry->setText("250");
+    EXPECT_TRUE(d->run_confirm());
+    EXPECT_DOUBLE_EQ(venta("pago_cta_cte"), 100.0);
+    EXPECT_DOUBLE_EQ(saldo_entidad(w.conn(), TIPO_CLIENTE, 2), 100.0);
+}
+
+TEST_F(Cobro, InsufficientAmountKeepsTheDialog) {
+    cargar();
+    CobrarVentaDialog* d = cobrar();
+    d->efectivo_entry->clear();
+    EXPECT_EQ(d->vuelto_label->text(), "Monto Insuficiente");
+    EXPECT_FALSE(d->run_confirm());
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Error");
+    EXPECT_EQ(m.prompts.ultima()->texto, "Monto recibido inválido o insuficiente.");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(contar("ventas"), 0);
+    d->close();
+}
+
+TEST_F(Cobro, StockNeverGoesBelowZero) {
+    cargar(3);
+    EXPECT_TRUE(cobrar()->run_confirm());
+    EXPECT_DOUBLE_EQ(venta("total"), 300.0);
+    EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT cantidad FROM detalle_ventas").toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT stock FROM articulos").toDouble(), 0.0);
+}
+
+TEST_F(Cobro, DatabaseFailureKeepsDialogAndCart) {
+    cargar();
+    w.conn().exec_script("CREATE TRIGGER falla BEFORE INSERT ON detalle_ventas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    CobrarVentaDialog* d = cobrar();
+    EXPECT_FALSE(d->run_confirm());
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Error crítico de DB");
+    EXPECT_EQ(m.prompts.ultima()->texto, "No se pudo guardar la venta: disco lleno");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(w.cart.lineas().size(), 1u);
+    EXPECT_EQ(contar("ventas"), 0);
+    d->close();
+}
+
+TEST_F(Cobro, TheNumberRecordedIsTheOneShownAfterAnotherTillTookTheNext) {
+    cargar();
+    EXPECT_EQ(w.nro_comprobante, "TF-00000001");
+    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                  "('TICKET FISCAL', 'TF-00000001', 1, 5)");  // the other till
+    w.conn().commit();
+    EXPECT_TRUE(cobrar()->run_confirm());
+    EXPECT_EQ(w.conn().scalar("SELECT nro_comprobante FROM ventas ORDER BY id DESC LIMIT 1").toString(), "TF-00000002");
+    EXPECT_EQ(w.voucher_number_label->text(), "TF-00000003");
+}
+
+// ---------------------------------------------------------------- statement window
+
+namespace {
+struct Cuenta : ::testing::Test {
+    TiendaTemporal tienda;
+    ScriptedPrompts prompts;
+    std::unique_ptr<CuentaCorrienteWindow> ventana(double deuda) {
+        if (deuda > 0) {
+            registrar_movimiento(tienda.db(), TIPO_CLIENTE, 2, "Venta TF-1", deuda);
+            tienda.db().commit();
+        }
+        auto w = std::make_unique<CuentaCorrienteWindow>(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 2, "Vecino");
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+};
+}  // namespace
+
+TEST_F(Cuenta, PaymentBoundsAndTexts) {
+    auto w = ventana(100.0);
+    EXPECT_EQ(w->windowTitle(), "Cuenta Corriente - Vecino");
+    EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 100.00");
+    ASSERT_EQ(w->lista->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lista->topLevelItem(0)->text(3), "");  // no credit: empty cell
+    EXPECT_EQ(w->lista->topLevelItem(0)->text(4), "100.00");
+
+    auto* d = qobject_cast<RegistrarPagoDialog*>(w->registrar_pago());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->importe_entry->text(), "100.00");
+    struct Caso {
+        const char* importe;
+        const char* error;
+    };
+    const Caso rechazos[] = {{"100.02", "El importe supera el saldo pendiente."},
+                             {"50,5", "Importe inválido."},
+                             {"", "El importe debe ser mayor a cero."},
+                             {"-5", "El importe debe ser mayor a cero."}};
+    for (const auto& c : rechazos) {
+        d->importe_entry->setText(c.importe);
+        EXPECT_FALSE(d->confirmar()) << c.importe;
+        EXPECT_EQ(prompts.ultima()->texto, QString::fromUtf8(c.error)) << c.importe;
+        EXPECT_TRUE(d->isVisible());
+    }
+    d->importe_entry->setText("100.01");
+    EXPECT_TRUE(d->confirmar());
+    EXPECT_EQ(w->saldo_label->text(), "Saldo: $ -0.01");
+    EXPECT_EQ(w->lista->topLevelItem(1)->text(1), "Pago recibido");
+    EXPECT_EQ(w->lista->topLevelItem(1)->text(2), "");
+    EXPECT_EQ(w->lista->topLevelItem(1)->text(4), "-0.01");
+}
+
+TEST_F(Cuenta, NothingOwedNothingToPay) {
+    auto w = ventana(0.0);
+    EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 0.00");
+    EXPECT_EQ(w->lista->topLevelItemCount(), 0);
+    EXPECT_EQ(w->registrar_pago(), nullptr);
+    EXPECT_EQ(prompts.ultima()->titulo, "Cuenta corriente");
+    EXPECT_EQ(prompts.ultima()->texto, "La cuenta no tiene saldo pendiente.");
+}
