@@ -2,10 +2,10 @@
 
 #include "db.h"
 #include "formato.h"
+#include "ticket.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSaveFile>
 
 #include <cmath>
 #include <stdexcept>
@@ -191,12 +191,7 @@ QString exportar_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config
     const QString ruta = QDir(carpeta).filePath(QStringLiteral("ResumenZ_Caja%1_%2.txt")
                                                     .arg(cierre.caja_id)
                                                     .arg(ahora.toString(QStringLiteral("yyyyMMdd_HHmmss"))));
-    QSaveFile archivo(ruta);  // written whole under a temporary name, then renamed
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        throw std::runtime_error(archivo.errorString().toStdString());
-    }
-    archivo.write(construir_resumen_z_txt(cierre, config, ahora).toUtf8());
-    if (!archivo.commit()) throw std::runtime_error(archivo.errorString().toStdString());
+    escribir_archivo_entero(ruta, construir_resumen_z_txt(cierre, config, ahora).toUtf8());
     return ruta;
 }
 

@@ -7,6 +7,7 @@
 #include "clientes.h"
 #include "configuracion.h"
 #include "estilos.h"
+#include "ticket.h"
 
 #include <QMainWindow>
 
@@ -93,7 +94,12 @@ public:
     QWidget* process_payment();
     // Records the sale on screen; the new sale id, or nothing after a failure already shown.
     std::optional<int> save_sale_to_db(double efectivo, double tarjeta, double vuelto, double cta_cte);
-    // Produces and prints the ticket of a recorded sale; never undoes the sale.
+    // Tickets of a recorded sale.
+    VentaData armar_datos_ticket(double efectivo, double tarjeta, double vuelto, const QString& forma_pago) const;
+    std::optional<QString> generar_ticket_txt(int venta_id, double efectivo, double tarjeta, double vuelto,
+                                              const QString& forma_pago);
+    void imprimir_ticket(const QString& file_path);
+    // PDF first, text ticket when anything of it fails; never undoes the sale.
     void emitir_ticket(int venta_id, double efectivo, double tarjeta, double vuelto, const QString& forma_pago);
     void new_sale();
 

@@ -7,6 +7,8 @@
 #include "formato.h"
 #include "log.h"
 #include "prompts.h"
+#include "os_services.h"
+#include "ticket_pdf.h"
 #include "ventas.h"
 
 #include <QComboBox>
@@ -284,8 +286,74 @@ std::optional<int> POSApplication::save_sale_to_db(double /*efectivo*/, double t
     }
 }
 
-void POSApplication::emitir_ticket(int, double, double, double, const QString&) {
-    // Tickets come with the ticket module.
+// ---------------------------------------------------------------- tickets
+
+VentaData POSApplication::armar_datos_ticket(double efectivo, double tarjeta, double vuelto,
+                                             const QString& forma_pago) const {
+    VentaData v;
+    v.negocio.nombre = config_valor(config, QStringLiteral("nombre_negocio"), QStringLiteral("Comercio"));
+    v.negocio.cuit = config_valor(config, QStringLiteral("cuit_negocio"));
+    v.negocio.domicilio = config_valor(config, QStringLiteral("direccion_negocio"));
+    v.negocio.telefono = config_valor(config, QStringLiteral("telefono_negocio"));
+    v.fecha = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    v.nro_comprobante = nro_comprobante;
+    v.cajero = current_cajero ? current_cajero->nombre : QStringLiteral("-");
+    v.tipo_comprobante = tipo_comprobante;
+    for (const LineaCarrito& l : cart.lineas()) v.items.push_back({l.descripcion, l.cantidad, l.precio_unitario, l.importe});
+    v.subtotal = subtotal;
+    if (discount_percentage > 0) {
+        v.descuento = redondear2(subtotal * discount_percentage / 100.0);
+    } else if (surcharge_percentage > 0) {
+        v.recargo = redondear2(subtotal * surcharge_percentage / 100.0);
+    }
+    v.total = total;
+    v.moneda = simbolo();
+    v.forma_pago = forma_pago;
+    v.efectivo = efectivo;
+    v.tarjeta = tarjeta;
+    v.vuelto = vuelto;
+    v.pie = config_valor(config, QStringLiteral("ticket_pie_pagina"), QStringLiteral("¡Gracias por su compra!"));
+    return v;
+}
+
+std::optional<QString> POSApplication::generar_ticket_txt(int venta_id, double efectivo, double tarjeta, double vuelto,
+                                                          const QString& forma_pago) {
+    try {
+        const auto ticket = construir_ticket_txt(*conn_, config, venta_id, efectivo, tarjeta, vuelto, forma_pago);
+        if (!ticket) return std::nullopt;
+        return guardar_ticket_txt(paths_.tickets_dir, *ticket);
+    } catch (const std::exception& e) {
+        prompts_.error(this, QStringLiteral("Error al generar ticket"),
+                       QStringLiteral("No se pudo generar el archivo de texto del ticket: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+void POSApplication::imprimir_ticket(const QString& file_path) {
+    QString error;
+    if (!os_.imprimir_texto(file_path, &error)) {
+        log_line(QStringLiteral("Error al enviar ticket a imprimir: %1").arg(error));
+    }
+}
+
+void POSApplication::emitir_ticket(int venta_id, double efectivo, double tarjeta, double vuelto,
+                                   const QString& forma_pago) {
+    QString error_pdf;
+    try {
+        const QString pdf = generar_ticket_pdf(armar_datos_ticket(efectivo, tarjeta, vuelto, forma_pago),
+                                               paths_.tickets_dir);
+        imprimir_pdf(pdf, os_);
+        return;
+    } catch (const std::exception& e) {
+        error_pdf = QString::fromUtf8(e.what());
+    }
+    try {
+        if (const auto txt = generar_ticket_txt(venta_id, efectivo, tarjeta, vuelto, forma_pago)) imprimir_ticket(*txt);
+    } catch (const std::exception& e) {
+        prompts_.warning(this, QStringLiteral("Ticket"),
+                         QStringLiteral("La venta se registró correctamente, pero no se pudo generar el ticket.\nPDF: %1\nTXT: %2")
+                             .arg(error_pdf, QString::fromUtf8(e.what())));
+    }
 }
 
 // ---------------------------------------------------------------- new sale

@@ -4,6 +4,7 @@
 #include "db.h"
 #include "mostrador.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -220,4 +221,58 @@ TEST_F(Cuenta, NothingOwedNothingToPay) {
     EXPECT_EQ(w->registrar_pago(), nullptr);
     EXPECT_EQ(prompts.ultima()->titulo, "Cuenta corriente");
     EXPECT_EQ(prompts.ultima()->texto, "La cuenta no tiene saldo pendiente.");
+}
+
+// ---------------------------------------------------------------- tickets after a sale
+
+namespace {
+QStringList tickets(const Mostrador& m) { return QDir(m.tienda.paths().tickets_dir).entryList(QDir::Files); }
+}  // namespace
+
+TEST_F(Cobro, ConfirmedSaleOpensItsPdfTicket) {
+    cargar();
+    ASSERT_TRUE(cobrar()->run_confirm());
+    EXPECT_EQ(tickets(m), QStringList({"ticket_TF_00000001.pdf"}));
+    ASSERT_EQ(m.os.abiertos.size(), 1);
+    EXPECT_TRUE(m.os.abiertos[0].endsWith("ticket_TF_00000001.pdf"));
+    EXPECT_TRUE(m.os.impresos.isEmpty());
+}
+
+TEST_F(Cobro, APdfFailureFallsBackToThePrintedTextTicket) {
+    // A folder where the PDF should go: the PDF cannot be written.
+    QDir().mkpath(QDir(m.tienda.paths().tickets_dir).filePath("ticket_TF_00000001.pdf"));
+    cargar();
+    ASSERT_TRUE(cobrar()->run_confirm());
+    EXPECT_TRUE(tickets(m).contains("TICKET_FISCAL_TF_00000001.txt"));
+    ASSERT_EQ(m.os.impresos.size(), 1);
+    EXPECT_TRUE(m.os.impresos[0].endsWith("TICKET_FISCAL_TF_00000001.txt"));
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");  // the sale stands
+    EXPECT_EQ(contar("ventas"), 1);
+}
+
+TEST_F(Cobro, PrinterFailureIsOnlyLogged) {
+    QDir().mkpath(QDir(m.tienda.paths().tickets_dir).filePath("ticket_TF_00000001.pdf"));
+    m.os.imprimir_falla = true;
+    cargar();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(cobrar()->run_confirm());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error al enviar ticket a imprimir: lpr: error de prueba"),
+              std::string::npos);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");
+}
+
+TEST_F(Cobro, TicketRecordComesFromTheSaleOnScreen) {
+    cargar(2);
+    m.prompts.responder(10.0);
+    w.apply_discount();
+    w.current_cajero = Cajero{1, "Ana", "cajero"};
+    const VentaData v = w.armar_datos_ticket(200, 0, 20, "Efectivo");
+    EXPECT_EQ(v.negocio.nombre, "Almacén de prueba");
+    EXPECT_EQ(v.cajero, "Ana");
+    EXPECT_EQ(v.nro_comprobante, "TF-00000001");
+    ASSERT_EQ(v.items.size(), 1u);
+    EXPECT_DOUBLE_EQ(v.items[0].cantidad, 2.0);
+    EXPECT_DOUBLE_EQ(v.descuento, 20.0);
+    EXPECT_DOUBLE_EQ(*v.total, 180.0);
+    EXPECT_EQ(v.pie, "¡Gracias por su compra!");
 }
