@@ -178,6 +178,7 @@ private:
     QWidget* crear_banda_inferior();
     void crear_barra_estado();
     void create_department_buttons(QGroupBox* parent);
+    void pedir_ajuste_global(double& porcentaje, double& opuesto, const QString& nombre, const QString& titulo);
     // Builds another area's window; a failure shows `titulo_error`.
     void abrir_ventana(const QString& titulo_error, const std::function<void()>& construir);
 

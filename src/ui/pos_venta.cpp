@@ -135,34 +135,27 @@ void POSApplication::remove_selected_item() {
 }
 
 void POSApplication::apply_discount() {
-    if (cart.vacio()) {
-        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos en la venta para aplicar descuento."));
-        return;
-    }
-    const auto pct = prompts_.ask_decimal(this, QStringLiteral("Descuento Global"),
-                                          QStringLiteral("Ingrese el % de descuento (0-100):"),
-                                          discount_percentage > 0 ? std::optional(discount_percentage) : std::nullopt,
-                                          0.0, 100.0);
-    if (pct) {
-        discount_percentage = *pct;
-        surcharge_percentage = 0.0;
-        update_cart_view();
-    }
-    barcode_entry->setFocus();
+    pedir_ajuste_global(discount_percentage, surcharge_percentage, QStringLiteral("descuento"),
+                        QStringLiteral("Descuento Global"));
 }
 
 void POSApplication::apply_surcharge() {
+    pedir_ajuste_global(surcharge_percentage, discount_percentage, QStringLiteral("recargo"),
+                        QStringLiteral("Recargo Global"));
+}
+
+// Discount and surcharge exclude each other: setting one clears the other, and 0 clears both.
+void POSApplication::pedir_ajuste_global(double& porcentaje, double& opuesto, const QString& nombre,
+                                         const QString& titulo) {
     if (cart.vacio()) {
-        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos en la venta para aplicar recargo."));
+        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos en la venta para aplicar %1.").arg(nombre));
         return;
     }
-    const auto pct = prompts_.ask_decimal(this, QStringLiteral("Recargo Global"),
-                                          QStringLiteral("Ingrese el % de recargo (0-100):"),
-                                          surcharge_percentage > 0 ? std::optional(surcharge_percentage) : std::nullopt,
-                                          0.0, 100.0);
+    const auto pct = prompts_.ask_decimal(this, titulo, QStringLiteral("Ingrese el % de %1 (0-100):").arg(nombre),
+                                          porcentaje > 0 ? std::optional(porcentaje) : std::nullopt, 0.0, 100.0);
     if (pct) {
-        surcharge_percentage = *pct;
-        discount_percentage = 0.0;
+        porcentaje = *pct;
+        opuesto = 0.0;
         update_cart_view();
     }
     barcode_entry->setFocus();
