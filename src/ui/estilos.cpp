@@ -148,3 +148,34 @@ void al_presionar_enter(QWidget* w, std::function<void()> accion) {
     w->installEventFilter(new FiltroEnter(w, std::move(accion)));
 }
 }  // namespace pos
+
+namespace pos {
+MontoGrande::MontoGrande(const QString& texto, const QFont& f, const QString& color, QWidget* parent)
+    : QLabel(texto, parent), puntos_max_(f.pointSizeF()) {
+    setFont(f);
+    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumHeight(QFontMetrics(f).height());
+}
+
+void MontoGrande::setText(const QString& texto) {
+    QLabel::setText(texto);
+    ajustar();
+}
+
+void MontoGrande::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    ajustar();
+}
+
+void MontoGrande::ajustar() {
+    QFont f = font();
+    double puntos = puntos_max_;
+    f.setPointSizeF(puntos);
+    while (puntos > 8 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+        puntos -= 1;
+        f.setPointSizeF(puntos);
+    }
+    if (f.pointSizeF() != font().pointSizeF()) setFont(f);
+}
+}  // namespace pos

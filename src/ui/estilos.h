@@ -49,3 +49,22 @@ namespace pos {
 // Runs `accion` when Return or Enter is pressed while `w` has the keyboard.
 void al_presionar_enter(QWidget* w, std::function<void()> accion);
 }  // namespace pos
+
+#include <QLabel>
+
+namespace pos {
+// A big amount that shrinks its font to fit the width it is given, so a large
+// total never pushes the rest of the counter aside.
+class MontoGrande : public QLabel {
+public:
+    MontoGrande(const QString& texto, const QFont& f, const QString& color, QWidget* parent = nullptr);
+    void setText(const QString& texto);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ajustar();
+    double puntos_max_;
+};
+}  // namespace pos

@@ -224,8 +224,9 @@ QWidget* POSApplication::crear_columna_derecha() {
     linea->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colors[QStringLiteral("primary_light")].name()));
     g->addWidget(linea, 2, 0, 1, 2);
     g->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR:"), fuente(16, true), QStringLiteral("white")), 3, 0);
-    total_value = etiqueta(QStringLiteral("$ 0.00"), fuente(36, true, true), colors[QStringLiteral("total_fg")].name());
-    g->addWidget(total_value, 3, 1, Qt::AlignRight);
+    total_value = new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colors[QStringLiteral("total_fg")].name());
+    total_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(total_value, 3, 1);
     v->addWidget(panel);
 
     pay_button = boton(QStringLiteral("[F2]  C O B R A R"), QStringLiteral("accent"));

@@ -147,7 +147,7 @@ public:
     QLabel* subtotal_value = nullptr;
     QLabel* adjust_caption = nullptr;
     QLabel* adjust_value = nullptr;
-    QLabel* total_value = nullptr;
+    MontoGrande* total_value = nullptr;
     QPushButton* pay_button = nullptr;
     QGroupBox* department_group = nullptr;
     QList<QPushButton*> department_buttons;
