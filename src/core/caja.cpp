@@ -2,7 +2,7 @@
 
 #include "db.h"
 #include "formato.h"
-#include "ticket.h"
+#include "archivos.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,20 +14,6 @@ namespace pos {
 int ancho_ticket(const ConfigMap& config) {
     const auto w = parse_entero(config_valor(config, QStringLiteral("ticket_ancho_chars")));
     return w ? static_cast<int>(std::max<long long>(24, *w)) : 42;
-}
-
-QString nombre_seguro(const QString& texto) {
-    QString s = texto;
-    for (QChar& c : s)
-        if (!c.isLetterOrNumber()) c = '_';
-    return s;
-}
-
-void escribir_archivo_entero(const QString& ruta, const QByteArray& contenido) {
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly)) throw std::runtime_error(archivo.errorString().toStdString());
-    archivo.write(contenido);
-    if (!archivo.commit()) throw std::runtime_error(archivo.errorString().toStdString());
 }
 
 namespace {

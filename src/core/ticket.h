@@ -1,6 +1,7 @@
 #pragma once
 // The customer's ticket: the record it is drawn from and the fixed-width text ticket.
 
+#include "archivos.h"
 #include "configuracion.h"
 
 #include <QString>
@@ -59,10 +60,5 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
                                               double tarjeta, double vuelto, const QString& forma_pago);
 // Writes the ticket into `tickets_dir` (created when missing), replacing a file of the same name.
 QString guardar_ticket_txt(const QString& tickets_dir, const TicketTxt& ticket);
-
-// A file name part made safe: every character that is not a letter or digit becomes "_".
-QString nombre_seguro(const QString& texto);
-// Writes `contenido` whole under a temporary name beside `ruta`, then renames it over `ruta`.
-void escribir_archivo_entero(const QString& ruta, const QByteArray& contenido);
 
 }  // namespace pos
