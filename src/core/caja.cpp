@@ -12,6 +12,11 @@
 
 namespace pos {
 
+Arqueo arqueo(double diferencia) {
+    if (std::fabs(diferencia) < 0.005) return Arqueo::ok;
+    return diferencia > 0 ? Arqueo::sobrante : Arqueo::faltante;
+}
+
 QString hash_pin(const QString& pin) {
     return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -170,12 +175,10 @@ QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, co
     l << fila_monto(QStringLiteral("  Efectivo declarado"), dinero(c.monto_declarado));
     l << simple;
     l << fila_monto(QStringLiteral("DIFERENCIA"), dinero(c.diferencia));
-    if (std::fabs(c.diferencia) < 0.005) {
-        l << centrar(QStringLiteral("  CAJA OK (sin diferencia)"));
-    } else if (c.diferencia > 0) {
-        l << centrar(QStringLiteral("  SOBRANTE"));
-    } else {
-        l << centrar(QStringLiteral("  FALTANTE"));
+    switch (arqueo(c.diferencia)) {
+    case Arqueo::ok: l << centrar(QStringLiteral("  CAJA OK (sin diferencia)")); break;
+    case Arqueo::sobrante: l << centrar(QStringLiteral("  SOBRANTE")); break;
+    case Arqueo::faltante: l << centrar(QStringLiteral("  FALTANTE")); break;
     }
     l << doble;
     l << QString(5, '\n');

@@ -61,6 +61,10 @@ struct CierreCaja : ResumenZ {
     double diferencia = 0.0;  // positive: surplus; negative: shortage
 };
 
+// How a cash count came out: a difference under half a cent is no difference.
+enum class Arqueo { ok, sobrante, faltante };
+Arqueo arqueo(double diferencia);
+
 // SHA-256 of the PIN's UTF-8 text, 64 lower-case hex characters. Only digests are stored.
 QString hash_pin(const QString& pin);
 

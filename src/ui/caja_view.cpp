@@ -19,7 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace pos {
 
@@ -377,12 +376,16 @@ void CierreCajaWindow::actualizar_diferencia() {
     };
     if (!declarado) return pintar(QStringLiteral("Diferencia: monto inválido"), color(colors_, "danger"));
     const double d = redondear2(*declarado - resumen->efectivo_esperado);
-    if (std::fabs(d) < 0.005) {
+    switch (arqueo(d)) {
+    case Arqueo::ok:
         pintar(QStringLiteral("Diferencia: %1 0.00  (OK)").arg(simbolo), QStringLiteral("#38A169"));
-    } else if (d > 0) {
+        break;
+    case Arqueo::sobrante:
         pintar(QStringLiteral("Diferencia: +%1 %2  (Sobrante)").arg(simbolo, fmt_2dec(d)), QStringLiteral("#D69E2E"));
-    } else {
+        break;
+    case Arqueo::faltante:
         pintar(QStringLiteral("Diferencia: -%1 %2  (Faltante)").arg(simbolo, fmt_2dec(-d)), color(colors_, "danger"));
+        break;
     }
 }
 
