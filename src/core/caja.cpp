@@ -125,14 +125,7 @@ namespace {
 
 constexpr int ANCHO_Z = 40;
 
-int largo(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
-
-QString centrar(const QString& texto) {
-    const int holgura = ANCHO_Z - largo(texto);
-    if (holgura <= 0) return texto;
-    const int izquierda = holgura / 2;
-    return QString(izquierda, ' ') + texto + QString(holgura - izquierda, ' ');
-}
+QString centrar(const QString& texto) { return pos::centrar(texto, ANCHO_Z); }
 
 QString fila_monto(const QString& etiqueta, const QString& monto) {
     const int relleno = ANCHO_Z - largo(monto) - largo(etiqueta);

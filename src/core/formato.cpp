@@ -101,6 +101,22 @@ std::optional<double> parse_decimal(const QString& texto) {
     return x;
 }
 
+std::optional<double> parse_decimal_o_cero(const QString& texto) {
+    if (texto.trimmed().isEmpty()) return 0.0;
+    return parse_decimal(texto);
+}
+
+int largo(const QString& texto) { return static_cast<int>(texto.toUcs4().size()); }
+
+QString centrar(const QString& texto, int ancho) {
+    const int holgura = ancho - largo(texto);
+    if (holgura <= 0) return texto;
+    const int izquierda = holgura / 2 + ((holgura & ancho & 1) ? 1 : 0);
+    return QString(izquierda, ' ') + texto + QString(holgura - izquierda, ' ');
+}
+
+QString o_guion(const QString& texto) { return texto.isEmpty() ? QStringLiteral("-") : texto; }
+
 std::optional<long long> parse_entero(const QString& texto) {
     static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
     const QString t = texto.trimmed();

@@ -31,6 +31,17 @@ QString fmt_real_corto(double x);
 // Keystroke filter of numeric entries: empty, or digits with at most one point.
 bool _es_decimal_parcial(const QString& texto);
 
+// Amount typed in a register or payment field: blank counts as 0, otherwise as parse_decimal.
+std::optional<double> parse_decimal_o_cero(const QString& texto);
+
+// Length in characters as a fixed-width layout counts them (code points).
+int largo(const QString& texto);
+// Centred in `ancho` characters, trailing blanks included: the left side gets half the
+// slack, plus one when both the slack and the width are odd. Longer text is left as it is.
+QString centrar(const QString& texto, int ancho);
+// "-" for a missing value in a window.
+QString o_guion(const QString& texto);
+
 // Strict number: the whole trimmed text must be a finite number written with
 // digits and an optional point (and sign). Commas, letters, "inf", "nan" are refused.
 std::optional<double> parse_decimal(const QString& texto);

@@ -23,8 +23,6 @@ const char* const CUIT_MUESTRA = "30-00000000-0";
 const char* const DOMICILIO_MUESTRA = "Domicilio sin configurar";
 const char* const TELEFONO_MUESTRA = "Teléfono sin configurar";
 
-int largo(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
-
 // Cuts to `n` code points.
 QString cortar(const QString& s, int n) {
     const QList<uint> cp = s.toUcs4();
@@ -43,12 +41,7 @@ class Renglones {
 public:
     explicit Renglones(int ancho) : w_(ancho) {}
     void linea(const QString& s) { l_ << s; }
-    void centrada(const QString& s) {
-        const int holgura = w_ - largo(s);
-        if (holgura <= 0) return linea(s);
-        const int izquierda = holgura / 2 + ((holgura & w_ & 1) ? 1 : 0);
-        linea(QString(izquierda, ' ') + s + QString(holgura - izquierda, ' '));
-    }
+    void centrada(const QString& s) { linea(centrar(s, w_)); }
     void fila_monto(const QString& etiqueta, const QString& monto) {
         const int s = w_ - largo(monto);
         if (s <= largo(etiqueta)) return linea(cortar(etiqueta + ' ' + monto, w_));

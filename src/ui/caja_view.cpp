@@ -54,15 +54,6 @@ QLineEdit* campo_pin() {
     return e;
 }
 
-QWidget* banda(const QString& texto, const Paleta& colors, Qt::Alignment alineacion) {
-    auto* b = etiqueta(texto, fuente(14, true));
-    b->setFixedHeight(50);
-    b->setAlignment(alineacion | Qt::AlignVCenter);
-    b->setContentsMargins(15, 0, 15, 0);
-    b->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(color(colors, "primary")));
-    return b;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- keypad
@@ -122,9 +113,12 @@ DialogoCaja::DialogoCaja(QWidget* parent, const Paleta& colors, Prompts& prompts
     setStyleSheet(QStringLiteral("QWidget#dialogo_caja { background: %1; }").arg(color(colors, "total_bg")));
 }
 
-void DialogoCaja::instalar_teclado() {
+void DialogoCaja::terminar_armado(QWidget* parent) {
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    adjustSize();
+    setFixedSize(sizeHint());
+    centrar_sobre(this, parent);
 }
 
 bool DialogoCaja::eventFilter(QObject* objeto, QEvent* evento) {
@@ -193,10 +187,7 @@ LoginCajeroDialog::LoginCajeroDialog(QWidget* parent, Db& db, const Paleta& colo
     connect(ingresar, &QPushButton::clicked, this, &DialogoCaja::confirmar);
     connect(&texto, &TextoObservable::cambiado, this,
             [this](const QString& t) { pin_display->setText(QString(t.size(), QChar(0x25CF))); });
-    instalar_teclado();
-    adjustSize();
-    setFixedSize(sizeHint());
-    centrar_sobre(this, parent);
+    terminar_armado(parent);
     cajero_combo->setFocus();
 }
 
@@ -246,18 +237,15 @@ AperturaCajaDialog::AperturaCajaDialog(QWidget* parent, Db& db, const Paleta& co
     v->addWidget(abrir);
     connect(abrir, &QPushButton::clicked, this, &DialogoCaja::confirmar);
     connect(&texto, &TextoObservable::cambiado, this, [this](const QString& t) {
-        const auto monto = t.isEmpty() ? std::optional(0.0) : parse_decimal(t);
+        const auto monto = parse_decimal_o_cero(t);
         monto_display->setText(QStringLiteral("$ ") + fmt_2dec(monto.value_or(0.0)));
     });
-    instalar_teclado();
-    adjustSize();
-    setFixedSize(sizeHint());
-    centrar_sobre(this, parent);
+    terminar_armado(parent);
     setFocus();
 }
 
 bool AperturaCajaDialog::_confirmar() {
-    const auto monto = texto.texto().isEmpty() ? std::optional(0.0) : parse_decimal(texto.texto());
+    const auto monto = parse_decimal_o_cero(texto.texto());
     if (!monto || *monto < 0) {
         prompts_.error(this, QStringLiteral("Error"), QStringLiteral("Ingrese un monto válido."));
         return false;
@@ -367,8 +355,7 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
 }
 
 void CierreCajaWindow::actualizar_diferencia() {
-    const QString texto = declarado_entry->text();
-    const auto declarado = texto.trimmed().isEmpty() ? std::optional(0.0) : parse_decimal(texto);
+    const auto declarado = parse_decimal_o_cero(declarado_entry->text());
     const QString simbolo = simbolo_moneda(config_);
     auto pintar = [&](const QString& t, const QString& c) {
         diferencia_label->setText(t);
@@ -390,8 +377,7 @@ void CierreCajaWindow::actualizar_diferencia() {
 }
 
 bool CierreCajaWindow::cerrar() {
-    const QString texto = declarado_entry->text();
-    const auto declarado = texto.trimmed().isEmpty() ? std::optional(0.0) : parse_decimal(texto);
+    const auto declarado = parse_decimal_o_cero(declarado_entry->text());
     if (!declarado || *declarado < 0) {
         prompts_.error(this, QStringLiteral("Error"), QStringLiteral("Ingrese el efectivo declarado."));
         return false;
@@ -430,11 +416,9 @@ bool CierreCajaWindow::cerrar() {
 CajerosManagerWindow::CajerosManagerWindow(POSApplication* app) : app_(app) {
     preparar_ventana_hija(this, app, QStringLiteral("Gestión de Cajeros"), 720, 480, false);
     setMinimumSize(640, 400);
-    const QRect p = app->frameGeometry();
-    move(std::max(0, p.left() + p.width() / 2 - 360), std::max(0, p.top() + p.height() / 2 - 240));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(banda(QStringLiteral("G E S T I Ó N   D E   C A J E R O S"), app->colors, Qt::AlignLeft));
+    v->addWidget(banda_titulo(QStringLiteral("G E S T I Ó N   D E   C A J E R O S"), 50, 14, app->colors, Qt::AlignLeft));
     auto* cuerpo = new QHBoxLayout;
     cuerpo->setContentsMargins(10, 10, 10, 10);
     lista = new QTreeWidget;
@@ -552,8 +536,6 @@ CajeroFormWindow::CajeroFormWindow(CajerosManagerWindow* parent, Db& db, const P
     preparar_ventana_hija(this, parent, nuevo ? QStringLiteral("Nuevo Cajero") : QStringLiteral("Editar Cajero"), 420,
                           330);
     setFixedSize(420, 330);
-    const QRect p = parent->frameGeometry();
-    move(std::max(0, p.left() + p.width() / 2 - 210), std::max(0, p.top() + p.height() / 2 - 165));
     auto* v = new QVBoxLayout(this);
     v->addWidget(etiqueta(nuevo ? QStringLiteral("NUEVO CAJERO") : QStringLiteral("EDITAR CAJERO"), fuente(12, true),
                           color(colors, "primary")));

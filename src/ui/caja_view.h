@@ -64,7 +64,8 @@ protected:
     // Digits (and the point when allowed) append, BackSpace removes, Return confirms.
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void closeEvent(QCloseEvent* event) override;
-    void instalar_teclado();
+    // Last step of building: keyboard handling on every child, natural fixed size, centred.
+    void terminar_armado(QWidget* parent);
     // True when the dialog is done; it may leave in al_terminar_ what to do once it has closed.
     virtual bool _confirmar() = 0;
     std::function<void()> al_terminar_;

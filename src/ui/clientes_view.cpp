@@ -19,18 +19,6 @@ namespace pos {
 
 namespace {
 
-QString o_guion(const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; }
-
-QWidget* banda(const QString& texto, int alto, int puntos, const Paleta& colors) {
-    auto* b = new QLabel(texto);
-    b->setFixedHeight(alto);
-    b->setAlignment(Qt::AlignCenter);
-    b->setFont(fuente(puntos, true));
-    b->setStyleSheet(
-        QStringLiteral("background: %1; color: white;").arg(colors.value(QStringLiteral("primary")).name()));
-    return b;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- picker
@@ -126,7 +114,7 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
     setMinimumSize(600, 400);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(banda(QStringLiteral("HISTORIAL: ") + nombre.toUpper(), 45, 12, colors));
+    v->addWidget(banda_titulo(QStringLiteral("HISTORIAL: ") + nombre.toUpper(), 45, 12, colors));
 
     auto* cuerpo = new QVBoxLayout;
     cuerpo->setContentsMargins(10, 10, 10, 10);

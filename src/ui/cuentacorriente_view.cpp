@@ -25,10 +25,6 @@ CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& p
     : db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id), simbolo_(simbolo) {
     preparar_ventana_hija(this, parent, QStringLiteral("Cuenta Corriente - ") + nombre, 640, 480, false);
     if (colors.isEmpty()) setStyleSheet(QStringLiteral("QWidget#fondo { background: #F0F0F0; }"));
-    if (parent) {
-        const QRect p = parent->frameGeometry();
-        move(p.left() + p.width() / 2 - 320, p.top() + p.height() / 2 - 240);
-    }
     auto* v = new QVBoxLayout(this);
     auto* cabecera = new QHBoxLayout;
     cabecera->addWidget(etiqueta(nombre, fuente(13, true)));
@@ -105,7 +101,7 @@ RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, 
 
 bool RegistrarPagoDialog::confirmar() {
     const QString texto = importe_entry->text();
-    const auto importe = texto.trimmed().isEmpty() ? std::optional(0.0) : parse_decimal(texto);
+    const auto importe = parse_decimal_o_cero(texto);
     const QString error = QStringLiteral("Error");
     if (!importe) {
         prompts_.error(this, error, QStringLiteral("Importe inválido."));

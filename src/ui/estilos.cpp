@@ -82,6 +82,15 @@ QLabel* etiqueta(const QString& texto, const QFont& f, const QString& color, QWi
     return l;
 }
 
+QLabel* banda_titulo(const QString& texto, int alto, double puntos, const Paleta& colors, Qt::Alignment alineacion) {
+    auto* b = etiqueta(texto, fuente(puntos, true));
+    b->setFixedHeight(alto);
+    b->setAlignment(alineacion | Qt::AlignVCenter);
+    b->setContentsMargins(15, 0, 15, 0);
+    b->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(colors.value(QStringLiteral("primary")).name()));
+    return b;
+}
+
 int ancho_caracteres(const QWidget* w, int caracteres) {
     return QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * caracteres + 12;
 }
@@ -89,7 +98,8 @@ int ancho_caracteres(const QWidget* w, int caracteres) {
 void centrar_sobre(QWidget* hija, const QWidget* padre) {
     if (!padre) return centrar_en_pantalla(hija);
     const QRect p = padre->frameGeometry();
-    hija->move(p.left() + p.width() / 2 - hija->width() / 2, p.top() + p.height() / 2 - hija->height() / 2);
+    hija->move(std::max(0, p.left() + p.width() / 2 - hija->width() / 2),
+               std::max(0, p.top() + p.height() / 2 - hija->height() / 2));
 }
 
 void centrar_en_pantalla(QWidget* ventana) {

@@ -27,10 +27,15 @@ QString hoja_de_estilos(const Paleta& colors);
 QPushButton* boton(const QString& texto, const QString& estilo = {}, QWidget* parent = nullptr);
 QLabel* etiqueta(const QString& texto, const QFont& f, const QString& color = {}, QWidget* parent = nullptr);
 
+// The band across the top of a back-office window: bold white text on `primary`.
+QLabel* banda_titulo(const QString& texto, int alto, double puntos, const Paleta& colors,
+                     Qt::Alignment alineacion = Qt::AlignCenter);
+
 // Width of `caracteres` average characters of the widget's font, plus its frame.
 int ancho_caracteres(const QWidget* w, int caracteres);
 
-// Centres `hija` over `padre`: left = padre.left + padre.width / 2 - own width / 2.
+// Centres `hija` over `padre`: left = padre.left + padre.width / 2 - own width / 2, likewise
+// the top, neither below 0 so a window never opens off screen.
 void centrar_sobre(QWidget* hija, const QWidget* padre);
 void centrar_en_pantalla(QWidget* ventana);
 

@@ -165,13 +165,12 @@ void POSApplication::change_quantity() {
     const auto id = get_selected_item_id();
     if (!id) return;
     const LineaCarrito linea = *cart.linea(*id);
+    // Stock as it is now; 9999 when it cannot be read (the article was deleted meanwhile, say).
     double stock = 9999.0;
     try {
         const QVariant v = conn_->scalar(QStringLiteral("SELECT stock FROM articulos WHERE id = ?"), {*id});
-        if (v.isNull()) throw std::runtime_error("sin stock");
-        stock = v.toDouble();
+        if (!v.isNull()) stock = v.toDouble();
     } catch (const std::exception&) {
-        stock = 9999.0;
     }
     const auto cantidad = prompts_.ask_decimal(this, QStringLiteral("Cambiar Cantidad"),
                                                QStringLiteral("Nueva cantidad para '%1':").arg(linea.descripcion),
@@ -206,7 +205,6 @@ void POSApplication::change_price() {
 
 void POSApplication::set_selected_client(const Cliente& client_data) {
     selected_client = client_data;
-    auto o_guion = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
     client_name_label->setText(client_data.nombre);
     client_cuit_label->setText(o_guion(client_data.cuit));
     client_address_label->setText(o_guion(client_data.domicilio));
