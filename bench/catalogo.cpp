@@ -1,6 +1,6 @@
 #include "catalogo.h"
 
-#include "db.h"
+#include "core/base/db.h"
 
 #include <random>
 

@@ -2,13 +2,13 @@
 //   BM_EscaneoAlCarrito   one scan: lookup by code, cart line, list and totals redrawn
 //   BM_FiltroBusqueda     one keystroke in the article search window (100 000 rows in memory)
 // Run: ./build/bin/bench_mostrador
-#include "articulos_busqueda.h"
+#include "ui/mostrador/articulos_busqueda.h"
 #include "catalogo.h"
-#include "db.h"
-#include "esquema.h"
-#include "pos_application.h"
-#include "prompts.h"
-#include "os_services.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
+#include "ui/mostrador/pos_application.h"
+#include "ui/comun/prompts.h"
+#include "core/base/os_services.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -78,13 +78,14 @@ void BM_EscaneoAlCarrito(benchmark::State& state) {
     pos::POSApplication& w = *Tienda::una().ventana;
     std::mt19937 rng(7);
     int escaneos = 0;
+    auto* codigo = w.findChild<QLineEdit*>(QStringLiteral("barcode_entry"));
     for (auto _ : state) {
         if (++escaneos % 40 == 0) {  // a long ticket is about 40 lines; then a new sale
             state.PauseTiming();
             w.new_sale();
             state.ResumeTiming();
         }
-        w.barcode_entry->setText(pos::bench::codigo_barras(static_cast<int>(rng() % ARTICULOS)));
+        codigo->setText(pos::bench::codigo_barras(static_cast<int>(rng() % ARTICULOS)));
         w.search_and_add_item();
     }
     state.counters["lineas_max"] = 40;

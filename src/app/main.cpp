@@ -1,8 +1,8 @@
 // Tolvane POS: the packaged program.
-#include "arranque.h"
-#include "first_run.h"
-#include "os_services.h"
-#include "prompts.h"
+#include "ui/arranque/arranque.h"
+#include "ui/arranque/first_run.h"
+#include "core/base/os_services.h"
+#include "ui/comun/prompts.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,7 +1,7 @@
 // Development entry: starts the counter directly, without the log file or the first-run check.
-#include "arranque.h"
-#include "os_services.h"
-#include "prompts.h"
+#include "ui/arranque/arranque.h"
+#include "core/base/os_services.h"
+#include "ui/comun/prompts.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Development entry: runs the first-run check alone.
-#include "first_run.h"
-#include "log.h"
-#include "prompts.h"
+#include "ui/arranque/first_run.h"
+#include "core/base/log.h"
+#include "ui/comun/prompts.h"
 
 #include <QApplication>
 #include <QStyleFactory>

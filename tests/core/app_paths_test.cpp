@@ -1,4 +1,4 @@
-#include "app_paths.h"
+#include "core/base/app_paths.h"
 #include "fixtures.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "caja.h"
-#include "db.h"
+#include "core/caja/caja.h"
+#include "core/base/db.h"
 #include "fixtures.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "carrito.h"
+#include "core/ventas/carrito.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "comprobantes.h"
-#include "db.h"
+#include "core/ventas/comprobantes.h"
+#include "core/base/db.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "cuentacorriente.h"
-#include "db.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/base/db.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "caja.h"
-#include "db.h"
-#include "esquema.h"
+#include "core/caja/caja.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
 #include "fixtures.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "formato.h"
+#include "core/base/formato.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "db.h"
+#include "core/base/db.h"
 #include "fixtures.h"
-#include "os_services.h"
-#include "ticket.h"
-#include "ticket_pdf.h"
+#include "core/base/os_services.h"
+#include "core/impresion/ticket.h"
+#include "core/impresion/ticket_pdf.h"
+#include "core/impresion/ticket_pdf_medidas.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,8 +178,8 @@ QString correr(const QString& programa, const QStringList& args) {
 }  // namespace
 
 TEST(TicketPdf, GridWrapAndQuantityHelpers) {
-    EXPECT_EQ(COL_DESC, 22);
-    EXPECT_EQ(CHARS_POR_LINEA, 44);
+    EXPECT_EQ(ticket80::COL_DESC, 22);
+    EXPECT_EQ(ticket80::CHARS_POR_LINEA, 44);
     EXPECT_EQ(_fmt_cant(3.0), "3");
     EXPECT_EQ(_fmt_cant(1.25), "1.25");
     EXPECT_EQ(_fmt_cant(0.333), "0.33");

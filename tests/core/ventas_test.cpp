@@ -1,7 +1,7 @@
-#include "cuentacorriente.h"
-#include "db.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/base/db.h"
 #include "fixtures.h"
-#include "ventas.h"
+#include "core/ventas/ventas.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ namespace {
 
 struct Registro : ::testing::Test {
     TiendaTemporal tienda;
-    Carrito carrito;
+    VentaEnCurso v_;
+    Carrito& carrito = v_.carrito;
     int arroz = 0;
     int yerba = 0;
     void SetUp() override {
@@ -54,18 +55,15 @@ struct Registro : ::testing::Test {
         tienda.db().commit();
     }
     ArticuloVenta art(int id) { return *buscar_articulo_por_codigo(tienda.db(), id == arroz ? "ARR" : "YER"); }
-    VentaEnCurso venta(int cliente = 1) {
-        const TotalesVenta t = calcular_totales(carrito, 0, 0);
-        VentaEnCurso v;
-        v.carrito = &carrito;
-        v.subtotal = t.subtotal;
-        v.total = t.total;
-        v.cliente_id = cliente;
-        v.tipo_comprobante = "TICKET FISCAL";
-        v.nro_comprobante = "TF-00000001";
-        v.caja_id = 1;
-        return v;
+    VentaEnCurso& venta(int cliente = 1) {
+        Cliente c;
+        c.id = cliente;
+        v_.set_cliente(c);
+        v_.tipo_comprobante = "TICKET FISCAL";
+        v_.nro_comprobante = "TF-00000001";
+        return v_;
     }
+    static Pago pago(double tarjeta, double cta_cte) { return Pago{0.0, tarjeta, cta_cte, 0.0, {}}; }
     int contar(const char* tabla) {
         return tienda.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toInt();
     }
@@ -76,9 +74,9 @@ struct Registro : ::testing::Test {
 TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     carrito.agregar(art(arroz), 3, 50.0);  // more than the 2 in stock
     carrito.agregar(art(yerba), 1, 25.0);
-    VentaEnCurso v = venta(2);
-    v.discount_percentage = 10;
-    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 0.0, 40.0);
+    VentaEnCurso& v = venta(2);
+    v.fijar_descuento(10);
+    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 1, pago(0.0, 40.0));
     EXPECT_EQ(r.nro_comprobante, "TF-00000001");
     EXPECT_FALSE(tienda.db().en_transaccion());
 
@@ -86,7 +84,8 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
                                             "pago_efectivo, pago_cta_cte, caja_id FROM ventas WHERE id = ?",
                                             {r.venta_id});
     EXPECT_DOUBLE_EQ((*fila)[3].toDouble(), 17.5);
-    EXPECT_DOUBLE_EQ((*fila)[5].toDouble(), 135.0);
+    EXPECT_DOUBLE_EQ((*fila)[4].toDouble(), 157.5);  // the discount is in the total
+    EXPECT_DOUBLE_EQ((*fila)[5].toDouble(), 117.5);
     EXPECT_DOUBLE_EQ((*fila)[6].toDouble(), 40.0);
     EXPECT_EQ((*fila)[7].toInt(), 1);
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {arroz}).toDouble(), 0.0);
@@ -100,14 +99,14 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     EXPECT_EQ(tienda.db().scalar("SELECT venta_id FROM cta_cte_movimientos").toInt(), r.venta_id);
 
     // The next sale of the type takes the next number.
-    carrito.vaciar();
+    v.nueva();
     carrito.agregar(art(yerba), 1, 25.0);
-    EXPECT_EQ(registrar_venta(tienda.db(), {}, venta(), 0, 0).nro_comprobante, "TF-00000002");
+    EXPECT_EQ(registrar_venta(tienda.db(), {}, venta(), 1, pago(0, 0)).nro_comprobante, "TF-00000002");
 }
 
 TEST_F(Registro, TheAnonymousCustomerNeverGetsALedgerRow) {
     carrito.agregar(art(yerba), 4, 25.0);
-    registrar_venta(tienda.db(), {}, venta(1), 0.0, 100.0);
+    registrar_venta(tienda.db(), {}, venta(1), 1, pago(0.0, 100.0));
     EXPECT_EQ(contar("cta_cte_movimientos"), 0);
 }
 
@@ -117,7 +116,7 @@ TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
     tienda.db().exec_script(QStringLiteral(
         "CREATE TRIGGER falla_segunda BEFORE INSERT ON detalle_ventas WHEN NEW.articulo_id = %1 "
         "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;").arg(yerba));
-    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(2), 0.0, 75.0), DbError);
+    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(2), 1, pago(0.0, 75.0)), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(contar("ventas"), 0);
     EXPECT_EQ(contar("detalle_ventas"), 0);
@@ -130,10 +129,10 @@ TEST_F(Registro, UnreadableLastNumberRecordsTheNumberOnScreen) {
                      "('TICKET FISCAL', 'TF-roto', 1, 0)");
     tienda.db().commit();
     carrito.agregar(art(yerba), 1, 25.0);
-    VentaEnCurso v = venta(2);
+    VentaEnCurso& v = venta(2);
     v.nro_comprobante.clear();  // nothing computed before either
     testing::internal::CaptureStdout();
-    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 0, 25.0);
+    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 1, pago(0, 25.0));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.nro_comprobante, "");
     EXPECT_EQ(extracto(tienda.db(), TIPO_CLIENTE, 2)[0].concepto, QStringLiteral("Venta %1").arg(r.venta_id));
@@ -147,15 +146,13 @@ TEST(VentasConcurrentes, TwoTillsNeverRepeatAVoucherNumber) {
     auto caja = [&](std::vector<QString>* numeros, std::string* error) {
         try {
             Db db(tienda.db_path());
-            Carrito carrito;
-            ArticuloVenta a = *buscar_articulo_por_codigo(db, "A");
-            carrito.agregar(a, 1.5, 10.0);
             VentaEnCurso v;
-            v.carrito = &carrito;
-            v.subtotal = v.total = 15.0;
+            ArticuloVenta a = *buscar_articulo_por_codigo(db, "A");
+            v.carrito.agregar(a, 1.5, 10.0);
             v.tipo_comprobante = "TICKET FISCAL";
             v.nro_comprobante = "TF-00000001";  // both tills show the same number
-            for (int i = 0; i < VENTAS_POR_CAJA; ++i) numeros->push_back(registrar_venta(db, {}, v, 0, 0).nro_comprobante);
+            for (int i = 0; i < VENTAS_POR_CAJA; ++i)
+                numeros->push_back(registrar_venta(db, {}, v, std::nullopt, Pago{}).nro_comprobante);
         } catch (const std::exception& e) {
             *error = e.what();
         }

@@ -1,8 +1,8 @@
-#include "caja.h"
-#include "configuracion.h"
-#include "db.h"
-#include "esquema.h"
-#include "first_run.h"
+#include "core/caja/caja.h"
+#include "core/base/configuracion.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
+#include "ui/arranque/first_run.h"
 #include "fixtures.h"
 #include "scripted_prompts.h"
 
@@ -150,16 +150,18 @@ TEST_F(Asistente, FiscalDataTypedThenUntickedIsStoredSwitchedOff) {
     EXPECT_EQ(config().value("fiscal_cuit"), "123");
 }
 
-TEST_F(Asistente, DuplicateSupervisorKeepsTheWizardOpenButTheSettingsStay) {
+// A database with a cashier belongs to a shop already in use (another till may be
+// selling on it): the wizard must not overwrite its settings or add a supervisor.
+TEST_F(Asistente, ADatabaseWithCashiersIsNeverTakenOverAndNothingIsWritten) {
     tienda.db();
-    tienda.agregar_cajero("Supervisor", "9999", "supervisor");
+    tienda.agregar_cajero("Otra", "9999", "supervisor");
     llenar_valido();
     EXPECT_FALSE(w->_guardar());
     ASSERT_NE(prompts.ultima(), nullptr);
-    EXPECT_EQ(prompts.ultima()->titulo, "Error");
-    EXPECT_TRUE(prompts.ultima()->texto.startsWith("No se pudo guardar la configuración:\nUNIQUE constraint failed"));
+    EXPECT_EQ(prompts.ultima()->titulo, "Comercio ya configurado");
     EXPECT_FALSE(w->resultado().has_value());
-    EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
+    EXPECT_FALSE(_negocio_configurado(tienda.db_path()));
+    EXPECT_EQ(tienda.db().scalar("SELECT COUNT(*) FROM cajeros").toInt(), 1);
 }
 
 TEST_F(Asistente, CancelAsksAndOnlyYesLeaves) {

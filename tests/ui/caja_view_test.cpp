@@ -1,5 +1,5 @@
-#include "caja_view.h"
-#include "db.h"
+#include "ui/caja/caja_view.h"
+#include "core/base/db.h"
 #include "mostrador.h"
 
 #include <QComboBox>
@@ -68,7 +68,7 @@ TEST_F(Caja, LoginListsCashiersAndRefusesAWrongPin) {
     EXPECT_EQ(m->prompts.ultima()->texto, "PIN incorrecto.");
     EXPECT_EQ(d->texto.texto(), "");
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(w().current_cajero);
+    EXPECT_FALSE(w().current_cajero());
 }
 
 TEST_F(Caja, PhysicalKeyboardLoginThenOpeningWithNothingTyped) {
@@ -77,21 +77,21 @@ TEST_F(Caja, PhysicalKeyboardLoginThenOpeningWithNothingTyped) {
     QTest::keyClicks(d, "56789");
     QTest::keyClick(d, Qt::Key_Backspace);
     QTest::keyClick(d, Qt::Key_Return);
-    ASSERT_TRUE(w().current_cajero);
-    EXPECT_EQ(w().current_cajero->nombre, "Ana");
-    EXPECT_FALSE(w().menus["Artículos"]->menuAction()->isEnabled());  // gated as a cashier
-    EXPECT_EQ(w().status_cajero_label->text(), " Cajero: Ana ");
+    ASSERT_TRUE(w().current_cajero());
+    EXPECT_EQ(w().current_cajero()->nombre, "Ana");
+    EXPECT_FALSE(ui(w()).menus["Artículos"]->menuAction()->isEnabled());  // gated as a cashier
+    EXPECT_EQ(ui(w()).status_cajero_label->text(), " Cajero: Ana ");
 
     auto* a = abierta<AperturaCajaDialog>(&w());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->monto_display->text(), "$ 0.00");
     a->confirmar();
-    ASSERT_TRUE(w().current_caja_id);
+    ASSERT_TRUE(w().current_caja_id());
     const auto caja = w().conn().query_one("SELECT monto_apertura, cajero_id, estado FROM cajas WHERE id = ?",
-                                           {*w().current_caja_id});
+                                           {*w().current_caja_id()});
     EXPECT_DOUBLE_EQ((*caja)[0].toDouble(), 0.0);
     EXPECT_EQ((*caja)[1].toInt(), cajera_id);
-    EXPECT_EQ(w().status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(*w().current_caja_id));
+    EXPECT_EQ(ui(w()).status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(*w().current_caja_id()));
 }
 
 TEST_F(Caja, RegisterLeftOpenIsReusedWithoutTheOpeningDialog) {
@@ -101,9 +101,9 @@ TEST_F(Caja, RegisterLeftOpenIsReusedWithoutTheOpeningDialog) {
     d->texto.set("1234");
     d->confirmar();
     EXPECT_EQ(abierta<AperturaCajaDialog>(&w()), nullptr);
-    EXPECT_EQ(w().current_caja_id, caja);
-    EXPECT_EQ(w().status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(caja));
-    EXPECT_TRUE(w().menus["Artículos"]->menuAction()->isEnabled());
+    EXPECT_EQ(w().current_caja_id(), caja);
+    EXPECT_EQ(ui(w()).status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(caja));
+    EXPECT_TRUE(ui(w()).menus["Artículos"]->menuAction()->isEnabled());
 }
 
 TEST_F(Caja, CancellingTheOpeningLeavesTheCounterWithoutRegister) {
@@ -114,8 +114,8 @@ TEST_F(Caja, CancellingTheOpeningLeavesTheCounterWithoutRegister) {
     abierta<AperturaCajaDialog>(&w())->close();
     EXPECT_EQ(m->prompts.ultima()->titulo, "Caja cerrada");
     EXPECT_EQ(m->prompts.ultima()->texto, "No se realizó la apertura de caja. No podrá cobrar hasta abrirla.");
-    EXPECT_FALSE(w().current_caja_id);
-    EXPECT_EQ(w().status_caja_label->text(), " CAJA CERRADA ");
+    EXPECT_FALSE(w().current_caja_id());
+    EXPECT_EQ(ui(w()).status_caja_label->text(), " CAJA CERRADA ");
     EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cajas").toInt(), 0);
 }
 
@@ -137,7 +137,7 @@ TEST_F(Caja, EmptyCashierTableAsksToChooseOne) {
 
 TEST_F(Caja, KeypadRules) {
     TextoObservable t;
-    TecladoNumerico k(nullptr, &t, w().colors, false);
+    TecladoNumerico k(nullptr, &t, w().colors(), false);
     k.pulsar("<");
     EXPECT_EQ(t.texto(), "");
     k.pulsar(".");
@@ -152,7 +152,7 @@ TEST_F(Caja, KeypadRules) {
 }
 
 TEST_F(Caja, OpeningAmountDisplayAndUnreadableAmount) {
-    AperturaCajaDialog a(&w(), w().conn(), w().colors, m->prompts, Cajero{cajera_id, "Ana", "cajero"}, {});
+    AperturaCajaDialog a(&w(), w().conn(), w().colors(), m->prompts, Cajero{cajera_id, "Ana", "cajero"}, {});
     QTest::keyClicks(&a, "150.5");
     EXPECT_EQ(a.monto_display->text(), "$ 150.50");
     QTest::keyClicks(&a, ".");  // the keyboard may add a second point
@@ -172,8 +172,7 @@ struct Cierre : Caja {
                         "caja_id) VALUES ('TICKET FISCAL', 'TF-1', 1, 250.5, 250.5, ?)",
                         {caja});
         w().conn().commit();
-        w().current_cajero = Cajero{cajera_id, "Ana", "cajero"};
-        w().current_caja_id = caja;
+        w().fijar_sesion(Cajero{cajera_id, "Ana", "cajero"}, caja);
     }
 };
 }  // namespace
@@ -221,9 +220,9 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
     const QStringList z = QDir(QDir(m->tienda.dir()).filePath("cierres")).entryList(QDir::Files);
     ASSERT_EQ(z.size(), 1);
     EXPECT_TRUE(z[0].startsWith(QStringLiteral("ResumenZ_Caja%1_").arg(caja)));
-    EXPECT_FALSE(w().current_caja_id);
-    EXPECT_EQ(w().status_caja_label->text(), " CAJA CERRADA ");
-    EXPECT_TRUE(w().current_cajero);  // still logged in
+    EXPECT_FALSE(w().current_caja_id());
+    EXPECT_EQ(ui(w()).status_caja_label->text(), " CAJA CERRADA ");
+    EXPECT_TRUE(w().current_cajero());  // still logged in
     EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("Caja cerrada correctamente.\nResumen Z guardado en:\n"));
 
     w().open_cierre_caja();
@@ -241,7 +240,7 @@ TEST_F(Cierre, AFailedClosingKeepsTheRegisterOpenAndTheWindowUp) {
     EXPECT_TRUE(c->isVisible());
     EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cierres_caja").toInt(), 0);
     EXPECT_EQ(w().conn().scalar("SELECT estado FROM cajas WHERE id = ?", {caja}).toString(), "ABIERTA");
-    EXPECT_EQ(w().current_caja_id, caja);
+    EXPECT_EQ(w().current_caja_id(), caja);
     c->close();
 }
 
@@ -252,15 +251,19 @@ struct Cajeros : Caja {
     CajerosManagerWindow* lista = nullptr;
     void SetUp() override {
         Caja::SetUp();
-        w().current_cajero = Cajero{supervisor_id, "Supervisor", "supervisor"};
+        w().fijar_sesion(Cajero{supervisor_id, "Supervisor", "supervisor"}, std::nullopt);
         w().open_cajeros_manager();
         lista = abierta<CajerosManagerWindow>(&w());
         ASSERT_NE(lista, nullptr);
     }
     void seleccionar(const QString& nombre) {
-        const auto items = lista->lista->findItems(nombre, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << nombre.toStdString();
-        lista->lista->setCurrentItem(items.first());
+        const auto& filas = lista->modelo->filas();
+        const auto it = std::find_if(filas.begin(), filas.end(), [&](const Cajero& c) { return c.nombre == nombre; });
+        ASSERT_NE(it, filas.end()) << nombre.toStdString();
+        lista->seleccionar_fila(static_cast<int>(it - filas.begin()));
+    }
+    QString celda(int fila, int columna) {
+        return lista->modelo->data(lista->modelo->index(fila, columna), Qt::DisplayRole).toString();
     }
     CajeroFormWindow* editar(const QString& nombre) {
         seleccionar(nombre);
@@ -271,14 +274,14 @@ struct Cajeros : Caja {
 
 TEST_F(Cajeros, ListShowsRolesCapitalised) {
     EXPECT_EQ(lista->windowTitle(), "Gestión de Cajeros");
-    ASSERT_EQ(lista->lista->topLevelItemCount(), 2);
-    EXPECT_EQ(lista->lista->topLevelItem(0)->text(0), "Ana");
-    EXPECT_EQ(lista->lista->topLevelItem(0)->text(1), "Cajero");
-    EXPECT_EQ(lista->lista->topLevelItem(1)->text(1), "Supervisor");
+    ASSERT_EQ(lista->modelo->rowCount(), 2);
+    EXPECT_EQ(celda(0, 0), "Ana");
+    EXPECT_EQ(celda(0, 1), "Cajero");
+    EXPECT_EQ(celda(1, 1), "Supervisor");
 }
 
 TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
-    w().current_cajero = Cajero{cajera_id, "Ana", "cajero"};
+    w().fijar_sesion(Cajero{cajera_id, "Ana", "cajero"}, std::nullopt);
     seleccionar("Supervisor");
     lista->delete_item();
     EXPECT_EQ(m->prompts.ultima()->texto, "No puede eliminar el único supervisor del sistema.");
@@ -301,7 +304,7 @@ TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
     m->prompts.responder(true);
     lista->delete_item();
     EXPECT_EQ(m->prompts.ultima()->texto, "Cajero eliminado correctamente.");
-    EXPECT_EQ(lista->lista->topLevelItemCount(), 1);
+    EXPECT_EQ(lista->modelo->rowCount(), 1);
 }
 
 TEST_F(Cajeros, TheLoggedInCashierCannotBeDeleted) {
@@ -334,7 +337,7 @@ TEST_F(Cajeros, FormPinRulesAndDuplicates) {
     EXPECT_EQ(m->prompts.ultima()->texto, "Ya existe un cajero con ese nombre.");
     nuevo->nombre_entry->setText("Carla");
     EXPECT_TRUE(nuevo->save_item());
-    EXPECT_EQ(lista->lista->topLevelItemCount(), 3);
+    EXPECT_EQ(lista->modelo->rowCount(), 3);
 
     CajeroFormWindow* f = editar("Ana");
     f->pin_entry->setText("12");

@@ -1,7 +1,7 @@
-#include "cobrar_venta_dialog.h"
-#include "cuentacorriente.h"
-#include "cuentacorriente_view.h"
-#include "db.h"
+#include "ui/mostrador/cobrar_venta_dialog.h"
+#include "core/personas/cuentacorriente.h"
+#include "ui/personas/cuentacorriente_view.h"
+#include "core/base/db.h"
 #include "mostrador.h"
 
 #include <QDir>
@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 using namespace pos;
 using namespace pos::test;
@@ -27,12 +29,11 @@ struct Cobro : ::testing::Test {
     POSApplication& w = *m.w;
 
     void SetUp() override {
-        w.current_cajero = Cajero{1, "Ana", "cajero"};
-        w.current_caja_id = abrir_caja(w.conn(), 1, 0.0);
+        w.fijar_sesion(Cajero{1, "Ana", "cajero"}, abrir_caja(w.conn(), 1, 0.0));
     }
     void cargar(int unidades = 1) {
-        w.qty_entry->setText(QString::number(unidades));
-        w.barcode_entry->setText("100");
+        ui(w).qty_entry->setText(QString::number(unidades));
+        ui(w).barcode_entry->setText("100");
         w.search_and_add_item();
     }
     CobrarVentaDialog* cobrar() { return qobject_cast<CobrarVentaDialog*>(w.process_payment()); }
@@ -50,7 +51,7 @@ TEST_F(Cobro, RefusesAnEmptyCartAndAClosedRegister) {
     EXPECT_EQ(cobrar(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->texto, "No hay artículos cargados para cobrar.");
     cargar();
-    w.current_caja_id.reset();
+    w.fijar_sesion(w.current_cajero(), std::nullopt);
     EXPECT_EQ(cobrar(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->titulo, "Caja cerrada");
     EXPECT_EQ(m.prompts.ultima()->texto,
@@ -74,8 +75,8 @@ TEST_F(Cobro, CashWithChange) {
     EXPECT_DOUBLE_EQ(venta("pago_tarjeta"), 0.0);
     EXPECT_EQ(contar("cta_cte_movimientos"), 0);
     // A new sale has begun with the next number.
-    EXPECT_TRUE(w.cart.vacio());
-    EXPECT_EQ(w.voucher_number_label->text(), "TF-00000002");
+    EXPECT_TRUE(w.venta().carrito.vacio());
+    EXPECT_EQ(ui(w).voucher_number_label->text(), "TF-00000002");
 }
 
 TEST_F(Cobro, CardWithPrefilledCashGivesAllTheCashBack) {
@@ -104,7 +105,7 @@ TEST_F(Cobro, NamedCustomerOnAccount) {
     ASSERT_EQ(mov.size(), 1u);
     EXPECT_EQ(mov[0].concepto, "Venta TF-00000001");
     EXPECT_DOUBLE_EQ(mov[0].debe, 40.0);
-    EXPECT_EQ(w.selected_client.id, 1);  // the new sale is anonymous again
+    EXPECT_EQ(w.venta().cliente().id, 1);  // the new sale is anonymous again
 }
 
 TEST_F(Cobro, AccountAboveTheTotalRecordsOnlyTheTotal) {
@@ -147,20 +148,20 @@ TEST_F(Cobro, DatabaseFailureKeepsDialogAndCart) {
     EXPECT_EQ(m.prompts.ultima()->titulo, "Error crítico de DB");
     EXPECT_EQ(m.prompts.ultima()->texto, "No se pudo guardar la venta: disco lleno");
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(w.cart.lineas().size(), 1u);
+    EXPECT_EQ(w.venta().carrito.lineas().size(), 1u);
     EXPECT_EQ(contar("ventas"), 0);
     d->close();
 }
 
 TEST_F(Cobro, TheNumberRecordedIsTheOneShownAfterAnotherTillTookTheNext) {
     cargar();
-    EXPECT_EQ(w.nro_comprobante, "TF-00000001");
+    EXPECT_EQ(w.venta().nro_comprobante, "TF-00000001");
     w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                   "('TICKET FISCAL', 'TF-00000001', 1, 5)");  // the other till
     w.conn().commit();
     EXPECT_TRUE(cobrar()->run_confirm());
     EXPECT_EQ(w.conn().scalar("SELECT nro_comprobante FROM ventas ORDER BY id DESC LIMIT 1").toString(), "TF-00000002");
-    EXPECT_EQ(w.voucher_number_label->text(), "TF-00000003");
+    EXPECT_EQ(ui(w).voucher_number_label->text(), "TF-00000003");
 }
 
 // ---------------------------------------------------------------- statement window
@@ -261,12 +262,13 @@ TEST_F(Cobro, PrinterFailureIsOnlyLogged) {
     EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");
 }
 
-TEST_F(Cobro, TicketRecordComesFromTheSaleOnScreen) {
+TEST_F(Cobro, TicketRecordComesFromTheRecordedSale) {
     cargar(2);
     m.prompts.responder(10.0);
     w.apply_discount();
-    w.current_cajero = Cajero{1, "Ana", "cajero"};
-    const VentaData v = w.armar_datos_ticket(200, 0, 20, "Efectivo");
+    const auto registrada = w.save_sale_to_db(Pago{200, 0, 0, 20, "Efectivo"});
+    ASSERT_TRUE(registrada);
+    const VentaData v = w.armar_datos_ticket(*registrada);
     EXPECT_EQ(v.negocio.nombre, "Almacén de prueba");
     EXPECT_EQ(v.cajero, "Ana");
     EXPECT_EQ(v.nro_comprobante, "TF-00000001");
@@ -275,4 +277,23 @@ TEST_F(Cobro, TicketRecordComesFromTheSaleOnScreen) {
     EXPECT_DOUBLE_EQ(v.descuento, 20.0);
     EXPECT_DOUBLE_EQ(*v.total, 180.0);
     EXPECT_EQ(v.pie, "¡Gracias por su compra!");
+}
+
+// Another till recorded the number this counter was showing: the ticket prints the
+// number actually stored, never the stale one on screen.
+TEST_F(Cobro, TicketPrintsTheRecordedNumberWhenAnotherTillTookTheShownOne) {
+    cargar(1);
+    ASSERT_EQ(w.venta().nro_comprobante, "TF-00000001");
+    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                  "('TICKET FISCAL', 'TF-00000001', 1, 5)");
+    w.conn().commit();
+    const auto registrada = w.save_sale_to_db(Pago{100, 0, 0, 0, "Efectivo"});
+    ASSERT_TRUE(registrada);
+    EXPECT_EQ(registrada->nro_comprobante, "TF-00000002");
+    EXPECT_EQ(w.armar_datos_ticket(*registrada).nro_comprobante, "TF-00000002");
+    const auto txt = w.generar_ticket_txt(*registrada);
+    ASSERT_TRUE(txt);
+    QFile f(*txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("NUMERO: TF-00000002"));
 }

@@ -1,6 +1,6 @@
-#include "articulos_busqueda.h"
-#include "clientes_view.h"
-#include "db.h"
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/personas/clientes_view.h"
+#include "core/base/db.h"
 #include "mostrador.h"
 
 #include <QComboBox>
@@ -25,8 +25,8 @@ QStringList fila(QTreeWidget* t, int i) {
 }
 
 void escanear(POSApplication& w, const QString& codigo) {
-    w.barcode_entry->setText(codigo);
-    QTest::keyClick(w.barcode_entry, Qt::Key_Return);
+    ui(w).barcode_entry->setText(codigo);
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_Return);
 }
 
 void seleccionar(QTreeView* lista, int fila) {
@@ -51,49 +51,49 @@ struct Venta : ::testing::Test {
 
 TEST_F(Venta, ScanningTheSameCodeThreeTimesGivesOneLine) {
     for (int i = 0; i < 3; ++i) escanear(w, "7790001");
-    ASSERT_EQ(w.cart_tree->topLevelItemCount(), 1);
-    EXPECT_EQ(fila(w.cart_tree, 0), QStringList({"1", "ARR", "Arroz largo fino", "3", "$ 100.00", "$ 300.00"}));
-    EXPECT_EQ(w.total_value->text(), "$ 300.00");
-    EXPECT_EQ(w.barcode_entry->text(), "");
+    ASSERT_EQ(ui(w).cart_tree->topLevelItemCount(), 1);
+    EXPECT_EQ(fila(ui(w).cart_tree, 0), QStringList({"1", "ARR", "Arroz largo fino", "3", "$ 100.00", "$ 300.00"}));
+    EXPECT_EQ(ui(w).total_value->text(), "$ 300.00");
+    EXPECT_EQ(ui(w).barcode_entry->text(), "");
     EXPECT_TRUE(m.prompts.llamadas.empty());
     escanear(w, "YER");  // internal code works too
-    EXPECT_EQ(fila(w.cart_tree, 1)[0], "2");
+    EXPECT_EQ(fila(ui(w).cart_tree, 1)[0], "2");
 }
 
 TEST_F(Venta, PriceListsAtLineCreationOnly) {
-    w.price_list_combo->setCurrentText("Lista 2");
+    ui(w).price_list_combo->setCurrentText("Lista 2");
     escanear(w, "7790001");  // own list-2 price
     escanear(w, "7790002");  // no list-2 price: list 1
-    EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 150.00");
-    EXPECT_EQ(fila(w.cart_tree, 1)[4], "$ 99.99");
-    w.price_list_combo->setCurrentText("Lista 3");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[4], "$ 150.00");
+    EXPECT_EQ(fila(ui(w).cart_tree, 1)[4], "$ 99.99");
+    ui(w).price_list_combo->setCurrentText("Lista 3");
     escanear(w, "7790002");  // existing line keeps its price
-    EXPECT_EQ(fila(w.cart_tree, 1)[4], "$ 99.99");
-    EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 150.00");
+    EXPECT_EQ(fila(ui(w).cart_tree, 1)[4], "$ 99.99");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[4], "$ 150.00");
 
     {  // the list stays chosen for the next sale
         w.new_sale();
-        EXPECT_EQ(w.price_list_combo->currentText(), "Lista 3");
+        EXPECT_EQ(ui(w).price_list_combo->currentText(), "Lista 3");
         escanear(w, "7790002");
-        EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 80.00");
+        EXPECT_EQ(fila(ui(w).cart_tree, 0)[4], "$ 80.00");
     }
 }
 
 TEST_F(Venta, QuantityFieldIsReadStrictly) {
     for (const char* malo : {"0", "-1", "abc", "1,5", ""}) {
         m.prompts.limpiar();
-        w.qty_entry->setText(malo);
+        ui(w).qty_entry->setText(malo);
         escanear(w, "7790001");
         ASSERT_NE(m.prompts.ultima(), nullptr) << malo;
         EXPECT_EQ(m.prompts.ultima()->titulo, "Error de Cantidad");
         EXPECT_EQ(m.prompts.ultima()->texto, "La cantidad debe ser un número mayor a cero.");
-        EXPECT_EQ(w.barcode_entry->text(), "7790001");  // the code stays
-        EXPECT_TRUE(w.cart.vacio());
+        EXPECT_EQ(ui(w).barcode_entry->text(), "7790001");  // the code stays
+        EXPECT_TRUE(w.venta().carrito.vacio());
     }
-    w.qty_entry->setText("1.5");
+    ui(w).qty_entry->setText("1.5");
     escanear(w, "7790001");
-    EXPECT_EQ(fila(w.cart_tree, 0)[3], "1.5");
-    EXPECT_EQ(w.qty_entry->text(), "1");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "1.5");
+    EXPECT_EQ(ui(w).qty_entry->text(), "1");
 }
 
 TEST_F(Venta, UnknownCodeWarnsAndClears) {
@@ -101,55 +101,55 @@ TEST_F(Venta, UnknownCodeWarnsAndClears) {
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->titulo, "No Encontrado");
     EXPECT_EQ(m.prompts.ultima()->texto, "No se encontró ningún artículo con el código: '999'");
-    EXPECT_EQ(w.barcode_entry->text(), "");
+    EXPECT_EQ(ui(w).barcode_entry->text(), "");
 }
 
 TEST_F(Venta, StockWarningsInformButNeverBlock) {
-    w.qty_entry->setText("3");
+    ui(w).qty_entry->setText("3");
     escanear(w, "7790002");
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->titulo, "Stock Insuficiente");
     EXPECT_EQ(m.prompts.ultima()->texto, "Advertencia: El stock disponible para 'Yerba mate' es de 2.5 unidades.");
-    EXPECT_EQ(fila(w.cart_tree, 0)[3], "3");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "3");
     for (int i = 0; i < 10; ++i) escanear(w, "7790001");
     escanear(w, "7790001");
     EXPECT_EQ(m.prompts.ultima()->texto,
               "Advertencia: El stock disponible para 'Arroz largo fino' es de 10.0 unidades. Se procederá con el "
               "stock límite de seguridad si continúa.");
-    EXPECT_EQ(fila(w.cart_tree, 1)[3], "11");
+    EXPECT_EQ(fila(ui(w).cart_tree, 1)[3], "11");
 }
 
 TEST_F(Venta, DiscountSurchargeAndTheirInteraction) {
     escanear(w, "7790002");
     m.prompts.responder(10.0);
-    QTest::keyClick(w.barcode_entry, Qt::Key_F7);
-    EXPECT_EQ(w.adjust_caption->text(), "DESCUENTO (10.0%):");
-    EXPECT_EQ(w.adjust_value->text(), "- $ 10.00");
-    EXPECT_EQ(w.total_value->text(), "$ 89.99");
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_F7);
+    EXPECT_EQ(ui(w).adjust_caption->text(), "DESCUENTO (10.0%):");
+    EXPECT_EQ(ui(w).adjust_value->text(), "- $ 10.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 89.99");
     EXPECT_EQ(m.prompts.ultima()->titulo, "Descuento Global");
     EXPECT_EQ(m.prompts.ultima()->texto, "Ingrese el % de descuento (0-100):");
 
     m.prompts.responder(5.0);
-    QTest::keyClick(w.barcode_entry, Qt::Key_F8);  // surcharge replaces the discount
-    EXPECT_EQ(w.discount_percentage, 0.0);
-    EXPECT_EQ(w.adjust_caption->text(), "RECARGO (5.0%):");
-    EXPECT_EQ(w.adjust_value->text(), "+ $ 5.00");
-    EXPECT_EQ(w.total_value->text(), "$ 104.99");
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_F8);  // surcharge replaces the discount
+    EXPECT_EQ(w.venta().descuento_pct(), 0.0);
+    EXPECT_EQ(ui(w).adjust_caption->text(), "RECARGO (5.0%):");
+    EXPECT_EQ(ui(w).adjust_value->text(), "+ $ 5.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 104.99");
 
     m.prompts.responder(0.0);
     w.apply_discount();  // 0 clears both
-    EXPECT_EQ(w.surcharge_percentage, 0.0);
-    EXPECT_EQ(w.adjust_caption->text(), "DESCUENTO/RECARGO:");
-    EXPECT_EQ(w.adjust_value->text(), "$ 0.00 (0%)");
+    EXPECT_EQ(w.venta().recargo_pct(), 0.0);
+    EXPECT_EQ(ui(w).adjust_caption->text(), "DESCUENTO/RECARGO:");
+    EXPECT_EQ(ui(w).adjust_value->text(), "$ 0.00 (0%)");
 
     m.prompts.responder(150.0);  // refused by the box, which asks again
     m.prompts.responder(100.0);
     w.apply_discount();
-    EXPECT_EQ(w.total_value->text(), "$ 0.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 0.00");
 
     m.prompts.cancelar();
     w.apply_surcharge();
-    EXPECT_EQ(w.discount_percentage, 100.0);
+    EXPECT_EQ(w.venta().descuento_pct(), 100.0);
 }
 
 TEST_F(Venta, DiscountNeedsArticlesAndRemovingTheLastLineKeepsThePercentage) {
@@ -161,15 +161,15 @@ TEST_F(Venta, DiscountNeedsArticlesAndRemovingTheLastLineKeepsThePercentage) {
     escanear(w, "7790001");
     m.prompts.responder(10.0);
     w.apply_discount();
-    w.cart_tree->setCurrentItem(w.cart_tree->topLevelItem(0));
-    w.cart_tree->setFocus();  // Delete works only on the list
-    QTest::keyClick(w.cart_tree, Qt::Key_Delete);
-    EXPECT_TRUE(w.cart.vacio());
-    EXPECT_EQ(w.subtotal_value->text(), "$ 0.00");
-    EXPECT_EQ(w.total_value->text(), "$ 0.00");
-    EXPECT_EQ(w.discount_percentage, 10.0);
+    ui(w).cart_tree->setCurrentItem(ui(w).cart_tree->topLevelItem(0));
+    ui(w).cart_tree->setFocus();  // Delete works only on the list
+    QTest::keyClick(ui(w).cart_tree, Qt::Key_Delete);
+    EXPECT_TRUE(w.venta().carrito.vacio());
+    EXPECT_EQ(ui(w).subtotal_value->text(), "$ 0.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 0.00");
+    EXPECT_EQ(w.venta().descuento_pct(), 10.0);
     escanear(w, "7790001");
-    EXPECT_EQ(w.total_value->text(), "$ 90.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 90.00");
 }
 
 TEST_F(Venta, LineActionsNeedASelection) {
@@ -182,29 +182,29 @@ TEST_F(Venta, LineActionsNeedASelection) {
         EXPECT_EQ(m.prompts.ultima()->titulo, "Atención");
         EXPECT_EQ(m.prompts.ultima()->texto, "Por favor, seleccione un artículo de la lista.");
     }
-    EXPECT_EQ(w.cart.lineas().size(), 1u);
+    EXPECT_EQ(w.venta().carrito.lineas().size(), 1u);
 }
 
 TEST_F(Venta, ChangeQuantityAndPriceOfTheSelectedLine) {
     escanear(w, "7790002");
-    w.cart_tree->setCurrentItem(w.cart_tree->topLevelItem(0));
+    ui(w).cart_tree->setCurrentItem(ui(w).cart_tree->topLevelItem(0));
     m.prompts.responder(4.0);
     w.change_quantity();
     EXPECT_EQ(m.prompts.llamadas[0].texto, "Nueva cantidad para 'Yerba mate':");
     EXPECT_EQ(m.prompts.ultima()->texto, "Advertencia: El stock disponible para 'Yerba mate' es de 2.5 unidades.");
-    EXPECT_EQ(fila(w.cart_tree, 0)[5], "$ 399.96");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[5], "$ 399.96");
 
-    w.cart_tree->setCurrentItem(w.cart_tree->topLevelItem(0));
+    ui(w).cart_tree->setCurrentItem(ui(w).cart_tree->topLevelItem(0));
     m.prompts.responder(50.0);
     w.change_price();
     EXPECT_EQ(*m.prompts.ultimo_inicial, 99.99);
-    EXPECT_EQ(fila(w.cart_tree, 0)[4], "$ 50.00");
-    EXPECT_EQ(w.total_value->text(), "$ 200.00");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[4], "$ 50.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 200.00");
     EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT precio_unitario FROM articulos WHERE codigo = 'YER'").toDouble(), 99.99);
 }
 
 TEST_F(Venta, SearchWindowFiltersAndAddsWithTheCountersQuantity) {
-    w.qty_entry->setText("3");
+    ui(w).qty_entry->setText("3");
     auto* v = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->windowTitle(), "Buscar Artículo");
@@ -214,25 +214,25 @@ TEST_F(Venta, SearchWindowFiltersAndAddsWithTheCountersQuantity) {
     EXPECT_EQ(v->modelo->index(0, 2).data().toString(), "$ 99.99");
     EXPECT_EQ(v->modelo->index(0, 3).data().toString(), "2.5");
     QTest::keyClick(v->filtro_entry, Qt::Key_Return);  // Enter in the filter does nothing
-    EXPECT_TRUE(w.cart.vacio());
+    EXPECT_TRUE(w.venta().carrito.vacio());
     seleccionar(v->lista, 0);
     QPointer<QWidget> ventana(v);
     QTest::keyClick(v->lista, Qt::Key_Return);
     EXPECT_TRUE(ventana.isNull() || !ventana->isVisible());
-    EXPECT_EQ(fila(w.cart_tree, 0)[3], "3");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "3");
 
     for (const char* q : {"0", "-2"}) {
         w.new_sale();
-        w.qty_entry->setText(q);
+        ui(w).qty_entry->setText(q);
         auto* s = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
         seleccionar(s->lista, 0);
         s->agregar_seleccionado();
-        EXPECT_EQ(fila(w.cart_tree, 0)[3], "1") << q;
+        EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "1") << q;
     }
 }
 
 TEST_F(Venta, PriceCheckNeverTouchesTheSale) {
-    w.price_list_combo->setCurrentText("Lista 2");
+    ui(w).price_list_combo->setCurrentText("Lista 2");
     auto* v = qobject_cast<ConsultaPreciosWindow*>(w.quick_price_check());
     ASSERT_NE(v, nullptr);
     QTest::keyClicks(v->codigo_entry, "nada");
@@ -246,7 +246,7 @@ TEST_F(Venta, PriceCheckNeverTouchesTheSale) {
     EXPECT_EQ(v->precio_label->text(), "$ 100.00");  // always the list-1 price
     EXPECT_EQ(v->stock_label->text(), "Stock Actual: 10.00 unidades");
     EXPECT_EQ(v->codigo_entry->text(), "");
-    EXPECT_TRUE(w.cart.vacio());
+    EXPECT_TRUE(w.venta().carrito.vacio());
     v->close();
 }
 
@@ -270,7 +270,7 @@ TEST_F(Venta, DepartmentWindowMarksSoldOutAndStaysOpen) {
     QTest::keyClick(v->filtro_entry, Qt::Key_Return);
     QTest::keyClick(v->filtro_entry, Qt::Key_Return);
     EXPECT_TRUE(v->isVisible());
-    EXPECT_EQ(fila(w.cart_tree, 0)[3], "2");
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "2");
     EXPECT_EQ(m.prompts.ultima()->titulo, "Stock Insuficiente");
     v->close();
 
@@ -290,21 +290,21 @@ TEST_F(Venta, CustomerChoiceDrivesTheVoucherType) {
     ASSERT_EQ(d->lista->topLevelItemCount(), 3);
     d->lista->setCurrentItem(d->lista->topLevelItem(1));  // by name: Consumidor, Empresa, Kiosco
     QTest::keyClick(d->lista, Qt::Key_Return);
-    EXPECT_EQ(w.selected_client.id, 2);
-    EXPECT_EQ(w.client_name_label->text(), "Empresa SA");
-    EXPECT_EQ(w.client_cuit_label->text(), "30-1");
-    EXPECT_EQ(w.client_address_label->text(), "-");
-    EXPECT_EQ(w.voucher_type_combo->currentText(), "FACTURA A");
-    EXPECT_EQ(w.voucher_number_label->text(), "FA-00000001");
+    EXPECT_EQ(w.venta().cliente().id, 2);
+    EXPECT_EQ(ui(w).client_name_label->text(), "Empresa SA");
+    EXPECT_EQ(ui(w).client_cuit_label->text(), "30-1");
+    EXPECT_EQ(ui(w).client_address_label->text(), "-");
+    EXPECT_EQ(ui(w).voucher_type_combo->currentText(), "FACTURA A");
+    EXPECT_EQ(ui(w).voucher_number_label->text(), "FA-00000001");
 
     Cliente k;
     k.id = 3;
     k.nombre = "Kiosco";
     k.condicion_iva = "Monotributista";
     w.set_selected_client(k);
-    EXPECT_EQ(w.voucher_type_combo->currentText(), "TICKET FISCAL");
+    EXPECT_EQ(ui(w).voucher_type_combo->currentText(), "TICKET FISCAL");
     w.reset_cliente_ocasional();
-    EXPECT_EQ(w.selected_client.id, 1);
+    EXPECT_EQ(w.venta().cliente().id, 1);
 }
 
 TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
@@ -315,8 +315,8 @@ TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
     d->seleccionar();
     EXPECT_EQ(m.prompts.ultima()->texto, "Seleccione un cliente de la lista.");
     d->cliente_ocasional();
-    EXPECT_EQ(w.selected_client.id, 1);
-    EXPECT_EQ(w.client_name_label->text(), "Consumidor Final");
+    EXPECT_EQ(w.venta().cliente().id, 1);
+    EXPECT_EQ(ui(w).client_name_label->text(), "Consumidor Final");
 }
 
 TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
@@ -324,11 +324,11 @@ TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
                   "('FACTURA B', 'FB-roto', 1, 0)");
     w.conn().commit();
     testing::internal::CaptureStdout();
-    w.voucher_type_combo->setCurrentText("FACTURA B");
+    ui(w).voucher_type_combo->setCurrentText("FACTURA B");
     w.on_voucher_type_change();
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(w.voucher_number_label->text(), "FB-ERROR");
-    EXPECT_EQ(w.nro_comprobante, "TF-00000001");
+    EXPECT_EQ(ui(w).voucher_number_label->text(), "FB-ERROR");
+    EXPECT_EQ(w.venta().nro_comprobante, "TF-00000001");
     EXPECT_NE(log.find("Error al generar número de comprobante:"), std::string::npos);
 }
 

@@ -1,4 +1,4 @@
-#include "db.h"
+#include "core/base/db.h"
 #include "mostrador.h"
 
 #include <QAction>
@@ -30,7 +30,7 @@ QStringList textos_de(const QWidget* w) {
 
 QStringList botones_departamento(POSApplication& w) {
     QStringList t;
-    for (auto* b : w.department_buttons) t << b->text() + (b->isEnabled() ? "" : " [off]");
+    for (auto* b : ui(w).department_buttons) t << b->text() + (b->isEnabled() ? "" : " [off]");
     return t;
 }
 
@@ -58,21 +58,21 @@ TEST(Mostrador, CounterScreenTextsAndSizes) {
           " Cajero: -- ", " Base de Datos: Conectada (SQLite) ", "Tolvane POS v1.0.0 (WinXP Compatible)"}) {
         EXPECT_TRUE(t.contains(QString::fromUtf8(texto))) << texto;
     }
-    EXPECT_EQ(w.qty_entry->text(), "1");
-    EXPECT_EQ(w.price_list_combo->currentText(), "Lista 1");
-    EXPECT_EQ(w.subtotal_value->text(), "$ 0.00");
-    EXPECT_EQ(w.adjust_value->text(), "$ 0.00 (0%)");
-    EXPECT_EQ(w.total_value->text(), "$ 0.00");
-    EXPECT_EQ(w.voucher_type_combo->currentText(), "TICKET FISCAL");
-    EXPECT_EQ(w.voucher_number_label->text(), "TF-00000001");
-    EXPECT_EQ(w.nro_comprobante, "TF-00000001");
-    EXPECT_TRUE(QRegularExpression("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}$").match(w.date_label->text()).hasMatch())
-        << w.date_label->text().toStdString();
-    EXPECT_EQ(w.client_name_label->text(), "Consumidor Final");
-    EXPECT_EQ(w.client_cuit_label->text(), "-");
-    EXPECT_EQ(w.department_group->title(), " Departamentos de Artículos ");
+    EXPECT_EQ(ui(w).qty_entry->text(), "1");
+    EXPECT_EQ(ui(w).price_list_combo->currentText(), "Lista 1");
+    EXPECT_EQ(ui(w).subtotal_value->text(), "$ 0.00");
+    EXPECT_EQ(ui(w).adjust_value->text(), "$ 0.00 (0%)");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 0.00");
+    EXPECT_EQ(ui(w).voucher_type_combo->currentText(), "TICKET FISCAL");
+    EXPECT_EQ(ui(w).voucher_number_label->text(), "TF-00000001");
+    EXPECT_EQ(w.venta().nro_comprobante, "TF-00000001");
+    EXPECT_TRUE(QRegularExpression("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}$").match(ui(w).date_label->text()).hasMatch())
+        << ui(w).date_label->text().toStdString();
+    EXPECT_EQ(ui(w).client_name_label->text(), "Consumidor Final");
+    EXPECT_EQ(ui(w).client_cuit_label->text(), "-");
+    EXPECT_EQ(ui(w).department_group->title(), " Departamentos de Artículos ");
     QStringList encabezados;
-    for (int i = 0; i < w.cart_tree->columnCount(); ++i) encabezados << w.cart_tree->headerItem()->text(i);
+    for (int i = 0; i < ui(w).cart_tree->columnCount(); ++i) encabezados << ui(w).cart_tree->headerItem()->text(i);
     EXPECT_EQ(encabezados, QStringList({"#", "Código", "Descripción", "Cant.", "P. Unitario", "Importe"}));
 }
 
@@ -126,25 +126,25 @@ TEST(Mostrador, DepartmentButtonsFollowRenamesWithoutRestart) {
     m.w->conn().commit();
     m.w->refresh_department_buttons();
     EXPECT_EQ(botones_departamento(*m.w).mid(0, 3), QStringList({"Limpieza", "Bebidas", "Dep. 3 (Vacío) [off]"}));
-    EXPECT_EQ(m.w->department_group->findChildren<QPushButton*>().size(), 8);
+    EXPECT_EQ(ui(*m.w).department_group->findChildren<QPushButton*>().size(), 8);
 }
 
 TEST(Mostrador, MenuBarCascadesAndEntries) {
     Mostrador m;
     QStringList cascadas;
-    for (QAction* a : m.w->_menubar->actions()) cascadas << a->text();
+    for (QAction* a : ui(*m.w)._menubar->actions()) cascadas << a->text();
     EXPECT_EQ(cascadas, QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes",
                                      "Configuración"}));
-    EXPECT_EQ(entradas(m.w->menus["Archivo"]),
+    EXPECT_EQ(entradas(ui(*m.w).menus["Archivo"]),
               QStringList({"Nueva venta (F4)", "Cerrar caja (Resumen Z)", "---", "Salir"}));
-    EXPECT_EQ(entradas(m.w->menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
+    EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
                                                                 "Importar CSV…", "Imprimir etiquetas…"}));
-    EXPECT_EQ(entradas(m.w->menus["Ventas"]), QStringList({"Historial de ventas", "Anular última venta"}));
-    EXPECT_EQ(entradas(m.w->menus["Compras"]),
+    EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]), QStringList({"Historial de ventas", "Anular última venta"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Compras"]),
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
-    EXPECT_EQ(entradas(m.w->menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
-    EXPECT_EQ(entradas(m.w->menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos"}));
-    EXPECT_EQ(entradas(m.w->menus["Configuración"]), QStringList({"General", "Cajeros", "Departamentos"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]), QStringList({"General", "Cajeros", "Departamentos"}));
 }
 
 TEST(Mostrador, RoleGatingOfTheMenus) {
@@ -162,7 +162,7 @@ TEST(Mostrador, RoleGatingOfTheMenus) {
         Mostrador m;
         if (c.rol) m.iniciar_sesion("Ana", *c.rol);
         QStringList habilitadas;
-        for (QAction* a : m.w->_menubar->actions())
+        for (QAction* a : ui(*m.w)._menubar->actions())
             if (a->isEnabled()) habilitadas << a->text();
         EXPECT_EQ(habilitadas, c.habilitadas) << c.rol.value_or("-").toStdString();
     }
@@ -173,7 +173,7 @@ TEST(Mostrador, FunctionKeysWorkForEveryRole) {
     m.iniciar_sesion("Ana", "cajero");
     m.w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m.w.get()));
-    QTest::keyClick(m.w->barcode_entry, Qt::Key_F6);
+    QTest::keyClick(ui(*m.w).barcode_entry, Qt::Key_F6);
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->titulo, "En desarrollo");
     EXPECT_EQ(m.prompts.ultima()->texto, "La función «Lista de artículos» todavía no está disponible en esta versión.");
@@ -181,7 +181,7 @@ TEST(Mostrador, FunctionKeysWorkForEveryRole) {
 
 TEST(Mostrador, CancelLastSaleIsNotAvailableYet) {
     Mostrador m;
-    m.w->menus["Ventas"]->actions().at(1)->trigger();
+    ui(*m.w).menus["Ventas"]->actions().at(1)->trigger();
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->tipo, "info");
     EXPECT_EQ(m.prompts.ultima()->texto, "La función «Anular última venta» todavía no está disponible en esta versión.");
@@ -192,20 +192,20 @@ TEST(Mostrador, FullScreenAndEscape) {
     POSApplication& w = *m.w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::keyClicks(w.barcode_entry, "7790");
-    QTest::keyClick(w.barcode_entry, Qt::Key_Escape);
-    EXPECT_EQ(w.barcode_entry->text(), "");  // outside full screen Escape clears a half-typed code
+    QTest::keyClicks(ui(w).barcode_entry, "7790");
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_Escape);
+    EXPECT_EQ(ui(w).barcode_entry->text(), "");  // outside full screen Escape clears a half-typed code
 
-    QTest::keyClick(w.barcode_entry, Qt::Key_F11);
-    EXPECT_TRUE(w._fullscreen);
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_F11);
+    EXPECT_TRUE(w.en_pantalla_completa());
     EXPECT_TRUE(w.isFullScreen());
-    QTest::keyClick(w.barcode_entry, Qt::Key_Escape);
-    EXPECT_FALSE(w._fullscreen);
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_Escape);
+    EXPECT_FALSE(w.en_pantalla_completa());
     EXPECT_EQ(w.size(), QSize(1100, 700));
 
-    QTest::keyClick(w.barcode_entry, Qt::Key_F11);
-    QTest::keyClick(w.barcode_entry, Qt::Key_F11);
-    EXPECT_FALSE(w._fullscreen);
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_F11);
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_F11);
+    EXPECT_FALSE(w.en_pantalla_completa());
     EXPECT_EQ(w.size(), QSize(1100, 700));
 }
 
@@ -216,13 +216,13 @@ TEST(Mostrador, FocusTimerNeverStealsTheQuantityField) {
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.iniciar_autofoco();
-    w.qty_entry->setFocus();
+    ui(w).qty_entry->setFocus();
     QTest::qWait(450);
-    EXPECT_TRUE(w.qty_entry->hasFocus());
+    EXPECT_TRUE(ui(w).qty_entry->hasFocus());
 
     w.setFocus();  // focus on the window itself, not on a field
     QTest::qWait(450);
-    EXPECT_TRUE(w.barcode_entry->hasFocus());
+    EXPECT_TRUE(ui(w).barcode_entry->hasFocus());
 
     // With a modal window up, the tick leaves the focus alone.
     QWidget modal(&w, Qt::Window);
@@ -232,7 +232,7 @@ TEST(Mostrador, FocusTimerNeverStealsTheQuantityField) {
     QApplication::setActiveWindow(&modal);
     campo->setFocus();
     QTest::qWait(450);
-    EXPECT_FALSE(w.barcode_entry->hasFocus());
+    EXPECT_FALSE(ui(w).barcode_entry->hasFocus());
 }
 
 TEST(Mostrador, SettingsFallBackWhenTheyCannotBeRead) {

@@ -1,0 +1,130 @@
+#include "core/base/formato.h"
+
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pos {
+
+namespace {
+
+QString con_decimales(double x, int decimales) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimales, x);
+    return QString::fromLatin1(buf);
+}
+
+QString sin_ceros_finales(QString s) {
+    if (s.contains('.')) {
+        while (s.endsWith('0')) s.chop(1);
+        if (s.endsWith('.')) s.chop(1);
+    }
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    return s;
+}
+
+}  // namespace
+
+double redondear2(double x) {
+    // glibc's printf rounds the exact binary value, ties to even.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", x);
+    return std::strtod(buf, nullptr);
+}
+
+QString fmt_2dec(double x) { return con_decimales(x, 2); }
+
+QString fmt_moneda(double monto, const QString& simbolo) { return simbolo + ' ' + fmt_2dec(monto); }
+
+QString fmt_moneda_pegado(double monto, const QString& simbolo) { return simbolo + fmt_2dec(monto); }
+
+QString fmt_money_ar(double monto) {
+    QString s = fmt_2dec(monto);
+    QString signo;
+    if (s.startsWith('-')) {
+        signo = QStringLiteral("-");
+        s.remove(0, 1);
+    }
+    const int punto = s.indexOf('.');
+    QString entero = s.left(punto);
+    const QString decimales = s.mid(punto + 1);
+    for (int i = entero.size() - 3; i > 0; i -= 3) entero.insert(i, '.');
+    return signo + entero + ',' + decimales;
+}
+
+QString fmt_cantidad(double x) { return sin_ceros_finales(fmt_2dec(x)); }
+
+QString _fmt_num(const QVariant& valor) {
+    bool ok = false;
+    double x = 0;
+    if (valor.typeId() == QMetaType::Double || valor.typeId() == QMetaType::LongLong ||
+        valor.typeId() == QMetaType::Int) {
+        x = valor.toDouble(&ok);
+    } else if (valor.typeId() == QMetaType::QString) {
+        const auto p = parse_decimal(valor.toString());
+        ok = p.has_value();
+        if (ok) x = *p;
+    }
+    if (!ok || !std::isfinite(x)) return QStringLiteral("0");
+    if (x == std::floor(x) && std::fabs(x) < 1e15) return QString::number(static_cast<long long>(x));
+    return fmt_cantidad(x);
+}
+
+QString fmt_real_corto(double x) {
+    char buf[64];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
+    QString s = QString::fromLatin1(buf, static_cast<int>(fin - buf));
+    if (ec != std::errc() ) return QString::number(x);
+    if (!s.contains('.') && !s.contains('e') && !s.contains("inf") && !s.contains("nan")) s += QStringLiteral(".0");
+    return s;
+}
+
+bool _es_decimal_parcial(const QString& texto) {
+    if (texto.isEmpty()) return true;
+    if (texto.count('.') > 1) return false;
+    for (QChar c : texto) {
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+std::optional<double> parse_decimal(const QString& texto) {
+    static const QRegularExpression numero(
+        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = texto.trimmed();
+    if (!numero.match(t).hasMatch()) return std::nullopt;
+    const double x = std::strtod(t.toLatin1().constData(), nullptr);
+    if (!std::isfinite(x)) return std::nullopt;
+    return x;
+}
+
+std::optional<double> parse_decimal_o_cero(const QString& texto) {
+    if (texto.trimmed().isEmpty()) return 0.0;
+    return parse_decimal(texto);
+}
+
+int largo(const QString& texto) { return static_cast<int>(texto.toUcs4().size()); }
+
+QString centrar(const QString& texto, int ancho) {
+    const int holgura = ancho - largo(texto);
+    if (holgura <= 0) return texto;
+    const int izquierda = holgura / 2 + ((holgura & ancho & 1) ? 1 : 0);
+    return QString(izquierda, ' ') + texto + QString(holgura - izquierda, ' ');
+}
+
+QString o_guion(const QString& texto) { return texto.isEmpty() ? QStringLiteral("-") : texto; }
+
+std::optional<long long> parse_entero(const QString& texto) {
+    static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
+    const QString t = texto.trimmed();
+    if (!entero.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const long long n = t.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+}  // namespace pos

@@ -1,0 +1,243 @@
+#include "core/caja/caja.h"
+
+#include "core/base/db.h"
+#include "core/base/formato.h"
+#include "core/base/archivos.h"
+#include "core/impresion/texto_fijo.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace pos {
+
+Arqueo arqueo(double diferencia) {
+    if (std::fabs(diferencia) < 0.005) return Arqueo::ok;
+    return diferencia > 0 ? Arqueo::sobrante : Arqueo::faltante;
+}
+
+QString hash_pin(const QString& pin) {
+    return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<Cajero> verificar_cajero(Db& db, int cajero_id, const QString& pin) {
+    const auto f = db.query_one(QStringLiteral("SELECT id, nombre, rol, pin FROM cajeros WHERE id = ?"), {cajero_id});
+    if (!f || (*f)[3].toString() != hash_pin(pin)) return std::nullopt;
+    return Cajero{(*f)[0].toInt(), (*f)[1].toString(), (*f)[2].toString()};
+}
+
+std::vector<Cajero> listar_cajeros(Db& db) {
+    std::vector<Cajero> cajeros;
+    for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre, rol FROM cajeros ORDER BY nombre")))
+        cajeros.push_back({f[0].toInt(), f[1].toString(), f[2].toString()});
+    return cajeros;
+}
+
+int contar_supervisores(Db& db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros WHERE rol = ?"), {QLatin1String(ROL_SUPERVISOR)})
+        .toInt();
+}
+
+std::optional<Cajero> obtener_cajero(Db& db, int cajero_id) {
+    const auto f = db.query_one(QStringLiteral("SELECT id, nombre, rol FROM cajeros WHERE id = ?"), {cajero_id});
+    if (!f) return std::nullopt;
+    return Cajero{(*f)[0].toInt(), (*f)[1].toString(), (*f)[2].toString()};
+}
+
+namespace {
+
+const QString NO_PERMITIDA = QStringLiteral("Operación no permitida");
+
+bool es_unico_supervisor(Db& db, int cajero_id) {
+    const auto cajero = obtener_cajero(db, cajero_id);
+    return cajero && cajero->es_supervisor() && contar_supervisores(db) <= 1;
+}
+
+}  // namespace
+
+int insertar_cajero(Db& db, const QString& nombre, const QString& pin, const QString& rol) {
+    db.exec(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"), {nombre, hash_pin(pin), rol});
+    return static_cast<int>(db.last_insert_id());
+}
+
+int contar_cajeros(Db& db) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toInt(); }
+
+int crear_cajero(Db& db, const QString& nombre, const QString& pin, const QString& rol) {
+    Transaccion tx(db);
+    const int id = insertar_cajero(db, nombre, pin, rol);
+    tx.commit();
+    return id;
+}
+
+void actualizar_cajero(Db& db, int cajero_id, const QString& nombre, const QString& rol, const QString& pin) {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    if (rol != QLatin1String(ROL_SUPERVISOR) && es_unico_supervisor(db, cajero_id)) {
+        throw Rechazo(NO_PERMITIDA, QStringLiteral("No puede quitar el rol supervisor al único supervisor del sistema."));
+    }
+    if (pin.isEmpty()) {
+        db.exec(QStringLiteral("UPDATE cajeros SET nombre = ?, rol = ? WHERE id = ?"), {nombre, rol, cajero_id});
+    } else {
+        db.exec(QStringLiteral("UPDATE cajeros SET nombre = ?, rol = ?, pin = ? WHERE id = ?"),
+                {nombre, rol, hash_pin(pin), cajero_id});
+    }
+    tx.commit();
+}
+
+std::optional<QString> motivo_no_eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion) {
+    if (cajero_en_sesion == cajero_id) return QStringLiteral("No puede eliminar el cajero que tiene la sesión abierta.");
+    if (es_unico_supervisor(db, cajero_id)) return QStringLiteral("No puede eliminar el único supervisor del sistema.");
+    return std::nullopt;
+}
+
+void eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion) {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    if (const auto motivo = motivo_no_eliminar_cajero(db, cajero_id, cajero_en_sesion)) throw Rechazo(NO_PERMITIDA, *motivo);
+    db.exec(QStringLiteral("DELETE FROM cajeros WHERE id = ?"), {cajero_id});
+    tx.commit();
+}
+
+std::optional<CajaAbierta> caja_abierta_actual(Db& db) {
+    const auto f = db.query_one(
+        QStringLiteral("SELECT c.id, c.fecha_apertura, c.cajero_id, c.monto_apertura, j.nombre FROM cajas c "
+                       "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.estado = ? ORDER BY c.id DESC LIMIT 1"),
+        {QLatin1String(CAJA_ABIERTA)});
+    if (!f) return std::nullopt;
+    CajaAbierta c;
+    c.id = (*f)[0].toInt();
+    c.fecha_apertura = (*f)[1].toString();
+    if (!(*f)[2].isNull()) c.cajero_id = (*f)[2].toInt();
+    c.monto_apertura = (*f)[3].toDouble();
+    if (!(*f)[4].isNull()) c.cajero_nombre = (*f)[4].toString();
+    return c;
+}
+
+int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
+    Transaccion tx(db);
+    db.exec(QStringLiteral("INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
+                           "VALUES (datetime('now', 'localtime'), ?, ?, ?)"),
+            {cajero_id, monto_apertura, QLatin1String(CAJA_ABIERTA)});
+    const int id = static_cast<int>(db.last_insert_id());
+    tx.commit();
+    return id;
+}
+
+std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
+    const auto caja = db.query_one(
+        QStringLiteral("SELECT c.fecha_apertura, c.monto_apertura, c.cajero_id, j.nombre FROM cajas c "
+                       "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.id = ?"),
+        {caja_id});
+    if (!caja) return std::nullopt;
+    const auto sumas = db.query_one(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(pago_efectivo), 0.0), COALESCE(SUM(pago_tarjeta), 0.0), "
+                       "COALESCE(SUM(pago_cta_cte), 0.0), COALESCE(SUM(total), 0.0) FROM ventas WHERE caja_id = ?"),
+        {caja_id});
+
+    ResumenZ r;
+    r.caja_id = caja_id;
+    r.fecha_apertura = (*caja)[0].toString();
+    const double apertura = (*caja)[1].toDouble();
+    if (!(*caja)[2].isNull()) r.cajero_id = (*caja)[2].toInt();
+    const QString nombre = (*caja)[3].toString();
+    r.cajero_nombre = nombre.isEmpty() ? QStringLiteral("-") : nombre;
+    r.cant_tickets = (*sumas)[0].toInt();
+    const double efectivo = (*sumas)[1].toDouble();
+    r.monto_apertura = redondear2(apertura);
+    r.ventas_efectivo = redondear2(efectivo);
+    r.ventas_tarjeta = redondear2((*sumas)[2].toDouble());
+    r.ventas_cta_cte = redondear2((*sumas)[3].toDouble());
+    r.total_ventas = redondear2((*sumas)[4].toDouble());
+    r.efectivo_esperado = redondear2(apertura + efectivo);
+    for (const Fila& f : db.query(QStringLiteral("SELECT tipo_comprobante, COUNT(*), COALESCE(SUM(total), 0.0) "
+                                                 "FROM ventas WHERE caja_id = ? GROUP BY tipo_comprobante "
+                                                 "ORDER BY tipo_comprobante"),
+                                  {caja_id})) {
+        r.por_comprobante.push_back({f[0].toString(), f[1].toInt(), f[2].toDouble()});
+    }
+    return r;
+}
+
+CierreCaja cerrar_caja(Db& db, int caja_id, const ResumenZ& resumen, double monto_declarado) {
+    CierreCaja c;
+    static_cast<ResumenZ&>(c) = resumen;
+    c.monto_declarado = redondear2(monto_declarado);
+    c.diferencia = redondear2(monto_declarado - resumen.efectivo_esperado);
+
+    Transaccion tx(db);
+    db.exec(QStringLiteral(
+                "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, "
+                "ventas_tarjeta, ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, "
+                "diferencia) VALUES (?, datetime('now', 'localtime'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {caja_id, resumen.cajero_id ? QVariant(*resumen.cajero_id) : QVariant(), resumen.monto_apertura,
+             resumen.ventas_efectivo, resumen.ventas_tarjeta, resumen.ventas_cta_cte, resumen.total_ventas,
+             resumen.cant_tickets, resumen.efectivo_esperado, c.monto_declarado, c.diferencia});
+    c.cierre_id = static_cast<int>(db.last_insert_id());
+    db.exec(QStringLiteral("UPDATE cajas SET estado = ? WHERE id = ?"), {QLatin1String(CAJA_CERRADA), caja_id});
+    tx.commit();
+    return c;
+}
+
+// ---------------------------------------------------------------- Z text
+
+namespace {
+
+constexpr int ANCHO_Z = 40;
+
+}  // namespace
+
+QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, const QDateTime& ahora) {
+    const QString simbolo = simbolo_moneda(config);
+    auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
+    // The amount rows of the Z are never cut: a long figure pushes past the width.
+    Renglones r(ANCHO_Z);
+    r.centrada(config_valor(config, QStringLiteral("nombre_negocio"), QStringLiteral("Punto de Venta")).toUpper());
+    r.centrada(QStringLiteral("RESUMEN Z - CIERRE DE CAJA"));
+    r.doble();
+    r.linea(QStringLiteral("Caja Nro:   %1").arg(c.caja_id));
+    r.linea(QStringLiteral("Cajero:     %1").arg(c.cajero_nombre));
+    r.linea(QStringLiteral("Apertura:   %1").arg(c.fecha_apertura));
+    r.linea(QStringLiteral("Cierre:     %1").arg(ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    r.simple();
+    r.linea(QStringLiteral("VENTAS POR COMPROBANTE"));
+    for (const VentasComprobante& v : c.por_comprobante)
+        r.fila_monto_entera(QStringLiteral("  %1 (%2)").arg(v.tipo).arg(v.cantidad), dinero(v.total));
+    r.simple();
+    r.linea(QStringLiteral("VENTAS POR FORMA DE PAGO"));
+    r.fila_monto_entera(QStringLiteral("  Efectivo"), dinero(c.ventas_efectivo));
+    r.fila_monto_entera(QStringLiteral("  Tarjeta"), dinero(c.ventas_tarjeta));
+    r.fila_monto_entera(QStringLiteral("  Cta. Cte."), dinero(c.ventas_cta_cte));
+    r.simple();
+    r.fila_monto_entera(QStringLiteral("TOTAL VENTAS"), dinero(c.total_ventas));
+    r.fila_monto_entera(QStringLiteral("Cantidad de tickets:"), QString::number(c.cant_tickets));
+    r.doble();
+    r.linea(QStringLiteral("ARQUEO DE EFECTIVO"));
+    r.fila_monto_entera(QStringLiteral("  Monto apertura"), dinero(c.monto_apertura));
+    r.fila_monto_entera(QStringLiteral("  + Ventas efectivo"), dinero(c.ventas_efectivo));
+    r.fila_monto_entera(QStringLiteral("  = Efectivo esperado"), dinero(c.efectivo_esperado));
+    r.fila_monto_entera(QStringLiteral("  Efectivo declarado"), dinero(c.monto_declarado));
+    r.simple();
+    r.fila_monto_entera(QStringLiteral("DIFERENCIA"), dinero(c.diferencia));
+    switch (arqueo(c.diferencia)) {
+    case Arqueo::ok: r.centrada(QStringLiteral("  CAJA OK (sin diferencia)")); break;
+    case Arqueo::sobrante: r.centrada(QStringLiteral("  SOBRANTE")); break;
+    case Arqueo::faltante: r.centrada(QStringLiteral("  FALTANTE")); break;
+    }
+    r.doble();
+    return r.texto();
+}
+
+QString exportar_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config, const QString& base_dir,
+                               const QDateTime& ahora) {
+    const QString carpeta = QDir(base_dir).filePath(QStringLiteral("cierres"));
+    if (!QDir().mkpath(carpeta)) {
+        throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1").arg(carpeta).toStdString());
+    }
+    const QString ruta = QDir(carpeta).filePath(QStringLiteral("ResumenZ_Caja%1_%2.txt")
+                                                    .arg(cierre.caja_id)
+                                                    .arg(ahora.toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+    escribir_archivo_entero(ruta, construir_resumen_z_txt(cierre, config, ahora).toUtf8());
+    return ruta;
+}
+
+}  // namespace pos

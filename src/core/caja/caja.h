@@ -1,0 +1,110 @@
+#pragma once
+// Cashiers, PINs, registers and the Z closing.
+
+#include "core/base/configuracion.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pos {
+
+class Db;
+
+inline constexpr const char* ROL_CAJERO = "cajero";
+inline constexpr const char* ROL_SUPERVISOR = "supervisor";
+inline constexpr const char* CAJA_ABIERTA = "ABIERTA";
+inline constexpr const char* CAJA_CERRADA = "CERRADA";
+
+struct Cajero {
+    int id = 0;
+    QString nombre;
+    QString rol;
+    bool es_supervisor() const { return rol == QLatin1String(ROL_SUPERVISOR); }
+};
+
+struct CajaAbierta {
+    int id = 0;
+    QString fecha_apertura;
+    std::optional<int> cajero_id;
+    double monto_apertura = 0.0;
+    std::optional<QString> cajero_nombre;  // absent when the opener no longer exists
+};
+
+struct VentasComprobante {
+    QString tipo;
+    int cantidad = 0;
+    double total = 0.0;  // unrounded
+};
+
+// End-of-shift totals of one register.
+struct ResumenZ {
+    int caja_id = 0;
+    QString fecha_apertura;
+    std::optional<int> cajero_id;  // who opened it
+    QString cajero_nombre;         // "-" when there is none
+    double monto_apertura = 0.0;
+    double ventas_efectivo = 0.0;
+    double ventas_tarjeta = 0.0;
+    double ventas_cta_cte = 0.0;
+    double total_ventas = 0.0;
+    int cant_tickets = 0;
+    double efectivo_esperado = 0.0;
+    std::vector<VentasComprobante> por_comprobante;  // by voucher type, ascending
+};
+
+struct CierreCaja : ResumenZ {
+    int cierre_id = 0;
+    double monto_declarado = 0.0;
+    double diferencia = 0.0;  // positive: surplus; negative: shortage
+};
+
+// How a cash count came out: a difference under half a cent is no difference.
+enum class Arqueo { ok, sobrante, faltante };
+Arqueo arqueo(double diferencia);
+
+// SHA-256 of the PIN's UTF-8 text, 64 lower-case hex characters. Only digests are stored.
+QString hash_pin(const QString& pin);
+
+// The cashier when the PIN is theirs; nothing otherwise (wrong PIN or no such cashier alike).
+std::optional<Cajero> verificar_cajero(Db& db, int cajero_id, const QString& pin);
+std::vector<Cajero> listar_cajeros(Db& db);
+int contar_supervisores(Db& db);
+int contar_cajeros(Db& db);
+std::optional<Cajero> obtener_cajero(Db& db, int cajero_id);
+
+// Cashier management. Each call is one unit of work with the rule it guards read
+// under the write lock, so two tills cannot both remove the last supervisor.
+// A rule that says no throws Rechazo; a database failure throws DbError (a name
+// already taken is an integrity error).
+// Data step: inserts the cashier with the PIN's digest, inside the caller's unit of work.
+int insertar_cajero(Db& db, const QString& nombre, const QString& pin, const QString& rol);
+int crear_cajero(Db& db, const QString& nombre, const QString& pin, const QString& rol);
+// `pin` empty keeps the stored one. Demoting the only supervisor is refused.
+void actualizar_cajero(Db& db, int cajero_id, const QString& nombre, const QString& rol, const QString& pin);
+// Why the cashier may not be deleted (the one of the session, the only supervisor); nothing
+// when it may. A read: eliminar_cajero checks it again under the write lock.
+std::optional<QString> motivo_no_eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion);
+// Refuses the cashier of the session and the only supervisor.
+void eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion);
+
+// The newest register still open, whoever opened it and on whichever till.
+std::optional<CajaAbierta> caja_abierta_actual(Db& db);
+// Opens a register and commits; returns its id.
+int abrir_caja(Db& db, int cajero_id, double monto_apertura);
+
+std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id);
+// Records the closing and marks the register closed in one transaction; on any
+// failure nothing of it stays and the failure reaches the caller.
+CierreCaja cerrar_caja(Db& db, int caja_id, const ResumenZ& resumen, double monto_declarado);
+
+// The Z report for a 40-column roll; `ahora` is the closing time printed.
+QString construir_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config,
+                                const QDateTime& ahora = QDateTime::currentDateTime());
+// Writes the Z report into `base_dir`/cierres; returns the file's path. Throws on failure.
+QString exportar_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config, const QString& base_dir,
+                               const QDateTime& ahora = QDateTime::currentDateTime());
+
+}  // namespace pos

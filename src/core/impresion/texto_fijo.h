@@ -1,0 +1,41 @@
+#pragma once
+// Fixed-width text for rolls and plain-text files: widths count characters
+// (code points), never UTF-16 units or bytes.
+
+#include <QString>
+#include <QStringList>
+
+namespace pos {
+
+// The first `n` characters.
+QString cortar(const QString& s, int n);
+// What follows the first `n` characters.
+QString desde(const QString& s, int n);
+// Padded with blanks to `ancho` on the right (izq) or the left (der); longer text stays whole.
+QString izq(const QString& s, int ancho);
+QString der(const QString& s, int ancho);
+// Words laid out in lines of at most `ancho` characters; a longer word stands alone.
+QStringList envolver(const QString& texto, int ancho);
+
+// Lines of a roll `ancho` characters wide.
+class Renglones {
+public:
+    explicit Renglones(int ancho) : w_(ancho) {}
+    int ancho() const { return w_; }
+    void linea(const QString& s) { l_ << s; }
+    void centrada(const QString& s);
+    // Label on the left, amount flush right; cut to the width when both do not fit.
+    void fila_monto(const QString& etiqueta, const QString& monto);
+    // Label on the left, amount flush right, never cut (the amount pushes past the width).
+    void fila_monto_entera(const QString& etiqueta, const QString& monto);
+    void doble() { linea(QString(w_, '=')); }
+    void simple() { linea(QString(w_, '-')); }
+    // The lines joined, with the five blank lines that feed the paper past the cutter.
+    QString texto() const;
+
+private:
+    int w_;
+    QStringList l_;
+};
+
+}  // namespace pos

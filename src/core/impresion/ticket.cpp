@@ -1,0 +1,145 @@
+#include "core/impresion/ticket.h"
+
+#include "core/base/db.h"
+#include "core/base/formato.h"
+#include "core/impresion/texto_fijo.h"
+#include "core/ventas/venta_en_curso.h"
+#include "core/ventas/ventas_datos.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pos {
+
+int ancho_ticket(const ConfigMap& config) {
+    const auto w = parse_entero(config_valor(config, QStringLiteral("ticket_ancho_chars")));
+    return w ? static_cast<int>(std::max<long long>(24, *w)) : 42;
+}
+
+VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config, const QString& cajero) {
+    VentaData v;
+    v.negocio.nombre = config_valor(config, QStringLiteral("nombre_negocio"), QStringLiteral("Comercio"));
+    v.negocio.cuit = config_valor(config, QStringLiteral("cuit_negocio"));
+    v.negocio.domicilio = config_valor(config, QStringLiteral("direccion_negocio"));
+    v.negocio.telefono = config_valor(config, QStringLiteral("telefono_negocio"));
+    v.fecha = venta.fecha.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    v.nro_comprobante = venta.nro_comprobante;
+    v.cajero = cajero.isEmpty() ? QStringLiteral("-") : cajero;
+    v.tipo_comprobante = venta.tipo_comprobante;
+    for (const LineaCarrito& l : venta.lineas) v.items.push_back({l.descripcion, l.cantidad, l.precio_unitario, l.importe});
+    v.subtotal = venta.subtotal;
+    v.descuento = venta.descuento;
+    v.recargo = venta.recargo;
+    v.total = venta.total;
+    v.moneda = simbolo_moneda(config);
+    v.forma_pago = venta.pago.forma_pago;
+    v.efectivo = venta.pago.efectivo;
+    v.tarjeta = venta.pago.tarjeta;
+    v.vuelto = venta.pago.vuelto;
+    v.pie = config_valor(config, QStringLiteral("ticket_pie_pagina"), QStringLiteral("¡Gracias por su compra!"));
+    return v;
+}
+
+namespace {
+
+// Built-in sample values for a shop whose settings lack these keys.
+const char* const CUIT_MUESTRA = "30-00000000-0";
+const char* const DOMICILIO_MUESTRA = "Domicilio sin configurar";
+const char* const TELEFONO_MUESTRA = "Teléfono sin configurar";
+
+}  // namespace
+
+std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, int venta_id, double efectivo,
+                                              double tarjeta, double vuelto, const QString& forma_pago) {
+    const auto v = leer_venta(db, venta_id);
+    if (!v) return std::nullopt;
+    const std::vector<LineaDetalle> lineas = detalle_venta(db, venta_id);
+
+    const int w = ancho_ticket(config);
+    const QString simbolo = simbolo_moneda(config);
+    auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
+    auto ajuste = [&](const char* clave, const char* muestra) {
+        return config_valor(config, QLatin1String(clave), QString::fromUtf8(muestra));
+    };
+    const QString tipo = v->tipo_comprobante;
+    const QString numero = v->nro_comprobante;
+    auto o_defecto = [](const QString& s) {
+        return s.isEmpty() ? QStringLiteral("Consumidor Final") : s;
+    };
+    auto salvo_guion = [](const QString& s) { return s == QLatin1String("-") ? QString() : s; };
+    const QString cliente_tel = salvo_guion(v->cliente_telefono);
+    const QString cliente_dom = salvo_guion((v->cliente_domicilio + ' ' + v->cliente_localidad).trimmed());
+
+    Renglones r(w);
+    r.centrada(ajuste("nombre_negocio", "Supermercado El Quendral").toUpper());
+    if (const QString cuit = ajuste("cuit_negocio", CUIT_MUESTRA); !cuit.isEmpty()) r.centrada(QStringLiteral("CUIT: ") + cuit);
+    if (const QString dom = ajuste("direccion_negocio", DOMICILIO_MUESTRA); !dom.isEmpty()) {
+        if (largo(dom) > w) {
+            r.linea(cortar(dom, w));
+            r.centrada(desde(dom, w));
+        } else {
+            r.centrada(dom);
+        }
+    }
+    if (const QString tel = ajuste("telefono_negocio", TELEFONO_MUESTRA); !tel.isEmpty()) r.centrada(QStringLiteral("Tel: ") + tel);
+    r.doble();
+    r.linea(QStringLiteral("COMPROBANTE: ") + tipo);
+    r.linea(QStringLiteral("NUMERO: ") + numero);
+    r.linea(QStringLiteral("FECHA: ") + v->fecha);
+    r.simple();
+    r.linea(QStringLiteral("CLIENTE: ") + o_defecto(v->cliente_nombre));
+    r.linea(QStringLiteral("COND. IVA: ") + o_defecto(v->cliente_condicion_iva));
+    if (!cliente_tel.isEmpty()) r.linea(QStringLiteral("TEL: ") + cliente_tel);
+    if (!cliente_dom.isEmpty()) r.linea(QStringLiteral("DOMICILIO: ") + cliente_dom);
+    r.doble();
+
+    const bool ancho = w >= 40;
+    const int c_desc = std::max(8, w - (ancho ? 22 : 20));
+    const int c_cant = 5;
+    const int c_punit = ancho ? 8 : 7;
+    const int c_total = ancho ? 9 : 8;
+    r.linea(izq(QStringLiteral("DESCRIPCION"), c_desc) + der(QStringLiteral("CANT"), c_cant) +
+            der(QStringLiteral("P.UNT"), c_punit) + der(QStringLiteral("TOTAL"), c_total));
+    r.simple();
+    for (const LineaDetalle& l : lineas) {
+        const QString& desc = l.descripcion;
+        const double cant = l.cantidad;
+        const double punit = l.precio_unitario;
+        const double importe = l.importe;
+        if (largo(desc) <= c_desc) {
+            r.linea(izq(desc, c_desc) + der(fmt_cantidad(cant), c_cant) + der(fmt_2dec(punit), c_punit) +
+                    der(fmt_2dec(importe), c_total));
+        } else {
+            r.linea(cortar(desc, w));
+            r.fila_monto(QStringLiteral("  %1 x %2").arg(fmt_cantidad(cant), dinero(punit)), dinero(importe));
+        }
+    }
+    r.doble();
+    r.fila_monto(QStringLiteral("SUBTOTAL:"), dinero(v->subtotal));
+    if (v->descuento > 0) r.fila_monto(QStringLiteral("DESCUENTO:"), '-' + dinero(v->descuento));
+    if (v->recargo > 0) r.fila_monto(QStringLiteral("RECARGO:"), '+' + dinero(v->recargo));
+    r.doble();
+    r.fila_monto(QStringLiteral("TOTAL A PAGAR:"), dinero(v->total));
+    r.simple();
+    r.linea(QStringLiteral("FORMA DE PAGO: ") + forma_pago);
+    if (efectivo > 0) r.linea(QStringLiteral("PAGO CON EFECTIVO: ") + dinero(efectivo));
+    if (tarjeta > 0) r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));
+    r.linea(QStringLiteral("VUELTO: ") + dinero(vuelto));
+    r.doble();
+    for (const QString& l : envolver(ajuste("ticket_pie_pagina", "¡Muchas gracias por su visita!"), w)) r.centrada(l);
+
+    return TicketTxt{r.texto(), nombre_seguro(tipo + '_' + numero) + QStringLiteral(".txt")};
+}
+
+QString guardar_ticket_txt(const QString& tickets_dir, const TicketTxt& ticket) {
+    if (!QDir().mkpath(tickets_dir)) {
+        throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1").arg(tickets_dir).toStdString());
+    }
+    const QString ruta = QDir(tickets_dir).filePath(ticket.nombre_archivo);
+    escribir_archivo_entero(ruta, ticket.texto.toUtf8());
+    return ruta;
+}
+
+}  // namespace pos

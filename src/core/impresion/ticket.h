@@ -1,0 +1,69 @@
+#pragma once
+// The customer's ticket: the record it is drawn from and the fixed-width text ticket.
+
+#include "core/base/archivos.h"
+#include "core/base/configuracion.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pos {
+
+class Db;
+
+struct NegocioTicket {
+    QString nombre = QStringLiteral("Comercio");
+    QString cuit;
+    QString domicilio;
+    QString telefono;
+};
+
+struct ItemTicket {
+    QString descripcion;
+    double cantidad = 0.0;
+    double precio_unitario = 0.0;
+    double importe = 0.0;
+};
+
+// Everything the PDF ticket shows, built from the sale on screen (no database).
+struct VentaData {
+    NegocioTicket negocio;
+    QString fecha;
+    std::optional<QString> nro_comprobante;
+    QString cajero = QStringLiteral("-");
+    QString tipo_comprobante = QStringLiteral("TICKET FISCAL");
+    std::vector<ItemTicket> items;
+    double subtotal = 0.0;
+    double descuento = 0.0;
+    double recargo = 0.0;
+    std::optional<double> total;  // absent: subtotal - descuento + recargo
+    QString moneda = QStringLiteral("$");
+    QString forma_pago = QStringLiteral("Efectivo");
+    double efectivo = 0.0;
+    double tarjeta = 0.0;
+    double vuelto = 0.0;
+    QString pie = QStringLiteral("¡Gracias por su compra!");
+};
+
+struct VentaRegistrada;
+// The ticket record of a recorded sale, with the business data of the settings and
+// the cashier's name ("-" when none).
+VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config, const QString& cajero);
+
+// Characters per line of the text ticket: `ticket_ancho_chars`, 42 when absent or unreadable, at least 24.
+int ancho_ticket(const ConfigMap& config);
+
+struct TicketTxt {
+    QString texto;
+    QString nombre_archivo;  // from the stored voucher type and number, safe inside the tickets folder
+};
+
+// Reads the stored sale back and lays out its text ticket; nullopt when there is no such sale.
+std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, int venta_id, double efectivo,
+                                              double tarjeta, double vuelto, const QString& forma_pago);
+// Writes the ticket into `tickets_dir` (created when missing), replacing a file of the same name.
+QString guardar_ticket_txt(const QString& tickets_dir, const TicketTxt& ticket);
+
+}  // namespace pos

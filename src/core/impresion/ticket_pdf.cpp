@@ -1,0 +1,287 @@
+#include "core/impresion/ticket_pdf.h"
+
+#include "core/impresion/ticket_pdf_medidas.h"
+
+#include "core/base/formato.h"
+#include "core/base/log.h"
+#include "core/base/os_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <hpdf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace pos {
+
+using namespace ticket80;
+
+// ---------------------------------------------------------------- drawing sequence
+
+void _Ticket::agregar(Operacion op) {
+    alto_ += op.espacio;
+    ops_.push_back(std::move(op));
+}
+
+void _Ticket::texto(const QString& t, const QString& fuente, double tamano, const QString& alineacion) {
+    agregar({Tipo::texto, t, {}, fuente, tamano, alineacion, 1.4 * tamano});
+}
+
+void _Ticket::par_montos(const QString& etiqueta, const QString& monto, const QString& fuente, double tamano) {
+    agregar({Tipo::par_montos, etiqueta, monto, fuente, tamano, {}, 1.5 * tamano});
+}
+
+void _Ticket::separador() { agregar({Tipo::separador, {}, {}, {}, 0, {}, 6}); }
+
+void _Ticket::espacio(double alto) { agregar({Tipo::espacio, {}, {}, {}, 0, {}, alto}); }
+
+_Ticket::_Ticket() : alto_(MARGEN_TOP + MARGEN_BOTTOM) {}
+
+void _Ticket::qr_placeholder(double lado) {
+    if (lado <= 0) lado = QR_LADO;
+    agregar({Tipo::qr_placeholder, {}, {}, {}, lado, {}, lado + 8});
+}
+
+namespace {
+
+// The base fonts speak WinAnsi: Latin-1 plus a few typographic signs; anything else becomes "?".
+QByteArray winansi(const QString& s) {
+    static const std::map<char16_t, char> extra = {
+        {u'€', '\x80'}, {u'‚', '\x82'}, {u'„', '\x84'}, {u'…', '\x85'}, {u'‘', '\x91'}, {u'’', '\x92'},
+        {u'“', '\x93'}, {u'”', '\x94'}, {u'•', '\x95'}, {u'–', '\x96'}, {u'—', '\x97'}, {u'™', '\x99'}};
+    QByteArray salida;
+    for (QChar c : s) {
+        if (c.unicode() < 256) {
+            salida += static_cast<char>(c.unicode());
+        } else if (auto it = extra.find(c.unicode()); it != extra.end()) {
+            salida += it->second;
+        } else {
+            salida += '?';
+        }
+    }
+    return salida;
+}
+
+void HPDF_STDCALL al_fallar(HPDF_STATUS error, HPDF_STATUS detalle, void* datos) {
+    auto* mensaje = static_cast<QString*>(datos);
+    if (mensaje->isEmpty())
+        *mensaje = QStringLiteral("error de libharu 0x%1 (%2)").arg(error, 4, 16, QLatin1Char('0')).arg(detalle);
+}
+
+// One libharu document, freed on every path.
+class Documento {
+public:
+    Documento() : pdf_(HPDF_New(al_fallar, &error_)) {
+        if (!pdf_) throw std::runtime_error("No se pudo iniciar el generador de PDF");
+    }
+    ~Documento() { HPDF_Free(pdf_); }
+    Documento(const Documento&) = delete;
+    Documento& operator=(const Documento&) = delete;
+    HPDF_Doc doc() const { return pdf_; }
+    HPDF_Font fuente(const QString& nombre) {
+        auto it = fuentes_.find(nombre);
+        if (it != fuentes_.end()) return it->second;
+        HPDF_Font f = HPDF_GetFont(pdf_, nombre.toLatin1().constData(), "WinAnsiEncoding");
+        verificar();
+        return fuentes_[nombre] = f;
+    }
+    void verificar() const {
+        if (!error_.isEmpty()) throw std::runtime_error(error_.toStdString());
+    }
+
+private:
+    QString error_;
+    HPDF_Doc pdf_;
+    std::map<QString, HPDF_Font> fuentes_;
+};
+
+}  // namespace
+
+void _Ticket::render(const QString& ruta) const {
+    Documento doc;
+    HPDF_Page page = HPDF_AddPage(doc.doc());
+    doc.verificar();
+    const double ancho = ANCHO_TICKET;
+    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(ancho));
+    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(alto_));
+    double cursor = alto_ - MARGEN_TOP;
+
+    auto escribir = [&](const QString& texto, const QString& fuente, double tamano, double x, double y, int anclaje) {
+        const QByteArray bytes = winansi(texto);
+        HPDF_Page_SetFontAndSize(page, doc.fuente(fuente), static_cast<HPDF_REAL>(tamano));
+        HPDF_Page_SetRGBFill(page, 0, 0, 0);
+        const double w = HPDF_Page_TextWidth(page, bytes.constData());
+        const double izquierda = anclaje == 0 ? x : (anclaje == 1 ? x - w / 2 : x - w);
+        HPDF_Page_BeginText(page);
+        HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(izquierda), static_cast<HPDF_REAL>(y), bytes.constData());
+        HPDF_Page_EndText(page);
+    };
+
+    for (const Operacion& op : ops_) {
+        cursor -= op.espacio;
+        switch (op.tipo) {
+        case Tipo::texto: {
+            const double base = cursor + (op.espacio - op.tamano) / 2;
+            if (op.alineacion == QLatin1String("center")) {
+                escribir(op.texto, op.fuente, op.tamano, ancho / 2, base, 1);
+            } else if (op.alineacion == QLatin1String("right")) {
+                escribir(op.texto, op.fuente, op.tamano, ancho - MARGEN_X, base, 2);
+            } else {
+                escribir(op.texto, op.fuente, op.tamano, MARGEN_X, base, 0);
+            }
+            break;
+        }
+        case Tipo::par_montos: {
+            const double base = cursor + (op.espacio - op.tamano) / 2;
+            escribir(op.texto, op.fuente, op.tamano, MARGEN_X, base, 0);
+            escribir(op.monto, op.fuente, op.tamano, ancho - MARGEN_X, base, 2);
+            break;
+        }
+        case Tipo::separador:
+            HPDF_Page_SetLineWidth(page, 0.5);
+            HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(MARGEN_X), static_cast<HPDF_REAL>(cursor + 3));
+            HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(ancho - MARGEN_X), static_cast<HPDF_REAL>(cursor + 3));
+            HPDF_Page_Stroke(page);
+            break;
+        case Tipo::espacio:
+            break;
+        case Tipo::qr_placeholder:
+            HPDF_Page_SetRGBFill(page, 0, 0, 0);
+            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>((ancho - op.tamano) / 2), static_cast<HPDF_REAL>(cursor + 4),
+                                static_cast<HPDF_REAL>(op.tamano), static_cast<HPDF_REAL>(op.tamano));
+            HPDF_Page_Fill(page);
+            break;
+        }
+        doc.verificar();
+    }
+
+    // Saved whole under a temporary name, then renamed over the ticket.
+    QTemporaryFile temporal(QFileInfo(ruta).absolutePath() + QStringLiteral("/.ticket_XXXXXX.pdf"));
+    if (!temporal.open()) throw std::runtime_error(temporal.errorString().toStdString());
+    temporal.close();
+    if (HPDF_SaveToFile(doc.doc(), QFile::encodeName(temporal.fileName()).constData()) != HPDF_OK) {
+        doc.verificar();
+        throw std::runtime_error("No se pudo guardar el PDF");
+    }
+    if (std::rename(QFile::encodeName(temporal.fileName()).constData(), QFile::encodeName(ruta).constData()) != 0) {
+        throw std::runtime_error(QStringLiteral("No se pudo escribir %1").arg(ruta).toStdString());
+    }
+    temporal.setAutoRemove(false);
+}
+
+// ---------------------------------------------------------------- content
+
+QString _fmt_cant(double cantidad) {
+    if (cantidad == std::floor(cantidad) && std::fabs(cantidad) < 1e15)
+        return QString::number(static_cast<long long>(cantidad));
+    return fmt_cantidad(cantidad);
+}
+
+QStringList _wrap_mono(const QString& texto, int max) {
+    static const QRegularExpression blancos(QStringLiteral("\\s+"));
+    const QStringList palabras = texto.split(blancos, Qt::SkipEmptyParts);
+    if (palabras.isEmpty()) return {QString()};
+    QStringList lineas{palabras.first()};
+    for (qsizetype i = 1; i < palabras.size(); ++i) {
+        if (lineas.last().size() + 1 + palabras[i].size() <= max) {
+            lineas.last() += ' ' + palabras[i];
+        } else {
+            lineas << palabras[i];
+        }
+    }
+    QStringList cortadas;
+    for (QString l : lineas) {
+        while (l.size() > max) {
+            cortadas << l.left(max);
+            l = l.mid(max);
+        }
+        cortadas << l;
+    }
+    return cortadas;
+}
+
+QStringList _filas_items(const std::vector<ItemTicket>& items) {
+    auto izq = [](const QString& s, int n) { return s.leftJustified(n); };
+    auto der = [](const QString& s, int n) { return s.rightJustified(n); };
+    QStringList filas{izq(QStringLiteral("DESCRIPCION"), COL_DESC) + der(QStringLiteral("CANT"), COL_CANT) +
+                      der(QStringLiteral("P.UNIT"), COL_PUNIT) + der(QStringLiteral("IMPORTE"), COL_IMPORTE)};
+    for (const ItemTicket& it : items) {
+        const QString numeros = der(_fmt_cant(it.cantidad), COL_CANT) + der(fmt_2dec(it.precio_unitario), COL_PUNIT) +
+                                der(fmt_2dec(it.importe), COL_IMPORTE);
+        if (it.descripcion.size() <= COL_DESC) {
+            filas << izq(it.descripcion, COL_DESC) + numeros;
+        } else {
+            filas << _wrap_mono(it.descripcion, CHARS_POR_LINEA);
+            filas << der(numeros, CHARS_POR_LINEA);
+        }
+    }
+    return filas;
+}
+
+_Ticket componer_ticket(const VentaData& v) {
+    auto dinero = [&](double x) { return v.moneda + ' ' + fmt_2dec(x); };
+    const QString izquierda = QStringLiteral("left");
+    _Ticket t;
+    t.texto(v.negocio.nombre.toUpper(), QStringLiteral("Helvetica-Bold"), 11);
+    if (!v.negocio.cuit.isEmpty()) t.texto(QStringLiteral("CUIT: ") + v.negocio.cuit, QStringLiteral("Helvetica"), 7);
+    if (!v.negocio.domicilio.isEmpty()) {
+        for (const QString& l : _wrap_mono(v.negocio.domicilio, CHARS_POR_LINEA + 6)) t.texto(l, QStringLiteral("Helvetica"), 7);
+    }
+    if (!v.negocio.telefono.isEmpty()) t.texto(QStringLiteral("Tel: ") + v.negocio.telefono, QStringLiteral("Helvetica"), 7);
+    t.separador();
+    t.texto(QStringLiteral("Fecha: ") + v.fecha, QStringLiteral("Helvetica"), 7, izquierda);
+    t.texto(QStringLiteral("Ticket N: ") + v.nro_comprobante.value_or(QString()), QStringLiteral("Helvetica"), 7, izquierda);
+    t.texto(QStringLiteral("Cajero: ") + v.cajero, QStringLiteral("Helvetica"), 7, izquierda);
+    t.texto(QStringLiteral("Tipo: ") + v.tipo_comprobante, QStringLiteral("Helvetica"), 7, izquierda);
+    t.separador();
+    for (const QString& fila : _filas_items(v.items)) t.texto(fila, QLatin1String(MONO_FONT), MONO_SIZE, izquierda);
+    t.separador();
+    t.par_montos(QStringLiteral("Subtotal:"), dinero(v.subtotal));
+    if (v.descuento > 0) t.par_montos(QStringLiteral("Descuento:"), QStringLiteral("- ") + dinero(v.descuento));
+    if (v.recargo > 0) t.par_montos(QStringLiteral("Recargo:"), QStringLiteral("+ ") + dinero(v.recargo));
+    t.separador();
+    t.par_montos(QStringLiteral("TOTAL:"), dinero(v.total.value_or(v.subtotal - v.descuento + v.recargo)),
+                 QStringLiteral("Helvetica-Bold"), 13);
+    t.espacio(4);
+    t.texto(QStringLiteral("Forma de pago: ") + v.forma_pago, QStringLiteral("Helvetica"), 8, izquierda);
+    if (v.efectivo > 0) t.par_montos(QStringLiteral("Efectivo:"), dinero(v.efectivo));
+    if (v.tarjeta > 0) t.par_montos(QStringLiteral("Tarjeta:"), dinero(v.tarjeta));
+    t.par_montos(QStringLiteral("Vuelto:"), dinero(v.vuelto));
+    t.separador();
+    if (!v.pie.isEmpty()) {
+        for (const QString& l : _wrap_mono(v.pie, CHARS_POR_LINEA)) t.texto(l, QStringLiteral("Helvetica-Oblique"), 8);
+    }
+    t.espacio(6);
+    t.qr_placeholder();
+    t.texto(QStringLiteral("QR fiscal (pendiente)"), QStringLiteral("Helvetica"), 6);
+    return t;
+}
+
+QString generar_ticket_pdf(const VentaData& venta_data, const QString& output_dir) {
+    if (!QDir().mkpath(output_dir)) {
+        throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1").arg(output_dir).toStdString());
+    }
+    const QString numero =
+        venta_data.nro_comprobante ? nombre_seguro(*venta_data.nro_comprobante) : QStringLiteral("ticket");
+    const QString ruta = QDir(output_dir).filePath(QStringLiteral("ticket_%1.pdf").arg(numero));
+    componer_ticket(venta_data).render(ruta);
+    return ruta;
+}
+
+void imprimir_pdf(const QString& pdf_path, OsServices& os) {
+    if (!QFileInfo::exists(pdf_path)) {
+        throw std::runtime_error(QStringLiteral("No existe el archivo %1").arg(pdf_path).toStdString());
+    }
+    if (!os.abrir_archivo(pdf_path)) {
+        log_line(QStringLiteral("No se pudo abrir el PDF: no se pudo iniciar el visor para %1").arg(pdf_path));
+    }
+}
+
+}  // namespace pos

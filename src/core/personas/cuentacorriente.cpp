@@ -1,0 +1,39 @@
+#include "core/personas/cuentacorriente.h"
+
+#include "core/base/db.h"
+#include "core/base/formato.h"
+
+namespace pos {
+
+int registrar_movimiento(Db& db, const QString& entidad_tipo, int entidad_id, const QString& concepto, double debe,
+                         double haber, std::optional<int> venta_id, std::optional<int> compra_id) {
+    auto opcional = [](std::optional<int> v) { return v ? QVariant(*v) : QVariant(); };
+    db.exec(QStringLiteral("INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
+                           "venta_id, compra_id) VALUES (?, ?, datetime('now', 'localtime'), ?, ?, ?, ?, ?)"),
+            {entidad_tipo, entidad_id, concepto, redondear2(debe), redondear2(haber), opcional(venta_id),
+             opcional(compra_id)});
+    return static_cast<int>(db.last_insert_id());
+}
+
+double saldo_entidad(Db& db, const QString& entidad_tipo, int entidad_id) {
+    return redondear2(db.scalar(QStringLiteral("SELECT COALESCE(SUM(debe), 0.0) - COALESCE(SUM(haber), 0.0) "
+                                               "FROM cta_cte_movimientos WHERE entidad_tipo = ? AND entidad_id = ?"),
+                                {entidad_tipo, entidad_id})
+                          .toDouble());
+}
+
+std::vector<MovimientoCtaCte> extracto(Db& db, const QString& entidad_tipo, int entidad_id) {
+    std::vector<MovimientoCtaCte> movimientos;
+    double saldo = 0.0;
+    for (const Fila& f : db.query(QStringLiteral("SELECT id, fecha, concepto, debe, haber FROM cta_cte_movimientos "
+                                                 "WHERE entidad_tipo = ? AND entidad_id = ? ORDER BY fecha, id"),
+                                  {entidad_tipo, entidad_id})) {
+        MovimientoCtaCte m{f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toDouble(), f[4].toDouble(), 0.0};
+        saldo = redondear2(saldo + m.debe - m.haber);
+        m.saldo = saldo;
+        movimientos.push_back(m);
+    }
+    return movimientos;
+}
+
+}  // namespace pos

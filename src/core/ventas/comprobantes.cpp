@@ -1,0 +1,65 @@
+#include "core/ventas/comprobantes.h"
+
+#include "core/base/db.h"
+#include "core/base/formato.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pos {
+
+namespace {
+
+struct Numeracion {
+    QString prefijo;
+    QString clave_prefijo;  // empty: the type has no settings
+    QString clave_proximo;
+};
+
+Numeracion numeracion_de(const QString& tipo) {
+    if (tipo == QLatin1String("FACTURA A"))
+        return {QStringLiteral("FA"), QStringLiteral("num_prefijo_factura_a"), QStringLiteral("num_proximo_factura_a")};
+    if (tipo == QLatin1String("FACTURA B"))
+        return {QStringLiteral("FB"), QStringLiteral("num_prefijo_factura_b"), QStringLiteral("num_proximo_factura_b")};
+    if (tipo == QLatin1String("PRESUPUESTO")) return {QStringLiteral("PR"), {}, {}};
+    if (tipo == QLatin1String("TICKET FISCAL"))
+        return {QStringLiteral("TF"), QStringLiteral("num_prefijo_ticket"), QStringLiteral("num_proximo_ticket")};
+    return {QStringLiteral("TF"), {}, {}};
+}
+
+}  // namespace
+
+QString prefijo_comprobante(const ConfigMap& config, const QString& tipo) {
+    const Numeracion n = numeracion_de(tipo);
+    if (n.clave_prefijo.isEmpty()) return n.prefijo;
+    return config_valor(config, n.clave_prefijo, n.prefijo);
+}
+
+QString formatear_comprobante(const QString& prefijo, long long numero) {
+    return prefijo + '-' + QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0'));
+}
+
+QString siguiente_numero_comprobante(Db& db, const ConfigMap& config, const QString& tipo) {
+    const Numeracion n = numeracion_de(tipo);
+    long long inicio = 1;
+    if (!n.clave_proximo.isEmpty()) {
+        inicio = parse_entero(config_valor(config, n.clave_proximo, QStringLiteral("1"))).value_or(1);
+    }
+    long long candidato = 1;
+    const QVariant ultimo = db.scalar(
+        QStringLiteral("SELECT nro_comprobante FROM ventas WHERE tipo_comprobante = ? ORDER BY id DESC LIMIT 1"),
+        {tipo});
+    if (!ultimo.isNull()) {
+        const QString texto = ultimo.toString();
+        const QString cola = texto.mid(texto.lastIndexOf('-') + 1);
+        const auto numero = parse_entero(cola);
+        if (!numero) {
+            throw std::runtime_error(
+                QStringLiteral("el último número de %1 no es un número entero: '%2'").arg(tipo, cola).toStdString());
+        }
+        candidato = *numero + 1;
+    }
+    return formatear_comprobante(prefijo_comprobante(config, tipo), std::max(candidato, inicio));
+}
+
+}  // namespace pos

@@ -1,0 +1,87 @@
+#pragma once
+// The sale on the counter, from the first scan to its recording.
+
+#include "core/base/configuracion.h"
+#include "core/personas/clientes.h"
+#include "core/ventas/carrito.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pos {
+
+class Db;
+
+// What the customer handed over, as the payment dialog read it.
+struct Pago {
+    double efectivo = 0.0;
+    double tarjeta = 0.0;
+    double cta_cte = 0.0;
+    double vuelto = 0.0;
+    QString forma_pago = QStringLiteral("Efectivo");
+};
+
+// A sale as it was stored: the number actually recorded, its lines and amounts.
+// The ticket is built from this, never from what a window shows.
+struct VentaRegistrada {
+    int venta_id = 0;
+    QString nro_comprobante;  // the number recorded
+    QString tipo_comprobante;
+    std::vector<LineaCarrito> lineas;
+    double subtotal = 0.0;
+    double descuento = 0.0;
+    double recargo = 0.0;
+    double total = 0.0;
+    Cliente cliente;
+    Pago pago;
+    QDateTime fecha;
+};
+
+class VentaEnCurso {
+public:
+    VentaEnCurso();
+
+    Carrito carrito;
+    QString tipo_comprobante = QStringLiteral("TICKET FISCAL");
+    QString nro_comprobante;  // as shown on screen; used when the next number cannot be read
+
+    const Cliente& cliente() const { return cliente_; }
+    void set_cliente(const Cliente& c) { cliente_ = c; }
+
+    double descuento_pct() const { return descuento_pct_; }
+    double recargo_pct() const { return recargo_pct_; }
+    // Discount and surcharge exclude each other: setting one clears the other; 0 clears both.
+    void fijar_descuento(double pct);
+    void fijar_recargo(double pct);
+
+    // Computed from the cart at each call: nothing is cached.
+    TotalesVenta totales() const;
+    // Amounts of the adjustment, rounded to cents; 0 for the one not applied.
+    double importe_descuento() const;
+    double importe_recargo() const;
+
+    // Empties the cart and the adjustment, back to "Consumidor Final".
+    void nueva();
+
+    // Records the sale (see registrar_venta) and returns it as stored; the number on
+    // screen follows the one recorded.
+    VentaRegistrada registrar(Db& db, const ConfigMap& config, std::optional<int> caja_id, const Pago& pago);
+
+private:
+    Cliente cliente_;
+    double descuento_pct_ = 0.0;
+    double recargo_pct_ = 0.0;
+};
+
+// Records the sale in one transaction: the sale row with the next voucher
+// number of its type (computed under the write lock, so two tills never record
+// the same number), its lines with the cost at sale time, the stock decrease
+// (never below 0) and, for a named customer, the account debit. Any failure
+// rolls everything back and reaches the caller.
+VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCurso& venta, std::optional<int> caja_id,
+                                const Pago& pago);
+
+}  // namespace pos

@@ -1,0 +1,130 @@
+#include "core/ventas/ventas.h"
+
+#include "core/ventas/comprobantes.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/base/db.h"
+#include "core/catalogo/articulos.h"
+#include "core/ventas/ventas_datos.h"
+#include "core/base/formato.h"
+#include "core/base/log.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace pos {
+
+std::optional<double> calcular_vuelto(double total, double efectivo, double tarjeta, double cta_cte) {
+    if (efectivo + tarjeta + cta_cte < total) return std::nullopt;
+    return std::max(0.0, efectivo - std::max(0.0, total - tarjeta - cta_cte));
+}
+
+RepartoPago repartir_pago(double total, double tarjeta, double cta_cte) {
+    RepartoPago r;
+    r.pago_cta_cte = redondear2(std::min(cta_cte, total));
+    const double resto = redondear2(total - r.pago_cta_cte);
+    r.pago_tarjeta = redondear2(std::min(tarjeta, resto));
+    r.pago_efectivo = redondear2(resto - r.pago_tarjeta);
+    return r;
+}
+
+QString forma_de_pago(double efectivo, double tarjeta, double cta_cte) {
+    QStringList partes;
+    if (efectivo > 0) partes << QStringLiteral("Efectivo");
+    if (tarjeta > 0) partes << QStringLiteral("Tarjeta");
+    if (cta_cte > 0) partes << QStringLiteral("Cta. Cte.");
+    return partes.isEmpty() ? QStringLiteral("Efectivo") : partes.join(QStringLiteral(" y "));
+}
+
+VentaEnCurso::VentaEnCurso() = default;
+
+void VentaEnCurso::fijar_descuento(double pct) {
+    descuento_pct_ = pct;
+    recargo_pct_ = 0.0;
+}
+
+void VentaEnCurso::fijar_recargo(double pct) {
+    recargo_pct_ = pct;
+    descuento_pct_ = 0.0;
+}
+
+TotalesVenta VentaEnCurso::totales() const { return calcular_totales(carrito, descuento_pct_, recargo_pct_); }
+
+double VentaEnCurso::importe_descuento() const {
+    return descuento_pct_ > 0 ? redondear2(totales().subtotal * descuento_pct_ / 100.0) : 0.0;
+}
+
+double VentaEnCurso::importe_recargo() const {
+    return descuento_pct_ <= 0 && recargo_pct_ > 0 ? redondear2(totales().subtotal * recargo_pct_ / 100.0) : 0.0;
+}
+
+void VentaEnCurso::nueva() {
+    carrito.vaciar();
+    descuento_pct_ = 0.0;
+    recargo_pct_ = 0.0;
+    cliente_ = Cliente::consumidor_final();
+}
+
+VentaRegistrada VentaEnCurso::registrar(Db& db, const ConfigMap& config, std::optional<int> caja_id,
+                                        const Pago& pago) {
+    VentaRegistrada r = registrar_venta(db, config, *this, caja_id, pago);
+    nro_comprobante = r.nro_comprobante;  // another till may have taken the number shown
+    return r;
+}
+
+VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCurso& v, std::optional<int> caja_id,
+                                const Pago& pago) {
+    const TotalesVenta totales = v.totales();
+    const RepartoPago reparto = repartir_pago(totales.total, pago.tarjeta, pago.cta_cte);
+    const int cliente_id = v.cliente().id;
+
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    VentaRegistrada r;
+    try {
+        r.nro_comprobante = siguiente_numero_comprobante(db, config, v.tipo_comprobante);
+    } catch (const DbError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // An unreadable last number: the sale goes out with the number on screen.
+        log_line(QStringLiteral("Error al generar número de comprobante: %1").arg(QString::fromUtf8(e.what())));
+        r.nro_comprobante = v.nro_comprobante;
+    }
+    NuevaVentaFila fila;
+    fila.tipo_comprobante = v.tipo_comprobante;
+    fila.nro_comprobante = r.nro_comprobante;
+    fila.cliente_id = cliente_id;
+    fila.subtotal = totales.subtotal;
+    fila.descuento = v.importe_descuento();
+    fila.recargo = v.importe_recargo();
+    fila.total = totales.total;
+    fila.pago_efectivo = reparto.pago_efectivo;
+    fila.pago_tarjeta = reparto.pago_tarjeta;
+    fila.pago_cta_cte = reparto.pago_cta_cte;
+    fila.caja_id = caja_id;
+    r.venta_id = insertar_venta(db, fila);
+
+    for (const LineaCarrito& l : v.carrito.lineas()) {
+        insertar_linea_venta(db, r.venta_id, l.id, l.cantidad, l.precio_unitario, l.importe, l.precio_costo);
+        descontar_stock(db, l.id, l.cantidad);
+    }
+
+    if (reparto.pago_cta_cte > 0 && !v.cliente().es_anonimo()) {
+        const QString referencia = r.nro_comprobante.isEmpty() ? QString::number(r.venta_id) : r.nro_comprobante;
+        registrar_movimiento(db, QLatin1String(TIPO_CLIENTE), cliente_id, QStringLiteral("Venta ") + referencia,
+                             reparto.pago_cta_cte, 0.0, r.venta_id);
+    }
+    tx.commit();
+
+    r.tipo_comprobante = v.tipo_comprobante;
+    r.lineas = v.carrito.lineas();
+    r.subtotal = fila.subtotal;
+    r.descuento = fila.descuento;
+    r.recargo = fila.recargo;
+    r.total = fila.total;
+    r.cliente = v.cliente();
+    r.pago = pago;
+    r.fecha = QDateTime::currentDateTime();
+    return r;
+}
+
+}  // namespace pos

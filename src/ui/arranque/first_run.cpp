@@ -1,0 +1,282 @@
+#include "ui/arranque/first_run.h"
+
+#include "core/base/primer_arranque.h"
+
+#include "core/caja/caja.h"
+#include "core/base/configuracion.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
+#include "ui/comun/estilos.h"
+#include "ui/comun/prompts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace pos {
+
+namespace {
+
+QLineEdit* campo(int caracteres, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setFont(fuente(10));
+    e->setMinimumWidth(ancho_caracteres(e, caracteres));
+    return e;
+}
+
+QLineEdit* campo_pin(QWidget* parent) {
+    auto* e = campo(12, parent);
+    e->setEchoMode(QLineEdit::Password);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+}  // namespace
+
+AsistenteInicial::AsistenteInicial(const QString& db_path, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), db_path_(db_path), prompts_(prompts) {
+    setWindowTitle(QStringLiteral("Configuración inicial - Punto de Venta"));
+    setStyleSheet(hoja_de_estilos(paleta_por_defecto()));
+    setObjectName(QStringLiteral("fondo"));
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(20, 20, 20, 20);
+    raiz->addWidget(etiqueta(QStringLiteral("Bienvenido. Configuremos el sistema."), fuente(13, true)));
+    raiz->addWidget(etiqueta(QStringLiteral("Estos datos se pueden cambiar luego en Configuración."), fuente(10),
+                             QStringLiteral("#666666")));
+
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    int fila = 0;
+    auto agregar = [&](const QString& texto, QLineEdit* e) {
+        grid->addWidget(etiqueta(texto, fuente(10)), fila, 0);
+        grid->addWidget(e, fila++, 1);
+    };
+    nombre_entry = campo(34, this);
+    cuit_entry = campo(34, this);
+    domicilio_entry = campo(34, this);
+    telefono_entry = campo(34, this);
+    supervisor_entry = campo(34, this);
+    supervisor_entry->setText(QStringLiteral("Supervisor"));
+    pin_entry = campo_pin(this);
+    pin2_entry = campo_pin(this);
+    agregar(QStringLiteral("Nombre del comercio (*):"), nombre_entry);
+    agregar(QStringLiteral("CUIT:"), cuit_entry);
+    agregar(QStringLiteral("Domicilio:"), domicilio_entry);
+    agregar(QStringLiteral("Teléfono:"), telefono_entry);
+    agregar(QStringLiteral("Nombre del supervisor (*):"), supervisor_entry);
+    grid->addWidget(etiqueta(QStringLiteral("PIN del supervisor (4+ dígitos) (*):"), fuente(10)), fila, 0);
+    grid->addWidget(pin_entry, fila++, 1, Qt::AlignLeft);
+    grid->addWidget(etiqueta(QStringLiteral("Repetir PIN (*):"), fuente(10)), fila, 0);
+    grid->addWidget(pin2_entry, fila++, 1, Qt::AlignLeft);
+    raiz->addLayout(grid);
+
+    auto* grupo = new QGroupBox(QStringLiteral(" Facturación electrónica ARCA (opcional) "), this);
+    auto* g = new QGridLayout(grupo);
+    g->setContentsMargins(12, 12, 12, 12);
+    fiscal_check = new QCheckBox(QStringLiteral("Activar facturación electrónica ahora"), grupo);
+    g->addWidget(fiscal_check, 0, 0, 1, 3);
+    g->addWidget(etiqueta(QStringLiteral("Si el negocio todavía no factura electrónico, dejá esto sin tildar:\n"
+                                         "podés cargar los datos igual y activarlo más adelante."),
+                          fuente(8), QStringLiteral("grey")),
+                 1, 0, 1, 3);
+    fiscal_cuit_entry = campo(20, grupo);
+    fiscal_pv_entry = campo(8, grupo);
+    fiscal_cert_entry = campo(32, grupo);
+    fiscal_key_entry = campo(32, grupo);
+    g->addWidget(etiqueta(QStringLiteral("CUIT emisor:"), fuente(10)), 2, 0);
+    g->addWidget(fiscal_cuit_entry, 2, 1, Qt::AlignLeft);
+    g->addWidget(etiqueta(QStringLiteral("Punto de venta:"), fuente(10)), 3, 0);
+    g->addWidget(fiscal_pv_entry, 3, 1, Qt::AlignLeft);
+    int fila_archivo = 4;
+    for (auto [texto, entrada] : {std::pair{QStringLiteral("Certificado (.pem):"), fiscal_cert_entry},
+                                  std::pair{QStringLiteral("Clave privada:"), fiscal_key_entry}}) {
+        g->addWidget(etiqueta(texto, fuente(10)), fila_archivo, 0);
+        g->addWidget(entrada, fila_archivo, 1);
+        auto* elegir = new QPushButton(QStringLiteral("..."), grupo);
+        elegir->setFixedWidth(32);
+        QLineEdit* destino = entrada;
+        connect(elegir, &QPushButton::clicked, this, [this, destino] { _elegir_archivo(destino); });
+        connect(fiscal_check, &QCheckBox::toggled, elegir, &QWidget::setEnabled);
+        elegir->setEnabled(false);
+        g->addWidget(elegir, fila_archivo++, 2);
+    }
+    for (QLineEdit* e : {fiscal_cuit_entry, fiscal_pv_entry, fiscal_cert_entry, fiscal_key_entry}) {
+        e->setEnabled(false);
+        connect(fiscal_check, &QCheckBox::toggled, e, &QWidget::setEnabled);
+    }
+    raiz->addWidget(grupo);
+
+    auto* botones = new QHBoxLayout;
+    cancelar_button = boton(QStringLiteral("Cancelar"), {}, this);
+    crear_button = boton(QStringLiteral("Crear y comenzar"), {}, this);
+    botones->addWidget(cancelar_button);
+    botones->addStretch();
+    botones->addWidget(crear_button);
+    raiz->addLayout(botones);
+    connect(cancelar_button, &QPushButton::clicked, this, [this] { _cancelar(); });
+    connect(crear_button, &QPushButton::clicked, this, [this] { _guardar(); });
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    centrar_en_pantalla(this);
+    nombre_entry->setFocus();
+}
+
+void AsistenteInicial::_elegir_archivo(QLineEdit* destino) {
+    const QString ruta = prompts_.open_file(
+        this, QStringLiteral("Seleccionar archivo"),
+        {QStringLiteral("Certificado/Clave (*.pem *.crt *.key)"), QStringLiteral("Todos (*.*)")});
+    if (!ruta.isEmpty()) destino->setText(ruta);
+}
+
+AsistenteInicial::Resultado AsistenteInicial::run() {
+    show();
+    nombre_entry->setFocus();
+    QEventLoop bucle;
+    while (!resultado_) {
+        bucle.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return *resultado_;
+}
+
+void AsistenteInicial::terminar(Resultado r) {
+    resultado_ = r;
+    hide();
+}
+
+void AsistenteInicial::closeEvent(QCloseEvent* event) {
+    // The window manager's close button asks like "Cancelar".
+    event->ignore();
+    _cancelar();
+}
+
+bool AsistenteInicial::_cancelar() {
+    if (prompts_.ask_yes_no(this, QStringLiteral("Salir"),
+                            QStringLiteral("El sistema no puede usarse sin configuración inicial.\n¿Salir del programa?"))) {
+        terminar(Resultado::Salir);
+        return true;
+    }
+    return false;
+}
+
+std::optional<AsistenteInicial::DatosFiscales> AsistenteInicial::_recolectar_fiscal() {
+    DatosFiscales d{fiscal_check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                    fiscal_cuit_entry->text().trimmed(), fiscal_pv_entry->text().trimmed(),
+                    fiscal_cert_entry->text().trimmed(), fiscal_key_entry->text().trimmed()};
+    if (!fiscal_check->isChecked()) return d;
+    static const QRegularExpression once_digitos(QStringLiteral("^[0-9]{11}$"));
+    if (!once_digitos.match(QString(d.cuit).remove('-')).hasMatch()) {
+        prompts_.warning(this, QStringLiteral("CUIT inválido"),
+                         QStringLiteral("Para activar la facturación electrónica, ingresá un CUIT válido (11 dígitos)."));
+        fiscal_cuit_entry->setFocus();
+        return std::nullopt;
+    }
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
+    if (!digitos.match(d.punto_venta).hasMatch() || d.punto_venta.toLongLong() <= 0) {
+        prompts_.warning(this, QStringLiteral("Punto de venta inválido"),
+                         QStringLiteral("Ingresá un punto de venta válido (número mayor a 0)."));
+        fiscal_pv_entry->setFocus();
+        return std::nullopt;
+    }
+    return d;
+}
+
+bool AsistenteInicial::_guardar() {
+    const QString nombre = nombre_entry->text().trimmed();
+    const QString supervisor = supervisor_entry->text().trimmed();
+    const QString pin = pin_entry->text().trimmed();
+    const QString falta = QStringLiteral("Falta un dato");
+    if (nombre.isEmpty()) {
+        prompts_.warning(this, falta, QStringLiteral("Ingrese el nombre del comercio."));
+        nombre_entry->setFocus();
+        return false;
+    }
+    if (supervisor.isEmpty()) {
+        prompts_.warning(this, falta, QStringLiteral("Ingrese el nombre del supervisor."));
+        supervisor_entry->setFocus();
+        return false;
+    }
+    if (pin.size() < 4) {
+        prompts_.warning(this, QStringLiteral("PIN inválido"), QStringLiteral("El PIN debe tener al menos 4 dígitos."));
+        pin_entry->setFocus();
+        return false;
+    }
+    if (pin != pin2_entry->text().trimmed()) {
+        prompts_.warning(this, QStringLiteral("PIN no coincide"), QStringLiteral("Los dos PIN ingresados no coinciden."));
+        pin2_entry->setFocus();
+        return false;
+    }
+    const auto fiscal = _recolectar_fiscal();
+    if (!fiscal) return false;
+
+    try {
+        Db db(db_path_, false);
+        guardar_configuracion_inicial(db, {{QStringLiteral("nombre_negocio"), nombre},
+                            {QStringLiteral("cuit_negocio"), cuit_entry->text().trimmed()},
+                            {QStringLiteral("direccion_negocio"), domicilio_entry->text().trimmed()},
+                            {QStringLiteral("telefono_negocio"), telefono_entry->text().trimmed()},
+                            {QStringLiteral("moneda"), QStringLiteral("$")},
+                            {QStringLiteral("ticket_pie_pagina"), QStringLiteral("¡Gracias por su compra!")},
+                            {QStringLiteral("fiscal_activo"), fiscal->activo},
+                            {QStringLiteral("fiscal_cuit"), fiscal->cuit},
+                            {QStringLiteral("fiscal_punto_venta"), fiscal->punto_venta},
+                            {QStringLiteral("fiscal_cert_path"), fiscal->cert},
+                            {QStringLiteral("fiscal_key_path"), fiscal->key}},
+                                    supervisor, pin);
+    } catch (const Rechazo& r) {
+        prompts_.error(this, r.titulo(), QString::fromUtf8(r.what()));
+        return false;
+    } catch (const std::exception& e) {
+        prompts_.error(this, QStringLiteral("Error"),
+                       QStringLiteral("No se pudo guardar la configuración:\n%1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    prompts_.info(this, QStringLiteral("Listo"),
+                  QStringLiteral("Configuración creada. El sistema va a iniciar.\n\n"
+                                 "Recuerde su PIN de supervisor: lo necesita para ingresar."));
+    terminar(Resultado::Guardado);
+    return true;
+}
+
+// ---------------------------------------------------------------- first-run check
+
+namespace {
+
+void _crear_directorios(const AppPaths& paths) {
+    QDir().mkpath(paths.tickets_dir);
+    QDir().mkpath(paths.backups_dir);
+}
+
+}  // namespace
+
+std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
+    _crear_directorios(paths);
+    if (!QFileInfo::exists(paths.db_path)) {
+        try {
+            _crear_bd_vacia(paths.db_path);
+        } catch (const std::exception& e) {
+            // _error_fatal: the box, then the process ends with status 1.
+            prompts.error(nullptr, QStringLiteral("Error de instalación"),
+                          QStringLiteral("No se pudo crear la base de datos:\n%1").arg(QString::fromUtf8(e.what())));
+            return 1;
+        }
+    }
+    if (_negocio_configurado(paths.db_path)) return std::nullopt;
+    AsistenteInicial asistente(paths.db_path, prompts);
+    if (asistente.run() == AsistenteInicial::Resultado::Salir) return 0;
+    return std::nullopt;
+}
+
+}  // namespace pos

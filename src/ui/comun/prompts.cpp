@@ -1,0 +1,97 @@
+#include "ui/comun/prompts.h"
+
+#include "core/base/formato.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pos {
+
+void QtPrompts::info(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox::information(parent, titulo, texto);
+}
+
+void QtPrompts::warning(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox::warning(parent, titulo, texto);
+}
+
+void QtPrompts::error(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox::critical(parent, titulo, texto);
+}
+
+bool QtPrompts::ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, parent);
+    QPushButton* si = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == si;
+}
+
+std::optional<QString> QtPrompts::ask_text(QWidget* parent, const QString& titulo, const QString& texto,
+                                           const QString& inicial) {
+    bool ok = false;
+    const QString r = QInputDialog::getText(parent, titulo, texto, QLineEdit::Normal, inicial, &ok);
+    if (!ok) return std::nullopt;
+    return r;
+}
+
+namespace {
+
+// A number box that asks again until the typed value is a number within bounds.
+template <typename T, typename Parser, typename Fmt>
+std::optional<T> pedir_numero(QWidget* parent, const QString& titulo, const QString& texto,
+                              std::optional<T> inicial, std::optional<T> minimo, std::optional<T> maximo,
+                              Parser parse, Fmt fmt) {
+    QString actual = inicial ? fmt(*inicial) : QString();
+    for (;;) {
+        bool ok = false;
+        actual = QInputDialog::getText(parent, titulo, texto, QLineEdit::Normal, actual, &ok);
+        if (!ok) return std::nullopt;
+        const auto valor = parse(actual);
+        if (!valor) {
+            QMessageBox::warning(parent, QStringLiteral("Valor no permitido"),
+                                 QStringLiteral("Ingresá un número válido."));
+        } else if (minimo && *valor < *minimo) {
+            QMessageBox::warning(parent, QStringLiteral("Valor no permitido"),
+                                 QStringLiteral("El valor mínimo permitido es %1.").arg(fmt(*minimo)));
+        } else if (maximo && *valor > *maximo) {
+            QMessageBox::warning(parent, QStringLiteral("Valor no permitido"),
+                                 QStringLiteral("El valor máximo permitido es %1.").arg(fmt(*maximo)));
+        } else {
+            return static_cast<T>(*valor);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<long long> QtPrompts::ask_integer(QWidget* parent, const QString& titulo, const QString& texto,
+                                                std::optional<long long> inicial, std::optional<long long> minimo,
+                                                std::optional<long long> maximo) {
+    return pedir_numero<long long>(parent, titulo, texto, inicial, minimo, maximo, parse_entero,
+                                   [](long long n) { return QString::number(n); });
+}
+
+std::optional<double> QtPrompts::ask_decimal(QWidget* parent, const QString& titulo, const QString& texto,
+                                             std::optional<double> inicial, std::optional<double> minimo,
+                                             std::optional<double> maximo) {
+    return pedir_numero<double>(parent, titulo, texto, inicial, minimo, maximo, parse_decimal,
+                                [](double x) { return fmt_real_corto(x); });
+}
+
+QString QtPrompts::open_file(QWidget* parent, const QString& titulo, const QStringList& filtros) {
+    return QFileDialog::getOpenFileName(parent, titulo, {}, filtros.join(QStringLiteral(";;")));
+}
+
+QString QtPrompts::save_file(QWidget* parent, const QString& titulo, const QString& nombre_sugerido,
+                             const QStringList& filtros) {
+    return QFileDialog::getSaveFileName(parent, titulo, nombre_sugerido, filtros.join(QStringLiteral(";;")));
+}
+
+QString QtPrompts::choose_folder(QWidget* parent, const QString& titulo) {
+    return QFileDialog::getExistingDirectory(parent, titulo);
+}
+
+}  // namespace pos

@@ -1,0 +1,83 @@
+#pragma once
+// A list of records shown as a table: one row per record, columns described once
+// by their heading, alignment, width and how a record becomes text. The view
+// draws only the rows on screen, so 100 000 records cost one vector, not 100 000 widgets.
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <functional>
+#include <vector>
+
+namespace pos {
+
+template <typename T>
+struct ColumnaTabla {
+    QString titulo;
+    std::function<QString(const T&)> texto;
+    Qt::Alignment alineacion = Qt::AlignLeft;
+    int ancho = 100;
+    bool estira = false;  // takes the width the others leave
+};
+
+template <typename T>
+class TablaModelo : public QAbstractTableModel {
+public:
+    explicit TablaModelo(std::vector<ColumnaTabla<T>> columnas, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), columnas_(std::move(columnas)) {}
+
+    const std::vector<ColumnaTabla<T>>& columnas() const { return columnas_; }
+    const std::vector<T>& filas() const { return filas_; }
+    const T* fila(int r) const { return r >= 0 && r < static_cast<int>(filas_.size()) ? &filas_[r] : nullptr; }
+
+    void set_filas(std::vector<T> filas) {
+        beginResetModel();
+        filas_ = std::move(filas);
+        endResetModel();
+    }
+
+    // Optional row colours (text and background); an invalid colour keeps the view's.
+    std::function<QColor(const T&)> color_texto;
+    std::function<QColor(const T&)> color_fondo;
+
+    int rowCount(const QModelIndex& padre = {}) const override {
+        return padre.isValid() ? 0 : static_cast<int>(filas_.size());
+    }
+    int columnCount(const QModelIndex& padre = {}) const override {
+        return padre.isValid() ? 0 : static_cast<int>(columnas_.size());
+    }
+    QVariant data(const QModelIndex& i, int rol) const override {
+        const T* f = fila(i.row());
+        if (!f || i.column() >= static_cast<int>(columnas_.size())) return {};
+        const ColumnaTabla<T>& c = columnas_[i.column()];
+        switch (rol) {
+        case Qt::DisplayRole: return c.texto(*f);
+        case Qt::TextAlignmentRole: return QVariant::fromValue(c.alineacion | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            if (color_texto) {
+                const QColor col = color_texto(*f);
+                if (col.isValid()) return col;
+            }
+            return {};
+        case Qt::BackgroundRole:
+            if (color_fondo) {
+                const QColor col = color_fondo(*f);
+                if (col.isValid()) return col;
+            }
+            return {};
+        default: return {};
+        }
+    }
+    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
+        if (o != Qt::Horizontal || seccion >= static_cast<int>(columnas_.size())) return {};
+        if (rol == Qt::DisplayRole) return columnas_[seccion].titulo;
+        if (rol == Qt::TextAlignmentRole) return QVariant::fromValue(columnas_[seccion].alineacion | Qt::AlignVCenter);
+        return {};
+    }
+
+private:
+    std::vector<ColumnaTabla<T>> columnas_;
+    std::vector<T> filas_;
+};
+
+}  // namespace pos

@@ -1,0 +1,607 @@
+#include "ui/mostrador/pos_application.h"
+
+#include "core/base/app_paths.h"
+#include "ui/caja/caja_view.h"
+#include "core/ventas/comprobantes.h"
+#include "core/catalogo/departamentos.h"
+#include "ui/comun/acciones.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
+#include "core/base/formato.h"
+#include "core/base/log.h"
+#include "core/base/os_services.h"
+#include "ui/comun/prompts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace pos {
+
+namespace {
+
+const QStringList CASCADAS_RESTRINGIDAS = {QStringLiteral("Artículos"), QStringLiteral("Ventas"),
+                                           QStringLiteral("Compras"), QStringLiteral("Clientes"),
+                                           QStringLiteral("Configuración")};
+
+QFrame* separador_vertical(const QColor& color) {
+    auto* f = new QFrame;
+    f->setFixedWidth(2);
+    f->setStyleSheet(QStringLiteral("background: %1;").arg(color.name()));
+    return f;
+}
+
+}  // namespace
+
+POSApplication::POSApplication(const AppPaths& paths, Prompts& prompts, OsServices& os, QWidget* parent)
+    : QMainWindow(parent), paths_(paths), prompts_(prompts), os_(os) {
+    setWindowTitle(QStringLiteral("Ru Zovaz av Odivo POS - Sistema de Escritorio"));
+    resize(1100, 700);
+    setMinimumSize(1024, 700);
+
+    conn_ = std::make_unique<Db>(paths.db_path);
+    ejecutar_pasos_arranque(*conn_, pin_supervisor_instalacion(paths.app_dir));
+
+    colors_ = paleta_por_defecto();
+    config_ = load_configurations();
+    ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_});
+    configure_styles();
+    create_menu_bar();
+    create_widgets();
+    bind_shortcuts();
+    new_sale();
+}
+
+POSApplication::~POSApplication() = default;
+
+void POSApplication::closeEvent(QCloseEvent* event) {
+    // No confirmation: a cart in progress is dropped, an open register stays open.
+    event->accept();
+    QApplication::quit();
+}
+
+ConfigMap POSApplication::load_configurations() {
+    try {
+        return cargar_config(*conn_);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("Error al cargar configuración: %1").arg(QString::fromUtf8(e.what())));
+        return {{QStringLiteral("nombre_negocio"), QStringLiteral("Supermercado El Quendral")},
+                {QStringLiteral("moneda"), QStringLiteral("$")}};
+    }
+}
+
+// ---------------------------------------------------------------- look
+
+void POSApplication::configure_styles() {
+    setObjectName(QStringLiteral("ventana_principal"));
+    setStyleSheet(hoja_de_estilos(colors_));
+    setFont(fuente(10));
+}
+
+void POSApplication::create_widgets() {
+    auto* central = new QWidget;
+    central->setObjectName(QStringLiteral("fondo"));
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(15);
+    grid->setColumnStretch(0, 6);
+    grid->setColumnStretch(1, 4);
+    grid->setColumnMinimumWidth(0, 550);
+    grid->setColumnMinimumWidth(1, 400);
+    grid->setRowStretch(0, 1);
+    grid->addWidget(crear_columna_izquierda(), 0, 0);
+    grid->addWidget(crear_columna_derecha(), 0, 1);
+    grid->addWidget(crear_banda_inferior(), 1, 0, 1, 2);
+    setCentralWidget(central);
+    crear_barra_estado();
+    // Tests and tools find the counter's widgets by these names.
+    const std::pair<QWidget*, const char*> nombres[] = {
+        {barcode_entry, "barcode_entry"},         {qty_entry, "qty_entry"},
+        {price_list_combo, "price_list_combo"},   {cart_tree, "cart_tree"},
+        {subtotal_value, "subtotal_value"},       {adjust_caption, "adjust_caption"},
+        {adjust_value, "adjust_value"},           {total_value, "total_value"},
+        {pay_button, "pay_button"},               {department_group, "department_group"},
+        {date_label, "date_label"},               {voucher_type_combo, "voucher_type_combo"},
+        {voucher_number_label, "voucher_number_label"}, {client_name_label, "client_name_label"},
+        {client_cuit_label, "client_cuit_label"}, {client_address_label, "client_address_label"},
+        {client_phone_label, "client_phone_label"}, {client_town_label, "client_town_label"},
+        {client_iva_label, "client_iva_label"},   {status_caja_label, "status_caja_label"},
+        {status_cajero_label, "status_cajero_label"}, {status_db_label, "status_db_label"},
+        {status_version_label, "status_version_label"}};
+    for (const auto& [w, nombre] : nombres) w->setObjectName(QLatin1String(nombre));
+}
+
+QWidget* POSApplication::crear_columna_izquierda() {
+    auto* col = new QWidget;
+    auto* v = new QVBoxLayout(col);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    auto* fila = new QHBoxLayout;
+    fila->addWidget(etiqueta(QStringLiteral("Cód. Barras / Código:"), fuente(10, true)));
+    barcode_entry = new QLineEdit;
+    barcode_entry->setFont(fuente(11, true));
+    // 22 characters when there is room; narrower before anything overlaps.
+    barcode_entry->setMinimumWidth(ancho_caracteres(barcode_entry, 6));
+    barcode_entry->setMaximumWidth(ancho_caracteres(barcode_entry, 22));
+    fila->addWidget(barcode_entry, 1);
+    fila->addWidget(etiqueta(QStringLiteral("Cant:"), fuente(10, true)));
+    qty_entry = new QLineEdit(QStringLiteral("1"));
+    qty_entry->setFont(fuente(11, true));
+    qty_entry->setAlignment(Qt::AlignCenter);
+    qty_entry->setFixedWidth(ancho_caracteres(qty_entry, 6));
+    fila->addWidget(qty_entry);
+    auto* agregar = boton(QStringLiteral("Agregar [Enter]"));
+    auto* buscar = boton(QStringLiteral("Buscar artículo [F3]"));
+    for (auto* b : {agregar, buscar}) {
+        b->setMinimumWidth(0);
+        b->setStyleSheet(QStringLiteral("padding: 5px 4px;"));
+    }
+    fila->addWidget(agregar);
+    fila->addWidget(buscar);
+    fila->addWidget(etiqueta(QStringLiteral("Lista:"), fuente(10, true)));
+    price_list_combo = new QComboBox;
+    price_list_combo->addItems({QStringLiteral("Lista 1"), QStringLiteral("Lista 2"), QStringLiteral("Lista 3")});
+    price_list_combo->setFont(fuente(10, true));
+    price_list_combo->setMinimumWidth(ancho_caracteres(price_list_combo, 8));
+    fila->addWidget(price_list_combo);
+    fila->setSpacing(4);
+    // Texts keep their full width; only the barcode field gives way on a narrow screen.
+    for (int i = 0; i < fila->count(); ++i) {
+        QWidget* w = fila->itemAt(i)->widget();
+        if (w && w != barcode_entry) w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    v->addLayout(fila);
+
+    connect(barcode_entry, &QLineEdit::returnPressed, this, &POSApplication::search_and_add_item);
+    connect(agregar, &QPushButton::clicked, this, &POSApplication::search_and_add_item);
+    connect(qty_entry, &QLineEdit::returnPressed, this, [this] { barcode_entry->setFocus(); });
+    connect(buscar, &QPushButton::clicked, this, &POSApplication::open_search_item_window);
+
+    cart_tree = new QTreeWidget;
+    cart_tree->setRootIsDecorated(false);
+    cart_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    cart_tree->setUniformRowHeights(true);
+    cart_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cart_tree->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Código"), QStringLiteral("Descripción"),
+                                QStringLiteral("Cant."), QStringLiteral("P. Unitario"), QStringLiteral("Importe")});
+    struct Columna {
+        int ancho;
+        bool estira;
+        Qt::Alignment alineacion;
+    };
+    const Columna columnas[] = {{40, false, Qt::AlignCenter},  {100, false, Qt::AlignLeft},
+                                {220, true, Qt::AlignLeft},    {60, false, Qt::AlignCenter},
+                                {90, false, Qt::AlignRight},   {100, false, Qt::AlignRight}};
+    auto* header = cart_tree->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    for (int i = 0; i < 6; ++i) {
+        cart_tree->setColumnWidth(i, columnas[i].ancho);
+        header->setSectionResizeMode(i, columnas[i].estira ? QHeaderView::Stretch : QHeaderView::Fixed);
+        cart_tree->headerItem()->setTextAlignment(i, columnas[i].alineacion | Qt::AlignVCenter);
+    }
+    v->addWidget(cart_tree, 1);
+
+    auto* botones = new QHBoxLayout;
+    auto* quitar = boton(QStringLiteral("Quitar Item [F9]"), QStringLiteral("danger"));
+    auto* descuento = boton(QStringLiteral("Descuento [F7]"), QStringLiteral("control"));
+    auto* recargo = boton(QStringLiteral("Recargo [F8]"), QStringLiteral("control"));
+    auto* cant = boton(QStringLiteral("Cambiar Cant."), QStringLiteral("control"));
+    auto* precio = boton(QStringLiteral("Cambiar Precio"), QStringLiteral("control"));
+    for (auto* b : {quitar, descuento, recargo, cant, precio}) botones->addWidget(b);
+    botones->addStretch();
+    v->addLayout(botones);
+    connect(quitar, &QPushButton::clicked, this, &POSApplication::remove_selected_item);
+    connect(descuento, &QPushButton::clicked, this, &POSApplication::apply_discount);
+    connect(recargo, &QPushButton::clicked, this, &POSApplication::apply_surcharge);
+    connect(cant, &QPushButton::clicked, this, &POSApplication::change_quantity);
+    connect(precio, &QPushButton::clicked, this, &POSApplication::change_price);
+    return col;
+}
+
+QWidget* POSApplication::crear_columna_derecha() {
+    auto* col = new QWidget;
+    auto* v = new QVBoxLayout(col);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("panel_totales"));
+    panel->setStyleSheet(QStringLiteral("QFrame#panel_totales { background: %1; border: 2px ridge #2D3748; }")
+                             .arg(colors_[QStringLiteral("total_bg")].name()));
+    auto* g = new QGridLayout(panel);
+    g->setContentsMargins(15, 15, 15, 15);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+    g->addWidget(etiqueta(QStringLiteral("SUBTOTAL:"), fuente(12, true), QStringLiteral("#A0AEC0")), 0, 0);
+    subtotal_value = etiqueta(QStringLiteral("$ 0.00"), fuente(14, true), QStringLiteral("#E2E8F0"));
+    g->addWidget(subtotal_value, 0, 1, Qt::AlignRight);
+    adjust_caption = etiqueta(QStringLiteral("DESCUENTO/RECARGO:"), fuente(10), QStringLiteral("#A0AEC0"));
+    g->addWidget(adjust_caption, 1, 0);
+    adjust_value = etiqueta(QStringLiteral("$ 0.00 (0%)"), fuente(10), QStringLiteral("#E2E8F0"));
+    g->addWidget(adjust_value, 1, 1, Qt::AlignRight);
+    auto* linea = new QFrame;
+    linea->setFixedHeight(2);
+    linea->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colors_[QStringLiteral("primary_light")].name()));
+    g->addWidget(linea, 2, 0, 1, 2);
+    g->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR:"), fuente(16, true), QStringLiteral("white")), 3, 0);
+    total_value = new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colors_[QStringLiteral("total_fg")].name());
+    total_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(total_value, 3, 1);
+    v->addWidget(panel);
+
+    pay_button = boton(QStringLiteral("[F2]  C O B R A R"), QStringLiteral("accent"));
+    v->addWidget(pay_button);
+    connect(pay_button, &QPushButton::clicked, this, &POSApplication::process_payment);
+
+    auto* tres = new QHBoxLayout;
+    auto* nueva = boton(QStringLiteral("[F4] Nueva Venta"));
+    auto* precio = boton(QStringLiteral("[F5] Ver Precio"));
+    auto* articulos = boton(QStringLiteral("[F6] Artículos"));
+    for (auto* b : {nueva, precio, articulos}) {
+        b->setMinimumWidth(0);
+        tres->addWidget(b, 1);
+    }
+    v->addLayout(tres);
+    connect(nueva, &QPushButton::clicked, this, &POSApplication::new_sale);
+    connect(precio, &QPushButton::clicked, this, &POSApplication::quick_price_check);
+    connect(articulos, &QPushButton::clicked, this, &POSApplication::open_articulos_manager);
+
+    department_group = new QGroupBox(QStringLiteral(" Departamentos de Artículos "));
+    department_group->setFont(fuente(10, true));
+    auto* dg = new QGridLayout(department_group);
+    dg->setSpacing(4);
+    create_department_buttons(department_group);
+    v->addWidget(department_group, 1);
+    return col;
+}
+
+QWidget* POSApplication::crear_banda_inferior() {
+    auto* banda = new QWidget;
+    auto* h = new QHBoxLayout(banda);
+    h->setContentsMargins(0, 0, 0, 0);
+
+    auto* comp = new QGroupBox(QStringLiteral(" Datos del Comprobante "));
+    comp->setFont(fuente(10, true));
+    comp->setMinimumWidth(480);
+    auto* cg = new QGridLayout(comp);
+    cg->addWidget(etiqueta(QStringLiteral("Fecha emisión:"), fuente(9, true)), 0, 0);
+    date_label = etiqueta(QStringLiteral("-"), fuente(10));
+    cg->addWidget(date_label, 0, 1);
+    cg->addWidget(etiqueta(QStringLiteral("Tipo Comprobante:"), fuente(9, true)), 1, 0);
+    voucher_type_combo = new QComboBox;
+    voucher_type_combo->addItems(TIPOS_COMPROBANTE);
+    voucher_type_combo->setFont(fuente(10));
+    voucher_type_combo->setMinimumWidth(ancho_caracteres(voucher_type_combo, 14));
+    cg->addWidget(voucher_type_combo, 1, 1, Qt::AlignLeft);
+    cg->addWidget(etiqueta(QStringLiteral("Nro Comprobante:"), fuente(9, true)), 2, 0);
+    voucher_number_label =
+        etiqueta(QStringLiteral("TK-00000000"), fuente(11, true, true), colors_[QStringLiteral("primary_light")].name());
+    cg->addWidget(voucher_number_label, 2, 1);
+    cg->setColumnStretch(1, 1);
+    connect(voucher_type_combo, &QComboBox::activated, this, [this] { on_voucher_type_change(); });
+    h->addWidget(comp, 1);
+
+    auto* cli = new QGroupBox(QStringLiteral(" Datos del Cliente "));
+    cli->setFont(fuente(10, true));
+    cli->setMinimumWidth(480);
+    auto* kg = new QGridLayout(cli);
+    auto campo = [&](const QString& texto, int fila, int col, QLabel*& valor, const QFont& f, const QString& color = {}) {
+        kg->addWidget(etiqueta(texto, fuente(9, true)), fila, col);
+        valor = etiqueta(QStringLiteral("-"), f, color);
+        kg->addWidget(valor, fila, col + 1);
+    };
+    campo(QStringLiteral("Cliente:"), 0, 0, client_name_label, fuente(10, true));
+    client_name_label->setText(QStringLiteral("Consumidor Final"));
+    campo(QStringLiteral("CUIT:"), 1, 0, client_cuit_label, fuente(10));
+    campo(QStringLiteral("Domicilio:"), 2, 0, client_address_label, fuente(10));
+    campo(QStringLiteral("Teléfono:"), 3, 0, client_phone_label, fuente(10));
+    campo(QStringLiteral("Localidad:"), 3, 2, client_town_label, fuente(10));
+    campo(QStringLiteral("Cond. IVA:"), 4, 0, client_iva_label, fuente(9, true), QStringLiteral("#718096"));
+    client_iva_label->setText(QStringLiteral("Consumidor Final"));
+    auto* botones = new QHBoxLayout;
+    auto* cambiar = boton(QStringLiteral("Cambiar Cliente"), QStringLiteral("control"));
+    auto* ocasional = boton(QStringLiteral("Cliente Ocasional"), QStringLiteral("control"));
+    auto* historial = boton(QStringLiteral("Historial"), QStringLiteral("control"));
+    botones->addWidget(cambiar);
+    botones->addWidget(ocasional);
+    botones->addStretch();
+    botones->addWidget(historial);
+    kg->addLayout(botones, 5, 0, 1, 4);
+    kg->setColumnStretch(1, 1);
+    kg->setColumnStretch(3, 1);
+    connect(cambiar, &QPushButton::clicked, this, &POSApplication::open_buscar_cliente);
+    connect(ocasional, &QPushButton::clicked, this, &POSApplication::reset_cliente_ocasional);
+    connect(historial, &QPushButton::clicked, this, &POSApplication::open_historial_cliente);
+    h->addWidget(cli, 1);
+    return banda;
+}
+
+void POSApplication::crear_barra_estado() {
+    auto* barra = new QFrame;
+    barra->setObjectName(QStringLiteral("barra_estado"));
+    barra->setFixedHeight(25);
+    barra->setFrameShape(QFrame::Panel);
+    barra->setFrameShadow(QFrame::Sunken);
+    barra->setStyleSheet(QStringLiteral("QFrame#barra_estado { background: %1; } QLabel { color: white; background: transparent; }")
+                             .arg(colors_[QStringLiteral("primary")].name()));
+    auto* h = new QHBoxLayout(barra);
+    h->setContentsMargins(4, 0, 4, 0);
+    const QColor sep = colors_[QStringLiteral("primary_light")];
+    status_caja_label = etiqueta(QStringLiteral(" CAJA: -- "), fuente(9, true));
+    status_cajero_label = etiqueta(QStringLiteral(" Cajero: -- "), fuente(9));
+    status_db_label = etiqueta(QStringLiteral(" Base de Datos: Conectada (SQLite) "), fuente(9));
+    status_version_label = etiqueta(QStringLiteral("Tolvane POS v1.0.0 (WinXP Compatible)"), fuente(9, false, false, true));
+    status_version_label->setStyleSheet(QStringLiteral("color: #A0AEC0; background: transparent;"));
+    h->addWidget(status_caja_label);
+    h->addWidget(separador_vertical(sep));
+    h->addWidget(status_cajero_label);
+    h->addWidget(separador_vertical(sep));
+    h->addWidget(status_db_label);
+    h->addStretch();
+    h->addWidget(status_version_label);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: %1; } QStatusBar::item { border: none; }")
+                                   .arg(colors_[QStringLiteral("primary")].name()));
+    statusBar()->addWidget(barra, 1);
+}
+
+// ---------------------------------------------------------------- departments
+
+void POSApplication::create_department_buttons(QGroupBox* parent) {
+    struct Entrada {
+        std::optional<int> id;
+        QString nombre;
+    };
+    QList<Entrada> entradas;
+    try {
+        for (const Departamento& d : listar_departamentos(*conn_, 8)) entradas.append({d.id, d.nombre});
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("Error al cargar departamentos para botones: %1").arg(QString::fromUtf8(e.what())));
+        entradas.clear();
+    }
+    while (entradas.size() < 8) {
+        entradas.append({std::nullopt, QStringLiteral("Dep. %1 (Vacío)").arg(entradas.size() + 1)});
+    }
+    auto* grid = static_cast<QGridLayout*>(parent->layout());
+    for (int i = 0; i < entradas.size(); ++i) {
+        auto* b = boton(entradas[i].nombre, QStringLiteral("departamento"));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setMinimumWidth(0);
+        if (entradas[i].id) {
+            const int id = *entradas[i].id;
+            const QString nombre = entradas[i].nombre;
+            connect(b, &QPushButton::clicked, this, [this, id, nombre] { open_department_articles(id, nombre); });
+        } else {
+            b->setEnabled(false);
+        }
+        grid->addWidget(b, i / 2, i % 2);
+        department_buttons.append(b);
+    }
+    for (int r = 0; r < 4; ++r) grid->setRowStretch(r, 1);
+    for (int c = 0; c < 2; ++c) grid->setColumnStretch(c, 1);
+}
+
+void POSApplication::refresh_department_buttons() {
+    if (!department_group) return;
+    for (QPushButton* b : department_buttons) delete b;
+    department_buttons.clear();
+    create_department_buttons(department_group);
+}
+
+// ---------------------------------------------------------------- menus and keys
+
+void POSApplication::create_menu_bar() {
+    _menubar = menuBar();
+    struct Entrada {
+        QString texto;  // empty: separator
+        std::function<void()> accion;
+    };
+    auto cascada = [this](const QString& titulo, const QList<Entrada>& entradas) {
+        QMenu* menu = _menubar->addMenu(titulo);
+        menu->setTearOffEnabled(false);
+        for (const Entrada& e : entradas) {
+            if (e.texto.isEmpty()) {
+                menu->addSeparator();
+            } else {
+                auto accion = e.accion;
+                menu->addAction(e.texto, this, [accion] { accion(); });
+            }
+        }
+        menu->setObjectName(QStringLiteral("menu_") + titulo);
+        menus.insert(titulo, menu);
+    };
+    cascada(QStringLiteral("Archivo"), {{QStringLiteral("Nueva venta (F4)"), [this] { new_sale(); }},
+                                        {QStringLiteral("Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
+                                        {{}, {}},
+                                        {QStringLiteral("Salir"), [this] { close(); }}});
+    cascada(QStringLiteral("Artículos"),
+            {{QStringLiteral("Lista de artículos (F6)"), [this] { open_articulos_manager(); }},
+             {QStringLiteral("Nuevo artículo"), [this] { open_articulos_manager(); }},
+             {{}, {}},
+             {QStringLiteral("Importar CSV…"), [this] { open_importar_csv(); }},
+             {QStringLiteral("Imprimir etiquetas…"), [this] { open_etiquetas(); }}});
+    cascada(QStringLiteral("Ventas"),
+            {{QStringLiteral("Historial de ventas"), [this] { open_reportes(); }},
+             {QStringLiteral("Anular última venta"), [this] { funcion_en_desarrollo(QStringLiteral("Anular última venta")); }}});
+    cascada(QStringLiteral("Compras"), {{QStringLiteral("Nueva compra"), [this] { open_nueva_compra(); }},
+                                        {QStringLiteral("Historial de compras"), [this] { open_compras_historial(); }},
+                                        {{}, {}},
+                                        {QStringLiteral("Proveedores"), [this] { open_proveedores_manager(); }}});
+    cascada(QStringLiteral("Clientes"), {{QStringLiteral("Lista de clientes"), [this] { open_clientes_manager(); }},
+                                         {QStringLiteral("Nuevo cliente"), [this] { open_clientes_manager(); }}});
+    cascada(QStringLiteral("Reportes"), {{QStringLiteral("Panel de reportes"), [this] { open_reportes(); }},
+                                         {QStringLiteral("Vencimientos"), [this] { open_vencimientos(); }}});
+    cascada(QStringLiteral("Configuración"),
+            {{QStringLiteral("General"), [this] { open_configuracion(TAB_NEGOCIO); }},
+             {QStringLiteral("Cajeros"), [this] { open_cajeros_manager(); }},
+             {QStringLiteral("Departamentos"), [this] { open_configuracion(TAB_DEPARTAMENTOS); }}});
+}
+
+void POSApplication::bind_shortcuts() {
+    const std::pair<QKeySequence, std::function<void()>> teclas[] = {
+        {QKeySequence(Qt::Key_F2), [this] { process_payment(); }},
+        {QKeySequence(Qt::Key_F3), [this] { open_search_item_window(); }},
+        {QKeySequence(Qt::Key_F4), [this] { new_sale(); }},
+        {QKeySequence(Qt::Key_F5), [this] { quick_price_check(); }},
+        {QKeySequence(Qt::Key_F6), [this] { open_articulos_manager(); }},
+        {QKeySequence(Qt::Key_F7), [this] { apply_discount(); }},
+        {QKeySequence(Qt::Key_F8), [this] { apply_surcharge(); }},
+        {QKeySequence(Qt::Key_F9), [this] { remove_selected_item(); }},
+        {QKeySequence(Qt::Key_F11), [this] { toggle_fullscreen(); }},
+        {QKeySequence(Qt::Key_Escape), [this] { _on_escape(); }},
+    };
+    for (const auto& [tecla, accion] : teclas) {
+        auto* atajo = new QShortcut(tecla, this);
+        atajo->setContext(Qt::WindowShortcut);
+        connect(atajo, &QShortcut::activated, this, accion);
+    }
+    auto* suprimir = new QShortcut(QKeySequence(Qt::Key_Delete), cart_tree);
+    suprimir->setContext(Qt::WidgetShortcut);
+    connect(suprimir, &QShortcut::activated, this, &POSApplication::remove_selected_item);
+}
+
+void POSApplication::apply_role_permissions() {
+    const bool supervisor = sesion_.es_supervisor();
+    for (const QString& titulo : CASCADAS_RESTRINGIDAS) {
+        if (QMenu* m = menus.value(titulo)) m->menuAction()->setEnabled(supervisor);
+    }
+}
+
+void POSApplication::toggle_fullscreen() {
+    _fullscreen = !_fullscreen;
+    if (_fullscreen) {
+        showFullScreen();
+    } else {
+        showNormal();
+        resize(1100, 700);
+    }
+    _reset_barcode_focus();
+}
+
+void POSApplication::_on_escape() {
+    if (_fullscreen) {
+        toggle_fullscreen();
+    } else {
+        _reset_barcode_focus();
+    }
+}
+
+void POSApplication::_reset_barcode_focus() {
+    barcode_entry->clear();
+    barcode_entry->setFocus();
+}
+
+void POSApplication::iniciar_autofoco() {
+    _autofoco_activo = true;
+    _auto_focus_barcode();
+    if (!focus_timer_) {
+        focus_timer_ = new QTimer(this);
+        focus_timer_->setInterval(400);
+        connect(focus_timer_, &QTimer::timeout, this, [this] {
+            if (_autofoco_activo) _auto_focus_barcode();
+        });
+    }
+    focus_timer_->start();
+}
+
+void POSApplication::_auto_focus_barcode() {
+    if (QApplication::activeModalWidget()) return;
+    QWidget* foco = QApplication::focusWidget();
+    if (foco == nullptr || foco == this) barcode_entry->setFocus();
+}
+
+void POSApplication::funcion_en_desarrollo(const QString& nombre) {
+    prompts_.info(this, QStringLiteral("En desarrollo"),
+                  QStringLiteral("La función «%1» todavía no está disponible en esta versión.").arg(nombre));
+}
+
+// ---------------------------------------------------------------- window openers
+
+QWidget* POSApplication::en_desarrollo(const QString& nombre) {
+    funcion_en_desarrollo(nombre);
+    return nullptr;
+}
+
+QWidget* POSApplication::open_articulos_manager() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"),
+                         [this] { return en_desarrollo(QStringLiteral("Lista de artículos")); });
+}
+
+QWidget* POSApplication::open_importar_csv() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir importación CSV"),
+                         [this] { return en_desarrollo(QStringLiteral("Importar CSV…")); });
+}
+
+QWidget* POSApplication::open_etiquetas() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir etiquetas"),
+                         [this] { return en_desarrollo(QStringLiteral("Imprimir etiquetas…")); });
+}
+
+QWidget* POSApplication::open_clientes_manager() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de clientes"),
+                         [this] { return en_desarrollo(QStringLiteral("Lista de clientes")); });
+}
+
+QWidget* POSApplication::open_proveedores_manager() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de proveedores"),
+                         [this] { return en_desarrollo(QStringLiteral("Proveedores")); });
+}
+
+QWidget* POSApplication::open_nueva_compra() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir nueva compra"),
+                         [this] { return en_desarrollo(QStringLiteral("Nueva compra")); });
+}
+
+QWidget* POSApplication::open_compras_historial() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir historial de compras"),
+                         [this] { return en_desarrollo(QStringLiteral("Historial de compras")); });
+}
+
+QWidget* POSApplication::open_reportes(std::optional<int> tab) {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir reportes"), [this, tab] {
+        return en_desarrollo(tab == TAB_VENCIMIENTOS ? QStringLiteral("Vencimientos") : QStringLiteral("Panel de reportes"));
+    });
+}
+
+QWidget* POSApplication::open_vencimientos() { return open_reportes(TAB_VENCIMIENTOS); }
+
+QWidget* POSApplication::open_cajeros_manager() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de cajeros"), [this]() -> QWidget* {
+        return new CajerosManagerWindow(this, *ctx_, [this] { return sesion_.cajero_id(); });
+    });
+}
+
+QWidget* POSApplication::open_configuracion(int tab) {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir Configuración"), [this, tab] {
+        return en_desarrollo(tab == TAB_DEPARTAMENTOS ? QStringLiteral("Departamentos") : QStringLiteral("General"));
+    });
+}
+
+void POSApplication::recargar_configuracion() {
+    config_ = load_configurations();
+    refresh_department_buttons();
+    generate_voucher_number();
+    update_cart_view();
+}
+
+void POSApplication::verificar_vencimientos() {
+    // The daily expiry alert comes with expiry control.
+}
+
+}  // namespace pos

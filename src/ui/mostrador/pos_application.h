@@ -1,0 +1,196 @@
+#pragma once
+// The counter screen: the program's main window.
+
+#include "core/base/app_paths.h"
+#include "core/caja/sesion_caja.h"
+#include "core/ventas/venta_en_curso.h"
+#include "core/personas/clientes.h"
+#include "core/base/configuracion.h"
+#include "ui/comun/contexto.h"
+#include "ui/comun/estilos.h"
+#include "core/impresion/ticket.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace pos {
+
+class Db;
+class OsServices;
+class Prompts;
+
+inline constexpr int TAB_NEGOCIO = 0;
+inline constexpr int TAB_DEPARTAMENTOS = 3;
+inline constexpr int TAB_VENCIMIENTOS = 8;
+
+class POSApplication : public QMainWindow {
+    Q_OBJECT
+
+public:
+    POSApplication(const AppPaths& paths, Prompts& prompts, OsServices& os, QWidget* parent = nullptr);
+    ~POSApplication() override;
+
+    // What every other window borrows.
+    const Contexto& contexto() const { return *ctx_; }
+    Db& conn() { return *conn_; }
+    Prompts& prompts() { return prompts_; }
+    const Paleta& colors() const { return colors_; }
+    const ConfigMap& config() const { return config_; }
+    QString simbolo() const { return simbolo_moneda(config_); }
+
+    // The sale in progress and who sells it.
+    const VentaEnCurso& venta() const { return venta_; }
+    const SesionCaja& sesion() const { return sesion_; }
+    const std::optional<Cajero>& current_cajero() const { return sesion_.cajero(); }
+    std::optional<int> current_caja_id() const { return sesion_.caja_id(); }
+
+    ConfigMap load_configurations();
+    // Reloads the settings and everything on the counter that follows them.
+    void recargar_configuracion();
+    void refresh_department_buttons();
+
+    // Counter actions.
+    void search_and_add_item();
+    void add_item_to_cart(const ArticuloVenta& item, double qty);
+    // The quantity typed in the counter's quantity field (1 when it cannot be read).
+    double cantidad_ingresada() const;
+    void update_cart_view();
+    std::optional<int> get_selected_item_id();
+    void remove_selected_item();
+    void apply_discount();
+    void apply_surcharge();
+    void change_quantity();
+    void change_price();
+
+    // Customer and voucher.
+    void set_selected_client(const Cliente& client_data);
+    void reset_cliente_ocasional();
+    void on_voucher_type_change();
+    void generate_voucher_number();
+    QWidget* open_buscar_cliente();
+    QWidget* open_historial_cliente();
+
+    // Payment and new sale.
+    QWidget* process_payment();
+    // Records the sale on screen; the sale as stored, or nothing after a failure already shown.
+    std::optional<VentaRegistrada> save_sale_to_db(const Pago& pago);
+    // Tickets of a recorded sale.
+    VentaData armar_datos_ticket(const VentaRegistrada& venta) const;
+    std::optional<QString> generar_ticket_txt(const VentaRegistrada& venta);
+    void imprimir_ticket(const QString& file_path);
+    // PDF first, text ticket when anything of it fails; never undoes the sale.
+    void emitir_ticket(const VentaRegistrada& venta);
+    void new_sale();
+
+    // Lookup windows.
+    QWidget* open_search_item_window();
+    QWidget* quick_price_check();
+    QWidget* open_department_articles(int dept_id, const QString& dept_name);
+
+    // Menus, keys, roles, focus.
+    void apply_role_permissions();
+    void toggle_fullscreen();
+    void _on_escape();
+    void _reset_barcode_focus();
+    void iniciar_autofoco();
+    void _auto_focus_barcode();
+    void funcion_en_desarrollo(const QString& nombre);
+    bool en_pantalla_completa() const { return _fullscreen; }
+
+    // Window openers.
+    QWidget* open_articulos_manager();
+    QWidget* open_importar_csv();
+    QWidget* open_etiquetas();
+    QWidget* open_clientes_manager();
+    QWidget* open_proveedores_manager();
+    QWidget* open_nueva_compra();
+    QWidget* open_compras_historial();
+    QWidget* open_reportes(std::optional<int> tab = std::nullopt);
+    QWidget* open_vencimientos();
+    QWidget* open_cajeros_manager();
+    QWidget* open_configuracion(int tab = TAB_NEGOCIO);
+    void verificar_vencimientos();
+
+    // Register and login.
+    void iniciar_sesion_caja();
+    // Starts the session of a cashier who passed the PIN check (login dialog, tests).
+    void _on_login(const Cajero& cajero);
+    // Puts a cashier and a register in place without the dialogs (tests, tools).
+    void fijar_sesion(const std::optional<Cajero>& cajero, std::optional<int> caja_id);
+    void _verificar_apertura_caja();
+    QWidget* open_cierre_caja();
+    void actualizar_barra_estado_caja();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void configure_styles();
+    void create_menu_bar();
+    void create_widgets();
+    void bind_shortcuts();
+    QWidget* crear_columna_izquierda();
+    QWidget* crear_columna_derecha();
+    QWidget* crear_banda_inferior();
+    void crear_barra_estado();
+    void create_department_buttons(QGroupBox* parent);
+    void pedir_ajuste_global(bool descuento);
+    // An opener for an area that is not built yet.
+    QWidget* en_desarrollo(const QString& nombre);
+
+    AppPaths paths_;
+    Prompts& prompts_;
+    OsServices& os_;
+    std::unique_ptr<Db> conn_;
+    Paleta colors_;
+    ConfigMap config_;
+    std::unique_ptr<Contexto> ctx_;
+    VentaEnCurso venta_;
+    SesionCaja sesion_;
+    bool _fullscreen = false;
+    bool _autofoco_activo = false;
+    QTimer* focus_timer_ = nullptr;
+
+    QMenuBar* _menubar = nullptr;
+    QMap<QString, QMenu*> menus;  // cascade title -> menu
+    QLineEdit* barcode_entry = nullptr;
+    QLineEdit* qty_entry = nullptr;
+    QComboBox* price_list_combo = nullptr;
+    QTreeWidget* cart_tree = nullptr;
+    QLabel* subtotal_value = nullptr;
+    QLabel* adjust_caption = nullptr;
+    QLabel* adjust_value = nullptr;
+    MontoGrande* total_value = nullptr;
+    QPushButton* pay_button = nullptr;
+    QGroupBox* department_group = nullptr;
+    QList<QPushButton*> department_buttons;
+    QLabel* date_label = nullptr;
+    QComboBox* voucher_type_combo = nullptr;
+    QLabel* voucher_number_label = nullptr;
+    QLabel* client_name_label = nullptr;
+    QLabel* client_cuit_label = nullptr;
+    QLabel* client_address_label = nullptr;
+    QLabel* client_phone_label = nullptr;
+    QLabel* client_town_label = nullptr;
+    QLabel* client_iva_label = nullptr;
+    QLabel* status_caja_label = nullptr;
+    QLabel* status_cajero_label = nullptr;
+    QLabel* status_db_label = nullptr;
+    QLabel* status_version_label = nullptr;
+};
+
+}  // namespace pos

@@ -1,0 +1,96 @@
+// Login, register opening and closing as seen from the counter.
+#include "ui/mostrador/pos_application.h"
+
+#include "ui/caja/caja_view.h"
+#include "core/base/db.h"
+#include "ui/comun/acciones.h"
+#include "ui/comun/prompts.h"
+
+#include <QLabel>
+
+namespace pos {
+
+void POSApplication::iniciar_sesion_caja() {
+    auto* login = new LoginCajeroDialog(
+        this, conn(), colors_, prompts_, [this](const Cajero& cajero) { _on_login(cajero); },
+        [this] { close(); });  // no login, no program
+    login->show();
+}
+
+void POSApplication::_on_login(const Cajero& cajero) {
+    sesion_.iniciar(cajero);
+    apply_role_permissions();
+    actualizar_barra_estado_caja();
+    _verificar_apertura_caja();
+}
+
+void POSApplication::fijar_sesion(const std::optional<Cajero>& cajero, std::optional<int> caja_id) {
+    sesion_ = SesionCaja{};
+    if (cajero) sesion_.iniciar(*cajero);
+    if (caja_id) sesion_.usar_caja(*caja_id);
+    apply_role_permissions();
+    actualizar_barra_estado_caja();
+}
+
+void POSApplication::_verificar_apertura_caja() {
+    bool hay_abierta = false;
+    try {
+        hay_abierta = sesion_.retomar_caja_abierta(conn());
+    } catch (const std::exception& e) {
+        // Cannot tell whether a register is open: never offer to open a second one.
+        informar_error(prompts_, this, QStringLiteral("Error de Base de Datos"),
+                       QStringLiteral("No se pudo verificar si hay una caja abierta. No podrá cobrar hasta "
+                                      "volver a ingresar"),
+                       e);
+        actualizar_barra_estado_caja();
+        verificar_vencimientos();
+        return;
+    }
+    if (hay_abierta) {
+        actualizar_barra_estado_caja();
+        verificar_vencimientos();
+        return;
+    }
+    auto* apertura = new AperturaCajaDialog(
+        this, conn(), colors_, prompts_, *sesion_.cajero(),
+        [this](int caja_id) {
+            sesion_.usar_caja(caja_id);
+            actualizar_barra_estado_caja();
+            verificar_vencimientos();
+        },
+        [this] {
+            prompts_.info(this, QStringLiteral("Caja cerrada"),
+                          QStringLiteral("No se realizó la apertura de caja. No podrá cobrar hasta abrirla."));
+            actualizar_barra_estado_caja();
+            verificar_vencimientos();
+        });
+    apertura->show();
+}
+
+QWidget* POSApplication::open_cierre_caja() {
+    if (!sesion_.caja_id()) {
+        prompts_.warning(this, QStringLiteral("Caja cerrada"), QStringLiteral("No hay una caja abierta para cerrar."));
+        return nullptr;
+    }
+    auto* cierre = new CierreCajaWindow(
+        this, conn(), colors_, prompts_, config_, *sesion_.caja_id(), paths_.app_dir,
+        [this](const CierreCaja&, const std::optional<QString>& ruta) {
+            sesion_.caja_cerrada();
+            actualizar_barra_estado_caja();
+            if (ruta) {
+                prompts_.info(this, QStringLiteral("Cierre realizado"),
+                              QStringLiteral("Caja cerrada correctamente.\nResumen Z guardado en:\n") + *ruta);
+            }
+        });
+    cierre->show();
+    return cierre;
+}
+
+void POSApplication::actualizar_barra_estado_caja() {
+    status_caja_label->setText(sesion_.caja_id() ? QStringLiteral(" CAJA ABIERTA #%1 ").arg(*sesion_.caja_id())
+                                                 : QStringLiteral(" CAJA CERRADA "));
+    status_cajero_label->setText(sesion_.cajero() ? QStringLiteral(" Cajero: %1 ").arg(sesion_.cajero()->nombre)
+                                                  : QStringLiteral(" Cajero: -- "));
+}
+
+}  // namespace pos

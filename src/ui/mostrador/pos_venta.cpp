@@ -1,0 +1,335 @@
+// The sale in progress on the counter: cart, totals, customer, voucher, new sale.
+#include "ui/mostrador/pos_application.h"
+
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/mostrador/cobrar_venta_dialog.h"
+#include "core/ventas/comprobantes.h"
+#include "core/base/db.h"
+#include "core/base/formato.h"
+#include "core/base/log.h"
+#include "ui/comun/prompts.h"
+#include "core/base/os_services.h"
+#include "core/impresion/ticket_pdf.h"
+#include "core/ventas/ventas.h"
+#include "core/catalogo/articulos.h"
+#include "ui/comun/acciones.h"
+
+#include <QApplication>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace pos {
+
+namespace {
+const QString ATENCION = QStringLiteral("Atención");
+const QString STOCK_INSUFICIENTE = QStringLiteral("Stock Insuficiente");
+
+void colorear(QLabel* l, const QString& color) {
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+}
+}  // namespace
+
+// ---------------------------------------------------------------- adding
+
+void POSApplication::search_and_add_item() {
+    const QString codigo = barcode_entry->text().trimmed();
+    if (codigo.isEmpty()) return;
+    const auto cantidad = parse_decimal(qty_entry->text());
+    if (!cantidad || *cantidad <= 0) {
+        prompts_.error(this, QStringLiteral("Error de Cantidad"),
+                       QStringLiteral("La cantidad debe ser un número mayor a cero."));
+        qty_entry->setFocus();
+        return;
+    }
+    try {
+        const auto articulo = buscar_articulo_por_codigo(*conn_, codigo);
+        if (!articulo) {
+            prompts_.warning(this, QStringLiteral("No Encontrado"),
+                             QStringLiteral("No se encontró ningún artículo con el código: '%1'").arg(codigo));
+            barcode_entry->clear();
+            barcode_entry->setFocus();
+            return;
+        }
+        add_item_to_cart(*articulo, *cantidad);
+    } catch (const std::exception& e) {
+        prompts_.error(this, QStringLiteral("Error de Base de Datos"),
+                       QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void POSApplication::add_item_to_cart(const ArticuloVenta& item, double qty) {
+    const QString lista = price_list_combo ? price_list_combo->currentText() : QStringLiteral("Lista 1");
+    const double precio = _precio_por_lista(lista, item.precio_unitario, item.precio_lista2, item.precio_lista3);
+    Carrito& cart = venta_.carrito;
+    const LineaCarrito* existente = cart.linea(item.id);
+    const double nueva_cantidad = existente ? existente->cantidad + qty : qty;
+    // Articles without a stock figure never warn.
+    if (item.stock && nueva_cantidad > *item.stock) {
+        QString texto = QStringLiteral("Advertencia: El stock disponible para '%1' es de %2 unidades.")
+                            .arg(item.descripcion, fmt_real_corto(*item.stock));
+        if (existente) texto += QStringLiteral(" Se procederá con el stock límite de seguridad si continúa.");
+        prompts_.warning(this, STOCK_INSUFICIENTE, texto);
+    }
+    cart.agregar(item, qty, precio);
+    barcode_entry->clear();
+    qty_entry->setText(QStringLiteral("1"));
+    barcode_entry->setFocus();
+    update_cart_view();
+}
+
+// ---------------------------------------------------------------- view and totals
+
+void POSApplication::update_cart_view() {
+    const QString simbolo = this->simbolo();
+    cart_tree->clear();
+    int numero = 1;
+    for (const LineaCarrito& l : venta_.carrito.lineas()) {
+        auto* fila = new QTreeWidgetItem({QString::number(numero++), l.codigo, l.descripcion, fmt_cantidad(l.cantidad),
+                                          fmt_moneda(l.precio_unitario, simbolo), fmt_moneda(l.importe, simbolo)});
+        fila->setData(0, Qt::UserRole, l.id);
+        fila->setTextAlignment(0, Qt::AlignCenter);
+        fila->setTextAlignment(3, Qt::AlignCenter);
+        fila->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        fila->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+        cart_tree->addTopLevelItem(fila);
+    }
+
+    const TotalesVenta t = venta_.totales();
+    if (venta_.descuento_pct() > 0) {
+        adjust_caption->setText(QStringLiteral("DESCUENTO (%1%):").arg(venta_.descuento_pct(), 0, 'f', 1));
+        colorear(adjust_caption, QStringLiteral("#E53E3E"));
+        adjust_value->setText(QStringLiteral("- ") + fmt_moneda(-t.ajuste, simbolo));
+        colorear(adjust_value, QStringLiteral("#FC8181"));
+    } else if (venta_.recargo_pct() > 0) {
+        adjust_caption->setText(QStringLiteral("RECARGO (%1%):").arg(venta_.recargo_pct(), 0, 'f', 1));
+        colorear(adjust_caption, QStringLiteral("#D69E2E"));
+        adjust_value->setText(QStringLiteral("+ ") + fmt_moneda(t.ajuste, simbolo));
+        colorear(adjust_value, QStringLiteral("#F6AD55"));
+    } else {
+        adjust_caption->setText(QStringLiteral("DESCUENTO/RECARGO:"));
+        colorear(adjust_caption, QStringLiteral("#A0AEC0"));
+        adjust_value->setText(simbolo + QStringLiteral(" 0.00 (0%)"));
+        colorear(adjust_value, QStringLiteral("#E2E8F0"));
+    }
+    subtotal_value->setText(fmt_moneda(t.subtotal, simbolo));
+    total_value->setText(fmt_moneda(t.total, simbolo));
+}
+
+// ---------------------------------------------------------------- line actions
+
+std::optional<int> POSApplication::get_selected_item_id() {
+    const auto seleccion = cart_tree->selectedItems();
+    if (seleccion.isEmpty()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("Por favor, seleccione un artículo de la lista."));
+        return std::nullopt;
+    }
+    return seleccion.first()->data(0, Qt::UserRole).toInt();
+}
+
+void POSApplication::remove_selected_item() {
+    const auto id = get_selected_item_id();
+    if (!id) return;
+    venta_.carrito.quitar(*id);
+    update_cart_view();
+    barcode_entry->setFocus();
+}
+
+void POSApplication::apply_discount() { pedir_ajuste_global(true); }
+
+void POSApplication::apply_surcharge() { pedir_ajuste_global(false); }
+
+// Discount and surcharge exclude each other: setting one clears the other, and 0 clears both.
+void POSApplication::pedir_ajuste_global(bool descuento) {
+    const QString nombre = descuento ? QStringLiteral("descuento") : QStringLiteral("recargo");
+    const QString titulo = descuento ? QStringLiteral("Descuento Global") : QStringLiteral("Recargo Global");
+    if (venta_.carrito.vacio()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos en la venta para aplicar %1.").arg(nombre));
+        return;
+    }
+    const double actual = descuento ? venta_.descuento_pct() : venta_.recargo_pct();
+    const auto pct = prompts_.ask_decimal(this, titulo, QStringLiteral("Ingrese el % de %1 (0-100):").arg(nombre),
+                                          actual > 0 ? std::optional(actual) : std::nullopt, 0.0, 100.0);
+    if (pct) {
+        if (descuento) {
+            venta_.fijar_descuento(*pct);
+        } else {
+            venta_.fijar_recargo(*pct);
+        }
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+void POSApplication::change_quantity() {
+    const auto id = get_selected_item_id();
+    if (!id) return;
+    const LineaCarrito linea = *venta_.carrito.linea(*id);
+    // Stock as it is now; 9999 when it cannot be read (the article was deleted meanwhile, say).
+    double stock = 9999.0;
+    try {
+        stock = stock_articulo(*conn_, *id).value_or(9999.0);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo leer el stock: %1").arg(QString::fromUtf8(e.what())));
+    }
+    const auto cantidad = prompts_.ask_decimal(this, QStringLiteral("Cambiar Cantidad"),
+                                               QStringLiteral("Nueva cantidad para '%1':").arg(linea.descripcion),
+                                               linea.cantidad, 0.01, std::nullopt);
+    if (cantidad) {
+        if (*cantidad > stock) {
+            prompts_.warning(this, STOCK_INSUFICIENTE,
+                             QStringLiteral("Advertencia: El stock disponible para '%1' es de %2 unidades.")
+                                 .arg(linea.descripcion, fmt_real_corto(stock)));
+        }
+        venta_.carrito.cambiar_cantidad(*id, *cantidad);
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+void POSApplication::change_price() {
+    const auto id = get_selected_item_id();
+    if (!id) return;
+    const LineaCarrito linea = *venta_.carrito.linea(*id);
+    const auto precio = prompts_.ask_decimal(this, QStringLiteral("Cambiar Precio"),
+                                             QStringLiteral("Nuevo precio unitario para '%1':").arg(linea.descripcion),
+                                             linea.precio_unitario, 0.0, std::nullopt);
+    if (precio) {
+        venta_.carrito.cambiar_precio(*id, *precio);
+        update_cart_view();
+    }
+    barcode_entry->setFocus();
+}
+
+// ---------------------------------------------------------------- customer and voucher
+
+void POSApplication::set_selected_client(const Cliente& client_data) {
+    venta_.set_cliente(client_data);
+    client_name_label->setText(client_data.nombre);
+    client_cuit_label->setText(o_guion(client_data.cuit));
+    client_address_label->setText(o_guion(client_data.domicilio));
+    client_phone_label->setText(o_guion(client_data.telefono));
+    client_town_label->setText(o_guion(client_data.localidad));
+    client_iva_label->setText(client_data.condicion_iva);
+    voucher_type_combo->setCurrentText(client_data.condicion_iva == QLatin1String("Responsable Inscripto")
+                                           ? QStringLiteral("FACTURA A")
+                                           : QStringLiteral("TICKET FISCAL"));
+    on_voucher_type_change();
+}
+
+void POSApplication::reset_cliente_ocasional() { set_selected_client(Cliente::consumidor_final()); }
+
+void POSApplication::on_voucher_type_change() {
+    venta_.tipo_comprobante = voucher_type_combo->currentText();
+    generate_voucher_number();
+}
+
+void POSApplication::generate_voucher_number() {
+    try {
+        venta_.nro_comprobante = siguiente_numero_comprobante(*conn_, config_, venta_.tipo_comprobante);
+        voucher_number_label->setText(venta_.nro_comprobante);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("Error al generar número de comprobante: %1").arg(QString::fromUtf8(e.what())));
+        voucher_number_label->setText(prefijo_comprobante(config_, venta_.tipo_comprobante) + QStringLiteral("-ERROR"));
+    }
+}
+
+// ---------------------------------------------------------------- payment
+
+QWidget* POSApplication::process_payment() {
+    if (venta_.carrito.vacio()) {
+        prompts_.warning(this, ATENCION, QStringLiteral("No hay artículos cargados para cobrar."));
+        barcode_entry->setFocus();
+        return nullptr;
+    }
+    if (!sesion_.caja_id()) {
+        prompts_.warning(this, QStringLiteral("Caja cerrada"),
+                         QStringLiteral("No hay una caja abierta. Debe realizar la apertura de caja para poder cobrar."));
+        barcode_entry->setFocus();
+        return nullptr;
+    }
+    auto* dialogo = new CobrarVentaDialog(this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(),
+                                          [this](const Pago& pago) {
+                                              const auto registrada = save_sale_to_db(pago);
+                                              if (registrada) emitir_ticket(*registrada);
+                                              return registrada.has_value();
+                                          },
+                                          [this] { new_sale(); });
+    dialogo->show();
+    return dialogo;
+}
+
+std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago) {
+    try {
+        VentaRegistrada r = venta_.registrar(*conn_, config_, sesion_.caja_id(), pago);
+        voucher_number_label->setText(venta_.nro_comprobante);
+        return r;
+    } catch (const std::exception& e) {
+        informar_error(prompts_, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
+                       QStringLiteral("Error crítico de DB"), QStringLiteral("No se pudo guardar la venta"), e);
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- tickets
+
+VentaData POSApplication::armar_datos_ticket(const VentaRegistrada& venta) const {
+    return armar_venta_data(venta, config_, sesion_.cajero() ? sesion_.cajero()->nombre : QString());
+}
+
+std::optional<QString> POSApplication::generar_ticket_txt(const VentaRegistrada& venta) {
+    try {
+        const auto ticket = construir_ticket_txt(*conn_, config_, venta.venta_id, venta.pago.efectivo,
+                                                 venta.pago.tarjeta, venta.pago.vuelto, venta.pago.forma_pago);
+        if (!ticket) return std::nullopt;
+        return guardar_ticket_txt(paths_.tickets_dir, *ticket);
+    } catch (const std::exception& e) {
+        informar_error(prompts_, this, QStringLiteral("Error al generar ticket"),
+                       QStringLiteral("No se pudo generar el archivo de texto del ticket"), e);
+        return std::nullopt;
+    }
+}
+
+void POSApplication::imprimir_ticket(const QString& file_path) {
+    QString error;
+    if (!os_.imprimir_texto(file_path, &error)) {
+        log_line(QStringLiteral("Error al enviar ticket a imprimir: %1").arg(error));
+    }
+}
+
+void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
+    QString error_pdf;
+    try {
+        const QString pdf = generar_ticket_pdf(armar_datos_ticket(venta), paths_.tickets_dir);
+        imprimir_pdf(pdf, os_);
+        return;
+    } catch (const std::exception& e) {
+        error_pdf = QString::fromUtf8(e.what());
+    }
+    try {
+        if (const auto txt = generar_ticket_txt(venta)) imprimir_ticket(*txt);
+    } catch (const std::exception& e) {
+        prompts_.warning(this, QStringLiteral("Ticket"),
+                         QStringLiteral("La venta se registró correctamente, pero no se pudo generar el ticket.\nPDF: %1\nTXT: %2")
+                             .arg(error_pdf, QString::fromUtf8(e.what())));
+    }
+}
+
+// ---------------------------------------------------------------- new sale
+
+void POSApplication::new_sale() {
+    venta_.nueva();
+    barcode_entry->clear();
+    qty_entry->setText(QStringLiteral("1"));
+    date_label->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    reset_cliente_ocasional();
+    update_cart_view();
+    barcode_entry->setFocus();
+}
+
+double POSApplication::cantidad_ingresada() const { return cantidad_para_agregar(qty_entry->text()); }
+
+}  // namespace pos

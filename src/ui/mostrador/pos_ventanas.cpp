@@ -1,0 +1,56 @@
+// The lookup and customer windows the counter opens.
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/personas/clientes_view.h"
+#include "ui/mostrador/pos_application.h"
+#include "ui/comun/prompts.h"
+
+namespace pos {
+
+namespace {
+template <typename Ventana, typename... Args>
+QWidget* mostrar(Args&&... args) {
+    auto* w = new Ventana(std::forward<Args>(args)...);
+    w->show();
+    return w;
+}
+
+template <typename F>
+QWidget* abrir_o_avisar(POSApplication* app, F&& construir) {
+    try {
+        return construir();
+    } catch (const std::exception& e) {
+        app->prompts().error(app, QStringLiteral("Error de Base de Datos"),
+                             QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+}
+}  // namespace
+
+QWidget* POSApplication::open_search_item_window() {
+    return abrir_o_avisar(this, [this] {
+        return mostrar<BuscarArticuloWindow>(this, *ctx_, [this](const ArticuloVenta& a) {
+            add_item_to_cart(a, cantidad_ingresada());
+        });
+    });
+}
+
+QWidget* POSApplication::quick_price_check() { return mostrar<ConsultaPreciosWindow>(this, *ctx_); }
+
+QWidget* POSApplication::open_department_articles(int dept_id, const QString& dept_name) {
+    return abrir_o_avisar(this, [&] {
+        return mostrar<DepartamentoArticulosWindow>(
+            this, *ctx_, [this](const ArticuloVenta& a) { add_item_to_cart(a, cantidad_ingresada()); }, dept_id,
+            dept_name);
+    });
+}
+
+QWidget* POSApplication::open_buscar_cliente() {
+    return mostrar<BuscarClienteDialog>(this, conn(), colors_, prompts(),
+                                        [this](const Cliente& c) { set_selected_client(c); });
+}
+
+QWidget* POSApplication::open_historial_cliente() {
+    return mostrar<HistorialComprasWindow>(this, conn(), colors_, prompts(), venta_.cliente().id, venta_.cliente().nombre);
+}
+
+}  // namespace pos

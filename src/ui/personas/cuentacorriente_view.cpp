@@ -1,0 +1,133 @@
+#include "ui/personas/cuentacorriente_view.h"
+
+#include "core/personas/cuentacorriente.h"
+#include "core/base/db.h"
+#include "core/base/formato.h"
+#include "ui/comun/prompts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace pos {
+
+namespace {
+bool es_cliente(const QString& tipo) { return tipo == QLatin1String(TIPO_CLIENTE); }
+QString vacio_si_cero(double x) { return x == 0.0 ? QString() : fmt_2dec(x); }
+}  // namespace
+
+CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& prompts, const QString& entidad_tipo,
+                                             int entidad_id, const QString& nombre, const Paleta& colors,
+                                             const QString& simbolo)
+    : db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id), simbolo_(simbolo) {
+    preparar_ventana_hija(this, parent, QStringLiteral("Cuenta Corriente - ") + nombre, 640, 480, false);
+    if (colors.isEmpty()) setStyleSheet(QStringLiteral("QWidget#fondo { background: #F0F0F0; }"));
+    auto* v = new QVBoxLayout(this);
+    auto* cabecera = new QHBoxLayout;
+    cabecera->addWidget(etiqueta(nombre, fuente(13, true)));
+    cabecera->addStretch();
+    saldo_label = etiqueta({}, fuente(13, true));
+    cabecera->addWidget(saldo_label);
+    v->addLayout(cabecera);
+
+    lista = new QTreeWidget;
+    lista->setRootIsDecorated(false);
+    lista->setHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Concepto"), QStringLiteral("Debe"),
+                            QStringLiteral("Haber"), QStringLiteral("Saldo")});
+    const int anchos[] = {130, 240, 90, 90, 90};
+    for (int i = 0; i < 5; ++i) lista->setColumnWidth(i, anchos[i]);
+    for (int i = 2; i < 5; ++i) lista->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    v->addWidget(lista, 1);
+
+    auto* botones = new QHBoxLayout;
+    auto* pagar = boton(es_cliente(entidad_tipo) ? QStringLiteral("Registrar pago del cliente")
+                                                 : QStringLiteral("Registrar pago al proveedor"));
+    auto* cerrar = boton(QStringLiteral("Cerrar"));
+    botones->addWidget(pagar);
+    botones->addStretch();
+    botones->addWidget(cerrar);
+    v->addLayout(botones);
+    connect(pagar, &QPushButton::clicked, this, [this] { registrar_pago(); });
+    connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
+    refrescar();
+}
+
+void CuentaCorrienteWindow::refrescar() {
+    lista->clear();
+    for (const MovimientoCtaCte& m : extracto(db_, entidad_tipo_, entidad_id_)) {
+        auto* item = new QTreeWidgetItem(
+            {m.fecha, m.concepto, vacio_si_cero(m.debe), vacio_si_cero(m.haber), fmt_2dec(m.saldo)});
+        for (int i = 2; i < 5; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        lista->addTopLevelItem(item);
+    }
+    saldo_label->setText(QStringLiteral("Saldo: ") + fmt_moneda(saldo_entidad(db_, entidad_tipo_, entidad_id_), simbolo_));
+}
+
+QWidget* CuentaCorrienteWindow::registrar_pago() {
+    const double saldo = saldo_entidad(db_, entidad_tipo_, entidad_id_);
+    if (saldo <= 0) {
+        prompts_.info(this, QStringLiteral("Cuenta corriente"), QStringLiteral("La cuenta no tiene saldo pendiente."));
+        return nullptr;
+    }
+    auto* d = new RegistrarPagoDialog(this, db_, prompts_, entidad_tipo_, entidad_id_, saldo, simbolo_);
+    d->show();
+    return d;
+}
+
+RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, Prompts& prompts,
+                                         const QString& entidad_tipo, int entidad_id, double saldo,
+                                         const QString& simbolo)
+    : cuenta_(parent), db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id),
+      saldo_(saldo) {
+    preparar_ventana_hija(this, parent, QStringLiteral("Registrar pago"), 320, 180);
+    setFixedSize(320, 180);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(etiqueta(QStringLiteral("Saldo pendiente: ") + fmt_moneda(saldo, simbolo), fuente(11, true)));
+    v->addWidget(new QLabel(QStringLiteral("Importe a pagar:")));
+    importe_entry = new QLineEdit(fmt_2dec(saldo));
+    importe_entry->setFont(fuente(11, false, true));
+    importe_entry->setAlignment(Qt::AlignRight);
+    v->addWidget(importe_entry);
+    auto* confirmar_b = boton(QStringLiteral("Confirmar"));
+    v->addWidget(confirmar_b);
+    connect(confirmar_b, &QPushButton::clicked, this, [this] { confirmar(); });
+    al_presionar_enter(importe_entry, [this] { confirmar(); });
+    importe_entry->setFocus();
+    importe_entry->selectAll();
+}
+
+bool RegistrarPagoDialog::confirmar() {
+    const QString texto = importe_entry->text();
+    const auto importe = parse_decimal_o_cero(texto);
+    const QString error = QStringLiteral("Error");
+    if (!importe) {
+        prompts_.error(this, error, QStringLiteral("Importe inválido."));
+        return false;
+    }
+    if (*importe <= 0) {
+        prompts_.error(this, error, QStringLiteral("El importe debe ser mayor a cero."));
+        return false;
+    }
+    if (*importe > saldo_ + 0.01) {
+        prompts_.error(this, error, QStringLiteral("El importe supera el saldo pendiente."));
+        return false;
+    }
+    try {
+        Transaccion tx(db_);
+        registrar_movimiento(db_, entidad_tipo_, entidad_id_,
+                             es_cliente(entidad_tipo_) ? QStringLiteral("Pago recibido") : QStringLiteral("Pago a proveedor"),
+                             0.0, *importe);
+        tx.commit();
+    } catch (const std::exception& e) {
+        prompts_.error(this, error, QStringLiteral("No se pudo registrar el pago: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    close();
+    cuenta_->refrescar();
+    return true;
+}
+
+}  // namespace pos

@@ -1,0 +1,54 @@
+#pragma once
+// An account's statement and the payment dialog.
+
+#include "ui/comun/estilos.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+
+namespace pos {
+
+class Db;
+class Prompts;
+
+class CuentaCorrienteWindow : public QWidget {
+    Q_OBJECT
+public:
+    CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& prompts, const QString& entidad_tipo, int entidad_id,
+                          const QString& nombre, const Paleta& colors = {}, const QString& simbolo = QStringLiteral("$"));
+    void refrescar();
+    // Opens "Registrar pago"; nullptr when the account owes nothing.
+    QWidget* registrar_pago();
+
+    QLabel* saldo_label = nullptr;
+    QTreeWidget* lista = nullptr;
+
+private:
+    Db& db_;
+    Prompts& prompts_;
+    QString entidad_tipo_;
+    int entidad_id_;
+    QString simbolo_;
+};
+
+class RegistrarPagoDialog : public QWidget {
+    Q_OBJECT
+public:
+    RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, Prompts& prompts, const QString& entidad_tipo,
+                        int entidad_id, double saldo, const QString& simbolo);
+    bool confirmar();
+    QLineEdit* importe_entry = nullptr;
+
+private:
+    CuentaCorrienteWindow* cuenta_;
+    Db& db_;
+    Prompts& prompts_;
+    QString entidad_tipo_;
+    int entidad_id_;
+    double saldo_;
+};
+
+}  // namespace pos

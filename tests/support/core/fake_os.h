@@ -1,0 +1,29 @@
+#pragma once
+#include "core/base/os_services.h"
+
+#include <QStringList>
+
+namespace pos::test {
+
+// Records what the program asked of the operating system.
+class FakeOsServices : public OsServices {
+public:
+    QStringList abiertos;
+    QStringList impresos;
+    bool abrir_falla = false;
+    bool imprimir_falla = false;
+    QStringList impresoras{QStringLiteral("Termica 80mm")};
+
+    bool abrir_archivo(const QString& ruta) override {
+        abiertos << ruta;
+        return !abrir_falla;
+    }
+    bool imprimir_texto(const QString& ruta, QString* error) override {
+        impresos << ruta;
+        if (imprimir_falla && error) *error = QStringLiteral("lpr: error de prueba");
+        return !imprimir_falla;
+    }
+    QStringList listar_impresoras() override { return impresoras; }
+};
+
+}  // namespace pos::test

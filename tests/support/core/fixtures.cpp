@@ -1,0 +1,50 @@
+#include "fixtures.h"
+
+#include "core/caja/caja.h"
+#include "core/base/esquema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace pos::test {
+
+TiendaTemporal::TiendaTemporal() {}
+
+Db& TiendaTemporal::db() {
+    if (!db_) {
+        _crear_bd_vacia(db_path());
+        db_ = std::make_unique<Db>(db_path());
+        ejecutar_pasos_arranque(*db_, std::nullopt);
+    }
+    return *db_;
+}
+
+void TiendaTemporal::escribir(const QString& nombre, const QByteArray& contenido) const {
+    QFile f(QDir(dir()).filePath(nombre));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(contenido);
+}
+
+void TiendaTemporal::configurar_negocio(const QString& nombre) {
+    db().exec(QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?)"), {nombre});
+    db().commit();
+}
+
+int TiendaTemporal::agregar_cajero(const QString& nombre, const QString& pin, const QString& rol) {
+    db().exec(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"), {nombre, hash_pin(pin), rol});
+    const int id = static_cast<int>(db().last_insert_id());
+    db().commit();
+    return id;
+}
+
+int TiendaTemporal::agregar_articulo(const QString& codigo_barras, const QString& codigo, const QString& descripcion,
+                                     double precio, double stock, double lista2, double lista3, double costo) {
+    db().exec(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
+                             "precio_lista2, precio_lista3, precio_costo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+              {codigo_barras, codigo, descripcion, precio, stock, lista2, lista3, costo});
+    const int id = static_cast<int>(db().last_insert_id());
+    db().commit();
+    return id;
+}
+
+}  // namespace pos::test

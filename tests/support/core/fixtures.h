@@ -1,0 +1,40 @@
+#pragma once
+// A shop folder in a temporary directory, with a real database built by the
+// real schema and start-up steps.
+
+#include "core/base/app_paths.h"
+#include "core/base/db.h"
+
+#include <QTemporaryDir>
+
+#include <ostream>
+
+#include <memory>
+#include <optional>
+
+// Readable QStrings in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace pos::test {
+
+class TiendaTemporal {
+public:
+    TiendaTemporal();
+    QString dir() const { return tmp_.path(); }
+    AppPaths paths() const { return AppPaths::desde(tmp_.path()); }
+    QString db_path() const { return paths().db_path; }
+    // Creates the empty database and runs the start-up steps.
+    Db& db();
+    void escribir(const QString& nombre, const QByteArray& contenido) const;
+    // Marks the business configured, as the wizard would.
+    void configurar_negocio(const QString& nombre = QStringLiteral("Almacén de prueba"));
+    int agregar_cajero(const QString& nombre, const QString& pin, const QString& rol);
+    int agregar_articulo(const QString& codigo_barras, const QString& codigo, const QString& descripcion,
+                         double precio, double stock, double lista2 = 0, double lista3 = 0, double costo = 0);
+
+private:
+    QTemporaryDir tmp_;
+    std::unique_ptr<Db> db_;
+};
+
+}  // namespace pos::test

@@ -1,0 +1,73 @@
+#pragma once
+// A counter on a temporary shop, with scripted boxes and a fake OS.
+
+#include "fake_os.h"
+#include "fixtures.h"
+#include "ui/mostrador/pos_application.h"
+#include "scripted_prompts.h"
+
+#include <memory>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace pos::test {
+
+// The counter's widgets, found by their object names as a user's tool would.
+struct Pantalla {
+    explicit Pantalla(POSApplication& w);
+    QLineEdit* barcode_entry;
+    QLineEdit* qty_entry;
+    QComboBox* price_list_combo;
+    QTreeWidget* cart_tree;
+    QLabel* subtotal_value;
+    QLabel* adjust_caption;
+    QLabel* adjust_value;
+    QLabel* total_value;
+    QPushButton* pay_button;
+    QGroupBox* department_group;
+    QList<QPushButton*> department_buttons;
+    QLabel* date_label;
+    QComboBox* voucher_type_combo;
+    QLabel* voucher_number_label;
+    QLabel* client_name_label;
+    QLabel* client_cuit_label;
+    QLabel* client_address_label;
+    QLabel* client_phone_label;
+    QLabel* client_town_label;
+    QLabel* client_iva_label;
+    QLabel* status_caja_label;
+    QLabel* status_cajero_label;
+    QLabel* status_db_label;
+    QLabel* status_version_label;
+    QMenuBar* _menubar;
+    QMap<QString, QMenu*> menus;
+};
+inline Pantalla ui(POSApplication& w) { return Pantalla(w); }
+inline Pantalla ui(POSApplication* w) { return Pantalla(*w); }
+
+
+struct Mostrador {
+    TiendaTemporal tienda;
+    ScriptedPrompts prompts;
+    FakeOsServices os;
+    std::unique_ptr<POSApplication> w;
+
+    // Prepares the database (`antes` may add rows) and builds the window.
+    explicit Mostrador(const std::function<void(TiendaTemporal&)>& antes = {}) {
+        tienda.configurar_negocio();
+        if (antes) antes(tienda);
+        w = std::make_unique<POSApplication>(tienda.paths(), prompts, os);
+    }
+    void iniciar_sesion(const QString& nombre, const QString& rol) {
+        w->fijar_sesion(Cajero{1, nombre, rol}, w->current_caja_id());
+    }
+};
+
+}  // namespace pos::test

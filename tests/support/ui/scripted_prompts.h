@@ -1,0 +1,53 @@
+#pragma once
+// Prompts answered from a script: records every box and returns queued answers.
+
+#include "ui/comun/prompts.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <vector>
+
+namespace pos::test {
+
+struct Llamada {
+    QString tipo;  // info, warning, error, yes_no, text, integer, decimal, open_file, save_file, folder
+    QString titulo;
+    QString texto;
+};
+
+class ScriptedPrompts : public Prompts {
+public:
+    std::vector<Llamada> llamadas;
+    // Answers in order; an invalid QVariant means "cancelled" for input boxes.
+    std::deque<QVariant> respuestas;
+    bool respuesta_si_no_por_defecto = false;
+
+    void responder(const QVariant& v) { respuestas.push_back(v); }
+    void cancelar() { respuestas.push_back(QVariant()); }
+    const Llamada* ultima() const { return llamadas.empty() ? nullptr : &llamadas.back(); }
+    bool hubo(const QString& tipo, const QString& titulo) const;
+    void limpiar() { llamadas.clear(); }
+
+    void info(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"info", t, x}); }
+    void warning(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"warning", t, x}); }
+    void error(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"error", t, x}); }
+    bool ask_yes_no(QWidget*, const QString& t, const QString& x) override;
+    std::optional<QString> ask_text(QWidget*, const QString& t, const QString& x, const QString&) override;
+    std::optional<long long> ask_integer(QWidget*, const QString& t, const QString& x, std::optional<long long>,
+                                         std::optional<long long>, std::optional<long long>) override;
+    std::optional<double> ask_decimal(QWidget*, const QString& t, const QString& x, std::optional<double> inicial,
+                                      std::optional<double> minimo, std::optional<double> maximo) override;
+    QString open_file(QWidget*, const QString& t, const QStringList&) override;
+    QString save_file(QWidget*, const QString& t, const QString&, const QStringList&) override;
+    QString choose_folder(QWidget*, const QString& t) override;
+
+    // Initial value shown by the last decimal box.
+    std::optional<double> ultimo_inicial;
+
+private:
+    QVariant siguiente();
+};
+
+}  // namespace pos::test
