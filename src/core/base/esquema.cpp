@@ -3,6 +3,7 @@
 #include "core/base/app_paths.h"
 #include "core/caja/caja.h"
 #include "core/base/db.h"
+#include "core/base/indices.h"
 #include "core/base/log.h"
 
 #include <QFile>
@@ -193,6 +194,7 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
                             "doc_tipo INTEGER", "doc_nro TEXT", "qr_url TEXT"}) {
         agregar_columna(db, "ventas", col);
     }
+    crear_indices_consultas(db);
 
     semilla(db, [&] {
         const std::pair<const char*, const char*> defaults[] = {

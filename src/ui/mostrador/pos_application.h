@@ -9,6 +9,7 @@
 #include "ui/comun/contexto.h"
 #include "ui/comun/estilos.h"
 #include "core/impresion/ticket.h"
+#include "core/reportes/reportes.h"
 
 #include <QMainWindow>
 
@@ -35,7 +36,6 @@ class Prompts;
 
 inline constexpr int TAB_NEGOCIO = 0;
 inline constexpr int TAB_DEPARTAMENTOS = 3;
-inline constexpr int TAB_VENCIMIENTOS = 8;
 
 class POSApplication : public QMainWindow {
     Q_OBJECT

@@ -1,0 +1,110 @@
+// The reports on a year-sized shop (100 000 articles, 300 000 sales with
+// 1 000 000 lines; see tienda.h). The shop is generated once into
+// build/bench-data and reused.
+//   BM_Tab/<tab>/<range>   the tab's query with its rows and footer written
+//   BM_ExportarCsv         CSV file of the largest tab
+// Run: ./build/bin/bench_reportes
+#include "core/base/db.h"
+#include "core/reportes/reportes.h"
+#include "tienda.h"
+#include "core/reportes/vencimientos.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using pos::bench::TamanoTienda;
+
+struct Tienda {
+    TamanoTienda tamano;
+    std::unique_ptr<pos::Db> db;
+    QDate hoy;
+    Tienda() {
+        double segundos = 0;
+        const QString ruta = pos::bench::tienda_anual(QStringLiteral(TOLVANE_BENCH_DATA), tamano, &segundos);
+        if (segundos > 0) std::fprintf(stderr, "Tienda generada en %.1f s: %s\n", segundos, qPrintable(ruta));
+        db = std::make_unique<pos::Db>(ruta);
+        hoy = pos::bench::ultimo_dia(tamano).addDays(1);
+    }
+};
+
+Tienda& tienda() {
+    static Tienda t;
+    return t;
+}
+
+// The ranges a shop asks for: the busiest day, the current month, the whole year.
+pos::RangoFechas rango(int cual) {
+    const QDate ultimo = pos::bench::ultimo_dia(tienda().tamano);
+    switch (cual) {
+    case 0: return pos::rango_de(QDate(2025, 12, 20), QDate(2025, 12, 20));
+    case 1: return pos::rango_de(QDate(ultimo.year(), ultimo.month(), 1), ultimo);
+    default: return pos::rango_de(tienda().tamano.primer_dia, ultimo);
+    }
+}
+
+pos::Reporte correr(int tab, int cual) {
+    Tienda& t = tienda();
+    pos::Db& db = *t.db;
+    const pos::RangoFechas r = rango(cual);
+    switch (tab) {
+    case pos::TAB_VENTAS_DIA: return pos::reporte_ventas_dia(db, r.desde);
+    case pos::TAB_VENTAS_PERIODO: return pos::reporte_ventas_periodo(db, r);
+    case pos::TAB_ARTICULOS_TOP: return pos::reporte_articulos_mas_vendidos(db, r);
+    case pos::TAB_VENTAS_DEPARTAMENTO: return pos::reporte_ventas_departamento(db, r);
+    case pos::TAB_RENTABILIDAD: return pos::reporte_rentabilidad(db, r);
+    case pos::TAB_STOCK_VALORIZADO: return pos::reporte_stock_valorizado(db, t.hoy);
+    case pos::TAB_STOCK_BAJO_MINIMO: return pos::reporte_stock_bajo_minimo(db, t.hoy);
+    case pos::TAB_REPOSICION:
+        if (cual == 0) return pos::reporte_reposicion(db, pos::OpcionProveedor{2, QString()}, t.hoy);
+        return pos::reporte_reposicion(db, std::nullopt, t.hoy);
+    default: return pos::reporte_vencimientos(db, 30, cual != 0, t.hoy);
+    }
+}
+
+void BM_Tab(benchmark::State& state) {
+    const int tab = int(state.range(0)), cual = int(state.range(1));
+    tienda();  // generating or opening the shop is not part of the figure
+    size_t filas = 0;
+    for (auto _ : state) {
+        pos::Reporte r = correr(tab, cual);
+        filas = r.filas.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(pos::nombre_tab(tab).toStdString() + " (" + std::to_string(filas) + " filas)");
+}
+
+void rangos(benchmark::internal::Benchmark* b) {
+    for (int tab : {pos::TAB_VENTAS_DIA}) b->Args({tab, 0});
+    for (int tab : {pos::TAB_VENTAS_PERIODO, pos::TAB_ARTICULOS_TOP, pos::TAB_VENTAS_DEPARTAMENTO, pos::TAB_RENTABILIDAD})
+        for (int cual : {1, 2}) b->Args({tab, cual});
+    for (int tab : {pos::TAB_STOCK_VALORIZADO, pos::TAB_STOCK_BAJO_MINIMO}) b->Args({tab, 2});
+    b->Args({pos::TAB_REPOSICION, 0})->Args({pos::TAB_REPOSICION, 2});
+    b->Args({pos::TAB_VENCIMIENTOS, 0})->Args({pos::TAB_VENCIMIENTOS, 1});
+}
+BENCHMARK(BM_Tab)->Apply(rangos)->Unit(benchmark::kMillisecond);
+
+void BM_ExportarCsv(benchmark::State& state) {
+    // The largest data set of all tabs: the year's profitability or the valued stock.
+    pos::Reporte a = correr(pos::TAB_RENTABILIDAD, 2);
+    pos::Reporte b = correr(pos::TAB_STOCK_VALORIZADO, 2);
+    const pos::Reporte& mayor = a.exportacion.filas.size() >= b.exportacion.filas.size() ? a : b;
+    QTemporaryDir dir;
+    const QString ruta = QDir(dir.path()).filePath(mayor.exportacion.nombre_sugerido + ".csv");
+    for (auto _ : state) pos::exportar_csv(ruta, mayor.exportacion);
+    state.SetLabel(mayor.exportacion.nombre.toStdString() + " (" + std::to_string(mayor.exportacion.filas.size()) +
+                   " filas, " + std::to_string(QFileInfo(ruta).size() / 1024) + " KiB)");
+}
+BENCHMARK(BM_ExportarCsv)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,369 @@
+#include "core/base/db.h"
+#include "fixtures.h"
+#include "core/reportes/reportes.h"
+#include "core/reportes/vencimientos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using pos::test::TiendaTemporal;
+
+namespace {
+
+const QDate DIA(2025, 5, 14);
+
+struct Reportes : ::testing::Test {
+    TiendaTemporal tienda;
+    Db& db() { return tienda.db(); }
+
+    int venta(const QString& fecha, double total, double efectivo = -1, double tarjeta = 0, double cta = 0,
+              int cliente = 1, QVariant caja = {}) {
+        db().exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
+                  "pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'TICKET FISCAL', ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {fecha, QStringLiteral("TF-%1").arg(fecha.right(8)), cliente, total, total,
+                   efectivo < 0 ? total : efectivo, tarjeta, cta, caja});
+        const int id = static_cast<int>(db().last_insert_id());
+        db().commit();
+        return id;
+    }
+    void linea(int venta_id, int articulo, double cantidad, double importe, double costo = 0) {
+        db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
+                  "VALUES (?, ?, ?, ?, ?, ?)",
+                  {venta_id, articulo, cantidad, importe / cantidad, importe, costo});
+        db().commit();
+    }
+    int articulo(const QString& codigo, const QString& descripcion, double stock = 10, double minimo = 0,
+                 double costo = 0, QVariant proveedor = {}, QVariant departamento = {}) {
+        db().exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, stock_minimo, "
+                  "precio_costo, proveedor_id, departamento_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, ?)",
+                  {codigo, codigo, descripcion, stock, minimo, costo, proveedor, departamento});
+        const int id = static_cast<int>(db().last_insert_id());
+        db().commit();
+        return id;
+    }
+    int insertar(const char* sql, const QVariantList& params) {
+        db().exec(QString::fromUtf8(sql), params);
+        const int id = static_cast<int>(db().last_insert_id());
+        db().commit();
+        return id;
+    }
+    static QStringList columna(const Reporte& r, int i) {
+        QStringList c;
+        for (const auto& f : r.filas) c << f.celdas.value(i);
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST(FechasDeReportes, DayMonthYearWithOneOrTwoDigitsAndRealDates) {
+    const std::pair<const char*, QDate> validas[] = {
+        {"1/2/2025", QDate(2025, 2, 1)}, {" 01/02/2025 ", QDate(2025, 2, 1)}, {"29/2/2024", QDate(2024, 2, 29)}};
+    for (const auto& [texto, fecha] : validas) EXPECT_EQ(_parse_fecha(QString::fromLatin1(texto)), fecha) << texto;
+    for (const char* malo : {"01/02/25", "31/02/2025", "29/2/2025", "2025-02-01", "1/2/2025x", "", "001/02/2025", "1-2-2025"})
+        EXPECT_FALSE(_parse_fecha(QString::fromLatin1(malo))) << malo;
+}
+
+TEST(FechasDeReportes, RangeCoversWholeDaysAndRefusesBadInput) {
+    const auto mismo = _leer_rango("14/05/2025", "14/05/2025");
+    ASSERT_TRUE(mismo.rango);
+    EXPECT_EQ(mismo.rango->ts_desde, "2025-05-14 00:00:00");
+    EXPECT_EQ(mismo.rango->ts_hasta, "2025-05-15 00:00:00");
+    EXPECT_EQ(rango_de(QDate(2024, 12, 31), QDate(2024, 12, 31)).ts_hasta, "2025-01-01 00:00:00");
+
+    const auto malo = _leer_rango("14/05/2025", "31/02/2025");
+    EXPECT_FALSE(malo.rango);
+    EXPECT_EQ(malo.titulo_error, "Fecha inválida");
+    EXPECT_EQ(malo.texto_error, "Ingresá ambas fechas en formato dd/mm/aaaa.");
+    const auto invertido = _leer_rango("15/05/2025", "14/05/2025");
+    EXPECT_FALSE(invertido.rango);
+    EXPECT_EQ(invertido.titulo_error, "Rango inválido");
+    EXPECT_EQ(invertido.texto_error, "La fecha 'Desde' no puede ser posterior a 'Hasta'.");
+}
+
+TEST(DineroDeReportes, ArgentineFormWithEvenTiesAndNoNegativeZero) {
+    const std::pair<double, const char*> casos[] = {
+        {1234.5, "1.234,50"}, {0.5, "0,50"},      {1234567.5, "1.234.567,50"}, {-1234567.5, "-1.234.567,50"},
+        {-12.5, "-12,50"},    {0.125, "0,12"},    {2.675, "2,67"},             {-0.001, "0,00"},
+        {999.995, "1.000,00"}, {100, "100,00"},   {0, "0,00"}};
+    for (const auto& [x, texto] : casos) EXPECT_EQ(_fmt_money(x), QString::fromUtf8(texto)) << x;
+    EXPECT_EQ(_fmt_money(QVariant()), "0,00");
+    EXPECT_EQ(_fmt_money(QVariant(3.0)), "3,00");
+}
+
+TEST_F(Reportes, DaySalesKeepToTheirCalendarDay) {
+    const int cajero = tienda.agregar_cajero("Marta", "1234", "cajero");
+    const int caja = insertar("INSERT INTO cajas (cajero_id) VALUES (?)", {cajero});
+    const int cliente = insertar("INSERT INTO clientes (nombre) VALUES ('Vecina del 3°B')", {});
+    venta("2025-05-13 23:59:59", 1);                    // the day before
+    venta("2025-05-14 00:00:00", 10, 10, 0, 0, 1, caja);
+    venta("2025-05-14 12:30:15", 20, 5, 15, 0, cliente, caja);
+    db().exec("PRAGMA foreign_keys = OFF");  // an old row whose customer is gone
+    venta("2025-05-14 13:00:00", 30, 0, 30, 0, 99);
+    db().exec("PRAGMA foreign_keys = ON");
+    venta("2025-05-14 14:00:00", 40, 0, 0, 40, cliente);
+    venta("2025-05-14 23:59:59", 1000.5, 1000.5);
+    venta("2025-05-15 00:00:00", 7);                    // the day after
+
+    const Reporte r = reporte_ventas_dia(db(), DIA);
+    EXPECT_EQ(columna(r, 0), (QStringList{"00:00", "12:30", "13:00", "14:00", "23:59"}));
+    EXPECT_EQ(columna(r, 1).first(), "TICKET FISCAL TF-00:00:00");
+    EXPECT_EQ(columna(r, 2), (QStringList{"Marta", "Marta", "—", "—", "—"}));
+    EXPECT_EQ(columna(r, 3),
+              (QStringList{"Consumidor Final", "Vecina del 3°B", "Consumidor Final", "Vecina del 3°B", "Consumidor Final"}));
+    EXPECT_EQ(columna(r, 4), (QStringList{"Efectivo", "Mixto", "Tarjeta", "Cta. Cte.", "Efectivo"}));
+    EXPECT_EQ(columna(r, 5).last(), "1.000,50");
+    EXPECT_EQ(r.pie, "Total del día: $1.100,50");
+    EXPECT_EQ(r.exportacion.filas.back().last(), "1000.50");
+    EXPECT_EQ(r.exportacion.nombre_sugerido, "ventas_dia_2025-05-14");
+    EXPECT_EQ(r.exportacion.nombre, "Ventas del día");
+
+    const Reporte vacio = reporte_ventas_dia(db(), QDate(2025, 6, 1));
+    EXPECT_TRUE(vacio.filas.empty());
+    EXPECT_EQ(vacio.pie, pie_inicial(TAB_VENTAS_DIA));
+    EXPECT_EQ(vacio.pie, "Total del día: $0,00");
+}
+
+TEST_F(Reportes, PeriodIncludesBothEndDaysAndSkipsDaysWithoutSales) {
+    venta("2025-04-30 23:59:59", 1);
+    venta("2025-05-01 00:00:00", 10);
+    venta("2025-05-01 18:00:00", 15.25);
+    venta("2025-05-03 09:00:00", 0);
+    venta("2025-05-10 23:59:59", 2000);
+    venta("2025-05-11 00:00:00", 1);
+
+    const ReportePeriodo r = reporte_ventas_periodo(db(), rango_de(QDate(2025, 5, 1), QDate(2025, 5, 10)));
+    EXPECT_EQ(columna(r, 0), (QStringList{"01/05/2025", "03/05/2025", "10/05/2025"}));
+    EXPECT_EQ(columna(r, 1), (QStringList{"2", "1", "1"}));
+    EXPECT_EQ(columna(r, 2), (QStringList{"25,25", "0,00", "2.000,00"}));
+    EXPECT_EQ(r.pie, "Total del período: $2.025,25");
+    ASSERT_EQ(r.grafico.size(), 3u);
+    EXPECT_EQ(r.grafico[0].etiqueta, "01/05");
+    EXPECT_DOUBLE_EQ(r.grafico[0].valor, 25.25);
+    EXPECT_DOUBLE_EQ(r.grafico[1].valor, 0.0);
+    EXPECT_EQ(r.exportacion.filas[0], (QStringList{"01/05/2025", "2", "25.25"}));
+    EXPECT_EQ(r.exportacion.nombre_sugerido, "ventas_periodo_2025-05-01_a_2025-05-10");
+
+    const ReportePeriodo uno = reporte_ventas_periodo(db(), rango_de(QDate(2025, 5, 10), QDate(2025, 5, 10)));
+    ASSERT_EQ(uno.grafico.size(), 1u);
+    EXPECT_DOUBLE_EQ(uno.grafico[0].valor, 2000.0);
+}
+
+TEST(GraficoDelPeriodo, BarsScaleAndLabels) {
+    // One day: the bar fills the plot height, centred in the only slot, at most 60 px wide.
+    const GraficoBarras uno = geometria_grafico(460, 300, {{"01/05", 250.0}});
+    ASSERT_EQ(uno.barras.size(), 1u);
+    EXPECT_DOUBLE_EQ(uno.barras[0].centro, 45 + 200);
+    EXPECT_DOUBLE_EQ(uno.barras[0].x1 - uno.barras[0].x0, 60);
+    EXPECT_DOUBLE_EQ(uno.barras[0].y0, 20);
+    EXPECT_DOUBLE_EQ(uno.barras[0].y1, 260);
+    EXPECT_EQ(uno.escalas[2].texto, "250,00");
+    EXPECT_FALSE(uno.escalas[0].linea);
+    EXPECT_TRUE(uno.escalas[1].linea);
+
+    struct Caso {
+        int dias;
+        int paso;
+    };
+    for (const Caso c : {Caso{12, 1}, Caso{30, 2}, Caso{13, 1}, Caso{36, 3}}) {
+        std::vector<BarraDia> datos;
+        for (int i = 0; i < c.dias; ++i) datos.push_back({QStringLiteral("%1/05").arg(i + 1), double(i)});
+        const GraficoBarras g = geometria_grafico(800, 300, datos);
+        ASSERT_EQ(g.barras.size(), size_t(c.dias));
+        for (int i = 0; i < c.dias; ++i)
+            EXPECT_EQ(g.barras[i].etiqueta.isEmpty(), i % c.paso != 0) << c.dias << " días, barra " << i;
+        EXPECT_DOUBLE_EQ(g.barras.back().y0, 20) << "the largest day reaches the top";
+    }
+
+    const GraficoBarras ceros = geometria_grafico(400, 200, {{"01/05", 0.0}, {"02/05", 0.0}});
+    EXPECT_DOUBLE_EQ(ceros.escala_maxima, 1.0);
+    EXPECT_EQ(ceros.escalas[0].texto, "0,00");
+    EXPECT_EQ(ceros.escalas[1].texto, "0,50");
+    EXPECT_EQ(ceros.escalas[2].texto, "1,00");
+    for (const auto& b : ceros.barras) EXPECT_DOUBLE_EQ(b.y1 - b.y0, 0.0);
+
+    EXPECT_TRUE(geometria_grafico(59, 300, {{"01/05", 1.0}}).en_blanco);
+    EXPECT_TRUE(geometria_grafico(300, 59, {{"01/05", 1.0}}).en_blanco);
+    const GraficoBarras vacio = geometria_grafico(300, 200, {});
+    EXPECT_TRUE(vacio.sin_datos);
+    EXPECT_FALSE(vacio.en_blanco);
+}
+
+TEST_F(Reportes, BestSellersSumAcrossSalesAndStopAtTwenty) {
+    std::vector<int> arts;
+    for (int i = 0; i < 21; ++i)
+        arts.push_back(articulo(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Artículo %1").arg(i)));
+    const int v1 = venta("2025-05-14 10:00:00", 0);
+    const int v2 = venta("2025-05-15 10:00:00", 0);
+    const int fuera = venta("2025-05-16 00:00:00", 0);
+    linea(v1, arts[0], 30, 300);
+    linea(v2, arts[0], 20, 200);  // same article in a second sale: one row, summed
+    for (int i = 1; i < 21; ++i) linea(v1, arts[i], 21 - i + 0.0, 10.0 * (21 - i));  // article 20 sells 1
+    linea(fuera, arts[20], 1000, 1);
+
+    const Reporte r = reporte_articulos_mas_vendidos(db(), rango_de(DIA, DIA.addDays(1)));
+    ASSERT_EQ(r.filas.size(), 20u);
+    // 50 + (20 + 19 + ... + 1) = 260 units in the range, the 21st article's one unit included.
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"1", "A00", "Artículo 0", "50,00", "500,00", "19.2%"}));
+    EXPECT_EQ(r.filas[19].celdas[1], "A19");
+    EXPECT_EQ(r.filas[19].celdas[5], "0.8%");
+    EXPECT_FALSE(columna(r, 1).contains("A20"));
+    EXPECT_EQ(r.exportacion.filas[0], (QStringList{"1", "A00", "Artículo 0", "50.00", "500.00", "19.2"}));
+    EXPECT_EQ(r.exportacion.encabezados[3], "Cantidad");
+    EXPECT_EQ(r.exportacion.nombre_sugerido, "articulos_top_2025-05-14_a_2025-05-15");
+    EXPECT_TRUE(r.pie.isEmpty());
+}
+
+TEST_F(Reportes, DepartmentsWithArticlesWithoutDepartmentAndShares) {
+    const int lacteos = insertar("INSERT INTO departamentos (nombre) VALUES ('Lácteos')", {});
+    const int leche = articulo("LE", "Leche", 10, 0, 0, {}, lacteos);
+    const int queso = articulo("QU", "Queso", 10, 0, 0, {}, lacteos);
+    const int suelto = articulo("SU", "Suelto", 10);
+    const int v = venta("2025-05-14 10:00:00", 0);
+    linea(v, leche, 2, 100);
+    linea(v, queso, 1.5, 200);
+    linea(v, suelto, 4, 100);
+
+    const Reporte r = reporte_ventas_departamento(db(), rango_de(DIA, DIA));
+    ASSERT_EQ(r.filas.size(), 2u);
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"Lácteos", "3,50", "300,00", "75.0%"}));
+    EXPECT_EQ(r.filas[1].celdas, (QStringList{"Sin departamento", "4,00", "100,00", "25.0%"}));
+    EXPECT_EQ(r.pie, "Total: $400,00");
+    EXPECT_EQ(r.exportacion.filas[0], (QStringList{"Lácteos", "3.50", "300.00", "75.0"}));
+}
+
+TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
+    const int regalo = articulo("RG", "Muestra gratis", 10, 0, 50);  // current cost is not what counts
+    const int yerba = articulo("YE", "Yerba", 10, 0, 999);
+    const int sin_venta = articulo("CE", "Precio cero", 10, 0, 0);
+    const int v = venta("2025-05-14 10:00:00", 0);
+    linea(v, regalo, 2, 80, 0);       // cost 0: all profit, margin 100
+    linea(v, yerba, 3, 300, 60);      // cost 180, profit 120, margin 40
+    db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
+              "VALUES (?, ?, 1, 0, 0, 5)",
+              {v, sin_venta});
+    db().commit();
+
+    const Reporte r = reporte_rentabilidad(db(), rango_de(DIA, DIA));
+    ASSERT_EQ(r.filas.size(), 3u);
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"YE", "Yerba", "3,00", "300,00", "180,00", "120,00", "40.0%"}));
+    EXPECT_EQ(r.filas[1].celdas, (QStringList{"RG", "Muestra gratis", "2,00", "80,00", "0,00", "80,00", "100.0%"}));
+    EXPECT_EQ(r.filas[2].celdas, (QStringList{"CE", "Precio cero", "1,00", "0,00", "5,00", "-5,00", "0.0%"}));
+    EXPECT_EQ(r.pie, "Ganancia total: $195,00");
+    EXPECT_EQ(r.exportacion.filas[1], (QStringList{"RG", "Muestra gratis", "2.00", "80.00", "0.00", "80.00", "100.0"}));
+}
+
+TEST_F(Reportes, ValuedStockOrderAndTotals) {
+    articulo("A", "Poco valor", 2, 0, 10);    // 20 at cost, 200 at sale
+    articulo("B", "Mucho valor", 3, 0, 1000); // 3000 at cost, 300 at sale
+    articulo("C", "Sin stock", 0, 0, 5000);
+    const Reporte r = reporte_stock_valorizado(db(), DIA);
+    EXPECT_EQ(columna(r, 0), (QStringList{"B", "A"}));
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"B", "Mucho valor", "3,00", "1.000,00", "3.000,00", "100,00", "300,00"}));
+    EXPECT_EQ(r.pie, "Valor a costo: $3.020,00   |   Valor a venta: $500,00");
+    EXPECT_EQ(r.exportacion.nombre_sugerido, "stock_valorizado_2025-05-14");
+}
+
+TEST_F(Reportes, LowStockAndReplenishmentSuggestions) {
+    const int sur = insertar("INSERT INTO proveedores (nombre) VALUES ('Sur / Norte')", {});
+    const int abc = insertar("INSERT INTO proveedores (nombre) VALUES ('Abc')", {});
+    articulo("CERO", "Sin mínimo agotado", 0, 0, 7, sur);  // low stock in red, never replenished
+    articulo("MEDIO", "Casi", 4.5, 5, 10, sur);            // suggest 1
+    articulo("DOS", "Dos de cinco", 2, 5, 10, abc);        // suggest 3
+    articulo("SINP", "Huérfano", 1, 2, 4);                 // no supplier: first
+    articulo("OK", "Sobra", 50, 5, 1, sur);
+
+    const Reporte bajo = reporte_stock_bajo_minimo(db(), DIA);
+    EXPECT_EQ(columna(bajo, 0), (QStringList{"DOS", "SINP", "MEDIO", "CERO"}));
+    EXPECT_EQ(bajo.filas[3].tag, TAG_SIN_STOCK);
+    EXPECT_EQ(color_de_tag(bajo.filas[3].tag), "#b00020");
+    EXPECT_TRUE(bajo.filas[0].tag.isEmpty());
+    EXPECT_EQ(bajo.filas[0].celdas[2], "Sin departamento");
+
+    const Reporte todos = reporte_reposicion(db(), std::nullopt, DIA);
+    EXPECT_EQ(columna(todos, 0), (QStringList{"SINP", "DOS", "MEDIO"}));
+    EXPECT_EQ(columna(todos, 4), (QStringList{"1,00", "3,00", "1,00"}));
+    EXPECT_EQ(columna(todos, 6), (QStringList{"4,00", "30,00", "10,00"}));
+    EXPECT_EQ(todos.pie, "Costo estimado de reposición: $44,00");
+    EXPECT_EQ(todos.exportacion.nombre_sugerido, "reposicion_Todos_los_proveedores_2025-05-14");
+
+    const auto opciones = proveedores_reposicion(db());
+    ASSERT_GE(opciones.size(), 3u);
+    EXPECT_EQ(opciones[0].nombre, "Abc");
+    const Reporte uno = reporte_reposicion(db(), OpcionProveedor{sur, "Sur / Norte"}, DIA);
+    EXPECT_EQ(columna(uno, 0), (QStringList{"MEDIO"}));
+    EXPECT_EQ(uno.exportacion.nombre_sugerido, "reposicion_Sur___Norte_2025-05-14");
+}
+
+TEST_F(Reportes, ExpiryTabRowsColoursAndFooter) {
+    articulo("V", "Vencido", 0, 0);
+    articulo("P", "Por vencer", 2.5, 0);
+    db().exec("UPDATE articulos SET fecha_vencimiento = '2025-05-12' WHERE codigo = 'V'");
+    db().exec("UPDATE articulos SET fecha_vencimiento = '2025-05-15' WHERE codigo = 'P'");
+    db().commit();
+    EXPECT_EQ(reporte_vencimientos(db(), 30, false, DIA).filas.size(), 1u);
+    const Reporte r = reporte_vencimientos(db(), 30, true, DIA);
+    ASSERT_EQ(r.filas.size(), 2u);
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"V", "Vencido", "Sin proveedor", "0,00", "12/05/2025", "Vencido hace 2 días"}));
+    EXPECT_EQ(r.filas[0].tag, TAG_VENCIDO);
+    EXPECT_EQ(r.filas[1].tag, TAG_POR_VENCER);
+    EXPECT_EQ(color_de_tag(r.filas[1].tag), "#a06000");
+    EXPECT_EQ(r.exportacion.filas[1][3], "2.50");
+    EXPECT_EQ(r.pie, "Vencidos: 1   |   Por vencer: 1");
+    EXPECT_EQ(r.exportacion.nombre_sugerido, "vencimientos_2025-05-14");
+}
+
+TEST(ExportacionCsv, QuotesOnlyWhatNeedsItWithBomAndCrLf) {
+    const std::pair<const char*, const char*> campos[] = {
+        {"simple", "simple"},
+        {"con;punto y coma", "\"con;punto y coma\""},
+        {"dice \"hola\"", "\"dice \"\"hola\"\"\""},
+        {"dos\nlíneas", "\"dos\nlíneas\""},
+        {"retorno\r", "\"retorno\r\""},
+        {"coma, no", "coma, no"},
+        {"", ""},
+    };
+    for (const auto& [campo, esperado] : campos) {
+        const QByteArray csv = texto_csv({"h"}, {{QString::fromUtf8(campo)}});
+        EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBFh\r\n") + esperado + "\r\n") << campo;
+    }
+    EXPECT_EQ(texto_csv({"Código", "Total"}, {{"A1", "10.50"}, {"Ñandú", "0.00"}}),
+              QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Código;Total\r\nA1;10.50\r\nÑandú;0.00\r\n").toUtf8());
+}
+
+TEST(ExportacionCsv, WritesTheWholeFileAndReplacesAnOldOne) {
+    QTemporaryDir dir;
+    const QString ruta = QDir(dir.path()).filePath("ventas.csv");
+    QFile viejo(ruta);
+    ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+    viejo.write(QByteArray(500, 'x'));
+    viejo.close();
+
+    DatosExportacion datos;
+    datos.encabezados = QStringList{"Fecha", "Total"};
+    datos.filas = {{"14/05/2025", "10.00"}};
+    exportar_csv(ruta, datos);
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF" "Fecha;Total\r\n14/05/2025;10.00\r\n"));
+
+    EXPECT_THROW(exportar_csv(QDir(dir.path()).filePath("no/existe/x.csv"), datos), std::runtime_error);
+}
+
+TEST(PestanasDeReportes, NamesColumnsAndEmptyFooters) {
+    EXPECT_EQ(TAB_VENCIMIENTOS, 8);
+    EXPECT_EQ(nombre_tab(TAB_REPOSICION), "Reposición por proveedor");
+    for (int t = 0; t < CANTIDAD_TABS; ++t) {
+        EXPECT_FALSE(nombre_tab(t).isEmpty()) << t;
+        const auto cols = columnas_reporte(t);
+        EXPECT_FALSE(cols.empty()) << t;
+        for (const auto& c : cols) EXPECT_GE(c.ancho, 50) << t << " " << c.titulo.toStdString();
+    }
+    EXPECT_EQ(columnas_reporte(TAB_VENCIMIENTOS)[4].alineacion, Alineacion::centro);
+    EXPECT_EQ(pie_inicial(TAB_STOCK_VALORIZADO), "Valor a costo: $0,00   |   Valor a venta: $0,00");
+    EXPECT_EQ(pie_inicial(TAB_REPOSICION), "Costo estimado de reposición: $0,00");
+}
