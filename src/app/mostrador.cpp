@@ -6,9 +6,10 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    pos::AplicacionSegura app(argc, argv);
     const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
     pos::QtPrompts prompts;
+    app.set_prompts(&prompts);
     pos::SystemOsServices os;
     return pos::correr_mostrador(app, paths, prompts, os);
 }

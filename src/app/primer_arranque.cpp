@@ -1,4 +1,5 @@
 // Development entry: runs the first-run check alone.
+#include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
 #include "core/base/log.h"
 #include "ui/comun/prompts.h"
@@ -7,10 +8,11 @@
 #include <QStyleFactory>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    pos::AplicacionSegura app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
     pos::QtPrompts prompts;
+    app.set_prompts(&prompts);
     if (const auto salida = pos::ensure_first_run(paths, prompts)) return *salida;
     pos::log_line(QStringLiteral("Primer arranque verificado."));
     return 0;

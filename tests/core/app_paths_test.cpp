@@ -25,7 +25,8 @@ TEST(RutaDeLaBase, StartupFileRules) {
         {"ruta con blancos", "[database]\npath =   " + compartida.toUtf8() + "   \n", compartida},
         {"ruta vacía", "[database]\npath =\n", local},
         {"sin sección", "[otra]\npath = " + compartida.toUtf8() + "\n", local},
-        {"carpeta inexistente", "[database]\npath = /no/existe/pos.db\n", local},
+        // Never a silent fall-back to the local file: start-up refuses an unreachable share.
+        {"carpeta inexistente", "[database]\npath = /no/existe/pos.db\n", QStringLiteral("/no/existe/pos.db")},
         {"archivo mal formado", "esto no es un ini\n", local},
         {"porcentaje suelto", "[database]\npath = " + compartida.toUtf8() + "%\n", local},
         {"clave fuera de sección", "path = " + compartida.toUtf8() + "\n", local},
@@ -45,6 +46,9 @@ TEST(RutaDeLaBase, OutputFoldersStayBesideTheProgram) {
     tienda.escribir("pos_config.ini", "[database]\npath = " + QDir(tienda.dir()).filePath("red/x.db").toUtf8());
     const AppPaths p = AppPaths::desde(tienda.dir());
     EXPECT_EQ(p.db_path, QDir(tienda.dir()).filePath("red/x.db"));
+    EXPECT_FALSE(p.db_inalcanzable);
+    tienda.escribir("pos_config.ini", "[database]\npath = " + QDir(tienda.dir()).filePath("caida/x.db").toUtf8());
+    EXPECT_TRUE(AppPaths::desde(tienda.dir()).db_inalcanzable);
     EXPECT_EQ(p.tickets_dir, QDir(tienda.dir()).filePath("tickets"));
     EXPECT_EQ(p.backups_dir, QDir(tienda.dir()).filePath("backups"));
     EXPECT_EQ(p.log_path, QDir(tienda.dir()).filePath("pos.log"));
@@ -59,6 +63,8 @@ TEST(PinDeInstalacion, OnlyFourOrMoreDigitsCount) {
         {"[instalacion]\npin_supervisor = 12a4\n", std::nullopt},
         {"[instalacion]\npin_supervisor =\n", std::nullopt},
         {"[database]\npath=\n", std::nullopt},
+        // A slip in another setting drops only that setting.
+        {"[database]\npath = 100%\n[instalacion]\npin_supervisor = 4321\n", QStringLiteral("4321")},
     };
     for (const auto& [ini, esperado] : casos) {
         tienda.escribir("pos_config.ini", ini);

@@ -100,7 +100,7 @@ TEST(ResumenZCalculo, TotalsOfTheRegistersSales) {
     EXPECT_EQ(r->por_comprobante[0].tipo, "FACTURA B");
     EXPECT_EQ(r->por_comprobante[1].cantidad, 2);
 
-    const CierreCaja c = cerrar_caja(tienda.db(), caja, *r, 340.0);
+    const CierreCaja c = cerrar_caja(tienda.db(), caja, 340.0);
     EXPECT_DOUBLE_EQ(c.diferencia, -10.50);
     const auto fila = tienda.db().query_one("SELECT cajero_id, monto_declarado, diferencia, cant_tickets, "
                                             "ventas_cta_cte FROM cierres_caja WHERE id = ?",
@@ -127,7 +127,7 @@ TEST(ResumenZCalculo, EmptyRegisterMissingRegisterAndDeletedOpener) {
     EXPECT_DOUBLE_EQ(r->total_ventas, 0.0);
     EXPECT_DOUBLE_EQ(r->efectivo_esperado, 55.5);
     EXPECT_EQ(r->cajero_nombre, "-");
-    const CierreCaja c = cerrar_caja(tienda.db(), caja, *r, 55.5);
+    const CierreCaja c = cerrar_caja(tienda.db(), caja, 55.5);
     EXPECT_TRUE(tienda.db().scalar("SELECT cajero_id FROM cierres_caja WHERE id = ?", {c.cierre_id}).isNull());
 }
 
@@ -136,7 +136,7 @@ TEST(ResumenZCalculo, AFailedClosingLeavesNothingBehind) {
     const int caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
     const auto r = calcular_resumen_z(tienda.db(), caja);
     tienda.db().exec_script("CREATE TRIGGER no_cerrar BEFORE UPDATE ON cajas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
-    EXPECT_THROW(cerrar_caja(tienda.db(), caja, *r, 0.0), DbError);
+    EXPECT_THROW(cerrar_caja(tienda.db(), caja, 0.0), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(tienda.db().scalar("SELECT COUNT(*) FROM cierres_caja").toInt(), 0);
     EXPECT_EQ(tienda.db().scalar("SELECT estado FROM cajas").toString(), "ABIERTA");

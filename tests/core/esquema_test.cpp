@@ -184,9 +184,50 @@ TEST(NegocioConfigurado, NeedsANonBlankBusinessName) {
     tienda.configurar_negocio("Almacén");
     EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
 
+    // A file that cannot be read is never taken for "not configured" (the wizard would
+    // then take over a shop in use): the reason reaches start-up.
     TiendaTemporal rota;
     rota.escribir("pos_database.db", "esto no es una base de datos");
-    EXPECT_FALSE(_negocio_configurado(rota.db_path()));
+    EXPECT_THROW(_negocio_configurado(rota.db_path()), DbError);
+}
+
+TEST(RevisionDeLaBase, DamagedFilesAreToldApartAndNeverTouched) {
+    TiendaTemporal sana;
+    sana.configurar_negocio();
+    const QString ruta_sana = sana.db_path();
+    QFile f(ruta_sana);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray buena = f.readAll();
+    f.close();
+    ASSERT_GT(buena.size(), 8192);
+
+    QByteArray paginas_rotas = buena;  // header intact, the pages after it overwritten
+    for (int i = 4096; i < paginas_rotas.size(); ++i) paginas_rotas[i] = static_cast<char>(0xA5);
+
+    struct Caso {
+        const char* nombre;
+        std::optional<QByteArray> contenido;  // nullopt: no file
+        EstadoArchivoBd esperado;
+    };
+    const Caso casos[] = {
+        {"sin archivo", std::nullopt, EstadoArchivoBd::nuevo},
+        {"cero bytes", QByteArray(), EstadoArchivoBd::nuevo},
+        {"no es SQLite", QByteArray("hola, esto es texto\n"), EstadoArchivoBd::danado},
+        {"cortado", buena.left(1000), EstadoArchivoBd::danado},
+        {"páginas dañadas", paginas_rotas, EstadoArchivoBd::danado},
+        {"sana", buena, EstadoArchivoBd::valido},
+    };
+    for (const auto& c : casos) {
+        TiendaTemporal t;
+        if (c.contenido) t.escribir("pos_database.db", *c.contenido);
+        const RevisionBd r = revisar_archivo_bd(t.db_path());
+        EXPECT_EQ(r.estado, c.esperado) << c.nombre;
+        if (c.contenido) {
+            QFile despues(t.db_path());
+            ASSERT_TRUE(despues.open(QIODevice::ReadOnly));
+            EXPECT_EQ(despues.readAll(), *c.contenido) << c.nombre << ": the check must not write";
+        }
+    }
 }
 
 TEST(Transacciones, ImplicitBeginAndGuardRollsBack) {

@@ -19,6 +19,10 @@ TEST(Redondeo, RoundsTheStoredDoubleWithTiesToEven) {
         {9.999, 10.0},
         {-2.675, -2.67},
         {100.0, 100.0},
+        // Far beyond any shop, still exact: a short buffer once cut these digits.
+        {1e70, 1e70},
+        {-1.5e300, -1.5e300},
+        {123456789.125, 123456789.12},
     };
     for (const auto& c : casos) EXPECT_DOUBLE_EQ(redondear2(c.entrada), c.esperado) << c.entrada;
 }
@@ -71,6 +75,9 @@ TEST(LecturaDeNumeros, StrictDecimalParsing) {
         {"1.5", 1.5},  {" 2 ", 2.0},        {"-1", -1.0},        {".5", 0.5},          {"3.", 3.0},
         {"1,5", {}},   {"abc", {}},         {"", {}},            {"1.2.3", {}},        {"inf", {}},
         {"nan", {}},   {"1e400", {}},       {"12abc", {}},       {"0x10", {}},
+        // No exponents and nothing beyond what a shop can type: "1e308" once filled a cart with "$ inf".
+        {"1e308", {}}, {"1e3", {}},         {"+2", 2.0},         {"999999999999", 999999999999.0},
+        {"1000000000000.5", {}},
     };
     for (const auto& c : casos) {
         const auto r = parse_decimal(QString::fromUtf8(c.texto));
@@ -88,4 +95,14 @@ TEST(LecturaDeNumeros, KeystrokeFilterOfNumericFields) {
         {"-1", false}, {"1,5", false}, {"1a", false}, {" 1", false},
     };
     for (const auto& [texto, ok] : casos) EXPECT_EQ(_es_decimal_parcial(QString::fromUtf8(texto)), ok) << texto;
+}
+
+// The C library follows the desktop's locale in the program (es_AR writes "12,50"); the
+// suite also runs under es_AR.UTF-8, where these once came out with commas or cut short.
+TEST(NumerosSinLocale, FormatsAndReadsAreTheSameUnderAnyLocale) {
+    EXPECT_EQ(fmt_2dec(12.5), "12.50");
+    EXPECT_EQ(fmt_money_ar(1234.5), "1.234,50");
+    EXPECT_EQ(parse_decimal("350.50"), 350.5);
+    EXPECT_DOUBLE_EQ(redondear2(1.255), 1.25);
+    EXPECT_EQ(en_centavos(3670.79) + en_centavos(379.78), en_centavos(4050.57));
 }

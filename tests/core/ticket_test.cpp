@@ -247,14 +247,13 @@ public:
 };
 }  // namespace
 
-TEST(TicketPdf, OpeningFailsOnlyForAMissingFile) {
+// A viewer that cannot start is a failure too: the counter then prints the text ticket.
+TEST(TicketPdf, OpeningFailsForAMissingFileAndForAViewerThatCannotStart) {
     TiendaTemporal tienda;
     OsQueFalla os;
     EXPECT_THROW(imprimir_pdf(QDir(tienda.dir()).filePath("no.pdf"), os), std::exception);
     EXPECT_EQ(os.aperturas, 0);
     const QString ruta = generar_ticket_pdf(venta_de_ejemplo(), tienda.dir());
-    testing::internal::CaptureStdout();
-    EXPECT_NO_THROW(imprimir_pdf(ruta, os));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("No se pudo abrir el PDF: "), std::string::npos);
+    EXPECT_THROW(imprimir_pdf(ruta, os), std::runtime_error);
     EXPECT_EQ(os.aperturas, 1);
 }

@@ -1,5 +1,6 @@
 #include "core/personas/cuentacorriente.h"
 #include "core/base/db.h"
+#include "core/caja/caja.h"
 #include "fixtures.h"
 #include "core/ventas/ventas.h"
 
@@ -27,6 +28,11 @@ TEST(Cobro, ChangeAndSplitOfThePayment) {
         {"tarjeta de más no es vuelto", 100, 10, 120, 0, 10.0, 0, 100, 0, "Efectivo y Tarjeta"},
         {"insuficiente", 100, 0, 0, 0, std::nullopt, 0, 0, 100, "Efectivo"},
         {"centavos", 10.01, 10, 0.01, 0, 0.0, 0, 0.01, 10, "Efectivo y Tarjeta"},
+        // An exact split whose double sum falls short of the total by a hair.
+        {"efectivo y tarjeta exactos", 4050.57, 3670.79, 379.78, 0, 0.0, 0, 379.78, 3670.79, "Efectivo y Tarjeta"},
+        // Account first, then card, cash as the remainder.
+        {"tarjeta y cuenta a la vez", 100, 20, 30, 50, 0.0, 50, 30, 20, "Efectivo y Tarjeta y Cta. Cte."},
+        {"tarjeta y cuenta cubren de más", 100, 0, 80, 50, 0.0, 50, 50, 0, "Tarjeta y Cta. Cte."},
     };
     for (const auto& c : casos) {
         const auto v = calcular_vuelto(c.total, c.efectivo, c.tarjeta, c.cta);
@@ -53,7 +59,9 @@ struct Registro : ::testing::Test {
         yerba = tienda.agregar_articulo("2", "YER", "Yerba", 25.0, 10.0, 0, 0, 12.5);
         tienda.db().exec("INSERT INTO clientes (id, nombre) VALUES (2, 'Vecino')");
         tienda.db().commit();
+        caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
     }
+    int caja = 0;
     ArticuloVenta art(int id) { return *buscar_articulo_por_codigo(tienda.db(), id == arroz ? "ARR" : "YER"); }
     VentaEnCurso& venta(int cliente = 1) {
         Cliente c;
@@ -76,7 +84,7 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     carrito.agregar(art(yerba), 1, 25.0);
     VentaEnCurso& v = venta(2);
     v.fijar_descuento(10);
-    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 1, pago(0.0, 40.0));
+    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, caja, pago(0.0, 40.0));
     EXPECT_EQ(r.nro_comprobante, "TF-00000001");
     EXPECT_FALSE(tienda.db().en_transaccion());
 
@@ -87,7 +95,7 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     EXPECT_DOUBLE_EQ((*fila)[4].toDouble(), 157.5);  // the discount is in the total
     EXPECT_DOUBLE_EQ((*fila)[5].toDouble(), 117.5);
     EXPECT_DOUBLE_EQ((*fila)[6].toDouble(), 40.0);
-    EXPECT_EQ((*fila)[7].toInt(), 1);
+    EXPECT_EQ((*fila)[7].toInt(), caja);
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {arroz}).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {yerba}).toDouble(), 9.0);
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT precio_costo FROM detalle_ventas WHERE articulo_id = ?", {arroz}).toDouble(),
@@ -101,12 +109,33 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     // The next sale of the type takes the next number.
     v.nueva();
     carrito.agregar(art(yerba), 1, 25.0);
-    EXPECT_EQ(registrar_venta(tienda.db(), {}, venta(), 1, pago(0, 0)).nro_comprobante, "TF-00000002");
+    EXPECT_EQ(registrar_venta(tienda.db(), {}, venta(), caja, pago(0, 0)).nro_comprobante, "TF-00000002");
+}
+
+// Another till closed the register while this one was selling: the sale is refused
+// inside the recording transaction and nothing is stored; the cart is untouched.
+TEST_F(Registro, ASaleIntoARegisterAlreadyClosedIsRefusedWhole) {
+    carrito.agregar(art(yerba), 2, 25.0);
+    cerrar_caja(tienda.db(), caja, 0.0);
+    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(1), caja, pago(0, 0)), Rechazo);
+    EXPECT_FALSE(tienda.db().en_transaccion());
+    EXPECT_EQ(contar("ventas"), 0);
+    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {yerba}).toDouble(), 10.0);
+    EXPECT_EQ(carrito.lineas().size(), 1u);
+}
+
+TEST_F(Registro, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
+    tienda.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                     "('TICKET FISCAL', 'TF-999999999999', 1, 0)");
+    tienda.db().commit();
+    carrito.agregar(art(yerba), 1, 25.0);
+    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(1), caja, pago(0, 0)), Rechazo);
+    EXPECT_EQ(contar("ventas"), 1);
 }
 
 TEST_F(Registro, TheAnonymousCustomerNeverGetsALedgerRow) {
     carrito.agregar(art(yerba), 4, 25.0);
-    registrar_venta(tienda.db(), {}, venta(1), 1, pago(0.0, 100.0));
+    registrar_venta(tienda.db(), {}, venta(1), caja, pago(0.0, 100.0));
     EXPECT_EQ(contar("cta_cte_movimientos"), 0);
 }
 
@@ -116,7 +145,7 @@ TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
     tienda.db().exec_script(QStringLiteral(
         "CREATE TRIGGER falla_segunda BEFORE INSERT ON detalle_ventas WHEN NEW.articulo_id = %1 "
         "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;").arg(yerba));
-    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(2), 1, pago(0.0, 75.0)), DbError);
+    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(2), caja, pago(0.0, 75.0)), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(contar("ventas"), 0);
     EXPECT_EQ(contar("detalle_ventas"), 0);
@@ -132,7 +161,7 @@ TEST_F(Registro, UnreadableLastNumberRecordsTheNumberOnScreen) {
     VentaEnCurso& v = venta(2);
     v.nro_comprobante.clear();  // nothing computed before either
     testing::internal::CaptureStdout();
-    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, 1, pago(0, 25.0));
+    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, caja, pago(0, 25.0));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.nro_comprobante, "");
     EXPECT_EQ(extracto(tienda.db(), TIPO_CLIENTE, 2)[0].concepto, QStringLiteral("Venta %1").arg(r.venta_id));

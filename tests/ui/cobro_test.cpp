@@ -3,6 +3,7 @@
 #include "ui/personas/cuentacorriente_view.h"
 #include "core/base/db.h"
 #include "mostrador.h"
+#include "core/caja/caja.h"
 
 #include <QDir>
 #include <QLabel>
@@ -249,6 +250,33 @@ TEST_F(Cobro, APdfFailureFallsBackToThePrintedTextTicket) {
     EXPECT_TRUE(m.os.impresos[0].endsWith("TICKET_FISCAL_TF_00000001.txt"));
     EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");  // the sale stands
     EXPECT_EQ(contar("ventas"), 1);
+}
+
+// A PDF written but no viewer to show it leaves the customer without a ticket: the text
+// ticket is printed instead, and the log says why.
+TEST_F(Cobro, AViewerThatCannotStartFallsBackToTheTextTicket) {
+    m.os.abrir_falla = true;
+    cargar();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(cobrar()->run_confirm());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("no se pudo iniciar el visor de PDF"), std::string::npos);
+    ASSERT_EQ(m.os.impresos.size(), 1);
+    EXPECT_TRUE(m.os.impresos[0].endsWith("TICKET_FISCAL_TF_00000001.txt"));
+}
+
+// Another till closed this register while the cart was being filled: the sale is refused,
+// the cart stays, and the counter no longer sells into the closed register.
+TEST_F(Cobro, ARegisterClosedElsewhereRefusesTheSaleAndKeepsTheCart) {
+    cargar(2);
+    cerrar_caja(w.conn(), *w.current_caja_id(), 0.0);
+    m.prompts.limpiar();
+    auto* dialogo = cobrar();
+    EXPECT_FALSE(dialogo->run_confirm());
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.llamadas.front().titulo, "Caja cerrada");
+    EXPECT_EQ(contar("ventas"), 0);
+    EXPECT_EQ(w.venta().carrito.lineas().size(), 1u);
+    EXPECT_FALSE(w.current_caja_id());
 }
 
 TEST_F(Cobro, PrinterFailureIsOnlyLogged) {

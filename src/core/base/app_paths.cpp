@@ -12,6 +12,7 @@ AppPaths AppPaths::desde(const QString& app_dir) {
     AppPaths p;
     p.app_dir = app_dir;
     p.db_path = _leer_db_path_configurado(app_dir);
+    p.db_inalcanzable = !ruta_db_alcanzable(p.db_path);
     p.tickets_dir = dir.filePath(QStringLiteral("tickets"));
     p.backups_dir = dir.filePath(QStringLiteral("backups"));
     p.etiquetas_dir = dir.filePath(QStringLiteral("etiquetas"));
@@ -69,9 +70,10 @@ std::optional<IniSecciones> leer_ini(const QString& ruta) {
             }
         }
         if (sep <= 0 || !en_seccion) return std::nullopt;
+        // A value with a lone '%' cannot be read: that key is dropped, not the whole file,
+        // so a slip in one setting never sends the till to another database.
         const auto valor = expandir_porcentajes(linea.mid(sep + 1).trimmed());
-        if (!valor) return std::nullopt;
-        secciones[actual][linea.left(sep).trimmed().toLower()] = *valor;
+        if (valor) secciones[actual][linea.left(sep).trimmed().toLower()] = *valor;
     }
     return secciones;
 }
@@ -84,10 +86,14 @@ QString _leer_db_path_configurado(const QString& app_dir) {
     if (!secciones) return por_defecto;
     const QString ruta = secciones->value(QStringLiteral("database")).value(QStringLiteral("path")).trimmed();
     if (ruta.isEmpty()) return por_defecto;
-    const QString carpeta = QFileInfo(ruta).path();
-    const bool tiene_carpeta = ruta.contains('/') || ruta.contains('\\');
-    if (tiene_carpeta && !QFileInfo(carpeta).isDir()) return por_defecto;
+    // A named file is used even when its folder cannot be reached: start-up says so and
+    // stops, rather than selling into a stale local file.
     return ruta;
+}
+
+bool ruta_db_alcanzable(const QString& db_path) {
+    const bool tiene_carpeta = db_path.contains('/') || db_path.contains('\\');
+    return !tiene_carpeta || QFileInfo(QFileInfo(db_path).path()).isDir();
 }
 
 std::optional<QString> pin_supervisor_instalacion(const QString& app_dir) {

@@ -15,6 +15,8 @@ struct AppPaths {
     QString backups_dir;
     QString etiquetas_dir;
     QString log_path;
+    // The start-up file names a database whose folder cannot be reached (a share that is down).
+    bool db_inalcanzable = false;
 
     static AppPaths desde(const QString& app_dir);
 };
@@ -31,6 +33,8 @@ std::optional<IniSecciones> leer_ini(const QString& ruta);
 
 // The database path by the rules of the start-up file; never shows anything.
 QString _leer_db_path_configurado(const QString& app_dir);
+// False when the path names a folder that does not exist (or cannot be reached).
+bool ruta_db_alcanzable(const QString& db_path);
 
 // Default supervisor PIN the installation may give in pos_config.ini,
 // [instalacion] pin_supervisor: 4 or more digits, anything else is ignored.

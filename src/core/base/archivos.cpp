@@ -1,5 +1,6 @@
 #include "core/base/archivos.h"
 
+#include <QCryptographicHash>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -10,6 +11,12 @@ QString nombre_seguro(const QString& texto) {
     QString s = texto;
     for (QChar& c : s)
         if (!c.isLetterOrNumber()) c = '_';
+    // File systems allow 255 bytes a name, and a letter may take several in UTF-8: a long
+    // name keeps its start and ends in a digest of the whole, so it stays unique.
+    if (s.size() > LARGO_MAXIMO_NOMBRE) {
+        const QByteArray resumen = QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+        s = s.left(LARGO_MAXIMO_NOMBRE - 13) + '_' + QString::fromLatin1(resumen);
+    }
     return s;
 }
 

@@ -7,6 +7,9 @@
 #include "core/base/log.h"
 
 #include <QFile>
+#include <QStringList>
+
+#include <sqlite3.h>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -144,13 +147,59 @@ void _crear_bd_vacia(const QString& db_path) {
 
 bool _negocio_configurado(const QString& db_path) {
     if (!QFileInfo::exists(db_path)) return false;
+    // Waits for other tills' locks like the program's own connection: "locked" is never
+    // taken for "not configured", which would open the wizard on a shop in use.
+    Db db(db_path);
+    QVariant valor;
     try {
-        Db db(db_path, false);
-        const QVariant valor =
-            db.scalar(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"), {QStringLiteral("nombre_negocio")});
-        return !valor.isNull() && !valor.toString().trimmed().isEmpty();
-    } catch (const std::exception&) {
-        return false;
+        valor = db.scalar(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"),
+                          {QStringLiteral("nombre_negocio")});
+    } catch (const DbError& e) {
+        if (QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table"))) return false;
+        throw;
+    }
+    return !valor.isNull() && !valor.toString().trimmed().isEmpty();
+}
+
+bool _hay_cajeros(const QString& db_path) {
+    if (!QFileInfo::exists(db_path)) return false;
+    Db db(db_path);
+    try {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toInt() > 0;
+    } catch (const DbError& e) {
+        if (QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table"))) return false;
+        throw;
+    }
+}
+
+RevisionBd revisar_archivo_bd(const QString& db_path) {
+    const QFileInfo info(db_path);
+    if (!info.exists() || info.size() == 0) return {EstadoArchivoBd::nuevo, {}};
+    QFile f(db_path);
+    if (!f.open(QIODevice::ReadOnly)) return {EstadoArchivoBd::danado, f.errorString()};
+    const QByteArray cabecera = f.read(16);
+    f.close();
+    if (cabecera != QByteArray("SQLite format 3\0", 16)) {
+        return {EstadoArchivoBd::danado, QStringLiteral("el archivo no es una base de datos SQLite")};
+    }
+    try {
+        Db db(db_path);
+        const std::vector<Fila> filas = db.query(QStringLiteral("PRAGMA quick_check"));
+        if (filas.size() == 1 && filas[0].value(0).toString() == QLatin1String("ok")) return {EstadoArchivoBd::valido, {}};
+        QStringList problemas;
+        for (const Fila& fila : filas) {
+            if (problemas.size() == 3) break;
+            problemas << fila.value(0).toString();
+        }
+        return {EstadoArchivoBd::danado, problemas.join(QStringLiteral("; "))};
+    } catch (const DbError& e) {
+        const int primario = e.codigo() & 0xff;
+        // Busy after the full wait, or out of reach: not a damaged file.
+        if (primario == SQLITE_BUSY || primario == SQLITE_LOCKED || primario == SQLITE_CANTOPEN ||
+            primario == SQLITE_IOERR || primario == SQLITE_PERM || primario == SQLITE_READONLY) {
+            throw;
+        }
+        return {EstadoArchivoBd::danado, QString::fromUtf8(e.what())};
     }
 }
 

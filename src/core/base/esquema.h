@@ -14,8 +14,23 @@ class Db;
 // Throws std::runtime_error with the reason when any step fails.
 void _crear_bd_vacia(const QString& db_path);
 
-// True when the file exists and `nombre_negocio` holds something besides blanks.
+// True when the file exists and `nombre_negocio` holds something besides blanks. Waits
+// for locks like the program's connection; any failure other than a missing table is
+// raised (start-up stops with its reason), never taken for "not configured".
 bool _negocio_configurado(const QString& db_path);
+// True when the database already has a cashier: a shop in use, never a first run.
+bool _hay_cajeros(const QString& db_path);
+
+// What the database file is before anything is written to it. A missing or zero-byte
+// file is a new database; a file without the SQLite header, or one whose pages fail
+// PRAGMA quick_check, is damaged and must never be overwritten. A file that stays locked
+// or cannot be reached raises the database's error.
+enum class EstadoArchivoBd { nuevo, valido, danado };
+struct RevisionBd {
+    EstadoArchivoBd estado;
+    QString detalle;  // why it is damaged
+};
+RevisionBd revisar_archivo_bd(const QString& db_path);
 
 // The start-up steps, in their fixed order; each tolerant where it must be.
 // `pin_supervisor` is the installation's default supervisor PIN, if it gave one.

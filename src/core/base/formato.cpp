@@ -11,10 +11,15 @@ namespace pos {
 
 namespace {
 
+// Fixed notation with `decimales` decimals of the exact binary value, ties to even, with a
+// point whatever the process locale says (Qt sets the C library's locale to the desktop's,
+// and es_AR writes a comma). The buffer holds the largest double in fixed notation.
 QString con_decimales(double x, int decimales) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimales, x);
-    return QString::fromLatin1(buf);
+    if (!std::isfinite(x)) return QStringLiteral("0.00");
+    char buf[400];
+    const auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimales);
+    if (ec != std::errc()) return QStringLiteral("0.00");
+    return QString::fromLatin1(buf, static_cast<int>(fin - buf));
 }
 
 QString sin_ceros_finales(QString s) {
@@ -29,11 +34,18 @@ QString sin_ceros_finales(QString s) {
 }  // namespace
 
 double redondear2(double x) {
-    // glibc's printf rounds the exact binary value, ties to even.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", x);
-    return std::strtod(buf, nullptr);
+    // The nearest 2-decimal text of the exact binary value (ties to even), read back;
+    // locale-free and exact over the whole range of doubles.
+    if (!std::isfinite(x)) return x;
+    char buf[400];
+    const auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+    if (ec != std::errc()) return x;
+    double r = 0.0;
+    std::from_chars(buf, fin, r);
+    return r;
 }
+
+long long en_centavos(double x) { return std::llround(redondear2(x) * 100.0); }
 
 QString fmt_2dec(double x) { return con_decimales(x, 2); }
 
@@ -92,12 +104,15 @@ bool _es_decimal_parcial(const QString& texto) {
 }
 
 std::optional<double> parse_decimal(const QString& texto) {
-    static const QRegularExpression numero(
-        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString t = texto.trimmed();
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    QString t = texto.trimmed();
     if (!numero.match(t).hasMatch()) return std::nullopt;
-    const double x = std::strtod(t.toLatin1().constData(), nullptr);
-    if (!std::isfinite(x)) return std::nullopt;
+    if (t.startsWith('+')) t.remove(0, 1);  // from_chars takes no plus sign
+    const QByteArray b = t.toLatin1();
+    double x = 0.0;
+    const auto [fin, ec] = std::from_chars(b.constData(), b.constData() + b.size(), x);
+    if (ec != std::errc() || fin != b.constData() + b.size() || !std::isfinite(x)) return std::nullopt;
+    if (std::fabs(x) > NUMERO_MAXIMO) return std::nullopt;
     return x;
 }
 

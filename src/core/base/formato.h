@@ -8,8 +8,16 @@
 
 namespace pos {
 
+// What a shop can type or sell. Anything larger is a typing slip (or "1e308"), never a sale.
+inline constexpr double NUMERO_MAXIMO = 1e12;        // any number a field accepts
+inline constexpr double CANTIDAD_MAXIMA = 100000.0;  // units or kilos on one line
+inline constexpr double PRECIO_MAXIMO = 1e9;         // one unit price or amount
+
 // Nearest 2-decimal value of the stored double, exact ties to even (2.675 -> 2.67).
+// Locale-free and exact over the whole range of doubles; a non-finite value is returned as is.
 double redondear2(double x);
+// The amount in whole cents, for comparing money: never compare two sums of doubles.
+long long en_centavos(double x);
 
 // "$ 12.50": windows and the PDF ticket.
 QString fmt_moneda(double monto, const QString& simbolo = QStringLiteral("$"));
@@ -42,8 +50,9 @@ QString centrar(const QString& texto, int ancho);
 // "-" for a missing value in a window.
 QString o_guion(const QString& texto);
 
-// Strict number: the whole trimmed text must be a finite number written with
-// digits and an optional point (and sign). Commas, letters, "inf", "nan" are refused.
+// Strict number: the whole trimmed text must be a number written with digits and an
+// optional point (and sign), at most NUMERO_MAXIMO. Commas, exponents, letters, "inf",
+// "nan" are refused. The process locale plays no part.
 std::optional<double> parse_decimal(const QString& texto);
 // Whole number, surrounding blanks allowed.
 std::optional<long long> parse_entero(const QString& texto);

@@ -113,6 +113,11 @@ std::optional<CajaAbierta> caja_abierta_actual(Db& db) {
     return c;
 }
 
+bool caja_sigue_abierta(Db& db, int caja_id) {
+    return db.scalar(QStringLiteral("SELECT estado FROM cajas WHERE id = ?"), {caja_id}).toString() ==
+           QLatin1String(CAJA_ABIERTA);
+}
+
 int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
     Transaccion tx(db);
     db.exec(QStringLiteral("INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
@@ -158,13 +163,22 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     return r;
 }
 
-CierreCaja cerrar_caja(Db& db, int caja_id, const ResumenZ& resumen, double monto_declarado) {
+CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado) {
+    // Under the write lock: no sale can land between the summary and the closing, and a
+    // second till closing the same register finds it closed.
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    if (!caja_sigue_abierta(db, caja_id)) {
+        throw Rechazo(QStringLiteral("Caja ya cerrada"),
+                      QStringLiteral("La caja #%1 ya fue cerrada (quizás desde otra terminal).").arg(caja_id));
+    }
+    const auto resumen_actual = calcular_resumen_z(db, caja_id);
+    if (!resumen_actual) throw Rechazo(QStringLiteral("Error"), QStringLiteral("No se encontró la caja #%1.").arg(caja_id));
+    const ResumenZ& resumen = *resumen_actual;
     CierreCaja c;
     static_cast<ResumenZ&>(c) = resumen;
     c.monto_declarado = redondear2(monto_declarado);
     c.diferencia = redondear2(monto_declarado - resumen.efectivo_esperado);
 
-    Transaccion tx(db);
     db.exec(QStringLiteral(
                 "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, "
                 "ventas_tarjeta, ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, "

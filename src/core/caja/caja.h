@@ -92,13 +92,17 @@ void eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion)
 
 // The newest register still open, whoever opened it and on whichever till.
 std::optional<CajaAbierta> caja_abierta_actual(Db& db);
+// True while the register is in state ABIERTA.
+bool caja_sigue_abierta(Db& db, int caja_id);
 // Opens a register and commits; returns its id.
 int abrir_caja(Db& db, int cajero_id, double monto_apertura);
 
 std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id);
-// Records the closing and marks the register closed in one transaction; on any
-// failure nothing of it stays and the failure reaches the caller.
-CierreCaja cerrar_caja(Db& db, int caja_id, const ResumenZ& resumen, double monto_declarado);
+// Records the closing and marks the register closed in one transaction under the write
+// lock, with the summary computed inside it (a sale recorded while the closing window was
+// open is counted). A register no longer open is refused (Rechazo); on any failure
+// nothing of it stays and the failure reaches the caller.
+CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado);
 
 // The Z report for a 40-column roll; `ahora` is the closing time printed.
 QString construir_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config,

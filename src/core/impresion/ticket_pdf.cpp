@@ -279,8 +279,11 @@ void imprimir_pdf(const QString& pdf_path, OsServices& os) {
     if (!QFileInfo::exists(pdf_path)) {
         throw std::runtime_error(QStringLiteral("No existe el archivo %1").arg(pdf_path).toStdString());
     }
+    // A viewer that cannot start leaves the customer without a ticket: treated as a failure,
+    // so the caller falls back to the text ticket.
     if (!os.abrir_archivo(pdf_path)) {
-        log_line(QStringLiteral("No se pudo abrir el PDF: no se pudo iniciar el visor para %1").arg(pdf_path));
+        throw std::runtime_error(
+            QStringLiteral("no se pudo iniciar el visor de PDF para %1").arg(pdf_path).toStdString());
     }
 }
 

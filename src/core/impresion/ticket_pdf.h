@@ -55,7 +55,7 @@ QStringList _filas_items(const std::vector<ItemTicket>& items);
 _Ticket componer_ticket(const VentaData& venta_data);
 // Writes "ticket_{number}.pdf" into `output_dir` (created when missing); returns its path. Throws on failure.
 QString generar_ticket_pdf(const VentaData& venta_data, const QString& output_dir);
-// Opens the PDF in the desktop's viewer. A missing file throws; a viewer that cannot start is only logged.
+// Opens the PDF in the desktop's viewer. A missing file or a viewer that cannot start throws.
 void imprimir_pdf(const QString& pdf_path, OsServices& os);
 
 }  // namespace pos

@@ -43,7 +43,9 @@ QString siguiente_numero_comprobante(Db& db, const ConfigMap& config, const QStr
     const Numeracion n = numeracion_de(tipo);
     long long inicio = 1;
     if (!n.clave_proximo.isEmpty()) {
-        inicio = parse_entero(config_valor(config, n.clave_proximo, QStringLiteral("1"))).value_or(1);
+        // A starting point outside the numbering's range is a damaged setting: ignored.
+        const auto leido = parse_entero(config_valor(config, n.clave_proximo, QStringLiteral("1")));
+        if (leido && *leido >= 1 && *leido <= NUMERO_COMPROBANTE_MAXIMO) inicio = *leido;
     }
     long long candidato = 1;
     const QVariant ultimo = db.scalar(
@@ -57,7 +59,13 @@ QString siguiente_numero_comprobante(Db& db, const ConfigMap& config, const QStr
             throw std::runtime_error(
                 QStringLiteral("el último número de %1 no es un número entero: '%2'").arg(tipo, cola).toStdString());
         }
-        candidato = *numero + 1;
+        if (*numero >= NUMERO_COMPROBANTE_MAXIMO) {
+            throw Rechazo(QStringLiteral("Numeración agotada"),
+                          QStringLiteral("La numeración de %1 llegó a su máximo (%2). Revise la numeración en "
+                                         "Configuración; la venta no se registró.")
+                              .arg(tipo, texto));
+        }
+        candidato = std::max(1LL, *numero + 1);
     }
     return formatear_comprobante(prefijo_comprobante(config, tipo), std::max(candidato, inicio));
 }

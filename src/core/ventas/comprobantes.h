@@ -13,6 +13,10 @@ class Db;
 inline const QStringList TIPOS_COMPROBANTE = {QStringLiteral("TICKET FISCAL"), QStringLiteral("FACTURA A"),
                                               QStringLiteral("FACTURA B"), QStringLiteral("PRESUPUESTO")};
 
+// The largest sequence number a voucher may carry: twelve digits, far beyond any shop's
+// lifetime and far below where a 64-bit number would wrap and repeat.
+inline constexpr long long NUMERO_COMPROBANTE_MAXIMO = 999'999'999'999LL;
+
 // Prefix of a type: its setting when present, else the type's default.
 QString prefijo_comprobante(const ConfigMap& config, const QString& tipo);
 
@@ -20,8 +24,8 @@ QString prefijo_comprobante(const ConfigMap& config, const QString& tipo);
 QString formatear_comprobante(const QString& prefijo, long long numero);
 
 // Next number of a type: one more than the last recorded sale of that type,
-// never below the configured starting point. Throws on a failed query or an
-// unreadable last number.
+// never below the configured starting point (ignored when out of range). Throws on a
+// failed query or an unreadable last number; Rechazo when the numbering is exhausted.
 QString siguiente_numero_comprobante(Db& db, const ConfigMap& config, const QString& tipo);
 
 }  // namespace pos

@@ -3,6 +3,7 @@
 #include "core/ventas/comprobantes.h"
 #include "core/personas/cuentacorriente.h"
 #include "core/base/db.h"
+#include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
 #include "core/ventas/ventas_datos.h"
 #include "core/base/formato.h"
@@ -15,8 +16,11 @@
 namespace pos {
 
 std::optional<double> calcular_vuelto(double total, double efectivo, double tarjeta, double cta_cte) {
-    if (efectivo + tarjeta + cta_cte < total) return std::nullopt;
-    return std::max(0.0, efectivo - std::max(0.0, total - tarjeta - cta_cte));
+    // In whole cents: 3670.79 + 379.78 must pay 4050.57 exactly, which sums of doubles do not.
+    const long long t = en_centavos(total), e = en_centavos(efectivo), k = en_centavos(tarjeta),
+                    c = en_centavos(cta_cte);
+    if (e + k + c < t) return std::nullopt;
+    return static_cast<double>(std::max(0LL, e - std::max(0LL, t - k - c))) / 100.0;
 }
 
 RepartoPago repartir_pago(double total, double tarjeta, double cta_cte) {
@@ -79,10 +83,20 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
     const int cliente_id = v.cliente().id;
 
     Transaccion tx(db, Transaccion::Modo::inmediata);
+    // Another till may have closed this register since the sale began: a sale must
+    // never land in a register whose Z is already taken.
+    if (caja_id && !caja_sigue_abierta(db, *caja_id)) {
+        throw Rechazo(QStringLiteral("Caja cerrada"),
+                      QStringLiteral("La caja #%1 ya fue cerrada (quizás desde otra terminal). La venta no se "
+                                     "registró: abrí una caja nueva y volvé a cobrar.")
+                          .arg(*caja_id));
+    }
     VentaRegistrada r;
     try {
         r.nro_comprobante = siguiente_numero_comprobante(db, config, v.tipo_comprobante);
     } catch (const DbError&) {
+        throw;
+    } catch (const Rechazo&) {
         throw;
     } catch (const std::exception& e) {
         // An unreadable last number: the sale goes out with the number on screen.

@@ -1,7 +1,12 @@
 #include "ui/arranque/arranque.h"
 
 #include "ui/mostrador/pos_application.h"
+#include "core/base/log.h"
+#include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
+
+#include <QLabel>
+#include <QLocale>
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -10,6 +15,44 @@
 #include <cstdio>
 
 namespace pos {
+
+AplicacionSegura::AplicacionSegura(int& argc, char** argv) : QApplication(argc, argv) {
+    QLocale::setDefault(QLocale::c());
+}
+
+bool AplicacionSegura::notify(QObject* receptor, QEvent* evento) {
+    try {
+        return QApplication::notify(receptor, evento);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("Error no controlado: %1").arg(QString::fromUtf8(e.what())));
+        if (prompts_) {
+            prompts_->error(activeModalWidget(), QStringLiteral("Error inesperado"),
+                            QStringLiteral("Ocurrió un error y la operación no se completó:\n%1")
+                                .arg(QString::fromUtf8(e.what())));
+        }
+    } catch (...) {
+        log_line(QStringLiteral("Error no controlado de tipo desconocido"));
+        if (prompts_) {
+            prompts_->error(activeModalWidget(), QStringLiteral("Error inesperado"),
+                            QStringLiteral("Ocurrió un error y la operación no se completó."));
+        }
+    }
+    return false;
+}
+
+AvisoEspera::AvisoEspera(const QString& texto) : ventana_(std::make_unique<QLabel>(texto)) {
+    ventana_->setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    ventana_->setAlignment(Qt::AlignCenter);
+    ventana_->setFont(fuente(11));
+    ventana_->setMargin(20);
+    ventana_->setStyleSheet(QStringLiteral("background: #1A365D; color: white; border: 1px solid #2D3748;"));
+    ventana_->adjustSize();
+    centrar_en_pantalla(ventana_.get());
+    ventana_->show();
+    QApplication::processEvents();
+}
+
+AvisoEspera::~AvisoEspera() = default;
 
 void redirigir_salida(const QString& log_path) {
     const QByteArray ruta = log_path.toLocal8Bit();
@@ -21,7 +64,18 @@ void redirigir_salida(const QString& log_path) {
 int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts, OsServices& os) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setQuitOnLastWindowClosed(true);
-    POSApplication ventana(paths, prompts, os);
+    std::unique_ptr<POSApplication> ventana_ptr;
+    try {
+        AvisoEspera aviso(QStringLiteral("Abriendo la base de datos…\nSi otra caja la está usando, puede demorar unos segundos."));
+        ventana_ptr = std::make_unique<POSApplication>(paths, prompts, os);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo abrir el mostrador: %1").arg(QString::fromUtf8(e.what())));
+        prompts.error(nullptr, QStringLiteral("Error de base de datos"),
+                      QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2\n\nEl programa se cerrará.")
+                          .arg(paths.db_path, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    POSApplication& ventana = *ventana_ptr;
     ventana.show();
     QTimer::singleShot(100, &ventana, [&ventana] { ventana.iniciar_sesion_caja(); });
     ventana.iniciar_autofoco();

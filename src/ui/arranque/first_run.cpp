@@ -6,6 +6,7 @@
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
+#include "core/base/log.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
@@ -263,7 +264,31 @@ void _crear_directorios(const AppPaths& paths) {
 
 std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
     _crear_directorios(paths);
-    if (!QFileInfo::exists(paths.db_path)) {
+    if (paths.db_inalcanzable) {
+        prompts.error(nullptr, QStringLiteral("Base de datos no disponible"),
+                      QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1\n\n"
+                                     "Revisá que la carpeta compartida esté disponible y volvé a abrir el programa.")
+                          .arg(paths.db_path));
+        return 1;
+    }
+    RevisionBd revision;
+    try {
+        revision = revisar_archivo_bd(paths.db_path);
+    } catch (const std::exception& e) {
+        prompts.error(nullptr, QStringLiteral("Base de datos no disponible"),
+                      QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2")
+                          .arg(paths.db_path, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    if (revision.estado == EstadoArchivoBd::danado) {
+        prompts.error(nullptr, QStringLiteral("Base de datos dañada"),
+                      QStringLiteral("El archivo de la base de datos está dañado y no se puede usar:\n%1\n(%2)\n\n"
+                                     "No se modificó. Restaurá una copia de seguridad (carpeta %3) o consultá con "
+                                     "soporte técnico.")
+                          .arg(paths.db_path, revision.detalle, paths.backups_dir));
+        return 1;
+    }
+    if (revision.estado == EstadoArchivoBd::nuevo) {
         try {
             _crear_bd_vacia(paths.db_path);
         } catch (const std::exception& e) {
@@ -273,7 +298,18 @@ std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
             return 1;
         }
     }
-    if (_negocio_configurado(paths.db_path)) return std::nullopt;
+    try {
+        if (_negocio_configurado(paths.db_path)) return std::nullopt;
+        if (_hay_cajeros(paths.db_path)) {
+            // A shop in use without a business name: the counter opens; the name can be set in Configuración.
+            log_line(QStringLiteral("La base ya tiene cajeros pero no tiene nombre de comercio: no se abre el asistente."));
+            return std::nullopt;
+        }
+    } catch (const std::exception& e) {
+        prompts.error(nullptr, QStringLiteral("Error de base de datos"),
+                      QStringLiteral("No se pudo leer la configuración del comercio:\n%1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
     AsistenteInicial asistente(paths.db_path, prompts);
     if (asistente.run() == AsistenteInicial::Resultado::Salir) return 0;
     return std::nullopt;

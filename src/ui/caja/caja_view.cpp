@@ -2,6 +2,7 @@
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
+#include "core/base/log.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
 
@@ -201,7 +202,14 @@ bool LoginCajeroDialog::_confirmar() {
         prompts_.warning(this, atencion, QStringLiteral("Ingrese el PIN."));
         return false;
     }
-    const auto cajero = verificar_cajero(db_, cajero_combo->currentData().toInt(), texto.texto());
+    std::optional<Cajero> cajero;
+    try {
+        cajero = verificar_cajero(db_, cajero_combo->currentData().toInt(), texto.texto());
+    } catch (const std::exception& e) {
+        informar_error(prompts_, this, QStringLiteral("Error de Base de Datos"),
+                       QStringLiteral("No se pudo verificar el PIN"), e);
+        return false;
+    }
     if (!cajero) {
         prompts_.error(this, QStringLiteral("Acceso denegado"), QStringLiteral("PIN incorrecto."));
         texto.set({});
@@ -354,6 +362,38 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     declarado_entry->setFocus();
 }
 
+bool CierreCajaWindow::refrescar_resumen() {
+    std::optional<ResumenZ> actual;
+    try {
+        actual = calcular_resumen_z(db_, caja_id_);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo releer el resumen Z: %1").arg(QString::fromUtf8(e.what())));
+        return false;  // the closing recomputes it under the lock anyway
+    }
+    if (!actual || (actual->cant_tickets == resumen->cant_tickets &&
+                    en_centavos(actual->total_ventas) == en_centavos(resumen->total_ventas) &&
+                    en_centavos(actual->efectivo_esperado) == en_centavos(resumen->efectivo_esperado))) {
+        return false;
+    }
+    resumen = actual;
+    const QString simbolo = simbolo_moneda(config_);
+    auto dinero = [&](double x) { return simbolo + ' ' + fmt_2dec(x); };
+    const std::pair<const char*, QString> valores[] = {
+        {"Efectivo", dinero(resumen->ventas_efectivo)},
+        {"Tarjeta", dinero(resumen->ventas_tarjeta)},
+        {"TOTAL VENTAS", dinero(resumen->total_ventas)},
+        {"Cantidad de tickets", QString::number(resumen->cant_tickets)},
+        {"Monto de apertura", dinero(resumen->monto_apertura)},
+        {"+ Ventas en efectivo", dinero(resumen->ventas_efectivo)},
+        {"= Efectivo esperado", dinero(resumen->efectivo_esperado)},
+    };
+    for (const auto& [rotulo, valor] : valores) {
+        if (auto* l = findChild<QLabel*>(QStringLiteral("valor_") + QString::fromUtf8(rotulo))) l->setText(valor);
+    }
+    actualizar_diferencia();
+    return true;
+}
+
 void CierreCajaWindow::actualizar_diferencia() {
     const auto declarado = parse_decimal_o_cero(declarado_entry->text());
     const QString simbolo = simbolo_moneda(config_);
@@ -382,6 +422,12 @@ bool CierreCajaWindow::cerrar() {
         prompts_.error(this, QStringLiteral("Error"), QStringLiteral("Ingrese el efectivo declarado."));
         return false;
     }
+    if (refrescar_resumen()) {
+        prompts_.warning(this, QStringLiteral("Resumen actualizado"),
+                         QStringLiteral("Se registraron ventas mientras esta ventana estaba abierta. El resumen se "
+                                        "actualizó: revisá el efectivo declarado antes de cerrar."));
+        return false;
+    }
     if (!prompts_.ask_yes_no(this, QStringLiteral("Confirmar cierre"),
                              QStringLiteral("Se cerrará la caja actual y no podrá registrar más ventas hasta abrir "
                                             "una nueva. ¿Continuar?"))) {
@@ -389,10 +435,9 @@ bool CierreCajaWindow::cerrar() {
     }
     CierreCaja cierre;
     try {
-        cierre = cerrar_caja(db_, caja_id_, *resumen, *declarado);
+        cierre = cerrar_caja(db_, caja_id_, *declarado);
     } catch (const std::exception& e) {
-        prompts_.error(this, QStringLiteral("Error al cerrar caja"),
-                       QStringLiteral("No se pudo cerrar la caja: %1").arg(QString::fromUtf8(e.what())));
+        informar_error(prompts_, this, QStringLiteral("Error al cerrar caja"), QStringLiteral("No se pudo cerrar la caja"), e);
         return false;
     }
     std::optional<QString> ruta;

@@ -122,6 +122,9 @@ public:
     CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors, Prompts& prompts, const ConfigMap& config,
                      int caja_id, const QString& base_dir, OnClosed on_closed);
     void actualizar_diferencia();
+    // Reads the register's summary again; true (and the figures on screen updated) when
+    // sales arrived since the window opened.
+    bool refrescar_resumen();
     bool cerrar();
 
     QLineEdit* declarado_entry = nullptr;

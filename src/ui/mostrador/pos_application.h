@@ -149,6 +149,7 @@ private:
     void crear_barra_estado();
     void create_department_buttons(QGroupBox* parent);
     void pedir_ajuste_global(bool descuento);
+    void retomar_si_la_caja_se_cerro();
     // An opener for an area that is not built yet.
     QWidget* en_desarrollo(const QString& nombre);
 

@@ -11,10 +11,17 @@
 namespace pos {
 
 void POSApplication::iniciar_sesion_caja() {
-    auto* login = new LoginCajeroDialog(
-        this, conn(), colors_, prompts_, [this](const Cajero& cajero) { _on_login(cajero); },
-        [this] { close(); });  // no login, no program
-    login->show();
+    try {
+        auto* login = new LoginCajeroDialog(
+            this, conn(), colors_, prompts_, [this](const Cajero& cajero) { _on_login(cajero); },
+            [this] { close(); });  // no login, no program
+        login->show();
+    } catch (const std::exception& e) {
+        // Without the cashier list nobody can log in: say why, then end as a cancelled login does.
+        informar_error(prompts_, this, QStringLiteral("Error de Base de Datos"),
+                       QStringLiteral("No se pudo leer la lista de cajeros"), e);
+        close();
+    }
 }
 
 void POSApplication::_on_login(const Cajero& cajero) {

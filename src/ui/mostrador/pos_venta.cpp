@@ -45,6 +45,12 @@ void POSApplication::search_and_add_item() {
         qty_entry->setFocus();
         return;
     }
+    if (*cantidad > CANTIDAD_MAXIMA) {
+        prompts_.error(this, QStringLiteral("Error de Cantidad"),
+                       QStringLiteral("La cantidad no puede superar %1.").arg(fmt_cantidad(CANTIDAD_MAXIMA)));
+        qty_entry->setFocus();
+        return;
+    }
     try {
         const auto articulo = buscar_articulo_por_codigo(*conn_, codigo);
         if (!articulo) {
@@ -177,7 +183,7 @@ void POSApplication::change_quantity() {
     }
     const auto cantidad = prompts_.ask_decimal(this, QStringLiteral("Cambiar Cantidad"),
                                                QStringLiteral("Nueva cantidad para '%1':").arg(linea.descripcion),
-                                               linea.cantidad, 0.01, std::nullopt);
+                                               linea.cantidad, 0.01, CANTIDAD_MAXIMA);
     if (cantidad) {
         if (*cantidad > stock) {
             prompts_.warning(this, STOCK_INSUFICIENTE,
@@ -196,7 +202,7 @@ void POSApplication::change_price() {
     const LineaCarrito linea = *venta_.carrito.linea(*id);
     const auto precio = prompts_.ask_decimal(this, QStringLiteral("Cambiar Precio"),
                                              QStringLiteral("Nuevo precio unitario para '%1':").arg(linea.descripcion),
-                                             linea.precio_unitario, 0.0, std::nullopt);
+                                             linea.precio_unitario, 0.0, PRECIO_MAXIMO);
     if (precio) {
         venta_.carrito.cambiar_precio(*id, *precio);
         update_cart_view();
@@ -270,8 +276,24 @@ std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago)
     } catch (const std::exception& e) {
         informar_error(prompts_, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
                        QStringLiteral("Error crítico de DB"), QStringLiteral("No se pudo guardar la venta"), e);
+        retomar_si_la_caja_se_cerro();
         return std::nullopt;
     }
+}
+
+void POSApplication::retomar_si_la_caja_se_cerro() {
+    if (!sesion_.caja_id()) return;
+    try {
+        if (caja_sigue_abierta(*conn_, *sesion_.caja_id())) return;
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo verificar la caja: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    // Another till closed our register: the cart stays, and the cashier takes the register
+    // now open or opens a new one before charging again.
+    sesion_.caja_cerrada();
+    actualizar_barra_estado_caja();
+    _verificar_apertura_caja();
 }
 
 // ---------------------------------------------------------------- tickets
@@ -308,6 +330,7 @@ void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
         return;
     } catch (const std::exception& e) {
         error_pdf = QString::fromUtf8(e.what());
+        log_line(QStringLiteral("Ticket PDF no disponible, se emite el ticket de texto: %1").arg(error_pdf));
     }
     try {
         if (const auto txt = generar_ticket_txt(venta)) imprimir_ticket(*txt);

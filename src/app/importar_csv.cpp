@@ -1,0 +1,84 @@
+// tolvane-importar-csv ARCHIVO.csv: loads articles from a CSV file into the
+// shop's database without opening the program's windows.
+//
+// The database is found and prepared as the program does it: the folder of the
+// executable, its pos_config.ini, an empty database created from the base
+// schema when there is none, then the start-up steps. The summary goes to
+// standard output; a file that cannot be imported at all is reported on
+// standard error.
+//
+// Exit status: 0 imported, every row accepted; 3 imported, some rows rejected
+// (listed in the summary); 1 nothing imported (unreadable or non-UTF-8 file,
+// empty file or missing columns, database failure); 2 wrong arguments.
+
+#include "core/base/app_paths.h"
+#include "core/catalogo/csv_import.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void escribir(std::FILE* f, const QString& texto) {
+    const QByteArray bytes = (texto + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
+    std::fflush(f);
+}
+
+int no_importado(const QString& mensaje) {
+    escribir(stderr, QStringLiteral("La importación no se realizó.\n\n") + mensaje);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        escribir(stderr, QStringLiteral("Uso: tolvane-importar-csv ARCHIVO.csv"));
+        return 2;
+    }
+
+    QString texto;
+    try {
+        texto = pos::leer_archivo_csv(args[1]);
+    } catch (const pos::ErrorLecturaCsv& e) {
+        if (e.tipo() == pos::ErrorLecturaCsv::Tipo::Codificacion)
+            return no_importado(QString::fromUtf8(pos::TEXTO_CODIFICACION_INVALIDA));
+        return no_importado(QStringLiteral("No se pudo leer el archivo:\n%1").arg(e.detalle()));
+    }
+
+    const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
+    // The same checks as the program's start-up: never a stale local file, never a damaged one.
+    if (paths.db_inalcanzable) {
+        return no_importado(QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1")
+                                .arg(paths.db_path));
+    }
+    try {
+        const pos::RevisionBd revision = pos::revisar_archivo_bd(paths.db_path);
+        if (revision.estado == pos::EstadoArchivoBd::danado) {
+            return no_importado(QStringLiteral("El archivo de la base de datos está dañado y no se modificó:\n%1\n(%2)")
+                                    .arg(paths.db_path, revision.detalle));
+        }
+        if (revision.estado == pos::EstadoArchivoBd::nuevo) pos::_crear_bd_vacia(paths.db_path);
+    } catch (const std::exception& e) {
+        return no_importado(QStringLiteral("No se pudo abrir la base de datos:\n%1").arg(QString::fromUtf8(e.what())));
+    }
+
+    try {
+        pos::Db conn(paths.db_path);
+        pos::ejecutar_pasos_arranque(conn, pos::pin_supervisor_instalacion(paths.app_dir));
+        const pos::ResultadoImport res = pos::importar_csv_texto(conn, texto);
+        escribir(stdout, res.resumen_texto());
+        return res.errores.empty() ? 0 : 3;
+    } catch (const pos::ErrorImportCsv& e) {
+        return no_importado(e.mensaje());
+    } catch (const pos::DbError& e) {
+        return no_importado(QStringLiteral("Error de base de datos: %1").arg(QString::fromUtf8(e.what())));
+    }
+}

@@ -1,0 +1,668 @@
+#include "core/catalogo/csv_import.h"
+
+#include "core/base/archivos.h"
+#include "core/base/db.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace pos {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// SQL of the import. Every value is bound; the article statements share their
+// numbering: ?1..?11 are the values, ?12 the article id (update) or the
+// barcode (insert).
+
+const char* const SQL_BUSCAR_ARTICULO = "SELECT id FROM articulos WHERE codigo_barras = ?1";
+
+const char* const SQL_ACTUALIZAR_ARTICULO =
+    "UPDATE articulos SET codigo = ?1, descripcion = ?2, precio_costo = ?3, precio_unitario = ?4, "
+    "stock = ?5, stock_minimo = ?6, departamento_id = ?7, proveedor_id = ?8, fecha_vencimiento = ?9, "
+    "precio_lista2 = ?10, precio_lista3 = ?11 WHERE id = ?12";
+
+const char* const SQL_INSERTAR_ARTICULO =
+    "INSERT INTO articulos (codigo, descripcion, precio_costo, precio_unitario, stock, stock_minimo, "
+    "departamento_id, proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, codigo_barras) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+// Names compare as SQLite's NOCASE does (ASCII letters only); the oldest row wins.
+const char* const SQL_BUSCAR_DEPARTAMENTO =
+    "SELECT id FROM departamentos WHERE nombre = ?1 COLLATE NOCASE ORDER BY id LIMIT 1";
+const char* const SQL_INSERTAR_DEPARTAMENTO = "INSERT INTO departamentos (nombre) VALUES (?1)";
+
+const char* const SQL_BUSCAR_PROVEEDOR =
+    "SELECT id FROM proveedores WHERE nombre = ?1 COLLATE NOCASE ORDER BY id LIMIT 1";
+const char* const SQL_INSERTAR_PROVEEDOR = "INSERT INTO proveedores (nombre) VALUES (?1)";
+
+// Page cache for the length of one import: a large catalogue then stays in
+// memory until the commit instead of spilling pages (and syncing the journal)
+// half-way. Negative sizes are KiB.
+const char* const SQL_LEER_CACHE = "PRAGMA cache_size";
+const char* const SQL_CACHE_IMPORTACION = "PRAGMA cache_size = -65536";
+const char* const SQL_FIJAR_CACHE = "PRAGMA cache_size = %lld";
+
+// ---------------------------------------------------------------------------
+// Import columns and the header names that reach them.
+
+enum Columna {
+    C_CODIGO_BARRAS,
+    C_CODIGO,
+    C_DESCRIPCION,
+    C_PRECIO_UNITARIO,
+    C_PRECIO_COSTO,
+    C_STOCK,
+    C_STOCK_MINIMO,
+    C_PRECIO_LISTA2,
+    C_PRECIO_LISTA3,
+    C_FECHA_VENCIMIENTO,
+    C_DEPARTAMENTO,
+    C_PROVEEDOR,
+    N_COLUMNAS
+};
+
+struct Alias {
+    const char* nombre;
+    Columna columna;
+};
+
+const Alias _ALIASES[] = {
+    {"codigo_barras", C_CODIGO_BARRAS},     {"codigo_de_barras", C_CODIGO_BARRAS},
+    {"cod_barras", C_CODIGO_BARRAS},        {"codigobarras", C_CODIGO_BARRAS},
+    {"ean", C_CODIGO_BARRAS},               {"codigo", C_CODIGO},
+    {"codigo_interno", C_CODIGO},           {"cod_interno", C_CODIGO},
+    {"cod", C_CODIGO},                      {"descripcion", C_DESCRIPCION},
+    {"detalle", C_DESCRIPCION},             {"nombre", C_DESCRIPCION},
+    {"precio_unitario", C_PRECIO_UNITARIO}, {"precio", C_PRECIO_UNITARIO},
+    {"precio_venta", C_PRECIO_UNITARIO},    {"precio_costo", C_PRECIO_COSTO},
+    {"costo", C_PRECIO_COSTO},              {"stock", C_STOCK},
+    {"stock_minimo", C_STOCK_MINIMO},       {"stock_min", C_STOCK_MINIMO},
+    {"precio_lista2", C_PRECIO_LISTA2},     {"precio_lista_2", C_PRECIO_LISTA2},
+    {"lista2", C_PRECIO_LISTA2},            {"precio_lista3", C_PRECIO_LISTA3},
+    {"precio_lista_3", C_PRECIO_LISTA3},    {"lista3", C_PRECIO_LISTA3},
+    {"fecha_vencimiento", C_FECHA_VENCIMIENTO}, {"vencimiento", C_FECHA_VENCIMIENTO},
+    {"venc", C_FECHA_VENCIMIENTO},          {"departamento", C_DEPARTAMENTO},
+    {"rubro", C_DEPARTAMENTO},              {"categoria", C_DEPARTAMENTO},
+    {"proveedor", C_PROVEEDOR},
+};
+
+// Required columns, in the order a missing one is listed.
+const Columna OBLIGATORIAS[] = {C_CODIGO_BARRAS, C_CODIGO, C_DESCRIPCION, C_PRECIO_UNITARIO};
+const char* const NOMBRES_OBLIGATORIAS[] = {"codigo_barras", "codigo", "descripcion", "precio_unitario"};
+
+// The optional numbers, in the order they are parsed and then checked for sign,
+// with the words a reason uses for each.
+const Columna NUMEROS_OPCIONALES[] = {C_PRECIO_COSTO, C_STOCK, C_STOCK_MINIMO, C_PRECIO_LISTA2, C_PRECIO_LISTA3};
+const char* const NOMBRES_NUMEROS[] = {"precio de costo", "stock", "stock mínimo", "precio lista 2", "precio lista 3"};
+
+const char* const EJEMPLO_PLANTILLA[] = {"7790001112223", "A001", "Yerba Mate 1kg", "2500", "1800", "24", "6",
+                                         "2650", "2800", "2027-05-31", "Almacén", "Distribuidora del Norte"};
+
+// ---------------------------------------------------------------------------
+// CSV records: ";" between fields, '"' quoting (";", line breaks and doubled
+// quotes inside), records ended by LF, CR LF or a lone CR. A quote that opens
+// a field is quoting; anywhere else it is an ordinary character, and text
+// after a closing quote is kept as it is up to the next separator.
+
+struct Tabla {
+    std::string datos;                 // unquoted contents of every field, back to back
+    std::vector<size_t> fin_campo;     // end of each field in `datos`
+    std::vector<size_t> primer_campo;  // first field of each record, plus one past the last
+
+    size_t registros() const { return primer_campo.size() - 1; }
+    size_t campos(size_t r) const { return primer_campo[r + 1] - primer_campo[r]; }
+    std::string_view campo(size_t r, size_t i) const {
+        const size_t k = primer_campo[r] + i;
+        const size_t ini = k == 0 ? 0 : fin_campo[k - 1];
+        return std::string_view(datos).substr(ini, fin_campo[k] - ini);
+    }
+};
+
+Tabla parsear(std::string_view t) {
+    Tabla tb;
+    tb.datos.reserve(t.size());
+    const size_t n = t.size();
+    size_t i = 0;
+    while (i < n) {
+        tb.primer_campo.push_back(tb.fin_campo.size());
+        // A line with nothing on it is a record without cells.
+        if (t[i] == '\n') {
+            ++i;
+            continue;
+        }
+        if (t[i] == '\r') {
+            ++i;
+            if (i < n && t[i] == '\n') ++i;
+            continue;
+        }
+        for (;;) {
+            if (i < n && t[i] == '"') {
+                ++i;
+                for (;;) {
+                    const size_t q = t.find('"', i);
+                    if (q == std::string_view::npos) {
+                        throw ErrorImportCsv(
+                            QStringLiteral("El archivo tiene comillas sin cerrar a partir de la línea %1.")
+                                .arg(tb.primer_campo.size()));
+                    }
+                    tb.datos.append(t.data() + i, q - i);
+                    i = q + 1;
+                    if (i < n && t[i] == '"') {
+                        tb.datos += '"';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            const size_t ini = i;
+            while (i < n && t[i] != ';' && t[i] != '\n' && t[i] != '\r') ++i;
+            tb.datos.append(t.data() + ini, i - ini);
+            tb.fin_campo.push_back(tb.datos.size());
+            if (i >= n) break;
+            const char c = t[i++];
+            if (c == ';') continue;
+            if (c == '\r' && i < n && t[i] == '\n') ++i;
+            break;
+        }
+    }
+    tb.primer_campo.push_back(tb.fin_campo.size());
+    return tb;
+}
+
+// ---------------------------------------------------------------------------
+// Cells as UTF-8 bytes.
+
+// Code point at the start of `s` and its length in bytes; a broken sequence
+// reads as one non-blank byte.
+std::pair<char32_t, size_t> primer_caracter(std::string_view s) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    size_t largo = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (largo == 0 || largo > s.size()) return {0xFFFD, 1};
+    char32_t cp = largo == 1 ? b : b & (0x7F >> largo);
+    for (size_t k = 1; k < largo; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+    return {cp, largo};
+}
+
+std::pair<char32_t, size_t> ultimo_caracter(std::string_view s) {
+    size_t ini = s.size() - 1;
+    while (ini > 0 && s.size() - ini < 4 && (static_cast<unsigned char>(s[ini]) & 0xC0) == 0x80) --ini;
+    const auto [cp, largo] = primer_caracter(s.substr(ini));
+    if (ini + largo != s.size()) return {0xFFFD, 1};
+    return {cp, largo};
+}
+
+bool es_blanco(char32_t cp) { return cp == ' ' || (cp >= '\t' && cp <= '\r') || (cp > 0x7F && QChar::isSpace(cp)); }
+
+// Blanks (Unicode white space, as QString::trimmed) removed at both ends.
+std::string_view recortar(std::string_view s) {
+    while (!s.empty()) {
+        const auto [cp, largo] = primer_caracter(s);
+        if (!es_blanco(cp)) break;
+        s.remove_prefix(largo);
+    }
+    while (!s.empty()) {
+        const auto [cp, largo] = ultimo_caracter(s);
+        if (!es_blanco(cp)) break;
+        s.remove_suffix(largo);
+    }
+    return s;
+}
+
+QString a_qstring(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool es_digito(char c) { return c >= '0' && c <= '9'; }
+
+// A number cell: blank is 0; a comma counts as the decimal point; otherwise
+// digits with an optional sign, point and exponent, finite. nullopt when the
+// cell is not such a number.
+std::optional<double> _parse_decimal(std::string_view celda, std::string& tmp) {
+    const std::string_view s = recortar(celda);
+    if (s.empty()) return 0.0;
+    tmp.assign(s);
+    for (char& c : tmp)
+        if (c == ',') c = '.';
+    size_t i = 0;
+    const size_t n = tmp.size();
+    if (tmp[i] == '+' || tmp[i] == '-') ++i;
+    const size_t inicio_numero = tmp[0] == '+' ? 1 : 0;
+    size_t digitos = 0;
+    while (i < n && es_digito(tmp[i])) ++i, ++digitos;
+    if (i < n && tmp[i] == '.') {
+        ++i;
+        while (i < n && es_digito(tmp[i])) ++i, ++digitos;
+    }
+    if (digitos == 0) return std::nullopt;
+    if (i < n && (tmp[i] == 'e' || tmp[i] == 'E')) {
+        ++i;
+        if (i < n && (tmp[i] == '+' || tmp[i] == '-')) ++i;
+        size_t exp = 0;
+        while (i < n && es_digito(tmp[i])) ++i, ++exp;
+        if (exp == 0) return std::nullopt;
+    }
+    if (i != n) return std::nullopt;
+    double x = 0;
+    const char* ini = tmp.data() + inicio_numero;
+    const auto [fin, ec] = std::from_chars(ini, tmp.data() + n, x, std::chars_format::general);
+    if (ec != std::errc() || fin != tmp.data() + n || !std::isfinite(x)) return std::nullopt;
+    return x + 0.0;  // no negative zero
+}
+
+// An expiry cell: blank is no expiry (`fecha` empty); otherwise "AAAA-MM-DD"
+// naming a real calendar day, kept as written once trimmed. False when bad.
+bool _validar_fecha(std::string_view celda, std::optional<std::string_view>& fecha) {
+    const std::string_view s = recortar(celda);
+    fecha.reset();
+    if (s.empty()) return true;
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (size_t k : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!es_digito(s[k])) return false;
+    auto numero = [&](size_t ini, size_t largo) {
+        int v = 0;
+        for (size_t k = ini; k < ini + largo; ++k) v = v * 10 + (s[k] - '0');
+        return v;
+    };
+    if (!QDate(numero(0, 4), numero(5, 2), numero(8, 2)).isValid()) return false;
+    fecha = s;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// A prepared statement kept for the whole import and reset between rows.
+
+class Sentencia {
+public:
+    Sentencia(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK) fallar();
+    }
+    ~Sentencia() { sqlite3_finalize(st_); }
+    Sentencia(const Sentencia&) = delete;
+    Sentencia& operator=(const Sentencia&) = delete;
+
+    Sentencia& preparar() {
+        sqlite3_reset(st_);
+        return *this;
+    }
+    void texto(int i, std::string_view v) {
+        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void texto_o_nulo(int i, const std::optional<std::string_view>& v) {
+        if (v) texto(i, *v);
+        else sqlite3_bind_null(st_, i);
+    }
+    void real(int i, double v) { sqlite3_bind_double(st_, i, v); }
+    void entero(int i, long long v) { sqlite3_bind_int64(st_, i, v); }
+    void entero_o_nulo(int i, const std::optional<long long>& v) {
+        if (v) entero(i, *v);
+        else sqlite3_bind_null(st_, i);
+    }
+    // One step: true with a row to read, false when done. Throws DbError.
+    bool paso() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fallar();
+    }
+    long long columna_entero(int i) { return sqlite3_column_int64(st_, i); }
+    // The first column of the first row, if there is one.
+    std::optional<long long> id() {
+        std::optional<long long> r;
+        if (paso()) r = columna_entero(0);
+        sqlite3_reset(st_);
+        return r;
+    }
+
+private:
+    [[noreturn]] void fallar() {
+        const int codigo = sqlite3_extended_errcode(db_);
+        const std::string mensaje = sqlite3_errmsg(db_);
+        if (st_) sqlite3_reset(st_);
+        throw DbError(mensaje, codigo);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// Raises the connection's page cache for one import and puts it back after.
+class CacheAmpliada {
+public:
+    explicit CacheAmpliada(sqlite3* db) : db_(db) {
+        Sentencia leer(db, SQL_LEER_CACHE);
+        if (leer.paso()) previa_ = leer.columna_entero(0);
+        sqlite3_exec(db_, SQL_CACHE_IMPORTACION, nullptr, nullptr, nullptr);
+    }
+    ~CacheAmpliada() {
+        if (!previa_) return;
+        char sql[64];
+        std::snprintf(sql, sizeof sql, SQL_FIJAR_CACHE, *previa_);
+        sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    }
+    CacheAmpliada(const CacheAmpliada&) = delete;
+    CacheAmpliada& operator=(const CacheAmpliada&) = delete;
+
+private:
+    sqlite3* db_;
+    std::optional<long long> previa_;
+};
+
+// Department or supplier by name, created when missing. Two caches for one
+// import: the exact text seen in the file, and the lower-cased name.
+class Resolutor {
+public:
+    Resolutor(sqlite3* db, const char* sql_buscar, const char* sql_insertar, int& creados)
+        : db_(db), buscar_(db, sql_buscar), insertar_(db, sql_insertar), creados_(creados) {}
+
+    std::optional<long long> resolver(std::string_view celda) {
+        const std::string_view nombre = recortar(celda);
+        if (nombre.empty()) return std::nullopt;
+        if (const auto it = exacto_.find(nombre); it != exacto_.end()) return it->second;
+
+        const QString minusculas = a_qstring(nombre).toLower();
+        long long id;
+        if (const auto it = por_minusculas_.constFind(minusculas); it != por_minusculas_.constEnd()) {
+            id = it.value();
+        } else {
+            buscar_.preparar().texto(1, nombre);
+            if (const auto hallado = buscar_.id()) {
+                id = *hallado;
+            } else {
+                insertar_.preparar().texto(1, nombre);
+                insertar_.paso();
+                id = sqlite3_last_insert_rowid(db_);
+                ++creados_;
+            }
+            por_minusculas_.insert(minusculas, id);
+        }
+        exacto_.emplace(std::string(nombre), id);
+        return id;
+    }
+
+private:
+    sqlite3* db_;
+    Sentencia buscar_;
+    Sentencia insertar_;
+    int& creados_;
+    struct HashTexto {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, long long, HashTexto, std::equal_to<>> exacto_;
+    QHash<QString, long long> por_minusculas_;
+};
+
+QString comillas(std::string_view s) { return QLatin1Char('\'') + a_qstring(s) + QLatin1Char('\''); }
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
+bool utf8_valido(const QByteArray& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const size_t n = static_cast<size_t>(bytes.size());
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t largo;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) largo = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) largo = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) largo = 4, cp = c & 0x07;
+        else return false;
+        if (n - i < largo) return false;
+        for (size_t k = 1; k < largo; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (largo == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+        if (largo == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+        i += largo;
+    }
+    return true;
+}
+
+QByteArray sin_bom(const QString& texto) {
+    return (texto.startsWith(QChar(0xFEFF)) ? texto.mid(1) : texto).toUtf8();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+QString _normalizar_encabezado(const QString& celda) {
+    // Composed form first, so an accent typed as a separate mark is dropped too.
+    QString s = celda.normalized(QString::NormalizationForm_C).trimmed().toLower();
+    for (QChar& c : s) {
+        switch (c.unicode()) {
+        case 0xE1: c = QLatin1Char('a'); break;
+        case 0xE9: c = QLatin1Char('e'); break;
+        case 0xED: c = QLatin1Char('i'); break;
+        case 0xF3: c = QLatin1Char('o'); break;
+        case 0xFA:
+        case 0xFC: c = QLatin1Char('u'); break;
+        case 0xF1: c = QLatin1Char('n'); break;
+        case '-':
+        case '_': c = QLatin1Char(' '); break;
+        default: break;
+        }
+    }
+    return s.simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+std::vector<QStringList> _parsear_csv(const QString& texto) {
+    const QByteArray bytes = sin_bom(texto);
+    const Tabla tb = parsear(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    std::vector<QStringList> registros;
+    for (size_t r = 0; r < tb.registros(); ++r) {
+        QStringList celdas;
+        for (size_t i = 0; i < tb.campos(r); ++i) celdas << a_qstring(tb.campo(r, i));
+        registros.push_back(celdas);
+    }
+    return registros;
+}
+
+ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
+    // _leer_filas: the whole file is read and its header checked before any write.
+    const QByteArray bytes = sin_bom(texto);
+    const Tabla tb = parsear(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (tb.registros() == 0) throw ErrorImportCsv(QStringLiteral("El archivo está vacío."));
+
+    int posicion[N_COLUMNAS];
+    std::fill(std::begin(posicion), std::end(posicion), -1);
+    for (size_t i = 0; i < tb.campos(0); ++i) {
+        const QString nombre = _normalizar_encabezado(a_qstring(tb.campo(0, i)));
+        for (const Alias& a : _ALIASES) {
+            if (nombre == QLatin1String(a.nombre)) posicion[a.columna] = static_cast<int>(i);  // rightmost wins
+        }
+    }
+    QStringList faltan;
+    for (size_t k = 0; k < std::size(OBLIGATORIAS); ++k) {
+        if (posicion[OBLIGATORIAS[k]] < 0) faltan << QLatin1String(NOMBRES_OBLIGATORIAS[k]);
+    }
+    if (!faltan.isEmpty()) {
+        throw ErrorImportCsv(
+            QStringLiteral("Faltan columnas obligatorias en el encabezado: %1.").arg(faltan.join(QStringLiteral(", "))));
+    }
+
+    ResultadoImport res;
+    sqlite3* h = conn.handle();
+    const CacheAmpliada cache(h);
+    conn.begin_immediate();
+    Transaccion tx(conn);
+
+    Sentencia buscar(h, SQL_BUSCAR_ARTICULO);
+    Sentencia actualizar(h, SQL_ACTUALIZAR_ARTICULO);
+    Sentencia insertar(h, SQL_INSERTAR_ARTICULO);
+    Resolutor deptos(h, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
+    Resolutor provs(h, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
+
+    std::string tmp;
+    for (size_t r = 1; r < tb.registros(); ++r) {
+        const int linea = static_cast<int>(r + 1);
+        const size_t n = tb.campos(r);
+        auto celda = [&](Columna c) -> std::string_view {
+            const int p = posicion[c];
+            return p >= 0 && static_cast<size_t>(p) < n ? tb.campo(r, static_cast<size_t>(p)) : std::string_view();
+        };
+        auto rechazar = [&](const QString& motivo) { res.errores.emplace_back(linea, motivo); };
+
+        bool vacia = true;
+        for (size_t i = 0; i < n && vacia; ++i) vacia = recortar(tb.campo(r, i)).empty();
+        if (vacia) continue;
+
+        const std::string_view barras = recortar(celda(C_CODIGO_BARRAS));
+        const std::string_view codigo = recortar(celda(C_CODIGO));
+        const std::string_view descripcion = recortar(celda(C_DESCRIPCION));
+        if (barras.empty()) {
+            rechazar(QStringLiteral("falta el código de barras"));
+            continue;
+        }
+        if (codigo.empty()) {
+            rechazar(QStringLiteral("falta el código interno"));
+            continue;
+        }
+        if (descripcion.empty()) {
+            rechazar(QStringLiteral("falta la descripción"));
+            continue;
+        }
+
+        const auto precio = _parse_decimal(celda(C_PRECIO_UNITARIO), tmp);
+        if (!precio) {
+            rechazar(QStringLiteral("el precio unitario %1 no es un número válido")
+                         .arg(comillas(recortar(celda(C_PRECIO_UNITARIO)))));
+            continue;
+        }
+        if (!(*precio > 0)) {
+            rechazar(QStringLiteral("el precio unitario debe ser mayor a 0"));
+            continue;
+        }
+
+        double numeros[std::size(NUMEROS_OPCIONALES)] = {};
+        bool ok = true;
+        for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
+            const auto v = _parse_decimal(celda(NUMEROS_OPCIONALES[k]), tmp);
+            if (!v) {
+                rechazar(QStringLiteral("el %1 %2 no es un número válido")
+                             .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), comillas(recortar(celda(NUMEROS_OPCIONALES[k])))));
+                ok = false;
+            } else {
+                numeros[k] = *v;
+            }
+        }
+        for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
+            if (numeros[k] < 0) {
+                rechazar(QStringLiteral("el %1 no puede ser negativo").arg(QString::fromUtf8(NOMBRES_NUMEROS[k])));
+                ok = false;
+            }
+        }
+        if (!ok) continue;
+        const double costo = numeros[0], stock = numeros[1], stock_minimo = numeros[2], lista2 = numeros[3],
+                     lista3 = numeros[4];
+
+        std::optional<std::string_view> fecha;
+        if (!_validar_fecha(celda(C_FECHA_VENCIMIENTO), fecha)) {
+            rechazar(QStringLiteral("fecha de vencimiento inválida (use AAAA-MM-DD)"));
+            continue;
+        }
+
+        // A database failure here abandons the whole import.
+        const std::optional<long long> depto = deptos.resolver(celda(C_DEPARTAMENTO));
+        const std::optional<long long> prov = provs.resolver(celda(C_PROVEEDOR));
+
+        try {
+            buscar.preparar().texto(1, barras);
+            const std::optional<long long> existente = buscar.id();
+            Sentencia& st = existente ? actualizar : insertar;
+            st.preparar();
+            st.texto(1, codigo);
+            st.texto(2, descripcion);
+            st.real(3, costo);
+            st.real(4, *precio);
+            st.real(5, stock);
+            st.real(6, stock_minimo);
+            st.entero_o_nulo(7, depto);
+            st.entero_o_nulo(8, prov);
+            st.texto_o_nulo(9, fecha);
+            st.real(10, lista2);
+            st.real(11, lista3);
+            if (existente) st.entero(12, *existente);
+            else st.texto(12, barras);
+            st.paso();
+            ++(existente ? res.actualizados : res.insertados);
+        } catch (const DbError& e) {
+            // A failure SQLite answered by rolling the whole transaction back
+            // (disk full, I/O) must not let later rows commit on their own.
+            if (!conn.en_transaccion()) throw;
+            const QString texto_error = QString::fromUtf8(e.what());
+            if (!e.es_integridad()) {
+                rechazar(QStringLiteral("error de base de datos (%1)").arg(texto_error));
+            } else if (texto_error.toLower().contains(QLatin1String("codigo"))) {
+                rechazar(QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo)));
+            } else {
+                rechazar(QStringLiteral("conflicto de datos únicos (%1)").arg(texto_error));
+            }
+        }
+    }
+
+    tx.commit();
+    return res;
+}
+
+QString ResultadoImport::resumen_texto() const {
+    QStringList l;
+    l << QStringLiteral("Artículos insertados:   %1").arg(insertados);
+    l << QStringLiteral("Artículos actualizados: %1").arg(actualizados);
+    if (deptos_creados > 0) l << QStringLiteral("Departamentos creados:  %1").arg(deptos_creados);
+    if (provs_creados > 0) l << QStringLiteral("Proveedores creados:    %1").arg(provs_creados);
+    l << QStringLiteral("Filas con error:        %1").arg(errores.size());
+    if (!errores.empty()) {
+        l << QString() << QStringLiteral("Detalle de errores:");
+        for (const auto& [linea, motivo] : errores) l << QStringLiteral("  Línea %1: %2").arg(linea).arg(motivo);
+    }
+    return l.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> decodificar_csv(const QByteArray& bytes) {
+    if (!utf8_valido(bytes)) return std::nullopt;
+    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return QString::fromUtf8(bytes.constData() + bom, bytes.size() - bom);
+}
+
+QString leer_archivo_csv(const QString& ruta) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
+    auto texto = decodificar_csv(bytes);
+    if (!texto) {
+        throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Codificacion, QString::fromUtf8(TEXTO_CODIFICACION_INVALIDA));
+    }
+    return *texto;
+}
+
+QString generar_plantilla_csv() {
+    QStringList encabezado, ejemplo;
+    for (const char* c : PLANTILLA_COLUMNAS) encabezado << QLatin1String(c);
+    for (const char* v : EJEMPLO_PLANTILLA) ejemplo << QString::fromUtf8(v);
+    return encabezado.join(QLatin1Char(';')) + QLatin1Char('\n') + ejemplo.join(QLatin1Char(';')) + QLatin1Char('\n');
+}
+
+void guardar_plantilla_csv(const QString& ruta) {
+    escribir_archivo_entero(ruta, QByteArray("\xEF\xBB\xBF") + generar_plantilla_csv().toUtf8());
+}
+
+}  // namespace pos

@@ -1,0 +1,106 @@
+#pragma once
+// Loading and refreshing the catalogue from a spreadsheet saved as CSV.
+//
+// The file is ";"-separated UTF-8 text whose first record names the columns.
+// Each following record is one article, matched on its barcode: an existing
+// barcode updates that article, a new one inserts it. Departments and
+// suppliers named in the file are found by name or created. A bad row is
+// reported with its record number and reason and does not stop the others;
+// the whole import is one transaction, committed once at the end.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace pos {
+
+class Db;
+
+// Columns of the template file, in order.
+inline constexpr std::array<const char*, 12> PLANTILLA_COLUMNAS = {
+    "codigo_barras", "codigo", "descripcion", "precio_unitario", "precio_costo", "stock",
+    "stock_minimo", "precio_lista2", "precio_lista3", "fecha_vencimiento", "departamento", "proveedor"};
+
+// Outcome of one import.
+struct ResultadoImport {
+    int insertados = 0;
+    int actualizados = 0;
+    int deptos_creados = 0;
+    int provs_creados = 0;
+    // (record number, reason), one per rejected row, in file order.
+    std::vector<std::pair<int, QString>> errores;
+
+    int total_procesados() const { return insertados + actualizados; }
+    // Summary for a monospace text area: counts, then the detail of every error.
+    QString resumen_texto() const;
+};
+
+// The file cannot be imported at all (empty, header without the required
+// columns, a quote that never closes). what() is the Spanish message, UTF-8.
+// Thrown before anything is written.
+class ErrorImportCsv : public std::runtime_error {
+public:
+    explicit ErrorImportCsv(const QString& mensaje)
+        : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
+    const QString& mensaje() const { return mensaje_; }
+
+private:
+    QString mensaje_;
+};
+
+// The file could not be read, or is not UTF-8.
+class ErrorLecturaCsv : public std::runtime_error {
+public:
+    enum class Tipo { Lectura, Codificacion };
+    ErrorLecturaCsv(Tipo tipo, const QString& detalle)
+        : std::runtime_error(detalle.toStdString()), tipo_(tipo), detalle_(detalle) {}
+    Tipo tipo() const { return tipo_; }
+    // The system's error text for a read failure.
+    const QString& detalle() const { return detalle_; }
+
+private:
+    Tipo tipo_;
+    QString detalle_;
+};
+
+// Title and text the shop sees when the file is not UTF-8.
+inline constexpr const char* TITULO_CODIFICACION_INVALIDA = "Codificación no válida";
+inline constexpr const char* TEXTO_CODIFICACION_INVALIDA =
+    "El archivo no está en UTF-8. Guardalo desde Excel como «CSV UTF-8 (delimitado por comas)» y volvé a intentar.";
+
+// Imports the decoded file text through the connection, in one transaction that
+// this function begins (immediate) and commits. Throws ErrorImportCsv before
+// touching the database for a structural problem; lets a DbError escape (after
+// rolling back) when a department or supplier cannot be resolved or the
+// transaction is lost. Row faults are collected in the result.
+ResultadoImport importar_csv_texto(Db& conn, const QString& texto);
+
+// Whole file bytes to text: strict UTF-8 (overlong forms, surrogates and
+// truncated sequences are refused), a leading byte-order mark dropped, line
+// breaks left as they are. nullopt when the bytes are not UTF-8.
+std::optional<QString> decodificar_csv(const QByteArray& bytes);
+
+// Reads the whole file as decodificar_csv does. Throws ErrorLecturaCsv.
+QString leer_archivo_csv(const QString& ruta);
+
+// Header and one example row, ";"-separated, each ended by a line feed.
+QString generar_plantilla_csv();
+// Writes the template as UTF-8 with a byte-order mark. Throws std::runtime_error
+// with the system's error text.
+void guardar_plantilla_csv(const QString& ruta);
+
+// Building blocks, exposed for the tests.
+
+// Records of the text as the importer reads them (no header handling).
+// Throws ErrorImportCsv on a quote that never closes.
+std::vector<QStringList> _parsear_csv(const QString& texto);
+// Header cell to its comparable name: "Código de Barras" -> "codigo_de_barras".
+QString _normalizar_encabezado(const QString& celda);
+
+}  // namespace pos

@@ -1,0 +1,91 @@
+// Several tills on one database file, as real processes: the locking that keeps sales whole
+// and numbers unique is SQLite's, across processes, so threads alone would not prove it.
+#include "core/base/db.h"
+#include "core/caja/caja.h"
+#include "fixtures.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace pos;
+using pos::test::TiendaTemporal;
+
+namespace {
+
+struct Tiendas : ::testing::Test {
+    TiendaTemporal tienda;
+    int caja = 0;
+    void SetUp() override {
+        tienda.agregar_articulo("1", "A", "Agua", 10.0, 100000.0, 0, 0, 6.0);
+        caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
+    }
+    QProcess* till(const QStringList& args) {
+        auto* p = new QProcess;
+        p->setProgram(QStringLiteral(PRUEBA_CAJA_BIN));
+        p->setArguments(args);
+        p->start();
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    QStringList vender(int n) { return {"vender", tienda.db_path(), QString::number(n), QString::number(caja)}; }
+    int escalar(const char* sql) { return tienda.db().scalar(QString::fromUtf8(sql)).toInt(); }
+    // Every recorded sale is whole: one line, the stock moved by exactly the lines.
+    void ventas_enteras() {
+        EXPECT_EQ(tienda.db().scalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas v WHERE (SELECT COUNT(*) FROM detalle_ventas d "
+                          "WHERE d.venta_id = v.id) <> 1"),
+                  0);
+        const double vendido = tienda.db().scalar("SELECT COALESCE(SUM(cantidad), 0) FROM detalle_ventas").toDouble();
+        EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE codigo = 'A'").toDouble(),
+                         100000.0 - vendido);
+    }
+};
+
+}  // namespace
+
+TEST_F(Tiendas, TwoProcessesSellingAtOnceLoseNothingAndNeverRepeatANumber) {
+    constexpr int N = 60;
+    std::unique_ptr<QProcess> a(till(vender(N))), b(till(vender(N)));
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
+    EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
+    EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas"), 2 * N);
+    EXPECT_EQ(escalar("SELECT COUNT(DISTINCT nro_comprobante) FROM ventas"), 2 * N);
+    ventas_enteras();
+}
+
+TEST_F(Tiendas, ATillKilledWhileRecordingLeavesOnlyWholeSales) {
+    std::unique_ptr<QProcess> p(till(vender(100000)));
+    // Let it record for a while, then pull the plug mid-sale.
+    for (int i = 0; i < 200 && !p->readAllStandardOutput().contains("vendida 40"); ++i) p->waitForReadyRead(100);
+    ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(10000));
+    EXPECT_GT(escalar("SELECT COUNT(*) FROM ventas"), 0);
+    ventas_enteras();
+}
+
+TEST_F(Tiendas, ARegisterClosedByAnotherTillTakesNoMoreSalesAndClosesOnce) {
+    std::unique_ptr<QProcess> vendedor(till(vender(400)));
+    for (int i = 0; i < 100 && !vendedor->readAllStandardOutput().contains("vendida 10"); ++i)
+        vendedor->waitForReadyRead(100);
+    std::unique_ptr<QProcess> c1(till({"cerrar", tienda.db_path(), QString::number(caja)}));
+    std::unique_ptr<QProcess> c2(till({"cerrar", tienda.db_path(), QString::number(caja)}));
+    ASSERT_TRUE(c1->waitForFinished(60000));
+    ASSERT_TRUE(c2->waitForFinished(60000));
+    ASSERT_TRUE(vendedor->waitForFinished(120000));
+    const QString salidas = QString::fromUtf8(c1->readAllStandardOutput() + c2->readAllStandardOutput());
+    EXPECT_EQ(salidas.count(QRegularExpression("^cerrada$", QRegularExpression::MultilineOption)), 1)
+        << salidas.toStdString();
+    EXPECT_EQ(salidas.count("rechazo: La caja #"), 1) << salidas.toStdString();
+    EXPECT_EQ(escalar("SELECT COUNT(*) FROM cierres_caja"), 1);
+    // The Z counted exactly the sales of the register: none landed after the closing.
+    EXPECT_EQ(tienda.db().scalar("SELECT cant_tickets FROM cierres_caja").toInt(),
+              escalar("SELECT COUNT(*) FROM ventas WHERE caja_id IS NOT NULL"));
+    ventas_enteras();
+}

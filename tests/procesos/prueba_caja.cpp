@@ -1,0 +1,67 @@
+// A till without a window, for tests that run several processes on one database file:
+//   prueba_caja vender BASE CANTIDAD CAJA   records CANTIDAD sales of article "A" into register CAJA
+//   prueba_caja cerrar BASE CAJA            closes register CAJA
+// Prints one line "vendidas N rechazadas M" or "cerrada" / "rechazo: <text>"; exit 0 unless
+// something other than a business refusal failed.
+#include "core/base/db.h"
+#include "core/caja/caja.h"
+#include "core/catalogo/articulos.h"
+#include "core/ventas/ventas.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace pos;
+
+namespace {
+
+int vender(const char* base, int cantidad, int caja) {
+    Db db(QString::fromUtf8(base));
+    const auto articulo = buscar_articulo_por_codigo(db, QStringLiteral("A"));
+    if (!articulo) {
+        std::fprintf(stderr, "sin articulo A\n");
+        return 2;
+    }
+    int vendidas = 0, rechazadas = 0;
+    for (int i = 0; i < cantidad; ++i) {
+        VentaEnCurso venta;
+        venta.carrito.agregar(*articulo, 1.0, articulo->precio_unitario);
+        try {
+            registrar_venta(db, {}, venta, caja, Pago{articulo->precio_unitario, 0, 0, 0, {}});
+            ++vendidas;
+        } catch (const Rechazo&) {
+            ++rechazadas;
+        }
+        std::printf("vendida %d\n", vendidas);  // progress for the kill test
+        std::fflush(stdout);
+    }
+    std::printf("vendidas %d rechazadas %d\n", vendidas, rechazadas);
+    return 0;
+}
+
+int cerrar(const char* base, int caja) {
+    Db db(QString::fromUtf8(base));
+    try {
+        cerrar_caja(db, caja, 0.0);
+        std::printf("cerrada\n");
+    } catch (const Rechazo& r) {
+        std::printf("rechazo: %s\n", r.what());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 5 && std::strcmp(argv[1], "vender") == 0) return vender(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (argc == 4 && std::strcmp(argv[1], "cerrar") == 0) return cerrar(argv[2], std::atoi(argv[3]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "uso: prueba_caja vender BASE CANTIDAD CAJA | cerrar BASE CAJA\n");
+    return 2;
+}
