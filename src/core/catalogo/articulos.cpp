@@ -73,3 +73,55 @@ void descontar_stock(Db& db, int articulo_id, double cantidad) {
 }
 
 }  // namespace pos
+
+// ---- buying
+
+namespace pos {
+
+namespace {
+const QString SQL_ARTICULO_COMPRA = QStringLiteral(
+    "SELECT id, codigo, descripcion, COALESCE(precio_costo, 0.0), COALESCE(precio_unitario, 0.0) FROM articulos");
+
+ArticuloCompra articulo_compra_desde_fila(const Fila& f) {
+    return {f.value(0).toInt(), f.value(1).toString(), f.value(2).toString(), f.value(3).toDouble(),
+            f.value(4).toDouble()};
+}
+}  // namespace
+
+std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto, int limite) {
+    const QString t = texto.trimmed();
+    std::vector<ArticuloCompra> articulos;
+    if (t.isEmpty()) return articulos;
+    const QString p = '%' + t + '%';
+    for (const Fila& f : db.query(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE codigo LIKE ? OR descripcion LIKE ? "
+                                                                       "OR codigo_barras LIKE ? ORDER BY descripcion "
+                                                                       "LIMIT ?"),
+                                  {p, p, p, limite})) {
+        articulos.push_back(articulo_compra_desde_fila(f));
+    }
+    return articulos;
+}
+
+std::optional<ArticuloCompra> articulo_por_descripcion_o_codigo(Db& db, const QString& texto) {
+    const auto f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE descripcion = ? OR codigo = ?"),
+                                {texto, texto});
+    if (!f) return std::nullopt;
+    return articulo_compra_desde_fila(*f);
+}
+
+std::optional<ArticuloCompra> articulo_compra(Db& db, int articulo_id) {
+    const auto f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE id = ?"), {articulo_id});
+    if (!f) return std::nullopt;
+    return articulo_compra_desde_fila(*f);
+}
+
+void ingresar_mercaderia(Db& db, int articulo_id, double cantidad, double precio_costo) {
+    db.exec(QStringLiteral("UPDATE articulos SET stock = COALESCE(stock, 0.0) + ?, precio_costo = ? WHERE id = ?"),
+            {cantidad, precio_costo, articulo_id});
+}
+
+void fijar_precio_venta(Db& db, int articulo_id, double precio) {
+    db.exec(QStringLiteral("UPDATE articulos SET precio_unitario = ? WHERE id = ?"), {precio, articulo_id});
+}
+
+}  // namespace pos

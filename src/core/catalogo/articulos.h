@@ -43,4 +43,27 @@ void descontar_stock(Db& db, int articulo_id, double cantidad);
 // used as given (the caller decides whether to trim it).
 std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro);
 
+// ---- buying: what purchase entry reads and writes on an article
+
+// An article as purchase entry shows it: its cost and first-list sale price (absent as 0).
+struct ArticuloCompra {
+    int id = 0;
+    QString codigo;
+    QString descripcion;
+    double precio_costo = 0.0;
+    double precio_unitario = 0.0;
+};
+// Up to `limite` articles whose code, description or barcode contains the trimmed text,
+// by description; none for an empty text.
+std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto, int limite = 20);
+// The article whose description or internal code equals the text (the first one the
+// database returns when several do); nullopt when none.
+std::optional<ArticuloCompra> articulo_por_descripcion_o_codigo(Db& db, const QString& texto);
+std::optional<ArticuloCompra> articulo_compra(Db& db, int articulo_id);
+// Adds a purchase's quantity to the stock and makes its cost the article's cost,
+// inside the caller's unit of work.
+void ingresar_mercaderia(Db& db, int articulo_id, double cantidad, double precio_costo);
+// Sets the first-list sale price, inside the caller's unit of work.
+void fijar_precio_venta(Db& db, int articulo_id, double precio);
+
 }  // namespace pos

@@ -49,3 +49,86 @@ QString texto_detalle_venta(const std::vector<LineaDetalle>& lineas, double tota
 }
 
 }  // namespace pos
+
+namespace pos {
+
+namespace {
+
+const QString SQL_CLIENTE =
+    QStringLiteral("SELECT id, nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes");
+
+QVariant o_nulo(const QString& texto) {
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+}  // namespace
+
+std::vector<Cliente> listar_clientes(Db& db, const QString& filtro) {
+    const QString patron = filtro.trimmed();
+    std::vector<Fila> filas;
+    if (patron.isEmpty()) {
+        filas = db.query(SQL_CLIENTE + QStringLiteral(" ORDER BY nombre"));
+    } else {
+        const QString p = '%' + patron + '%';
+        filas = db.query(SQL_CLIENTE + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? OR localidad LIKE ? "
+                                                      "OR domicilio LIKE ? ORDER BY nombre"),
+                         {p, p, p, p});
+    }
+    std::vector<Cliente> clientes;
+    clientes.reserve(filas.size());
+    for (const Fila& f : filas) clientes.push_back(cliente_desde_fila(f));
+    return clientes;
+}
+
+std::optional<Cliente> obtener_cliente(Db& db, int id) {
+    const auto f = db.query_one(SQL_CLIENTE + QStringLiteral(" WHERE id = ?"), {id});
+    if (!f) return std::nullopt;
+    return cliente_desde_fila(*f);
+}
+
+int guardar_cliente(Db& db, std::optional<int> id, const Cliente& c) {
+    const QString nombre = c.nombre.trimmed();
+    if (nombre.isEmpty())
+        throw Rechazo(QStringLiteral("Validación"), QStringLiteral("El nombre o razón social es obligatorio."));
+    const QString condicion =
+        c.condicion_iva.trimmed().isEmpty() ? QStringLiteral("Consumidor Final") : c.condicion_iva.trimmed();
+    const QVariantList valores = {nombre, o_nulo(c.cuit), o_nulo(c.domicilio), o_nulo(c.localidad),
+                                  o_nulo(c.telefono), condicion};
+    try {
+        Transaccion tx(db);
+        int nuevo_id = 0;
+        if (id) {
+            db.exec(QStringLiteral("UPDATE clientes SET nombre = ?, cuit = ?, domicilio = ?, localidad = ?, "
+                                   "telefono = ?, condicion_iva = ? WHERE id = ?"),
+                    valores + QVariantList{*id});
+            nuevo_id = *id;
+        } else {
+            db.exec(QStringLiteral("INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    valores);
+            nuevo_id = static_cast<int>(db.last_insert_id());
+        }
+        tx.commit();
+        return nuevo_id;
+    } catch (const DbError& e) {
+        if (!e.es_integridad()) throw;
+        const QString motivo = QString::fromUtf8(e.what());
+        if (motivo.toLower().contains(QLatin1String("cuit")))
+            throw CuitDuplicado(QStringLiteral("CUIT duplicado"),
+                                QStringLiteral("El CUIT ingresado ya está registrado por otro cliente."));
+        throw Rechazo(QStringLiteral("Error"), QStringLiteral("Violación de unicidad: ") + motivo);
+    }
+}
+
+void eliminar_cliente(Db& db, int id) {
+    if (id == ID_CONSUMIDOR_FINAL)
+        throw Rechazo(QStringLiteral("Operación no permitida"),
+                      QStringLiteral("No se puede eliminar el cliente 'Consumidor Final'."));
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    db.exec(QStringLiteral("UPDATE ventas SET cliente_id = ? WHERE cliente_id = ?"), {ID_CONSUMIDOR_FINAL, id});
+    db.exec(QStringLiteral("DELETE FROM clientes WHERE id = ?"), {id});
+    tx.commit();
+}
+
+}  // namespace pos

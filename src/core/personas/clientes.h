@@ -2,8 +2,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/base/db.h"
 #include "core/ventas/ventas_datos.h"
 
+#include <optional>
 #include <vector>
 
 namespace pos {
@@ -27,11 +29,26 @@ struct Cliente {
 inline const QStringList CONDICIONES_IVA = {QStringLiteral("Consumidor Final"), QStringLiteral("Responsable Inscripto"),
                                             QStringLiteral("Monotributista"), QStringLiteral("Exento")};
 
-class Db;
+// A unique CUIT was taken by another record: the form puts the focus back on the CUIT.
+class CuitDuplicado : public Rechazo {
+public:
+    using Rechazo::Rechazo;
+};
 
 // Customers whose name or CUIT contains the trimmed text (SQLite LIKE), by name;
 // all of them for an empty text.
 std::vector<Cliente> buscar_clientes(Db& db, const QString& texto);
+
+// The customer list: everyone by name for an empty text, otherwise those whose name,
+// CUIT, locality or address contains the trimmed text (SQLite LIKE, "%" and "_" act as wildcards).
+std::vector<Cliente> listar_clientes(Db& db, const QString& filtro = {});
+std::optional<Cliente> obtener_cliente(Db& db, int id);
+// Stores a new customer (no id) or changes one; trimmed texts, empty ones as null.
+// Refuses an empty name and a CUIT another customer has (CuitDuplicado). Returns the id.
+int guardar_cliente(Db& db, std::optional<int> id, const Cliente& datos);
+// Deletes a customer in one unit of work; its sales move to "Consumidor Final" and its
+// current-account movements stay. "Consumidor Final" itself is refused.
+void eliminar_cliente(Db& db, int id);
 
 // Fixed-width text of a sale's lines: header, 58 hyphens, lines, hyphens, total.
 QString texto_detalle_venta(const std::vector<LineaDetalle>& lineas, double total);

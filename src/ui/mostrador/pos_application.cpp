@@ -2,6 +2,9 @@
 
 #include "core/base/app_paths.h"
 #include "ui/caja/caja_view.h"
+#include "ui/compras/compras_view.h"
+#include "ui/compras/proveedores_view.h"
+#include "ui/personas/clientes_view.h"
 #include "core/ventas/comprobantes.h"
 #include "core/catalogo/departamentos.h"
 #include "ui/comun/acciones.h"
@@ -555,22 +558,22 @@ QWidget* POSApplication::open_etiquetas() {
 
 QWidget* POSApplication::open_clientes_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de clientes"),
-                         [this] { return en_desarrollo(QStringLiteral("Lista de clientes")); });
+                         [this]() -> QWidget* { return new ClientesManagerWindow(this, *ctx_); });
 }
 
 QWidget* POSApplication::open_proveedores_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de proveedores"),
-                         [this] { return en_desarrollo(QStringLiteral("Proveedores")); });
+                         [this]() -> QWidget* { return new ProveedoresManagerWindow(this, *ctx_); });
 }
 
 QWidget* POSApplication::open_nueva_compra() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir nueva compra"),
-                         [this] { return en_desarrollo(QStringLiteral("Nueva compra")); });
+                         [this]() -> QWidget* { return new NuevaCompraWindow(this, *ctx_); });
 }
 
 QWidget* POSApplication::open_compras_historial() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir historial de compras"),
-                         [this] { return en_desarrollo(QStringLiteral("Historial de compras")); });
+                         [this]() -> QWidget* { return new ComprasHistorialWindow(this, *ctx_); });
 }
 
 QWidget* POSApplication::open_reportes(std::optional<int> tab) {

@@ -2,8 +2,13 @@
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
+#include "core/personas/cuentacorriente.h"
+#include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
+#include "ui/personas/cuentacorriente_view.h"
 
+#include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,10 +21,6 @@
 #include <QVBoxLayout>
 
 namespace pos {
-
-namespace {
-
-}  // namespace
 
 // ---------------------------------------------------------------- picker
 
@@ -204,6 +205,229 @@ QWidget* HistorialComprasWindow::abrir_detalle() {
     connect(cerrar, &QPushButton::clicked, detalle, &QWidget::close);
     detalle->show();
     return detalle;
+}
+
+}  // namespace pos
+
+// ---------------------------------------------------------------- customer list and form
+
+namespace pos {
+
+ClientesManagerWindow::ClientesManagerWindow(QWidget* parent, const Contexto& ctx)
+    : ManagerWindow(parent, ctx,
+                    {QStringLiteral("Gestión de Clientes"), QStringLiteral("G E S T I Ó N   D E   C L I E N T E S"),
+                     QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), QStringLiteral("Eliminar"),
+                     QStringLiteral("Buscar por Nombre, CUIT o Localidad:"), 950, 550}) {
+    setMinimumSize(800, 450);
+    auto texto = [](QString Cliente::*campo) { return [campo](const Cliente& c) { return o_guion(c.*campo); }; };
+    modelo = new TablaModelo<Cliente>(
+        {{QStringLiteral("Nombre / Razón Social"), [](const Cliente& c) { return c.nombre; }, Qt::AlignLeft, 200, true},
+         {QStringLiteral("CUIT"), texto(&Cliente::cuit), Qt::AlignLeft, 120},
+         {QStringLiteral("Domicilio"), texto(&Cliente::domicilio), Qt::AlignLeft, 180, true},
+         {QStringLiteral("Localidad"), texto(&Cliente::localidad), Qt::AlignLeft, 120},
+         {QStringLiteral("Teléfono"), texto(&Cliente::telefono), Qt::AlignLeft, 110},
+         {QStringLiteral("Cond. IVA"), [](const Cliente& c) { return c.condicion_iva; }, Qt::AlignLeft, 130}},
+        this);
+    set_modelo(modelo);
+    lista->header()->setMinimumSectionSize(90);
+    lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    limpiar_button = boton(QStringLiteral("Limpiar"), QStringLiteral("control"));
+    fila_busqueda()->addWidget(limpiar_button);
+    connect(limpiar_button, &QPushButton::clicked, this, [this] {
+        busqueda->clear();  // reloads the full list
+        busqueda->setFocus();
+    });
+
+    const int fin = botonera()->count() - 1;  // before the closing stretch
+    botonera()->insertSpacing(fin, 30);
+    botonera()->insertWidget(fin + 1, etiqueta(QStringLiteral("Historial de Compras"), fuente(10, true),
+                                               ctx.color("primary").name()));
+    ver_compras_button = boton(QStringLiteral("Ver Compras"));
+    cuenta_corriente_button = boton(QStringLiteral("Cuenta Corriente"));
+    botonera()->insertWidget(fin + 2, ver_compras_button);
+    botonera()->insertWidget(fin + 3, cuenta_corriente_button);
+    connect(ver_compras_button, &QPushButton::clicked, this, [this] { ver_compras(); });
+    connect(cuenta_corriente_button, &QPushButton::clicked, this, [this] { cuenta_corriente(); });
+
+    load_data();
+    busqueda->setFocus();
+}
+
+void ClientesManagerWindow::load_data() {
+    try {
+        modelo->set_filas(listar_clientes(ctx_.db, filtro()));
+    } catch (const std::exception& e) {
+        modelo->set_filas({});
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudieron cargar los clientes"),
+                       e);
+    }
+}
+
+const Cliente* ClientesManagerWindow::seleccionado(const QString& aviso) {
+    const auto fila = fila_actual();
+    const Cliente* c = fila ? modelo->fila(*fila) : nullptr;
+    if (!c) ctx_.prompts.warning(this, QStringLiteral("Selección requerida"), aviso);
+    return c;
+}
+
+QWidget* ClientesManagerWindow::abrir_form(std::optional<int> id) {
+    auto* f = new ClienteFormWindow(this, ctx_, id);
+    if (!f->cargado_ok) {
+        f->close();
+        return nullptr;
+    }
+    connect(f, &FormWindow::guardado, this, &ClientesManagerWindow::load_data);
+    f->show();
+    return f;
+}
+
+QWidget* ClientesManagerWindow::open_new_form() { return abrir_form(std::nullopt); }
+
+QWidget* ClientesManagerWindow::open_edit_form() {
+    const Cliente* c = seleccionado(QStringLiteral("Seleccione el cliente que desea editar."));
+    return c ? abrir_form(c->id) : nullptr;
+}
+
+void ClientesManagerWindow::delete_item() {
+    const Cliente* c = seleccionado(QStringLiteral("Seleccione el cliente que desea eliminar."));
+    if (!c) return;
+    const Cliente cliente = *c;
+    if (cliente.es_anonimo()) {
+        ctx_.prompts.error(this, QStringLiteral("Operación no permitida"),
+                           QStringLiteral("No se puede eliminar el cliente 'Consumidor Final'."));
+        return;
+    }
+    if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Eliminación"),
+                                 QStringLiteral("¿Está seguro de eliminar a '%1'?\n\nEsta acción no se puede deshacer.")
+                                     .arg(cliente.nombre))) {
+        return;
+    }
+    try {
+        eliminar_cliente(ctx_.db, cliente.id);
+    } catch (const DbError& e) {
+        if (e.es_integridad()) {
+            ctx_.prompts.error(this, QStringLiteral("Error"),
+                               QStringLiteral("No se puede eliminar este cliente porque tiene ventas asociadas."));
+        } else {
+            informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
+        }
+        return;
+    } catch (const std::exception& e) {
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
+        return;
+    }
+    ctx_.prompts.info(this, QStringLiteral("Eliminado"), QStringLiteral("Cliente eliminado correctamente."));
+    load_data();
+}
+
+QWidget* ClientesManagerWindow::ver_compras() {
+    const Cliente* c = seleccionado(QStringLiteral("Seleccione un cliente para ver su historial de compras."));
+    if (!c) return nullptr;
+    auto* w = new HistorialComprasWindow(this, ctx_.db, ctx_.colors, ctx_.prompts, c->id, c->nombre);
+    w->show();
+    return w;
+}
+
+QWidget* ClientesManagerWindow::cuenta_corriente() {
+    const Cliente* c = seleccionado(QStringLiteral("Seleccione un cliente para ver su cuenta corriente."));
+    if (!c) return nullptr;
+    if (c->es_anonimo()) {
+        ctx_.prompts.info(this, QStringLiteral("Cuenta corriente"),
+                          QStringLiteral("Consumidor Final no maneja cuenta corriente."));
+        return nullptr;
+    }
+    auto* w = new CuentaCorrienteWindow(this, ctx_.db, ctx_.prompts, QLatin1String(TIPO_CLIENTE), c->id, c->nombre,
+                                        ctx_.colors, ctx_.simbolo());
+    w->show();
+    return w;
+}
+
+ClienteFormWindow::ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
+    : FormWindow(parent, ctx, item_id ? QStringLiteral("Editar Cliente") : QStringLiteral("Nuevo Cliente"),
+                 item_id ? QStringLiteral("EDITAR CLIENTE") : QStringLiteral("NUEVO CLIENTE"), 520, 340),
+      item_id_(item_id) {
+    setFixedSize(520, 340);
+    nombre_entry = new QLineEdit;
+    cuit_entry = new QLineEdit;
+    telefono_entry = new QLineEdit;
+    domicilio_entry = new QLineEdit;
+    localidad_entry = new QLineEdit;
+    iva_combo = new QComboBox;
+    iva_combo->addItems(CONDICIONES_IVA);
+    QGridLayout* g = grilla();
+    auto rotulo = [](const QString& t) { return etiqueta(t, fuente(10, true)); };
+    g->addWidget(rotulo(QStringLiteral("Nombre / Razón Social:")), 0, 0);
+    g->addWidget(nombre_entry, 0, 1, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("CUIT:")), 1, 0);
+    g->addWidget(cuit_entry, 1, 1);
+    g->addWidget(rotulo(QStringLiteral("Teléfono:")), 1, 2);
+    g->addWidget(telefono_entry, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("Domicilio:")), 2, 0);
+    g->addWidget(domicilio_entry, 2, 1, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("Localidad:")), 3, 0);
+    g->addWidget(localidad_entry, 3, 1);
+    g->addWidget(rotulo(QStringLiteral("Condición IVA:")), 3, 2);
+    g->addWidget(iva_combo, 3, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    // Tab follows the reading order of the grid.
+    setTabOrder(nombre_entry, cuit_entry);
+    setTabOrder(cuit_entry, telefono_entry);
+    setTabOrder(telefono_entry, domicilio_entry);
+    setTabOrder(domicilio_entry, localidad_entry);
+    setTabOrder(localidad_entry, iva_combo);
+    setTabOrder(iva_combo, guardar_button);
+    setTabOrder(guardar_button, cancelar_button);
+    for (QLineEdit* e : {nombre_entry, cuit_entry, telefono_entry, domicilio_entry, localidad_entry})
+        al_presionar_enter(e, [this] { save_item(); });
+
+    if (item_id) {
+        try {
+            const auto c = obtener_cliente(ctx.db, *item_id);
+            if (!c) throw Rechazo(QStringLiteral("Error"), QStringLiteral("El cliente ya no existe."));
+            nombre_entry->setText(c->nombre);
+            cuit_entry->setText(c->cuit);
+            telefono_entry->setText(c->telefono);
+            domicilio_entry->setText(c->domicilio);
+            localidad_entry->setText(c->localidad);
+            iva_combo->setCurrentText(c->condicion_iva);
+        } catch (const std::exception& e) {
+            informar_error(ctx.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudieron recuperar los datos"),
+                           e);
+            cargado_ok = false;
+        }
+    }
+    nombre_entry->setFocus();
+}
+
+std::optional<ErrorValidacion> ClienteFormWindow::validar() {
+    if (nombre_entry->text().trimmed().isEmpty())
+        return ErrorValidacion{QStringLiteral("Validación"), QStringLiteral("El nombre o razón social es obligatorio."),
+                               nombre_entry};
+    return std::nullopt;
+}
+
+bool ClienteFormWindow::guardar() {
+    Cliente c;
+    c.nombre = nombre_entry->text();
+    c.cuit = cuit_entry->text();
+    c.telefono = telefono_entry->text();
+    c.domicilio = domicilio_entry->text();
+    c.localidad = localidad_entry->text();
+    c.condicion_iva = iva_combo->currentText();
+    try {
+        guardar_cliente(ctx_.db, item_id_, c);
+    } catch (const CuitDuplicado& e) {
+        ctx_.prompts.error(this, e.titulo(), QString::fromUtf8(e.what()));
+        cuit_entry->setFocus();
+        return false;
+    } catch (const std::exception& e) {
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar el cliente"), e);
+        return false;
+    }
+    ctx_.prompts.info(this, QStringLiteral("Guardado"), QStringLiteral("Cliente guardado correctamente."));
+    return true;
 }
 
 }  // namespace pos

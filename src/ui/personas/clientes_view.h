@@ -1,15 +1,20 @@
 #pragma once
-// Customer windows: the counter's customer picker and a customer's purchase history.
+// Customer windows: the customer list and form, the counter's customer picker and a
+// customer's purchase history.
 
 #include "core/personas/clientes.h"
 #include "ui/comun/estilos.h"
+#include "ui/comun/form_window.h"
+#include "ui/comun/manager_window.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -60,6 +65,49 @@ private:
     Prompts& prompts_;
     int cliente_id_;
     std::vector<VentaResumen> ventas_;
+};
+
+class ClientesManagerWindow : public ManagerWindow {
+    Q_OBJECT
+public:
+    ClientesManagerWindow(QWidget* parent, const Contexto& ctx);
+    void load_data() override;
+    QWidget* open_new_form() override;
+    QWidget* open_edit_form() override;
+    void delete_item() override;
+    // "Ver Compras" and "Cuenta Corriente"; nullptr when nothing opened.
+    QWidget* ver_compras();
+    QWidget* cuenta_corriente();
+
+    TablaModelo<Cliente>* modelo = nullptr;
+    QPushButton* limpiar_button = nullptr;
+    QPushButton* ver_compras_button = nullptr;
+    QPushButton* cuenta_corriente_button = nullptr;
+
+private:
+    const Cliente* seleccionado(const QString& aviso);
+    QWidget* abrir_form(std::optional<int> id);
+};
+
+class ClienteFormWindow : public FormWindow {
+    Q_OBJECT
+public:
+    ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id);
+
+    QLineEdit* nombre_entry = nullptr;
+    QLineEdit* cuit_entry = nullptr;
+    QLineEdit* telefono_entry = nullptr;
+    QLineEdit* domicilio_entry = nullptr;
+    QLineEdit* localidad_entry = nullptr;
+    QComboBox* iva_combo = nullptr;
+    bool cargado_ok = true;
+
+protected:
+    std::optional<ErrorValidacion> validar() override;
+    bool guardar() override;
+
+private:
+    std::optional<int> item_id_;
 };
 
 }  // namespace pos

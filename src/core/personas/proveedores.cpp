@@ -1,0 +1,93 @@
+#include "core/personas/proveedores.h"
+
+#include "core/base/db.h"
+#include "core/personas/clientes.h"
+
+namespace pos {
+
+namespace {
+
+const QString SQL_PROVEEDOR =
+    QStringLiteral("SELECT id, nombre, cuit, telefono, domicilio, email, condicion_iva FROM proveedores");
+
+Proveedor proveedor_desde_fila(const Fila& f) {
+    Proveedor p;
+    p.id = f.value(0).toInt();
+    p.nombre = f.value(1).toString();
+    p.cuit = f.value(2).toString();
+    p.telefono = f.value(3).toString();
+    p.domicilio = f.value(4).toString();
+    p.email = f.value(5).toString();
+    p.condicion_iva = f.value(6).toString();
+    return p;
+}
+
+QVariant o_nulo(const QString& texto) {
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+}  // namespace
+
+std::vector<Proveedor> listar_proveedores(Db& db, const QString& filtro) {
+    const QString patron = filtro.trimmed();
+    std::vector<Fila> filas;
+    if (patron.isEmpty()) {
+        filas = db.query(SQL_PROVEEDOR + QStringLiteral(" ORDER BY nombre"));
+    } else {
+        const QString p = '%' + patron + '%';
+        filas = db.query(SQL_PROVEEDOR +
+                             QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? OR domicilio LIKE ? ORDER BY nombre"),
+                         {p, p, p});
+    }
+    std::vector<Proveedor> proveedores;
+    proveedores.reserve(filas.size());
+    for (const Fila& f : filas) proveedores.push_back(proveedor_desde_fila(f));
+    return proveedores;
+}
+
+std::optional<Proveedor> obtener_proveedor(Db& db, int id) {
+    const auto f = db.query_one(SQL_PROVEEDOR + QStringLiteral(" WHERE id = ?"), {id});
+    if (!f) return std::nullopt;
+    return proveedor_desde_fila(*f);
+}
+
+int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
+    const QString nombre = p.nombre.trimmed();
+    if (nombre.isEmpty())
+        throw Rechazo(QStringLiteral("Validación"), QStringLiteral("El nombre del proveedor es obligatorio."));
+    const QString condicion =
+        p.condicion_iva.trimmed().isEmpty() ? QStringLiteral("Responsable Inscripto") : p.condicion_iva.trimmed();
+    const QVariantList valores = {nombre, o_nulo(p.cuit), o_nulo(p.telefono), o_nulo(p.domicilio), o_nulo(p.email),
+                                  condicion};
+    try {
+        Transaccion tx(db);
+        int nuevo_id = 0;
+        if (id) {
+            db.exec(QStringLiteral("UPDATE proveedores SET nombre = ?, cuit = ?, telefono = ?, domicilio = ?, "
+                                   "email = ?, condicion_iva = ? WHERE id = ?"),
+                    valores + QVariantList{*id});
+            nuevo_id = *id;
+        } else {
+            db.exec(QStringLiteral("INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    valores);
+            nuevo_id = static_cast<int>(db.last_insert_id());
+        }
+        tx.commit();
+        return nuevo_id;
+    } catch (const DbError& e) {
+        if (!e.es_integridad()) throw;
+        throw CuitDuplicado(QStringLiteral("CUIT duplicado"),
+                            QStringLiteral("El CUIT ya está registrado por otro proveedor."));
+    }
+}
+
+void eliminar_proveedor(Db& db, int id) {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    db.exec(QStringLiteral("UPDATE compras SET proveedor_id = NULL WHERE proveedor_id = ?"), {id});
+    db.exec(QStringLiteral("DELETE FROM proveedores WHERE id = ?"), {id});
+    tx.commit();
+}
+
+}  // namespace pos

@@ -1,0 +1,182 @@
+#include "core/base/db.h"
+#include "core/personas/clientes.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/personas/proveedores.h"
+#include "core/ventas/ventas_datos.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using pos::test::TiendaTemporal;
+
+namespace {
+
+Cliente cliente(const QString& nombre, const QString& cuit = {}, const QString& domicilio = {},
+                const QString& localidad = {}) {
+    Cliente c;
+    c.nombre = nombre;
+    c.cuit = cuit;
+    c.domicilio = domicilio;
+    c.localidad = localidad;
+    return c;
+}
+
+Proveedor proveedor(const QString& nombre, const QString& cuit = {}, const QString& domicilio = {}) {
+    Proveedor p;
+    p.nombre = nombre;
+    p.cuit = cuit;
+    p.domicilio = domicilio;
+    return p;
+}
+
+QStringList nombres(const std::vector<Cliente>& v) {
+    QStringList l;
+    for (const auto& c : v) l << c.nombre;
+    return l;
+}
+
+QStringList nombres(const std::vector<Proveedor>& v) {
+    QStringList l;
+    for (const auto& p : v) l << p.nombre;
+    return l;
+}
+
+}  // namespace
+
+TEST(Clientes, SavingTrimsAndStoresEmptyTextsAsNull) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    Cliente c = cliente("  Juana Pérez ", "  ", " Mitre 120 ");
+    c.condicion_iva = "Monotributista";
+    const int id = guardar_cliente(db, std::nullopt, c);
+    EXPECT_FALSE(db.en_transaccion());
+    const auto fila = db.query_one("SELECT nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes "
+                                   "WHERE id = ?",
+                                   {id});
+    EXPECT_EQ((*fila)[0].toString(), "Juana Pérez");
+    EXPECT_TRUE((*fila)[1].isNull());
+    EXPECT_EQ((*fila)[2].toString(), "Mitre 120");
+    EXPECT_TRUE((*fila)[3].isNull());
+    EXPECT_TRUE((*fila)[4].isNull());
+    EXPECT_EQ((*fila)[5].toString(), "Monotributista");
+
+    c.nombre = "Juana P.";
+    guardar_cliente(db, id, c);
+    EXPECT_EQ(obtener_cliente(db, id)->nombre, "Juana P.");
+    EXPECT_THROW(guardar_cliente(db, std::nullopt, cliente("   ")), Rechazo);
+}
+
+TEST(Clientes, DuplicateCuitRefusedButManyCustomersWithoutCuit) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    guardar_cliente(db, std::nullopt, cliente("Sin CUIT 1"));
+    guardar_cliente(db, std::nullopt, cliente("Sin CUIT 2", "   "));
+    const int con = guardar_cliente(db, std::nullopt, cliente("Con CUIT", "20-12345678-9"));
+    try {
+        guardar_cliente(db, std::nullopt, cliente("Otro", " 20-12345678-9 "));
+        FAIL() << "a repeated CUIT was stored";
+    } catch (const CuitDuplicado& e) {
+        EXPECT_EQ(e.titulo(), "CUIT duplicado");
+        EXPECT_STREQ(e.what(), "El CUIT ingresado ya está registrado por otro cliente.");
+    }
+    EXPECT_FALSE(db.en_transaccion());
+    // Saving a customer again with its own CUIT is not a duplicate.
+    EXPECT_NO_THROW(guardar_cliente(db, con, cliente("Con CUIT SA", "20-12345678-9")));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM clientes").toInt(), 4);
+}
+
+TEST(Clientes, ManagerSearchCoversNameCuitLocalityAndAddress) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    guardar_cliente(db, std::nullopt, cliente("ZAPATERÍA LUNA", "30-11111111-1", "Belgrano 455", "Rosario"));
+    guardar_cliente(db, std::nullopt, cliente("Almacén Sol", {}, "San Martín 10", "Córdoba"));
+    const struct {
+        const char* filtro;
+        QStringList esperados;
+    } casos[] = {
+        {"", {"Almacén Sol", "Consumidor Final", "ZAPATERÍA LUNA"}},
+        {"  zapat ", {"ZAPATERÍA LUNA"}},   // small letters find capitals
+        {"11111", {"ZAPATERÍA LUNA"}},      // CUIT
+        {"rosa", {"ZAPATERÍA LUNA"}},       // locality
+        {"martín 1", {"Almacén Sol"}},      // address, though the label names only name, CUIT and locality
+        {"zapaterí", {}},                   // SQLite folds ASCII only: í does not find Í
+        {"nada", {}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nombres(listar_clientes(db, c.filtro)), c.esperados) << c.filtro;
+}
+
+TEST(Clientes, ConsumidorFinalCannotBeDeleted) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    try {
+        eliminar_cliente(db, ID_CONSUMIDOR_FINAL);
+        FAIL();
+    } catch (const Rechazo& e) {
+        EXPECT_EQ(e.titulo(), "Operación no permitida");
+        EXPECT_STREQ(e.what(), "No se puede eliminar el cliente 'Consumidor Final'.");
+    }
+    EXPECT_TRUE(obtener_cliente(db, ID_CONSUMIDOR_FINAL));
+}
+
+TEST(Clientes, DeletingACustomerKeepsItsSalesUnderConsumidorFinalAndItsMovements) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    const int id = guardar_cliente(db, std::nullopt, cliente("Deudor"));
+    const int otro = guardar_cliente(db, std::nullopt, cliente("Otro"));
+    for (int c : {id, id, otro})
+        db.exec("INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {c});
+    registrar_movimiento(db, TIPO_CLIENTE, id, "Venta 1", 10.0);
+    db.commit();
+
+    eliminar_cliente(db, id);
+    EXPECT_FALSE(db.en_transaccion());
+    EXPECT_FALSE(obtener_cliente(db, id));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ventas").toInt(), 3);
+    EXPECT_EQ(historial_cliente(db, ID_CONSUMIDOR_FINAL).size(), 2u);
+    EXPECT_EQ(historial_cliente(db, otro).size(), 1u);
+    EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_CLIENTE, id), 10.0);
+}
+
+TEST(Proveedores, SaveSearchAndDuplicateCuit) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    const int id = guardar_proveedor(db, std::nullopt, proveedor(" Distribuidora Norte ", "", "Ruta 9 km 5"));
+    guardar_proveedor(db, std::nullopt, proveedor("Lácteos del Sur", " "));
+    guardar_proveedor(db, std::nullopt, proveedor("Bebidas SA", "30-22222222-2"));
+    const auto p = obtener_proveedor(db, id);
+    EXPECT_EQ(p->nombre, "Distribuidora Norte");
+    EXPECT_EQ(p->condicion_iva, "Responsable Inscripto");  // a new supplier's default
+    EXPECT_TRUE(db.scalar("SELECT cuit FROM proveedores WHERE id = ?", {id}).isNull());
+
+    EXPECT_EQ(nombres(listar_proveedores(db)),
+              QStringList({"Bebidas SA", "Distribuidora Norte", "Lácteos del Sur", "Proveedor General"}));
+    EXPECT_EQ(nombres(listar_proveedores(db, "ruta 9")), QStringList({"Distribuidora Norte"}));
+    EXPECT_EQ(nombres(listar_proveedores(db, "2222")), QStringList({"Bebidas SA"}));
+
+    try {
+        guardar_proveedor(db, std::nullopt, proveedor("Copia", "30-22222222-2"));
+        FAIL();
+    } catch (const CuitDuplicado& e) {
+        EXPECT_STREQ(e.what(), "El CUIT ya está registrado por otro proveedor.");
+    }
+    EXPECT_THROW(guardar_proveedor(db, id, proveedor("")), Rechazo);
+    EXPECT_FALSE(db.en_transaccion());
+}
+
+TEST(Proveedores, DeletingKeepsPurchasesMovementsAndArticleLinks) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    const int id = guardar_proveedor(db, std::nullopt, proveedor("Se va"));
+    const int art = tienda.agregar_articulo("779", "A1", "Yerba", 10, 0);
+    db.exec("UPDATE articulos SET proveedor_id = ? WHERE id = ?", {id, art});
+    db.exec("INSERT INTO compras (fecha, proveedor_id, total) VALUES ('01/03/2026', ?, 50)", {id});
+    registrar_movimiento(db, TIPO_PROVEEDOR, id, "Compra 1", 50.0);
+    db.commit();
+
+    eliminar_proveedor(db, id);
+    EXPECT_FALSE(obtener_proveedor(db, id));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM compras WHERE proveedor_id IS NULL").toInt(), 1);
+    EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_PROVEEDOR, id), 50.0);
+    EXPECT_EQ(db.scalar("SELECT proveedor_id FROM articulos WHERE id = ?", {art}).toInt(), id);
+}
