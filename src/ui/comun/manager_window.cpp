@@ -27,6 +27,7 @@ ManagerWindow::ManagerWindow(QWidget* padre, const Contexto& ctx, const Textos& 
         busqueda->setFont(fuente(11));
         fila->addWidget(busqueda, 1);
         v->addLayout(fila);
+        fila_busqueda_ = fila;
         connect(busqueda, &QLineEdit::textChanged, this, [this] { load_data(); });
         busqueda->installEventFilter(this);
     }

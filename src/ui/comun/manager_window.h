@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -65,6 +66,8 @@ protected:
     }
     // Column of buttons on the right, to add a window's own buttons under the three.
     QVBoxLayout* botonera() const { return botonera_; }
+    // The search row (caption and box), to add a window's own buttons beside the box; null without search.
+    QHBoxLayout* fila_busqueda() const { return fila_busqueda_; }
     // Selects the first row when nothing is current, so Enter and Edit work at once.
     void asegurar_seleccion();
 
@@ -72,6 +75,7 @@ protected:
 
 private:
     QVBoxLayout* botonera_ = nullptr;
+    QHBoxLayout* fila_busqueda_ = nullptr;
 };
 
 }  // namespace pos

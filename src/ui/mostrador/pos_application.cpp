@@ -2,6 +2,7 @@
 
 #include "core/base/app_paths.h"
 #include "ui/caja/caja_view.h"
+#include "ui/catalogo/articulos_view.h"
 #include "core/ventas/comprobantes.h"
 #include "core/catalogo/departamentos.h"
 #include "ui/comun/acciones.h"
@@ -540,7 +541,9 @@ QWidget* POSApplication::en_desarrollo(const QString& nombre) {
 
 QWidget* POSApplication::open_articulos_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"),
-                         [this] { return en_desarrollo(QStringLiteral("Lista de artículos")); });
+                         [this]() -> QWidget* {
+                             return new ArticulosManagerWindow(this, *ctx_, [this] { return open_etiquetas(); });
+                         });
 }
 
 QWidget* POSApplication::open_importar_csv() {
