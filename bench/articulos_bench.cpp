@@ -111,6 +111,16 @@ void BM_TecleoBusquedaArticulos(benchmark::State& state) {
 }
 BENCHMARK(BM_TecleoBusquedaArticulos)->Unit(benchmark::kMillisecond);
 
+// The query alone, for the letters that match most of the shop and for a narrow word.
+void BM_ConsultaListaArticulos(benchmark::State& state) {
+    Tienda& t = Tienda::una();
+    const QString texto = state.range(0) == 0 ? QString() : state.range(0) == 1 ? QStringLiteral("a") : QStringLiteral("yerba");
+    size_t filas = 0;
+    for (auto _ : state) filas = pos::listar_articulos(*t.db, texto).size();
+    state.counters["filas"] = double(filas);
+}
+BENCHMARK(BM_ConsultaListaArticulos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -323,3 +323,39 @@ TEST(FormularioArticulo, ExpiryShapes) {
     TextosArticulo t{"1", "1", "x", "", "1", "", "", "0", "0", " 2026-02-31 "};
     EXPECT_EQ(leer_articulo(t).articulo.fecha_vencimiento, "2026-02-31");
 }
+
+TEST_F(Catalogo, InMemorySearchGivesTheDatabasesLikeResult) {
+    const char* const textos[] = {"Azucar Ledesma 1kg", "azúcar impalpable", "AZÚCAR rubia", "Ñoquis",
+                                         "ñandú de peluche", "Yerba 50% off", "yerba_mate", "Té 𝄞 clave", "", "x",
+                                         "Café molido", "CAFE en grano", "arroz", "Zapallo"};
+    int i = 0;
+    for (const char* d : textos) {
+        t.agregar_articulo(QStringLiteral("779%1").arg(i), QStringLiteral("c%1").arg(i), QString::fromUtf8(d), 1, 1);
+        ++i;
+    }
+    // One article without barcode or internal code: NULL never matches.
+    db().exec("INSERT INTO articulos (descripcion, precio_unitario, stock) VALUES ('sin códigos', 1, 1)");
+    db().commit();
+    const char* const busquedas[] = {"a", "AZUCAR", "azúcar", "AZÚCAR", "ñ", "Ñ", "car", "%", "%%", "_", "__",
+                                     "a_u", "50%", "50\\%", "_mate", "y%e", "𝄞", "t_ _", "té", "TÉ", "c1", "C1",
+                                     "779", "ó", "z", "Z%o", "%a%a%", "e_", "  ", "x"};
+    ListaArticulos lista;
+    for (const char* b : busquedas) {
+        const QString busqueda = QString::fromUtf8(b);
+        EXPECT_EQ(descripciones(lista.buscar(db(), busqueda)), descripciones(listar_articulos(db(), busqueda))) << b;
+    }
+}
+
+TEST_F(Catalogo, InMemorySearchSeesWritesOfThisAndOtherConnections) {
+    t.agregar_articulo("1", "A", "Arroz", 1, 1);
+    ListaArticulos lista;
+    EXPECT_EQ(lista.buscar(db(), "").size(), 1u);
+    Db otra_caja(t.db_path());
+    otra_caja.exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock) "
+                   "VALUES ('2', 'B', 'Arvejas', 1, 1)");
+    otra_caja.commit();
+    EXPECT_EQ(descripciones(lista.buscar(db(), "ar")), QStringList({"Arroz", "Arvejas"}));
+    db().exec("UPDATE articulos SET descripcion = 'Azúcar' WHERE codigo = 'A'");
+    db().commit();
+    EXPECT_EQ(descripciones(lista.buscar(db(), "ar")), QStringList({"Arvejas", "Azúcar"}));
+}

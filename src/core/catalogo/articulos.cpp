@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include <random>
 
 namespace pos {
@@ -88,19 +90,6 @@ const QString SQL_LISTA = QStringLiteral(
     "FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id");
 enum ColLista { L_ID, L_BARRAS, L_CODIGO, L_DESCRIPCION, L_DEPARTAMENTO, L_PRECIO, L_STOCK, L_STOCK_MINIMO };
 
-ArticuloLista fila_lista(const Fila& f) {
-    ArticuloLista a;
-    a.id = f.value(L_ID).toInt();
-    a.codigo_barras = f.value(L_BARRAS).toString();
-    a.codigo = f.value(L_CODIGO).toString();
-    a.descripcion = f.value(L_DESCRIPCION).toString();
-    a.departamento = f.value(L_DEPARTAMENTO).toString();
-    a.precio_unitario = f.value(L_PRECIO).toDouble();
-    a.stock = f.value(L_STOCK).toDouble();
-    a.stock_minimo = f.value(L_STOCK_MINIMO).toDouble();
-    return a;
-}
-
 // One article for the form: columns in the order fila_articulo reads them.
 const QString SQL_ARTICULO = QStringLiteral(
     "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, a.precio_costo, a.precio_unitario, a.precio_lista2, "
@@ -144,14 +133,118 @@ QVariant o_nulo(const std::optional<int>& v) { return v ? QVariant(*v) : QVarian
 
 std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda) {
     QString sql = SQL_LISTA;
-    QVariantList params;
-    if (!busqueda.isEmpty()) {
+    if (!busqueda.isEmpty())
         sql += QStringLiteral(" WHERE a.codigo_barras LIKE ?1 OR a.codigo LIKE ?1 OR a.descripcion LIKE ?1");
-        params << QStringLiteral("%") + busqueda + QStringLiteral("%");
-    }
     sql += QStringLiteral(" ORDER BY a.descripcion, a.id");
+
+    // Read straight from the statement: at every keystroke of the manager's search this
+    // may be the whole catalogue, and a QVariant per cell would double the time.
+    sqlite3* h = db.handle();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray texto_sql = sql.toUtf8();
+    auto fallo = [h, &st]() {
+        DbError e(sqlite3_errmsg(h), sqlite3_extended_errcode(h));
+        sqlite3_finalize(st);
+        throw e;
+    };
+    if (sqlite3_prepare_v2(h, texto_sql.constData(), static_cast<int>(texto_sql.size()), &st, nullptr) != SQLITE_OK)
+        fallo();
+    const QByteArray patron = (QStringLiteral("%") + busqueda + QStringLiteral("%")).toUtf8();
+    if (!busqueda.isEmpty() &&
+        sqlite3_bind_text(st, 1, patron.constData(), static_cast<int>(patron.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fallo();
+    auto texto = [&st](int col) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                 sqlite3_column_bytes(st, col));
+    };
     std::vector<ArticuloLista> filas;
-    for (const Fila& f : db.query(sql, params)) filas.push_back(fila_lista(f));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ArticuloLista a;
+        a.id = sqlite3_column_int(st, L_ID);
+        a.codigo_barras = texto(L_BARRAS);
+        a.codigo = texto(L_CODIGO);
+        a.descripcion = texto(L_DESCRIPCION);
+        a.departamento = texto(L_DEPARTAMENTO);
+        a.precio_unitario = sqlite3_column_double(st, L_PRECIO);
+        a.stock = sqlite3_column_double(st, L_STOCK);
+        a.stock_minimo = sqlite3_column_double(st, L_STOCK_MINIMO);
+        filas.push_back(std::move(a));
+    }
+    if (rc != SQLITE_DONE) fallo();
+    sqlite3_finalize(st);
+    return filas;
+}
+
+namespace {
+
+char16_t plegar(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// "%texto%" without wildcards inside: a plain search with ASCII case folding.
+bool contiene_plegado(const QString& texto, const QString& buscado) {
+    const qsizetype n = texto.size(), m = buscado.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(texto.utf16());
+    const char16_t* b = reinterpret_cast<const char16_t*>(buscado.utf16());
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && plegar(t[i + k]) == b[k]) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool coincide_like(const QString& texto, const QString& patron) {
+    if (texto.isNull()) return false;
+    // Code points, so that "_" takes a character outside the BMP as one.
+    const QList<uint> t = texto.toUcs4();
+    const QList<uint> p = patron.toUcs4();
+    auto igual = [](uint a, uint b) { return a == b || (a < 128 && b < 128 && plegar(char16_t(a)) == plegar(char16_t(b))); };
+    qsizetype i = 0, j = 0, estrella = -1, marca = 0;
+    while (i < t.size()) {
+        if (j < p.size() && p[j] == '%') {
+            estrella = j++;
+            marca = i;
+        } else if (j < p.size() && (p[j] == '_' || igual(p[j], t[i]))) {
+            ++i;
+            ++j;
+        } else if (estrella >= 0) {
+            j = estrella + 1;
+            i = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == '%') ++j;
+    return j == p.size();
+}
+
+std::vector<ArticuloLista> ListaArticulos::buscar(Db& db, const QString& busqueda) {
+    // data_version moves with other connections' commits, total_changes with this one's writes.
+    const std::pair<long long, long long> ahora{db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
+                                                sqlite3_total_changes64(db.handle())};
+    if (version_ != ahora) {
+        todas_ = listar_articulos(db);
+        version_ = ahora;
+    }
+    if (busqueda.isEmpty()) return todas_;
+    std::vector<ArticuloLista> filas;
+    const bool comodines = busqueda.contains(QLatin1Char('%')) || busqueda.contains(QLatin1Char('_'));
+    if (comodines) {
+        const QString patron = QStringLiteral("%") + busqueda + QStringLiteral("%");
+        for (const ArticuloLista& a : todas_)
+            if (coincide_like(a.codigo_barras, patron) || coincide_like(a.codigo, patron) ||
+                coincide_like(a.descripcion, patron))
+                filas.push_back(a);
+        return filas;
+    }
+    QString buscado = busqueda;
+    for (QChar& c : buscado) c = QChar(plegar(c.unicode()));
+    for (const ArticuloLista& a : todas_)
+        if (contiene_plegado(a.codigo_barras, buscado) || contiene_plegado(a.codigo, buscado) ||
+            contiene_plegado(a.descripcion, buscado))
+            filas.push_back(a);
     return filas;
 }
 

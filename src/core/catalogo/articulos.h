@@ -66,6 +66,26 @@ struct ArticuloLista {
 // do not, and "%" or "_" typed by the user work as wildcards.
 std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda = {});
 
+// The database's LIKE, reproduced: `patron` against `texto` with "%" for any run of
+// characters, "_" for exactly one, ASCII letters matched without case and every other
+// character exactly. A null text never matches, as NULL LIKE anything is not true.
+bool coincide_like(const QString& texto, const QString& patron);
+
+// The manager's list between keystrokes. The catalogue is read once and read again only
+// when the database changed since (a commit of another till, or a write on this
+// connection); every keystroke filters it with LIKE "%busqueda%" on barcode, internal
+// code and description, so the result is the query's, at a fraction of its cost.
+class ListaArticulos {
+public:
+    std::vector<ArticuloLista> buscar(Db& db, const QString& busqueda);
+    // Forces the next search to read the catalogue again.
+    void invalidar() { version_.reset(); }
+
+private:
+    std::vector<ArticuloLista> todas_;
+    std::optional<std::pair<long long, long long>> version_;
+};
+
 // An article as the form edits it.
 struct Articulo {
     std::optional<int> id;  // absent: not stored yet

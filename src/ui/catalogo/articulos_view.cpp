@@ -118,7 +118,7 @@ ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& 
 
 void ArticulosManagerWindow::load_data() {
     try {
-        modelo->set_filas(listar_articulos(ctx_.db, filtro()));
+        modelo->set_filas(catalogo_.buscar(ctx_.db, filtro()));
     } catch (const std::exception& e) {
         modelo->set_filas({});
         log_articulos(QStringLiteral("cargar la lista"), e);

@@ -71,6 +71,7 @@ public:
 private:
     const ArticuloLista* seleccionado(const QString& aviso);
     std::function<QWidget*()> abrir_etiquetas_;
+    ListaArticulos catalogo_;
 };
 
 class ArticuloFormWindow : public FormWindow {
