@@ -174,9 +174,10 @@ TEST(Mostrador, FunctionKeysWorkForEveryRole) {
     m.w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m.w.get()));
     QTest::keyClick(ui(*m.w).barcode_entry, Qt::Key_F6);
-    ASSERT_NE(m.prompts.ultima(), nullptr);
-    EXPECT_EQ(m.prompts.ultima()->titulo, "En desarrollo");
-    EXPECT_EQ(m.prompts.ultima()->texto, "La función «Lista de artículos» todavía no está disponible en esta versión.");
+    QWidget* abierta = QApplication::activeModalWidget();
+    ASSERT_NE(abierta, nullptr);  // the article manager, even for a plain cashier
+    EXPECT_EQ(abierta->windowTitle(), "Gestión de Artículos - Administración de Inventario");
+    EXPECT_EQ(m.prompts.ultima(), nullptr);
 }
 
 TEST(Mostrador, CancelLastSaleIsNotAvailableYet) {

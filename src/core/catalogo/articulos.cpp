@@ -1,6 +1,14 @@
 #include "core/catalogo/articulos.h"
 
 #include "core/base/db.h"
+#include "core/base/formato.h"
+#include "core/catalogo/etiquetas.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <random>
 
 namespace pos {
 
@@ -70,6 +78,336 @@ std::optional<double> stock_articulo(Db& db, int articulo_id) {
 
 void descontar_stock(Db& db, int articulo_id, double cantidad) {
     db.exec(QStringLiteral("UPDATE articulos SET stock = MAX(0.0, stock - ?) WHERE id = ?"), {cantidad, articulo_id});
+}
+
+// ---------------------------------------------------------------- the catalogue (back office)
+
+namespace {
+
+// The manager's list: columns in the order fila_lista reads them.
+const QString SQL_LISTA = QStringLiteral(
+    "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, d.nombre, a.precio_unitario, a.stock, a.stock_minimo "
+    "FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id");
+enum ColLista { L_ID, L_BARRAS, L_CODIGO, L_DESCRIPCION, L_DEPARTAMENTO, L_PRECIO, L_STOCK, L_STOCK_MINIMO };
+
+// One article for the form: columns in the order fila_articulo reads them.
+const QString SQL_ARTICULO = QStringLiteral(
+    "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, a.precio_costo, a.precio_unitario, a.precio_lista2, "
+    "a.precio_lista3, a.stock, a.stock_minimo, a.departamento_id, a.proveedor_id, a.fecha_vencimiento, "
+    "d.nombre, p.nombre "
+    "FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id "
+    "LEFT JOIN proveedores p ON p.id = a.proveedor_id WHERE a.id = ?");
+enum ColArticulo {
+    A_ID, A_BARRAS, A_CODIGO, A_DESCRIPCION, A_COSTO, A_PRECIO, A_LISTA2, A_LISTA3, A_STOCK, A_STOCK_MINIMO,
+    A_DEPARTAMENTO_ID, A_PROVEEDOR_ID, A_VENCIMIENTO, A_DEPARTAMENTO, A_PROVEEDOR
+};
+
+std::optional<int> id_opcional(const QVariant& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.toInt();
+}
+
+Articulo fila_articulo(const Fila& f) {
+    Articulo a;
+    a.id = f.value(A_ID).toInt();
+    a.codigo_barras = f.value(A_BARRAS).toString();
+    a.codigo = f.value(A_CODIGO).toString();
+    a.descripcion = f.value(A_DESCRIPCION).toString();
+    a.precio_costo = f.value(A_COSTO).toDouble();
+    a.precio_unitario = f.value(A_PRECIO).toDouble();
+    a.precio_lista2 = f.value(A_LISTA2).toDouble();
+    a.precio_lista3 = f.value(A_LISTA3).toDouble();
+    a.stock = f.value(A_STOCK).toDouble();
+    a.stock_minimo = f.value(A_STOCK_MINIMO).toDouble();
+    a.departamento_id = id_opcional(f.value(A_DEPARTAMENTO_ID));
+    a.proveedor_id = id_opcional(f.value(A_PROVEEDOR_ID));
+    a.fecha_vencimiento = f.value(A_VENCIMIENTO).toString();
+    a.departamento = f.value(A_DEPARTAMENTO).toString();
+    a.proveedor = f.value(A_PROVEEDOR).toString();
+    return a;
+}
+
+QVariant o_nulo(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
+
+}  // namespace
+
+std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda) {
+    QString sql = SQL_LISTA;
+    if (!busqueda.isEmpty())
+        sql += QStringLiteral(" WHERE a.codigo_barras LIKE ?1 OR a.codigo LIKE ?1 OR a.descripcion LIKE ?1");
+    sql += QStringLiteral(" ORDER BY a.descripcion, a.id");
+
+    // Read straight from the statement: at every keystroke of the manager's search this
+    // may be the whole catalogue, and a QVariant per cell would double the time.
+    sqlite3* h = db.handle();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray texto_sql = sql.toUtf8();
+    auto fallo = [h, &st]() {
+        DbError e(sqlite3_errmsg(h), sqlite3_extended_errcode(h));
+        sqlite3_finalize(st);
+        throw e;
+    };
+    if (sqlite3_prepare_v2(h, texto_sql.constData(), static_cast<int>(texto_sql.size()), &st, nullptr) != SQLITE_OK)
+        fallo();
+    const QByteArray patron = (QStringLiteral("%") + busqueda + QStringLiteral("%")).toUtf8();
+    if (!busqueda.isEmpty() &&
+        sqlite3_bind_text(st, 1, patron.constData(), static_cast<int>(patron.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fallo();
+    auto texto = [&st](int col) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                 sqlite3_column_bytes(st, col));
+    };
+    std::vector<ArticuloLista> filas;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ArticuloLista a;
+        a.id = sqlite3_column_int(st, L_ID);
+        a.codigo_barras = texto(L_BARRAS);
+        a.codigo = texto(L_CODIGO);
+        a.descripcion = texto(L_DESCRIPCION);
+        a.departamento = texto(L_DEPARTAMENTO);
+        a.precio_unitario = sqlite3_column_double(st, L_PRECIO);
+        a.stock = sqlite3_column_double(st, L_STOCK);
+        a.stock_minimo = sqlite3_column_double(st, L_STOCK_MINIMO);
+        filas.push_back(std::move(a));
+    }
+    if (rc != SQLITE_DONE) fallo();
+    sqlite3_finalize(st);
+    return filas;
+}
+
+namespace {
+
+char16_t plegar(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// "%texto%" without wildcards inside: a plain search with ASCII case folding.
+bool contiene_plegado(const QString& texto, const QString& buscado) {
+    const qsizetype n = texto.size(), m = buscado.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(texto.utf16());
+    const char16_t* b = reinterpret_cast<const char16_t*>(buscado.utf16());
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && plegar(t[i + k]) == b[k]) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool coincide_like(const QString& texto, const QString& patron) {
+    if (texto.isNull()) return false;
+    // Code points, so that "_" takes a character outside the BMP as one.
+    const QList<uint> t = texto.toUcs4();
+    const QList<uint> p = patron.toUcs4();
+    auto igual = [](uint a, uint b) { return a == b || (a < 128 && b < 128 && plegar(char16_t(a)) == plegar(char16_t(b))); };
+    qsizetype i = 0, j = 0, estrella = -1, marca = 0;
+    while (i < t.size()) {
+        if (j < p.size() && p[j] == '%') {
+            estrella = j++;
+            marca = i;
+        } else if (j < p.size() && (p[j] == '_' || igual(p[j], t[i]))) {
+            ++i;
+            ++j;
+        } else if (estrella >= 0) {
+            j = estrella + 1;
+            i = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == '%') ++j;
+    return j == p.size();
+}
+
+std::vector<ArticuloLista> ListaArticulos::buscar(Db& db, const QString& busqueda) {
+    // data_version moves with other connections' commits, total_changes with this one's writes.
+    const std::pair<long long, long long> ahora{db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
+                                                sqlite3_total_changes64(db.handle())};
+    if (version_ != ahora) {
+        todas_ = listar_articulos(db);
+        version_ = ahora;
+    }
+    if (busqueda.isEmpty()) return todas_;
+    std::vector<ArticuloLista> filas;
+    const bool comodines = busqueda.contains(QLatin1Char('%')) || busqueda.contains(QLatin1Char('_'));
+    if (comodines) {
+        const QString patron = QStringLiteral("%") + busqueda + QStringLiteral("%");
+        for (const ArticuloLista& a : todas_)
+            if (coincide_like(a.codigo_barras, patron) || coincide_like(a.codigo, patron) ||
+                coincide_like(a.descripcion, patron))
+                filas.push_back(a);
+        return filas;
+    }
+    QString buscado = busqueda;
+    for (QChar& c : buscado) c = QChar(plegar(c.unicode()));
+    for (const ArticuloLista& a : todas_)
+        if (contiene_plegado(a.codigo_barras, buscado) || contiene_plegado(a.codigo, buscado) ||
+            contiene_plegado(a.descripcion, buscado))
+            filas.push_back(a);
+    return filas;
+}
+
+std::optional<Articulo> obtener_articulo(Db& db, int id) {
+    const auto f = db.query_one(SQL_ARTICULO, {id});
+    if (!f) return std::nullopt;
+    return fila_articulo(*f);
+}
+
+int guardar_articulo(Db& db, const Articulo& a) {
+    // The department is checked by the statement itself: one deleted since the form
+    // read it leaves the article without department instead of failing the save.
+    const QVariantList valores = {a.codigo_barras, a.codigo, a.descripcion, a.precio_costo, a.precio_unitario,
+                                  a.precio_lista2, a.precio_lista3, a.stock, a.stock_minimo,
+                                  o_nulo(a.departamento_id), o_nulo(a.proveedor_id),
+                                  a.fecha_vencimiento.isEmpty() ? QVariant() : QVariant(a.fecha_vencimiento)};
+    Transaccion tx(db);
+    int id = 0;
+    if (a.id) {
+        QVariantList p = valores;
+        p << *a.id;
+        const int cambiadas = db.exec(
+            QStringLiteral("UPDATE articulos SET codigo_barras = ?, codigo = ?, descripcion = ?, precio_costo = ?, "
+                           "precio_unitario = ?, precio_lista2 = ?, precio_lista3 = ?, stock = ?, stock_minimo = ?, "
+                           "departamento_id = (SELECT id FROM departamentos WHERE id = ?), proveedor_id = ?, "
+                           "fecha_vencimiento = ? WHERE id = ?"),
+            p);
+        if (cambiadas == 0)
+            throw Rechazo(QStringLiteral("Artículo inexistente"),
+                          QStringLiteral("El artículo ya no existe: fue eliminado desde otra caja."));
+        id = *a.id;
+    } else {
+        db.exec(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_costo, "
+                               "precio_unitario, precio_lista2, precio_lista3, stock, stock_minimo, departamento_id, "
+                               "proveedor_id, fecha_vencimiento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "(SELECT id FROM departamentos WHERE id = ?), ?, ?)"),
+                valores);
+        id = static_cast<int>(db.last_insert_id());
+    }
+    tx.commit();
+    return id;
+}
+
+void eliminar_articulo(Db& db, int id) {
+    Transaccion tx(db);
+    try {
+        db.exec(QStringLiteral("DELETE FROM articulos WHERE id = ?"), {id});
+    } catch (const DbError& e) {
+        // Sale and purchase lines hold the article by a restricting reference.
+        if (e.es_integridad())
+            throw Rechazo(QStringLiteral("No se puede eliminar"),
+                          QStringLiteral("Este artículo no se puede eliminar porque está registrado en ventas o "
+                                         "compras históricas."));
+        throw;
+    }
+    tx.commit();
+}
+
+bool codigo_barras_en_uso(Db& db, const QString& codigo_barras, std::optional<int> excepto) {
+    return db.query_one(QStringLiteral("SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (?2 IS NULL OR id <> ?2)"),
+                        {codigo_barras, o_nulo(excepto)})
+        .has_value();
+}
+
+QString generar_ean13(Db& db, std::optional<int> excepto, const std::function<int()>& digito) {
+    std::function<int()> sortear = digito;
+    if (!sortear) {
+        static thread_local std::mt19937 rng{std::random_device{}()};
+        sortear = [] { return std::uniform_int_distribution<int>(0, 9)(rng); };
+    }
+    // A billion codes exist; with a catalogue of any real size almost every draw is free.
+    constexpr int INTENTOS = 10000;
+    for (int i = 0; i < INTENTOS; ++i) {
+        QString doce = QStringLiteral("779");
+        for (int k = 0; k < 9; ++k) doce += QChar(u'0' + sortear());
+        const QString codigo = doce + calcular_digito_ean13(doce);
+        if (!codigo_barras_en_uso(db, codigo, excepto)) return codigo;
+    }
+    throw Rechazo(QStringLiteral("Error de base de datos"), QStringLiteral("No se pudo generar el código de barras."));
+}
+
+int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departamento_id) {
+    Transaccion tx(db);
+    const int cambiadas =
+        departamento_id
+            ? db.exec(QStringLiteral("UPDATE articulos SET precio_unitario = ROUND(precio_unitario * ?, 2) "
+                                     "WHERE departamento_id = ?"),
+                      {factor, *departamento_id})
+            : db.exec(QStringLiteral("UPDATE articulos SET precio_unitario = ROUND(precio_unitario * ?, 2)"), {factor});
+    tx.commit();
+    return cambiadas;
+}
+
+// ---------------------------------------------------------------- the form's rules
+
+bool es_fecha_vencimiento_valida(const QString& texto) {
+    if (texto.isEmpty()) return true;
+    const QStringList partes = texto.split(QLatin1Char('-'));
+    if (partes.size() != 3) return false;
+    const int largos[] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        if (partes[i].size() != largos[i]) return false;
+        for (QChar c : partes[i])
+            if (c < u'0' || c > u'9') return false;
+    }
+    const int mes = partes[1].toInt();
+    const int dia = partes[2].toInt();
+    return mes >= 1 && mes <= 12 && dia >= 1 && dia <= 31;
+}
+
+LecturaArticulo leer_articulo(const TextosArticulo& t) {
+    LecturaArticulo r;
+    Articulo& a = r.articulo;
+    auto falta = [&r](CampoArticulo campo, const char* texto) {
+        r.falta = FaltaArticulo{campo, QString::fromUtf8(texto)};
+        return r;
+    };
+    // A number of 0 or more (above 0 with `positivo`); empty counts as 0 when `vacio_es_cero`.
+    auto numero = [](const QString& texto, bool vacio_es_cero, bool positivo) -> std::optional<double> {
+        const QString s = texto.trimmed();
+        if (s.isEmpty()) return vacio_es_cero ? std::optional<double>(0.0) : std::nullopt;
+        const auto x = parse_decimal(s);
+        if (!x || (positivo ? !(*x > 0) : !(*x >= 0))) return std::nullopt;
+        return *x;
+    };
+
+    a.codigo_barras = t.codigo_barras.trimmed();
+    a.codigo = t.codigo.trimmed();
+    a.descripcion = t.descripcion.trimmed();
+    if (a.codigo_barras.isEmpty()) return falta(CampoArticulo::codigo_barras, "El código de barras es obligatorio.");
+    if (a.codigo.isEmpty()) return falta(CampoArticulo::codigo, "El código interno es obligatorio.");
+    if (a.descripcion.isEmpty()) return falta(CampoArticulo::descripcion, "La descripción es obligatoria.");
+
+    const auto costo = numero(t.precio_costo, true, false);
+    if (!costo)
+        return falta(CampoArticulo::precio_costo, "El precio de costo debe ser un número igual o mayor a 0.");
+    const auto venta = numero(t.precio_unitario, false, true);
+    if (!venta) return falta(CampoArticulo::precio_unitario, "El precio de venta debe ser un número mayor a 0.");
+    const auto lista2 = numero(t.precio_lista2, true, false);
+    if (!lista2)
+        return falta(CampoArticulo::precio_lista2,
+                     "El precio de lista 2 debe ser un número igual o mayor a 0 (0 = usa precio de venta).");
+    const auto lista3 = numero(t.precio_lista3, true, false);
+    if (!lista3)
+        return falta(CampoArticulo::precio_lista3,
+                     "El precio de lista 3 debe ser un número igual o mayor a 0 (0 = usa precio de venta).");
+    const auto stock = numero(t.stock, false, false);
+    if (!stock) return falta(CampoArticulo::stock, "El stock debe ser un número igual o mayor a 0.");
+    const auto minimo = numero(t.stock_minimo, false, false);
+    if (!minimo) return falta(CampoArticulo::stock_minimo, "El stock mínimo debe ser un número igual o mayor a 0.");
+
+    a.fecha_vencimiento = t.fecha_vencimiento.trimmed();
+    if (!es_fecha_vencimiento_valida(a.fecha_vencimiento))
+        return falta(CampoArticulo::fecha_vencimiento,
+                     "La fecha de vencimiento debe tener el formato AAAA-MM-DD (ej: 2026-12-31).");
+
+    a.precio_costo = *costo;
+    a.precio_unitario = *venta;
+    a.precio_lista2 = *lista2;
+    a.precio_lista3 = *lista3;
+    a.stock = *stock;
+    a.stock_minimo = *minimo;
+    return r;
 }
 
 }  // namespace pos

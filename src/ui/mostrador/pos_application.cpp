@@ -5,6 +5,7 @@
 #include "ui/compras/compras_view.h"
 #include "ui/compras/proveedores_view.h"
 #include "ui/personas/clientes_view.h"
+#include "ui/catalogo/articulos_view.h"
 #include "core/ventas/comprobantes.h"
 #include "core/catalogo/departamentos.h"
 #include "ui/comun/acciones.h"
@@ -543,7 +544,9 @@ QWidget* POSApplication::en_desarrollo(const QString& nombre) {
 
 QWidget* POSApplication::open_articulos_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"),
-                         [this] { return en_desarrollo(QStringLiteral("Lista de artículos")); });
+                         [this]() -> QWidget* {
+                             return new ArticulosManagerWindow(this, *ctx_, [this] { return open_etiquetas(); });
+                         });
 }
 
 QWidget* POSApplication::open_importar_csv() {
