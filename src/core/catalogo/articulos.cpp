@@ -73,3 +73,9 @@ void descontar_stock(Db& db, int articulo_id, double cantidad) {
 }
 
 }  // namespace pos
+
+namespace pos {
+void quitar_departamento_de_articulos(Db& db, int departamento_id) {
+    db.exec(QStringLiteral("UPDATE articulos SET departamento_id = NULL WHERE departamento_id = ?"), {departamento_id});
+}
+}  // namespace pos

@@ -44,3 +44,8 @@ void descontar_stock(Db& db, int articulo_id, double cantidad);
 std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro);
 
 }  // namespace pos
+
+namespace pos {
+// Leaves the department's articles without department, inside the caller's unit of work.
+void quitar_departamento_de_articulos(Db& db, int departamento_id);
+}  // namespace pos

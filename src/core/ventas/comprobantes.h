@@ -6,12 +6,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace pos {
 
 class Db;
 
 inline const QStringList TIPOS_COMPROBANTE = {QStringLiteral("TICKET FISCAL"), QStringLiteral("FACTURA A"),
                                               QStringLiteral("FACTURA B"), QStringLiteral("PRESUPUESTO")};
+
+// A voucher type whose prefix and starting point are settings.
+struct NumeracionComprobante {
+    QString tipo;
+    QString prefijo_defecto;
+    QString clave_prefijo;
+    QString clave_proximo;
+};
+// The numbered types, in the order the settings window lists them ("PRESUPUESTO" has no settings).
+inline const std::vector<NumeracionComprobante> TIPOS_CON_NUMERACION = {
+    {QStringLiteral("TICKET FISCAL"), QStringLiteral("TF"), QStringLiteral("num_prefijo_ticket"),
+     QStringLiteral("num_proximo_ticket")},
+    {QStringLiteral("FACTURA A"), QStringLiteral("FA"), QStringLiteral("num_prefijo_factura_a"),
+     QStringLiteral("num_proximo_factura_a")},
+    {QStringLiteral("FACTURA B"), QStringLiteral("FB"), QStringLiteral("num_prefijo_factura_b"),
+     QStringLiteral("num_proximo_factura_b")},
+};
 
 // Prefix of a type: its setting when present, else the type's default.
 QString prefijo_comprobante(const ConfigMap& config, const QString& tipo);
