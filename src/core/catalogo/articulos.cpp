@@ -463,3 +463,9 @@ void fijar_precio_venta(Db& db, int articulo_id, double precio) {
 }
 
 }  // namespace pos
+
+namespace pos {
+void quitar_departamento_de_articulos(Db& db, int departamento_id) {
+    db.exec(QStringLiteral("UPDATE articulos SET departamento_id = NULL WHERE departamento_id = ?"), {departamento_id});
+}
+}  // namespace pos

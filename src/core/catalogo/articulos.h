@@ -198,3 +198,8 @@ void ingresar_mercaderia(Db& db, int articulo_id, double cantidad, double precio
 void fijar_precio_venta(Db& db, int articulo_id, double precio);
 
 }  // namespace pos
+
+namespace pos {
+// Leaves the department's articles without department, inside the caller's unit of work.
+void quitar_departamento_de_articulos(Db& db, int departamento_id);
+}  // namespace pos

@@ -17,13 +17,10 @@ struct Numeracion {
 };
 
 Numeracion numeracion_de(const QString& tipo) {
-    if (tipo == QLatin1String("FACTURA A"))
-        return {QStringLiteral("FA"), QStringLiteral("num_prefijo_factura_a"), QStringLiteral("num_proximo_factura_a")};
-    if (tipo == QLatin1String("FACTURA B"))
-        return {QStringLiteral("FB"), QStringLiteral("num_prefijo_factura_b"), QStringLiteral("num_proximo_factura_b")};
+    for (const NumeracionComprobante& n : TIPOS_CON_NUMERACION) {
+        if (n.tipo == tipo) return {n.prefijo_defecto, n.clave_prefijo, n.clave_proximo};
+    }
     if (tipo == QLatin1String("PRESUPUESTO")) return {QStringLiteral("PR"), {}, {}};
-    if (tipo == QLatin1String("TICKET FISCAL"))
-        return {QStringLiteral("TF"), QStringLiteral("num_prefijo_ticket"), QStringLiteral("num_proximo_ticket")};
     return {QStringLiteral("TF"), {}, {}};
 }
 

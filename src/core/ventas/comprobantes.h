@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace pos {
 
 class Db;
@@ -16,6 +18,23 @@ inline const QStringList TIPOS_COMPROBANTE = {QStringLiteral("TICKET FISCAL"), Q
 // The largest sequence number a voucher may carry: twelve digits, far beyond any shop's
 // lifetime and far below where a 64-bit number would wrap and repeat.
 inline constexpr long long NUMERO_COMPROBANTE_MAXIMO = 999'999'999'999LL;
+
+// A voucher type whose prefix and starting point are settings.
+struct NumeracionComprobante {
+    QString tipo;
+    QString prefijo_defecto;
+    QString clave_prefijo;
+    QString clave_proximo;
+};
+// The numbered types, in the order the settings window lists them ("PRESUPUESTO" has no settings).
+inline const std::vector<NumeracionComprobante> TIPOS_CON_NUMERACION = {
+    {QStringLiteral("TICKET FISCAL"), QStringLiteral("TF"), QStringLiteral("num_prefijo_ticket"),
+     QStringLiteral("num_proximo_ticket")},
+    {QStringLiteral("FACTURA A"), QStringLiteral("FA"), QStringLiteral("num_prefijo_factura_a"),
+     QStringLiteral("num_proximo_factura_a")},
+    {QStringLiteral("FACTURA B"), QStringLiteral("FB"), QStringLiteral("num_prefijo_factura_b"),
+     QStringLiteral("num_proximo_factura_b")},
+};
 
 // Prefix of a type: its setting when present, else the type's default.
 QString prefijo_comprobante(const ConfigMap& config, const QString& tipo);

@@ -594,8 +594,10 @@ QWidget* POSApplication::open_cajeros_manager() {
 }
 
 QWidget* POSApplication::open_configuracion(int tab) {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir Configuración"), [this, tab] {
-        return en_desarrollo(tab == TAB_DEPARTAMENTOS ? QStringLiteral("Departamentos") : QStringLiteral("General"));
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir Configuración"), [this, tab]() -> QWidget* {
+        // Each saved tab refreshes the cached settings; closing also rebuilds the counter.
+        return new ConfiguracionWindow(
+            this, *ctx_, tab, [this] { config_ = load_configurations(); }, [this] { recargar_configuracion(); });
     });
 }
 

@@ -7,6 +7,7 @@
 #include "core/personas/clientes.h"
 #include "core/base/configuracion.h"
 #include "ui/comun/contexto.h"
+#include "ui/configuracion/configuracion_view.h"
 #include "ui/comun/estilos.h"
 #include "core/impresion/ticket.h"
 #include "core/reportes/reportes.h"
@@ -33,9 +34,6 @@ namespace pos {
 class Db;
 class OsServices;
 class Prompts;
-
-inline constexpr int TAB_NEGOCIO = 0;
-inline constexpr int TAB_DEPARTAMENTOS = 3;
 
 class POSApplication : public QMainWindow {
     Q_OBJECT

@@ -1,0 +1,105 @@
+#include "core/configuracion/ajustes.h"
+
+#include "core/base/formato.h"
+#include "core/base/os_services.h"
+#include "core/ventas/comprobantes.h"
+
+#include <algorithm>
+
+namespace pos {
+
+namespace {
+
+const QString NOMBRE = QStringLiteral("nombre_negocio");
+const QString CUIT = QStringLiteral("cuit_negocio");
+const QString DIRECCION = QStringLiteral("direccion_negocio");
+const QString TELEFONO = QStringLiteral("telefono_negocio");
+const QString MONEDA = QStringLiteral("moneda");
+const QString PIE = QStringLiteral("ticket_pie_pagina");
+const QString IMPRESORA = QStringLiteral("impresora_nombre");
+const QString ANCHO = QStringLiteral("ticket_ancho_chars");
+
+}  // namespace
+
+DatosNegocio datos_negocio(const ConfigMap& config) {
+    return {config_valor(config, NOMBRE),    config_valor(config, CUIT),
+            config_valor(config, DIRECCION), config_valor(config, TELEFONO),
+            simbolo_moneda(config),          config_valor(config, PIE)};
+}
+
+void guardar_datos_negocio(Db& db, const DatosNegocio& datos) {
+    const QString nombre = datos.nombre_negocio.trimmed();
+    if (nombre.isEmpty()) {
+        throw DatoRechazado(QStringLiteral("Dato requerido"), QStringLiteral("El nombre del comercio no puede estar vacío."),
+                            NOMBRE);
+    }
+    const QString moneda = datos.moneda.trimmed();
+    Transaccion t(db);
+    guardar_config(db, {{NOMBRE, nombre},
+                        {CUIT, datos.cuit_negocio.trimmed()},
+                        {DIRECCION, datos.direccion_negocio.trimmed()},
+                        {TELEFONO, datos.telefono_negocio.trimmed()},
+                        {MONEDA, moneda.isEmpty() ? QStringLiteral("$") : moneda},
+                        {PIE, datos.ticket_pie_pagina.trimmed()}});
+    t.commit();
+}
+
+int ancho_ticket_elegido(const ConfigMap& config) {
+    return config_valor(config, ANCHO) == QLatin1String("32") ? ANCHO_58MM : ANCHO_80MM;
+}
+
+void guardar_impresora(Db& db, const QString& nombre, int ancho) {
+    Transaccion t(db);
+    guardar_config(db, {{IMPRESORA, nombre.trimmed()},
+                        {ANCHO, QString::number(ancho == ANCHO_58MM ? ANCHO_58MM : ANCHO_80MM)}});
+    t.commit();
+}
+
+QStringList listar_impresoras_sistema(OsServices& os) {
+    QStringList nombres;
+    try {
+        for (const QString& n : os.listar_impresoras()) {
+            if (!n.trimmed().isEmpty()) nombres << n;
+        }
+    } catch (...) {
+        return {};  // a print service that fails leaves the supervisor typing the name
+    }
+    std::sort(nombres.begin(), nombres.end());
+    nombres.erase(std::unique(nombres.begin(), nombres.end()), nombres.end());
+    return nombres;
+}
+
+std::vector<NumeracionIngresada> numeracion_guardada(const ConfigMap& config) {
+    std::vector<NumeracionIngresada> filas;
+    for (const NumeracionComprobante& n : TIPOS_CON_NUMERACION) {
+        filas.push_back({config_valor(config, n.clave_prefijo, n.prefijo_defecto),
+                         config_valor(config, n.clave_proximo, QStringLiteral("1"))});
+    }
+    return filas;
+}
+
+void guardar_numeracion(Db& db, const std::vector<NumeracionIngresada>& filas) {
+    ParesConfig pares;
+    for (size_t i = 0; i < TIPOS_CON_NUMERACION.size(); ++i) {
+        const NumeracionComprobante& n = TIPOS_CON_NUMERACION[i];
+        const NumeracionIngresada fila = i < filas.size() ? filas[i] : NumeracionIngresada{};
+        const QString prefijo = fila.prefijo.trimmed();
+        if (prefijo.isEmpty()) {
+            throw DatoRechazado(QStringLiteral("Dato requerido"),
+                                QStringLiteral("El prefijo de «%1» no puede estar vacío.").arg(n.tipo), n.clave_prefijo);
+        }
+        const auto proximo = parse_entero(fila.proximo);
+        if (!proximo || *proximo < 1 || *proximo > PROXIMO_MAXIMO) {
+            throw DatoRechazado(QStringLiteral("Dato inválido"),
+                                QStringLiteral("El próximo número de «%1» debe ser un entero positivo.").arg(n.tipo),
+                                n.clave_proximo);
+        }
+        pares.push_back({n.clave_prefijo, prefijo.toUpper()});
+        pares.push_back({n.clave_proximo, QString::number(*proximo)});
+    }
+    Transaccion t(db);
+    guardar_config(db, pares);
+    t.commit();
+}
+
+}  // namespace pos

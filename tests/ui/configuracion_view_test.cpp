@@ -1,0 +1,374 @@
+#include "ui/configuracion/configuracion_view.h"
+#include "core/base/db.h"
+#include "mostrador.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+QStringList botones_departamento(POSApplication& w) {
+    QStringList t;
+    for (auto* b : ui(w).department_buttons)
+        if (b->isEnabled()) t << b->text();
+    return t;
+}
+
+QStringList lista(const ConfiguracionWindow& v) {
+    QStringList t;
+    for (int r = 0; r < v.departamentos_modelo->rowCount(); ++r)
+        t << v.departamentos_modelo->index(r, 0).data().toString();
+    return t;
+}
+
+QString seleccion(const ConfiguracionWindow& v) {
+    const auto sel = v.departamentos_list->selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? QString() : sel.front().data().toString().trimmed();
+}
+
+void elegir(ConfiguracionWindow& v, int fila) {
+    v.departamentos_list->setCurrentIndex(v.departamentos_modelo->index(fila, 0));
+}
+
+QString en_base(Db& db, const QString& clave) {
+    return db.scalar("SELECT valor FROM configuracion WHERE clave = ?", {clave}).toString();
+}
+
+struct Configuracion : ::testing::Test {
+    std::unique_ptr<Mostrador> m;
+    std::function<void(TiendaTemporal&)> antes;
+
+    void abrir_mostrador() {
+        m = std::make_unique<Mostrador>(antes);
+        m->iniciar_sesion("Sofía", "supervisor");
+        m->w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m->w.get()));
+    }
+    POSApplication& w() { return *m->w; }
+    ScriptedPrompts& prompts() { return m->prompts; }
+    ConfiguracionWindow* abrir(int tab = TAB_NEGOCIO) {
+        if (!m) abrir_mostrador();
+        return qobject_cast<ConfiguracionWindow*>(w().open_configuracion(tab));
+    }
+    // Eight departments in order plus a ninth, so the counter's limit shows.
+    static void nueve_departamentos(TiendaTemporal& t) {
+        for (int i = 1; i <= 9; ++i)
+            t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {QStringLiteral("Dep%1").arg(i), i});
+        t.db().commit();
+    }
+};
+
+}  // namespace
+
+TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
+    abrir_mostrador();
+    const struct {
+        const char* entrada;
+        int tab;
+    } casos[] = {{"General", TAB_NEGOCIO}, {"Departamentos", TAB_DEPARTAMENTOS}};
+    for (const auto& c : casos) {
+        for (QAction* a : ui(w()).menus["Configuración"]->actions())
+            if (a->text() == c.entrada) a->trigger();
+        auto* v = w().findChild<ConfiguracionWindow*>();
+        ASSERT_NE(v, nullptr) << c.entrada;
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_TRUE(v->isModal());
+        EXPECT_EQ(v->windowTitle(), "Configuración del Sistema");
+        EXPECT_EQ(v->notebook->currentIndex(), c.tab) << c.entrada;
+        QStringList tabs;
+        for (int i = 0; i < v->notebook->count(); ++i) tabs << v->notebook->tabText(i);
+        EXPECT_EQ(tabs, QStringList({"  Negocio  ", "  Impresora  ", "  Numeración  ", "  Departamentos  ",
+                                     "  Teclas  ", "  Backup  "}));
+        delete v;
+    }
+    auto* v = abrir(42);  // an index that does not exist is ignored
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->notebook->currentIndex(), TAB_NEGOCIO);
+    EXPECT_TRUE(prompts().llamadas.empty());
+}
+
+TEST_F(Configuracion, BusinessDataFollowsOnTheCounterAndTicketsWithoutRestart) {
+    antes = [](TiendaTemporal& t) {
+        t.db().exec("INSERT INTO configuracion (clave, valor) VALUES ('ticket_pie_pagina', '¡Gracias por su compra!')");
+        t.db().commit();
+    };
+    auto* v = abrir();
+    EXPECT_EQ(v->nombre_entry->text(), "Almacén de prueba");
+    EXPECT_EQ(v->moneda_entry->text(), "$");
+    EXPECT_EQ(v->pie_text->toPlainText(), "¡Gracias por su compra!");
+    EXPECT_EQ(v->focusWidget(), v->nombre_entry);
+
+    v->nombre_entry->selectAll();
+    QTest::keyClicks(v->nombre_entry, "Kiosco La Esquina");
+    v->moneda_entry->setText("US$");
+    v->pie_text->setPlainText("Gracias\nVuelva pronto\n");
+    QTest::keyClick(v->nombre_entry, Qt::Key_Return);  // Return saves, as the button does
+    EXPECT_TRUE(prompts().hubo("info", "Guardado"));
+    EXPECT_EQ(prompts().ultima()->texto, "Datos del negocio actualizados.");
+    // Tickets use the new values at once; the counter's amounts change when the window closes.
+    EXPECT_EQ(w().armar_datos_ticket(VentaRegistrada{}).negocio.nombre, "Kiosco La Esquina");
+    EXPECT_EQ(w().config().value("ticket_pie_pagina"), "Gracias\nVuelva pronto");
+
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ui(w()).subtotal_value->text(), "US$ 0.00");
+    EXPECT_EQ(w().simbolo(), "US$");
+}
+
+TEST_F(Configuracion, BlankNameIsRefusedWithFocusOnItAndBlankCurrencyBecomesDollar) {
+    auto* v = abrir();
+    v->nombre_entry->setText("   ");
+    v->cuit_entry->setText("20-11111111-2");
+    EXPECT_FALSE(v->_guardar_negocio());
+    EXPECT_EQ(prompts().ultima()->tipo, "warning");
+    EXPECT_EQ(prompts().ultima()->titulo, "Dato requerido");
+    EXPECT_EQ(prompts().ultima()->texto, "El nombre del comercio no puede estar vacío.");
+    EXPECT_EQ(v->focusWidget(), v->nombre_entry);
+    EXPECT_EQ(en_base(w().conn(), "nombre_negocio"), "Almacén de prueba");
+    EXPECT_EQ(en_base(w().conn(), "cuit_negocio"), "");
+
+    v->nombre_entry->setText("Almacén");
+    v->moneda_entry->setText("  ");
+    EXPECT_TRUE(v->_guardar_negocio());
+    EXPECT_EQ(en_base(w().conn(), "moneda"), "$");
+}
+
+TEST_F(Configuracion, PrinterListFromTheSystemAndWidthStored) {
+    antes = [](TiendaTemporal& t) {
+        t.db().exec("INSERT INTO configuracion (clave, valor) VALUES ('ticket_ancho_chars', '40'), "
+                    "('impresora_nombre', 'Vieja')");
+        t.db().commit();
+    };
+    abrir_mostrador();
+    m->os.impresoras = {"Zebra", "Epson TM-T20", "Zebra"};
+    auto* v = abrir(TAB_IMPRESORA);
+    QStringList opciones;
+    for (int i = 0; i < v->impresora_combo->count(); ++i) opciones << v->impresora_combo->itemText(i);
+    EXPECT_EQ(opciones, QStringList({"Epson TM-T20", "Zebra"}));
+    EXPECT_EQ(v->impresora_combo->currentText(), "Vieja");
+    EXPECT_EQ(v->ancho_combo->currentText(), "80mm (42 caracteres)");  // "40" is not a width of ours
+
+    // The print service changes; refreshing keeps what the supervisor typed.
+    m->os.impresoras.clear();
+    v->impresora_combo->setCurrentText("Térmica del fondo");
+    QTest::mouseClick(v->actualizar_impresoras_button, Qt::LeftButton);
+    EXPECT_EQ(v->impresora_combo->count(), 0);
+    EXPECT_EQ(v->impresora_combo->currentText(), "Térmica del fondo");
+
+    EXPECT_TRUE(v->_guardar_impresora());
+    EXPECT_EQ(en_base(w().conn(), "ticket_ancho_chars"), "42");
+    EXPECT_EQ(en_base(w().conn(), "impresora_nombre"), "Térmica del fondo");
+    EXPECT_EQ(prompts().ultima()->texto, "Configuración de impresora actualizada.");
+
+    v->ancho_combo->setCurrentIndex(v->ancho_combo->findText("58mm (32 caracteres)"));
+    EXPECT_TRUE(v->_guardar_impresora());
+    EXPECT_EQ(w().config().value("ticket_ancho_chars"), "32");
+}
+
+TEST_F(Configuracion, InvalidNumberingStopsWithItsMessageAndFocus) {
+    auto* v = abrir(TAB_NUMERACION);
+    ASSERT_EQ(v->proximo_entries.size(), 3u);
+    EXPECT_EQ(v->prefijo_entries[0]->text(), "TF");
+    EXPECT_EQ(v->proximo_entries[2]->text(), "1");
+    v->prefijo_entries[0]->setText("tk");
+    v->proximo_entries[1]->setText("abc");
+    EXPECT_FALSE(v->_guardar_numeracion());
+    EXPECT_EQ(prompts().ultima()->titulo, "Dato inválido");
+    EXPECT_EQ(prompts().ultima()->texto, "El próximo número de «FACTURA A» debe ser un entero positivo.");
+    EXPECT_EQ(v->focusWidget(), v->proximo_entries[1]);
+    EXPECT_EQ(en_base(w().conn(), "num_prefijo_ticket"), "");  // nothing stored
+}
+
+TEST_F(Configuracion, NumberingStartingPointOnlyMovesTheCounterForward) {
+    antes = [](TiendaTemporal& t) {
+        t.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) "
+                    "VALUES ('TICKET FISCAL', 'TF-00000042', 1, 0, 0)");
+        t.db().commit();
+    };
+    abrir_mostrador();
+    EXPECT_EQ(ui(w()).voucher_number_label->text(), "TF-00000043");
+    const struct {
+        const char* prefijo;
+        const char* proximo;
+        const char* en_mostrador;
+    } casos[] = {{"tk", "0500", "TK-00000500"}, {"TK", "10", "TK-00000043"}};
+    for (const auto& c : casos) {
+        auto* v = abrir(TAB_NUMERACION);
+        v->prefijo_entries[0]->setText(c.prefijo);
+        v->proximo_entries[0]->setText(c.proximo);
+        QTest::mouseClick(v->guardar_numeracion_button, Qt::LeftButton);
+        EXPECT_EQ(prompts().ultima()->texto, "Numeración de comprobantes actualizada.");
+        EXPECT_EQ(v->proximo_entries[0]->text(), QString::number(QString(c.proximo).toInt()));
+        v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ui(w()).voucher_number_label->text(), c.en_mostrador) << c.proximo;
+    }
+}
+
+TEST_F(Configuracion, NinthDepartmentHasNoMarkerUntilItMovesUp) {
+    antes = nueve_departamentos;
+    auto* v = abrir(TAB_DEPARTAMENTOS);
+    QStringList l = lista(*v);
+    ASSERT_EQ(l.size(), 9);
+    EXPECT_EQ(l[0], "  ●  Dep1");
+    EXPECT_EQ(l[7], "  ●  Dep8");
+    EXPECT_EQ(l[8], "     Dep9");
+
+    elegir(*v, 8);
+    QTest::keyClick(v->departamentos_list, Qt::Key_Up, Qt::ControlModifier);
+    l = lista(*v);
+    EXPECT_EQ(l[7], "  ●  Dep9");
+    EXPECT_EQ(l[8], "     Dep8");
+    EXPECT_EQ(seleccion(*v), "●  Dep9");
+
+    // At the ends nothing moves.
+    elegir(*v, 0);
+    EXPECT_FALSE(v->_mover_departamento(-1));
+    elegir(*v, 8);
+    EXPECT_FALSE(v->_mover_departamento(+1));
+    EXPECT_EQ(lista(*v), l);
+    EXPECT_TRUE(prompts().llamadas.empty());
+
+    // The counter shows the new order once the window closes.
+    EXPECT_EQ(botones_departamento(w()).last(), "Dep8");
+    v->close();
+    EXPECT_EQ(botones_departamento(w()),
+              QStringList({"Dep1", "Dep2", "Dep3", "Dep4", "Dep5", "Dep6", "Dep7", "Dep9"}));
+}
+
+TEST_F(Configuracion, DepartmentActionsWithoutSelectionWarnAndDoNothing) {
+    antes = nueve_departamentos;
+    auto* v = abrir(TAB_DEPARTAMENTOS);
+    for (QPushButton* b : {v->renombrar_button, v->eliminar_button, v->subir_button, v->bajar_button}) {
+        prompts().limpiar();
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(prompts().llamadas.size(), 1u) << b->text().toStdString();
+        EXPECT_EQ(prompts().ultima()->tipo, "warning");
+        EXPECT_EQ(prompts().ultima()->titulo, "Atención");
+        EXPECT_EQ(prompts().ultima()->texto, "Seleccione un departamento de la lista.");
+    }
+    EXPECT_EQ(lista(*v).size(), 9);
+}
+
+TEST_F(Configuracion, AddRenameAndDuplicateNames) {
+    antes = [](TiendaTemporal& t) {
+        t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1), ('Bebidas', 2)");
+        t.db().commit();
+    };
+    auto* v = abrir(TAB_DEPARTAMENTOS);
+
+    prompts().responder("  Limpieza ");
+    QTest::mouseClick(v->agregar_button, Qt::LeftButton);
+    EXPECT_EQ(prompts().ultima()->titulo, "Nuevo departamento");
+    EXPECT_EQ(prompts().ultima()->texto, "Nombre del departamento:");
+    EXPECT_EQ(lista(*v), QStringList({"  ●  Almacén", "  ●  Bebidas", "  ●  Limpieza"}));
+    EXPECT_EQ(seleccion(*v), "●  Limpieza");
+
+    prompts().responder("Bebidas");
+    EXPECT_FALSE(v->_agregar_departamento());
+    EXPECT_EQ(prompts().ultima()->tipo, "error");
+    EXPECT_EQ(prompts().ultima()->texto,
+              "No se pudo agregar. ¿Nombre duplicado?\nUNIQUE constraint failed: departamentos.nombre");
+    EXPECT_FALSE(w().conn().en_transaccion());
+
+    for (const QVariant& respuesta : {QVariant(), QVariant("   ")}) {  // cancelled, blank
+        prompts().respuestas.push_back(respuesta);
+        EXPECT_FALSE(v->_agregar_departamento());
+    }
+    EXPECT_EQ(lista(*v).size(), 3);
+
+    elegir(*v, 2);
+    prompts().responder("Almacén");
+    QTest::keyClick(v->departamentos_list, Qt::Key_F2);
+    EXPECT_EQ(prompts().ultima()->texto, "No se pudo renombrar. ¿Nombre duplicado?\n"
+                                          "UNIQUE constraint failed: departamentos.nombre");
+    prompts().responder("Perfumería");
+    EXPECT_TRUE(v->_renombrar_departamento());
+    EXPECT_EQ(lista(*v).last(), "  ●  Perfumería");
+
+    // Added without closing: the counter still shows the old buttons.
+    EXPECT_EQ(botones_departamento(w()), QStringList({"Almacén", "Bebidas"}));
+    v->close();
+    EXPECT_EQ(botones_departamento(w()), QStringList({"Almacén", "Bebidas", "Perfumería"}));
+}
+
+TEST_F(Configuracion, DeletingADepartmentKeepsItsArticles) {
+    int dep = 0;
+    antes = [&dep](TiendaTemporal& t) {
+        t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Lácteos', 1)");
+        dep = static_cast<int>(t.db().last_insert_id());
+        t.db().commit();
+        const int leche = t.agregar_articulo("779001", "L1", "Leche", 900, 10);
+        t.db().exec("UPDATE articulos SET departamento_id = ? WHERE id = ?", {dep, leche});
+        t.db().commit();
+    };
+    auto* v = abrir(TAB_DEPARTAMENTOS);
+    elegir(*v, 0);
+    prompts().responder(false);
+    QTest::keyClick(v->departamentos_list, Qt::Key_Delete);
+    EXPECT_EQ(prompts().ultima()->titulo, "Confirmar");
+    EXPECT_EQ(prompts().ultima()->texto, "¿Eliminar el departamento «Lácteos»?\n\nLos artículos asociados quedarán "
+                                          "sin departamento (no se borran).");
+    EXPECT_EQ(lista(*v).size(), 1);
+
+    prompts().responder(true);
+    EXPECT_TRUE(v->_eliminar_departamento());
+    EXPECT_TRUE(lista(*v).isEmpty());
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM articulos WHERE departamento_id IS NULL").toInt(), 1);
+    v->close();
+    EXPECT_TRUE(botones_departamento(w()).isEmpty());
+}
+
+TEST_F(Configuracion, KeyReferenceCard) {
+    auto* v = abrir(TAB_TECLAS);
+    QStringList textos;
+    for (auto* l : v->notebook->widget(TAB_TECLAS)->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_EQ(textos, QStringList({"Referencia de teclas rápidas del POS", "F2", "Cobrar", "F3", "Buscar artículo", "F4",
+                                   "Nueva venta", "F5", "Ver precio", "F6", "Gestión de artículos", "F7", "Descuento",
+                                   "F8", "Recargo", "F9", "Quitar ítem", "Esc", "Volver al código de barras"}));
+}
+
+TEST_F(Configuracion, BackupIntoTheChosenFolder) {
+    auto* v = abrir(TAB_BACKUP);
+    EXPECT_EQ(v->db_path_label->text(), m->tienda.db_path());
+
+    prompts().cancelar();  // chooser cancelled: nothing happens
+    EXPECT_FALSE(v->_hacer_backup());
+    EXPECT_EQ(prompts().ultima()->tipo, "folder");
+    EXPECT_EQ(prompts().ultima()->titulo, "Elegir carpeta para el backup");
+
+    QTemporaryDir carpeta;
+    prompts().responder(carpeta.path());
+    prompts().responder(carpeta.path());
+    const auto primera = v->_hacer_backup();
+    const auto segunda = v->_hacer_backup();
+    ASSERT_TRUE(primera && segunda);
+    EXPECT_NE(*primera, *segunda);
+    EXPECT_EQ(prompts().ultima()->titulo, "Backup realizado");
+    EXPECT_EQ(prompts().ultima()->texto, "Copia guardada en:\n" + *segunda);
+    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files).size(), 2);
+
+    prompts().responder(carpeta.path() + "/no/existe");
+    EXPECT_FALSE(v->_hacer_backup());
+    EXPECT_EQ(prompts().ultima()->tipo, "error");
+    EXPECT_TRUE(prompts().ultima()->texto.startsWith("No se pudo crear el backup:\n")) << prompts().ultima()->texto.toStdString();
+
+    QFile::remove(m->tienda.db_path());  // the shop's file went away under the program
+    prompts().limpiar();
+    EXPECT_FALSE(v->_hacer_backup());
+    ASSERT_EQ(prompts().llamadas.size(), 1u);
+    EXPECT_EQ(prompts().ultima()->texto, "No se encontró el archivo de base de datos.");
+}
