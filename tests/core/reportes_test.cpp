@@ -367,3 +367,39 @@ TEST(PestanasDeReportes, NamesColumnsAndEmptyFooters) {
     EXPECT_EQ(pie_inicial(TAB_STOCK_VALORIZADO), "Valor a costo: $0,00   |   Valor a venta: $0,00");
     EXPECT_EQ(pie_inicial(TAB_REPOSICION), "Costo estimado de reposición: $0,00");
 }
+
+TEST_F(Reportes, ArticleSumsFollowTheSaleDatesNotTheRecordingOrder) {
+    // Sales recorded out of time order (a till with a wrong clock): ids inside
+    // the range's stretch that belong to other days, and a sale of the range
+    // recorded last.
+    const int yerba = articulo("YE", "Yerba", 10, 0, 10);
+    const int azucar = articulo("AZ", "Azúcar", 10, 0, 5);
+    const int v1 = venta("2025-05-14 09:00:00", 0);
+    const int otro_dia = venta("2025-06-01 10:00:00", 0);
+    const int v2 = venta("2025-05-14 23:59:59", 0);
+    const int manana = venta("2025-05-15 00:00:00", 0);
+    const int tardia = venta("2025-05-14 12:00:00", 0);
+    linea(v1, yerba, 1, 100, 10);
+    linea(otro_dia, yerba, 50, 5000, 10);
+    linea(v2, azucar, 2, 40, 5);
+    linea(manana, azucar, 30, 600, 5);
+    linea(tardia, yerba, 3, 300, 10);
+    const RangoFechas dia = rango_de(DIA, DIA);
+
+    const Reporte top = reporte_articulos_mas_vendidos(db(), dia);
+    ASSERT_EQ(top.filas.size(), 2u);
+    EXPECT_EQ(top.filas[0].celdas, (QStringList{"1", "YE", "Yerba", "4,00", "400,00", "66.7%"}));
+    EXPECT_EQ(top.filas[1].celdas, (QStringList{"2", "AZ", "Azúcar", "2,00", "40,00", "33.3%"}));
+
+    const Reporte rent = reporte_rentabilidad(db(), dia);
+    ASSERT_EQ(rent.filas.size(), 2u);
+    EXPECT_EQ(rent.filas[0].celdas, (QStringList{"YE", "Yerba", "4,00", "400,00", "40,00", "360,00", "90.0%"}));
+    EXPECT_EQ(rent.pie, "Ganancia total: $390,00");
+
+    const Reporte dep = reporte_ventas_departamento(db(), dia);
+    ASSERT_EQ(dep.filas.size(), 1u);
+    EXPECT_EQ(dep.filas[0].celdas, (QStringList{"Sin departamento", "6,00", "440,00", "100.0%"}));
+
+    // A range without sales has no rows.
+    EXPECT_TRUE(reporte_rentabilidad(db(), rango_de(DIA.addDays(-30), DIA.addDays(-20))).filas.empty());
+}

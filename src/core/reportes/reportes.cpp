@@ -4,11 +4,19 @@
 #include "core/base/db.h"
 #include "core/reportes/vencimientos.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pos {
 
@@ -17,20 +25,30 @@ namespace {
 using A = Alineacion;
 
 // Fixed decimals written the same whatever the process locale says, the
-// rounding being that of the exact stored double, ties to even.
-QString decimales(double x, int n) {
+// rounding being that of the exact stored double, ties to even. Writes into
+// `buf` and returns the length; "-0.00" comes out as "0.00", no negative amount.
+int decimales_en(char* buf, std::size_t tam, double x, int n) {
     if (!std::isfinite(x)) x = 0.0;
+    const auto r = std::to_chars(buf, buf + tam, x, std::chars_format::fixed, n);
+    int largo = static_cast<int>(r.ptr - buf);
+    if (buf[0] == '-' && std::all_of(buf + 1, buf + largo, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(buf, buf + 1, --largo);
+    }
+    return largo;
+}
+
+// The report tables write a hundred thousand rows of amounts: each text is
+// built in a buffer and becomes a QString once.
+QString decimales(double x, int n, char sufijo = 0) {
     char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, n);
-    QString s = QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
-    // "-0.00" is no negative amount.
-    if (s.startsWith('-') && s.count(QLatin1Char('0')) == s.size() - 2) s.remove(0, 1);
-    return s;
+    int largo = decimales_en(buf, sizeof buf - 1, x, n);
+    if (sufijo) buf[largo++] = sufijo;
+    return QString::fromLatin1(buf, largo);
 }
 
 QString dos_dec(double x) { return decimales(x, 2); }
 QString un_dec(double x) { return decimales(x, 1); }
-QString porcentaje(double x) { return un_dec(x) + '%'; }
+QString porcentaje(double x) { return decimales(x, 1, '%'); }
 QString entero(long long n) { return QString::number(n); }
 
 QString texto_iso(const QDate& fecha) { return fecha.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -52,15 +70,142 @@ Reporte nuevo(int tab) {
     return r;
 }
 
-// Sale lines of the range summed per article: articulo_id, quantity, amount, cost.
-const char* const SQL_LINEAS_POR_ARTICULO = R"(
-SELECT d.articulo_id AS articulo_id, SUM(d.cantidad) AS cantidad, SUM(d.importe) AS importe,
-       SUM(COALESCE(d.precio_costo, 0.0) * d.cantidad) AS costo
-FROM ventas v JOIN detalle_ventas d ON d.venta_id = v.id
-WHERE v.fecha >= ? AND v.fecha < ?
-GROUP BY d.articulo_id)";
+// Runs a read and hands each row to `por_fila` as SQLite gives it, without
+// turning every value into a QVariant: the sale-line sums go through up to a
+// million rows.
+template <typename F>
+void recorrer(Db& db, const char* sql, const QVariantList& params, F&& por_fila) {
+    sqlite3* h = db.handle();
+    sqlite3_stmt* st = nullptr;
+    auto fallo = [h]() { return DbError(sqlite3_errmsg(h), sqlite3_extended_errcode(h)); };
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) throw fallo();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> cierre(st, &sqlite3_finalize);
+    for (int i = 0; i < static_cast<int>(params.size()); ++i) {
+        const QVariant& p = params[i];
+        if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(st, i + 1, p.toLongLong());
+        } else {
+            const QByteArray t = p.toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) por_fila(st);
+    if (rc != SQLITE_DONE) throw fallo();
+}
 
-QString por_articulo() { return QString::fromUtf8(SQL_LINEAS_POR_ARTICULO); }
+QString texto_columna(sqlite3_stmt* st, int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
+}
+
+// The sales of the range, through the index on ventas(fecha).
+const char* const SQL_VENTAS_DEL_RANGO = "SELECT id FROM ventas WHERE fecha >= ? AND fecha < ?";
+// The lines of the sales between two ids, read in order straight from the
+// covering index on detalle_ventas(venta_id, articulo_id, cantidad, importe,
+// precio_costo): one pass, no seek per sale, no table visited.
+const char* const SQL_LINEAS_ENTRE_VENTAS = R"(
+SELECT venta_id, articulo_id, cantidad, importe, COALESCE(precio_costo, 0.0)
+FROM detalle_ventas WHERE venta_id BETWEEN ? AND ?)";
+
+struct VentasArticulo {
+    long long articulo_id = 0;
+    double cantidad = 0.0;
+    double importe = 0.0;
+    double costo = 0.0;  // line cost × quantity, summed
+    bool vendido = false;
+};
+
+struct LineasDelRango {
+    std::vector<VentasArticulo> por_articulo;  // one per article sold
+    double unidades = 0.0;                     // every line of the range
+};
+
+// The range's lines summed per article. Grouping a year of lines in SQL sorts
+// a million rows; here each line adds to its article's sums in one pass.
+//
+// Sales are numbered as they are recorded, so the range's sales usually sit
+// between two ids and their lines are one stretch of the index. Each line
+// still checks that its sale is one of the range, so a sale recorded out of
+// time order (a till with a wrong clock) is neither lost nor counted twice;
+// it only widens the stretch that is read.
+//
+// Ids are small and dense: sales and sums sit in tables indexed by the id
+// itself, with a hash table for an id too large for that.
+LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
+    constexpr long long ID_DIRECTO_MAXIMO = 1 << 24;
+    LineasDelRango res;
+
+    std::vector<bool> en_rango;
+    std::unordered_set<long long> otras_ventas;
+    long long primera = 0, ultima = -1;
+    recorrer(db, SQL_VENTAS_DEL_RANGO, {r.ts_desde, r.ts_hasta}, [&](sqlite3_stmt* st) {
+        const long long id = sqlite3_column_int64(st, 0);
+        if (ultima < primera) primera = ultima = id;
+        primera = std::min(primera, id);
+        ultima = std::max(ultima, id);
+        if (id >= 0 && id < ID_DIRECTO_MAXIMO) {
+            if (id >= static_cast<long long>(en_rango.size())) en_rango.resize(std::max<std::size_t>(id + 1, en_rango.size() * 2));
+            en_rango[id] = true;
+        } else {
+            otras_ventas.insert(id);
+        }
+    });
+    if (ultima < primera) return res;
+
+    std::vector<VentasArticulo> por_id;
+    std::unordered_map<long long, VentasArticulo> otros;
+    recorrer(db, SQL_LINEAS_ENTRE_VENTAS, {primera, ultima}, [&](sqlite3_stmt* st) {
+        const long long venta = sqlite3_column_int64(st, 0);
+        const bool cuenta = venta >= 0 && venta < ID_DIRECTO_MAXIMO
+                                ? venta < static_cast<long long>(en_rango.size()) && en_rango[venta]
+                                : otras_ventas.count(venta) > 0;
+        if (!cuenta) return;
+        const long long id = sqlite3_column_int64(st, 1);
+        const double cantidad = sqlite3_column_double(st, 2);
+        VentasArticulo* v;
+        if (id >= 0 && id < ID_DIRECTO_MAXIMO) {
+            if (id >= static_cast<long long>(por_id.size()))
+                por_id.resize(std::max<std::size_t>(id + 1, por_id.size() * 2));
+            v = &por_id[id];
+        } else {
+            v = &otros[id];
+        }
+        v->vendido = true;
+        v->cantidad += cantidad;
+        v->importe += sqlite3_column_double(st, 3);
+        v->costo += sqlite3_column_double(st, 4) * cantidad;
+        res.unidades += cantidad;
+    });
+    for (std::size_t id = 0; id < por_id.size(); ++id) {
+        if (!por_id[id].vendido) continue;
+        res.por_articulo.push_back(por_id[id]);
+        res.por_articulo.back().articulo_id = static_cast<long long>(id);
+    }
+    for (auto& [id, v] : otros) {
+        res.por_articulo.push_back(v);
+        res.por_articulo.back().articulo_id = id;
+    }
+    return res;
+}
+
+struct DatosArticulo {
+    QString codigo;
+    QString descripcion;
+};
+
+// Code and description of the given articles; those that no longer exist are absent.
+std::unordered_map<long long, DatosArticulo> datos_articulos(Db& db, const std::vector<VentasArticulo>& vendidos) {
+    std::unordered_map<long long, DatosArticulo> datos;
+    std::unordered_set<long long> buscados;
+    for (const auto& v : vendidos) buscados.insert(v.articulo_id);
+    datos.reserve(buscados.size());
+    recorrer(db, "SELECT id, codigo, descripcion FROM articulos", {}, [&](sqlite3_stmt* st) {
+        const long long id = sqlite3_column_int64(st, 0);
+        if (buscados.count(id)) datos.emplace(id, DatosArticulo{texto_columna(st, 1), texto_columna(st, 2)});
+    });
+    return datos;
+}
 
 }  // namespace
 
@@ -161,16 +306,22 @@ LecturaRango _leer_rango(const QString& desde, const QString& hasta) {
 }
 
 QString _fmt_money(double monto) {
-    QString s = dos_dec(monto);
-    QString signo;
-    if (s.startsWith('-')) {
-        signo = QStringLiteral("-");
-        s.remove(0, 1);
+    char num[400];
+    const int largo = decimales_en(num, sizeof num, monto, 2);
+    const bool negativo = num[0] == '-';
+    const char* digitos = num + (negativo ? 1 : 0);
+    const int enteros = static_cast<int>(num + largo - 3 - digitos);  // before ".dd"
+    char out[560];
+    int n = 0;
+    if (negativo) out[n++] = '-';
+    for (int i = 0; i < enteros; ++i) {
+        if (i > 0 && (enteros - i) % 3 == 0) out[n++] = '.';
+        out[n++] = digitos[i];
     }
-    const int punto = s.indexOf('.');
-    QString ent = s.left(punto);
-    for (int i = ent.size() - 3; i > 0; i -= 3) ent.insert(i, '.');
-    return signo + ent + ',' + s.mid(punto + 1);
+    out[n++] = ',';
+    out[n++] = num[largo - 2];
+    out[n++] = num[largo - 1];
+    return QString::fromLatin1(out, n);
 }
 
 QString _fmt_money(const QVariant& monto) { return _fmt_money(monto.isNull() ? 0.0 : monto.toDouble()); }
@@ -247,16 +398,19 @@ GROUP BY dia ORDER BY dia)"),
 
 Reporte reporte_articulos_mas_vendidos(Db& db, const RangoFechas& rango) {
     Reporte r = nuevo(TAB_ARTICULOS_TOP);
-    const double unidades =
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.cantidad), 0.0) FROM ventas v "
-                                 "JOIN detalle_ventas d ON d.venta_id = v.id WHERE v.fecha >= ? AND v.fecha < ?"),
-                  {rango.ts_desde, rango.ts_hasta})
-            .toDouble();
-    const auto filas = db.query(QStringLiteral("SELECT a.codigo, a.descripcion, t.cantidad, t.importe FROM (") +
-                                    por_articulo() +
-                                    QStringLiteral(") t JOIN articulos a ON a.id = t.articulo_id "
-                                                   "ORDER BY t.cantidad DESC, t.articulo_id LIMIT 20"),
-                                {rango.ts_desde, rango.ts_hasta});
+    LineasDelRango lineas = lineas_del_rango(db, rango);
+    const double unidades = lineas.unidades;
+    auto& vendidos = lineas.por_articulo;
+    std::sort(vendidos.begin(), vendidos.end(), [](const VentasArticulo& a, const VentasArticulo& b) {
+        return a.cantidad != b.cantidad ? a.cantidad > b.cantidad : a.articulo_id < b.articulo_id;
+    });
+    // The first twenty that still exist in the catalogue.
+    std::vector<Fila> filas;
+    for (const auto& v : vendidos) {
+        if (filas.size() == 20) break;
+        const auto art = db.query_one(QStringLiteral("SELECT codigo, descripcion FROM articulos WHERE id = ?"), {v.articulo_id});
+        if (art) filas.push_back({(*art)[0], (*art)[1], v.cantidad, v.importe});
+    }
     int puesto = 0;
     for (const Fila& f : filas) {
         ++puesto;
@@ -277,14 +431,34 @@ Reporte reporte_articulos_mas_vendidos(Db& db, const RangoFechas& rango) {
 
 Reporte reporte_ventas_departamento(Db& db, const RangoFechas& rango) {
     Reporte r = nuevo(TAB_VENTAS_DEPARTAMENTO);
-    const auto filas = db.query(
-        QStringLiteral("SELECT COALESCE(dp.nombre, ?) AS departamento, SUM(t.cantidad), SUM(t.importe) AS importe "
-                       "FROM (") +
-            por_articulo() +
-            QStringLiteral(") t JOIN articulos a ON a.id = t.articulo_id "
-                           "LEFT JOIN departamentos dp ON dp.id = a.departamento_id "
-                           "GROUP BY departamento ORDER BY importe DESC"),
-        {QStringLiteral("Sin departamento"), rango.ts_desde, rango.ts_hasta});
+    const LineasDelRango lineas = lineas_del_rango(db, rango);
+    const QString sin_departamento = QStringLiteral("Sin departamento");
+    std::unordered_map<long long, QString> nombres;
+    for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre FROM departamentos")))
+        nombres.emplace(f[0].toLongLong(), f[1].isNull() ? sin_departamento : f[1].toString());
+    std::unordered_map<long long, long long> departamento;  // article -> department, 0 when none
+    recorrer(db, "SELECT id, COALESCE(departamento_id, 0) FROM articulos", {}, [&](sqlite3_stmt* st) {
+        departamento.emplace(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+    });
+    // Departments with the same name are one row, and so are articles without
+    // a department and those whose department is gone.
+    QHash<QString, int> indice;
+    std::vector<Fila> filas;
+    for (const auto& v : lineas.por_articulo) {
+        const auto d = departamento.find(v.articulo_id);
+        if (d == departamento.end()) continue;  // article no longer in the catalogue
+        const auto n = nombres.find(d->second);
+        const QString nombre = n != nombres.end() ? n->second : sin_departamento;
+        auto it = indice.find(nombre);
+        if (it == indice.end()) {
+            it = indice.insert(nombre, static_cast<int>(filas.size()));
+            filas.push_back({nombre, 0.0, 0.0});
+        }
+        Fila& f = filas[*it];
+        f[1] = f[1].toDouble() + v.cantidad;
+        f[2] = f[2].toDouble() + v.importe;
+    }
+    std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) { return a[2].toDouble() > b[2].toDouble(); });
     double total = 0.0;
     for (const Fila& f : filas) total += f[2].toDouble();
     for (const Fila& f : filas) {
@@ -303,22 +477,30 @@ Reporte reporte_ventas_departamento(Db& db, const RangoFechas& rango) {
 
 Reporte reporte_rentabilidad(Db& db, const RangoFechas& rango) {
     Reporte r = nuevo(TAB_RENTABILIDAD);
-    const auto filas = db.query(QStringLiteral("SELECT a.codigo, a.descripcion, t.cantidad, t.importe, t.costo FROM (") +
-                                    por_articulo() +
-                                    QStringLiteral(") t JOIN articulos a ON a.id = t.articulo_id "
-                                                   "ORDER BY t.importe - t.costo DESC, t.articulo_id"),
-                                {rango.ts_desde, rango.ts_hasta});
+    LineasDelRango lineas = lineas_del_rango(db, rango);
+    auto& vendidos = lineas.por_articulo;
+    std::sort(vendidos.begin(), vendidos.end(), [](const VentasArticulo& a, const VentasArticulo& b) {
+        const double ga = a.importe - a.costo, gb = b.importe - b.costo;
+        return ga != gb ? ga > gb : a.articulo_id < b.articulo_id;
+    });
+    const auto datos = datos_articulos(db, vendidos);
+    r.filas.reserve(vendidos.size());
+    r.exportacion.filas.reserve(vendidos.size());
     double ganancia_total = 0.0;
-    for (const Fila& f : filas) {
-        const double cantidad = f[2].toDouble(), venta = f[3].toDouble(), costo = f[4].toDouble();
+    for (const auto& v : vendidos) {
+        const auto art = datos.find(v.articulo_id);
+        if (art == datos.end()) continue;  // article no longer in the catalogue
+        const QString& codigo = art->second.codigo;
+        const QString& descripcion = art->second.descripcion;
+        const double cantidad = v.cantidad, venta = v.importe, costo = v.costo;
         const double ganancia = venta - costo;
         const double margen = venta != 0.0 ? ganancia / venta * 100.0 : 0.0;
         ganancia_total += ganancia;
-        r.filas.push_back({{f[0].toString(), f[1].toString(), _fmt_money(cantidad), _fmt_money(venta), _fmt_money(costo),
+        r.filas.push_back({{codigo, descripcion, _fmt_money(cantidad), _fmt_money(venta), _fmt_money(costo),
                             _fmt_money(ganancia), porcentaje(margen)},
                            {}});
-        r.exportacion.filas.push_back({f[0].toString(), f[1].toString(), dos_dec(cantidad), dos_dec(venta),
-                                       dos_dec(costo), dos_dec(ganancia), un_dec(margen)});
+        r.exportacion.filas.push_back({codigo, descripcion, dos_dec(cantidad), dos_dec(venta), dos_dec(costo),
+                                       dos_dec(ganancia), un_dec(margen)});
     }
     r.pie = QStringLiteral("Ganancia total: $") + _fmt_money(ganancia_total);
     r.exportacion.encabezados =

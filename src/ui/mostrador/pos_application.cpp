@@ -15,6 +15,8 @@
 #include "core/base/log.h"
 #include "core/base/os_services.h"
 #include "ui/comun/prompts.h"
+#include "ui/reportes/reportes_view.h"
+#include "ui/reportes/vencimientos_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -580,9 +582,8 @@ QWidget* POSApplication::open_compras_historial() {
 }
 
 QWidget* POSApplication::open_reportes(std::optional<int> tab) {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir reportes"), [this, tab] {
-        return en_desarrollo(tab == TAB_VENCIMIENTOS ? QStringLiteral("Vencimientos") : QStringLiteral("Panel de reportes"));
-    });
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir reportes"),
+                         [this, tab]() -> QWidget* { return new ReportesWindow(this, *ctx_, tab); });
 }
 
 QWidget* POSApplication::open_vencimientos() { return open_reportes(TAB_VENCIMIENTOS); }
@@ -609,7 +610,14 @@ void POSApplication::recargar_configuracion() {
 }
 
 void POSApplication::verificar_vencimientos() {
-    // The daily expiry alert comes with expiry control.
+    // Called from the end of the login paths, sometimes while the opening dialog
+    // is still closing: the alert waits until that dialog is gone.
+    QTimer::singleShot(0, this, [this] {
+        if (!sesion_.cajero()) return;  // never before a cashier has logged in
+        for (const DialogoCaja* d : findChildren<DialogoCaja*>())
+            if (d->isVisible()) return;
+        mostrar_alerta_si_corresponde(this, *ctx_, [this] { open_vencimientos(); });
+    });
 }
 
 }  // namespace pos

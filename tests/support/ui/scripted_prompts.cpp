@@ -57,8 +57,9 @@ QString ScriptedPrompts::open_file(QWidget*, const QString& t, const QStringList
     return siguiente().toString();
 }
 
-QString ScriptedPrompts::save_file(QWidget*, const QString& t, const QString&, const QStringList&) {
-    llamadas.push_back({"save_file", t, {}});
+QString ScriptedPrompts::save_file(QWidget*, const QString& t, const QString& sugerido, const QStringList& filtros) {
+    llamadas.push_back({"save_file", t, sugerido});
+    ultimos_filtros = filtros;
     return siguiente().toString();
 }
 

@@ -14,7 +14,7 @@ namespace pos::test {
 struct Llamada {
     QString tipo;  // info, warning, error, yes_no, text, integer, decimal, open_file, save_file, folder
     QString titulo;
-    QString texto;
+    QString texto;  // for save_file, the suggested file name
 };
 
 class ScriptedPrompts : public Prompts {
@@ -43,6 +43,8 @@ public:
     QString save_file(QWidget*, const QString& t, const QString&, const QStringList&) override;
     QString choose_folder(QWidget*, const QString& t) override;
 
+    // File types offered by the last file chooser.
+    QStringList ultimos_filtros;
     // Initial value shown by the last decimal box.
     std::optional<double> ultimo_inicial;
 
