@@ -30,7 +30,7 @@ public:
     void info(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString&, const QString&) override {}
     void error(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    bool ask_yes_no(QWidget*, const QString&, const QString&, Defecto) override { return false; }
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     std::optional<long long> ask_integer(QWidget*, const QString&, const QString&, std::optional<long long>,
                                          std::optional<long long>, std::optional<long long>) override { return {}; }

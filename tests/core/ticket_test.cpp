@@ -182,7 +182,8 @@ TEST(TicketPdf, GridWrapAndQuantityHelpers) {
     EXPECT_EQ(ticket80::CHARS_POR_LINEA, 44);
     EXPECT_EQ(_fmt_cant(3.0), "3");
     EXPECT_EQ(_fmt_cant(1.25), "1.25");
-    EXPECT_EQ(_fmt_cant(0.333), "0.33");
+    EXPECT_EQ(_fmt_cant(0.333), "0.333");
+    EXPECT_EQ(_fmt_cant(1.255), "1.255");  // a weighed article: the line must add up
     EXPECT_EQ(_wrap_mono(QString(60, 'x'), 44), QStringList({QString(44, 'x'), QString(16, 'x')}));
     EXPECT_EQ(_wrap_mono("   ", 44), QStringList({""}));
     EXPECT_EQ(_wrap_mono("uno dos tres", 7), QStringList({"uno dos", "tres"}));
@@ -192,6 +193,37 @@ TEST(TicketPdf, GridWrapAndQuantityHelpers) {
     EXPECT_EQ(filas[1], "Yerba" + QString(17, ' ') + "    3 5200.00 15600.00");
     EXPECT_EQ(filas[2], QString(30, 'D'));
     EXPECT_EQ(filas[3], QString(22, ' ') + "    2   10.00    20.00");
+
+    // A weighed quantity and an 8-character price keep a blank between them, and a
+    // description exactly as wide as its column still leaves one before the quantity.
+    const QStringList pesadas = _filas_items({{"Queso", 1.255, 12000, 15060}, {QString(22, 'E'), 1.5, 12000, 18000}});
+    EXPECT_EQ(pesadas[1], "Queso" + QString(15, ' ') + " 1.255 12000.00 15060.00");
+    // With the blanks the row would be 46 characters: the figures go on their own line.
+    EXPECT_EQ(pesadas[2], QString(22, 'E'));
+    EXPECT_EQ(pesadas[3], QString(20, ' ') + "   1.5 12000.00 18000.00");
+    for (const QString& f : pesadas) EXPECT_LE(f.size(), ticket80::CHARS_POR_LINEA) << f.toStdString();
+}
+
+TEST_F(TicketTexto, FiguresNeverRunTogetherAndADescriptionAsWideAsItsColumnFits) {
+    // 42 columns: description 20, quantity 5, unit price 8, total 9.
+    const int id = venta({{QString(20, 'D'), 1, 10}, {"Queso", 10.255, 1000}});
+    const QStringList l = lineas(id);
+    EXPECT_TRUE(l.contains(QString(20, 'D') + "    1   10.00    10.00")) << l.join('\n').toStdString();
+    // "10.255" is wider than its column: the two-line form, nothing run together.
+    const int i = static_cast<int>(l.indexOf("Queso"));
+    ASSERT_GE(i, 0) << l.join('\n').toStdString();
+    EXPECT_TRUE(l[i + 1].startsWith("  10.255 x $1000.00")) << l[i + 1].toStdString();
+}
+
+// A character the PDF's base fonts cannot draw is one visible "?", never one per UTF-16 half.
+TEST(TicketPdf, AnUndrawableCharacterBecomesOnePlaceholder) {
+    TiendaTemporal tienda;
+    VentaData v = venta_de_ejemplo();
+    v.negocio.nombre = QString::fromUtf8("Kiosco \xF0\x9F\x98\x80 Sol");
+    const QString ruta = generar_ticket_pdf(v, QDir(tienda.dir()).filePath("tickets"));
+    const QString texto = correr("pdftotext", {"-layout", ruta, "-"});
+    if (texto.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+    EXPECT_TRUE(texto.contains("KIOSCO ? SOL")) << texto.toStdString();
 }
 
 TEST(TicketPdf, HeightFollowsTheContent) {

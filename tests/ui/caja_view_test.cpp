@@ -113,6 +113,8 @@ TEST_F(Caja, CancellingTheOpeningLeavesTheCounterWithoutRegister) {
     d->confirmar();
     abierta<AperturaCajaDialog>(&w())->close();
     EXPECT_EQ(m->prompts.ultima()->titulo, "Caja cerrada");
+    // The dialog is off the screen before its notice comes up, never behind it.
+    EXPECT_FALSE(m->prompts.ultima()->visibles.contains("pos::AperturaCajaDialog"));
     EXPECT_EQ(m->prompts.ultima()->texto, "No se realizó la apertura de caja. No podrá cobrar hasta abrirla.");
     EXPECT_FALSE(w().current_caja_id());
     EXPECT_EQ(ui(w()).status_caja_label->text(), " CAJA CERRADA ");
@@ -211,6 +213,8 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
     c->declarado_entry->setText("340");
     m->prompts.responder(false);
     EXPECT_FALSE(c->cerrar());  // "No" leaves everything as it was
+    ASSERT_TRUE(m->prompts.hubo("yes_no", "Confirmar cierre"));
+    EXPECT_TRUE(m->prompts.ultima()->defecto_no);  // a stray Enter never closes the register
     EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cierres_caja").toInt(), 0);
 
     m->prompts.responder(true);
@@ -303,6 +307,9 @@ TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
     seleccionar("Supervisor");
     m->prompts.responder(true);
     lista->delete_item();
+    EXPECT_TRUE(m->prompts.hubo("yes_no", "Confirmar Eliminación"));
+    for (const Llamada& l : m->prompts.llamadas)
+        if (l.tipo == "yes_no") EXPECT_TRUE(l.defecto_no) << "a deletion defaults to No";
     EXPECT_EQ(m->prompts.ultima()->texto, "Cajero eliminado correctamente.");
     EXPECT_EQ(lista->modelo->rowCount(), 1);
 }

@@ -203,6 +203,25 @@ TEST_F(Venta, ChangeQuantityAndPriceOfTheSelectedLine) {
     EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT precio_unitario FROM articulos WHERE codigo = 'YER'").toDouble(), 99.99);
 }
 
+// Keyboard only: type, Down into the list (first row still current), Down to the second,
+// Enter takes it.
+TEST_F(Venta, SearchWindowIsUsableWithTheKeyboardAlone) {
+    auto* v = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
+    ASSERT_NE(v, nullptr);
+    ASSERT_GE(v->modelo->rowCount(), 2);
+    EXPECT_EQ(v->lista->currentIndex().row(), 0);
+    QApplication::setActiveWindow(v);  // offscreen windows are not activated on their own
+    QTest::keyClick(v->filtro_entry, Qt::Key_Down);
+    EXPECT_TRUE(v->lista->hasFocus() || QApplication::focusWidget() == v->lista);
+    EXPECT_EQ(v->lista->currentIndex().row(), 0);
+    const QString segunda = v->modelo->index(1, 1).data().toString();
+    QTest::keyClick(v->lista, Qt::Key_Down);
+    EXPECT_EQ(v->lista->currentIndex().row(), 1);
+    QTest::keyClick(v->lista, Qt::Key_Return);
+    ASSERT_EQ(w.venta().carrito.lineas().size(), 1u);
+    EXPECT_EQ(w.venta().carrito.lineas()[0].descripcion, segunda);
+}
+
 TEST_F(Venta, SearchWindowFiltersAndAddsWithTheCountersQuantity) {
     ui(w).qty_entry->setText("3");
     auto* v = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
@@ -213,12 +232,11 @@ TEST_F(Venta, SearchWindowFiltersAndAddsWithTheCountersQuantity) {
     ASSERT_EQ(v->modelo->rowCount(), 1);
     EXPECT_EQ(v->modelo->index(0, 2).data().toString(), "$ 99.99");
     EXPECT_EQ(v->modelo->index(0, 3).data().toString(), "2.5");
-    QTest::keyClick(v->filtro_entry, Qt::Key_Return);  // Enter in the filter does nothing
-    EXPECT_TRUE(w.venta().carrito.vacio());
-    seleccionar(v->lista, 0);
+    // The first match is current: Enter in the filter takes it, with the counter's quantity.
     QPointer<QWidget> ventana(v);
-    QTest::keyClick(v->lista, Qt::Key_Return);
+    QTest::keyClick(v->filtro_entry, Qt::Key_Return);
     EXPECT_TRUE(ventana.isNull() || !ventana->isVisible());
+    ASSERT_EQ(w.venta().carrito.lineas().size(), 1u);
     EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "3");
 
     for (const char* q : {"0", "-2"}) {

@@ -108,9 +108,11 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         const double cant = l.cantidad;
         const double punit = l.precio_unitario;
         const double importe = l.importe;
-        if (largo(desc) <= c_desc) {
-            r.linea(izq(desc, c_desc) + der(fmt_cantidad(cant), c_cant) + der(fmt_2dec(punit), c_punit) +
-                    der(fmt_2dec(importe), c_total));
+        const QString t_cant = fmt_cantidad(cant), t_punit = fmt_2dec(punit), t_total = fmt_2dec(importe);
+        // One row only when every figure leaves a blank before it in its column; otherwise
+        // the two-line form, so figures never run together.
+        if (largo(desc) <= c_desc && largo(t_cant) < c_cant && largo(t_punit) < c_punit && largo(t_total) < c_total) {
+            r.linea(izq(desc, c_desc) + der(t_cant, c_cant) + der(t_punit, c_punit) + der(t_total, c_total));
         } else {
             r.linea(cortar(desc, w));
             r.fila_monto(QStringLiteral("  %1 x %2").arg(fmt_cantidad(cant), dinero(punit)), dinero(importe));

@@ -57,10 +57,11 @@ QByteArray winansi(const QString& s) {
         {u'€', '\x80'}, {u'‚', '\x82'}, {u'„', '\x84'}, {u'…', '\x85'}, {u'‘', '\x91'}, {u'’', '\x92'},
         {u'“', '\x93'}, {u'”', '\x94'}, {u'•', '\x95'}, {u'–', '\x96'}, {u'—', '\x97'}, {u'™', '\x99'}};
     QByteArray salida;
-    for (QChar c : s) {
-        if (c.unicode() < 256) {
-            salida += static_cast<char>(c.unicode());
-        } else if (auto it = extra.find(c.unicode()); it != extra.end()) {
+    // By code point: a character outside the BMP (an emoji) is one "?", not one per UTF-16 half.
+    for (const char32_t c : s.toUcs4()) {
+        if (c < 256) {
+            salida += static_cast<char>(c);
+        } else if (auto it = c < 0x10000 ? extra.find(static_cast<char16_t>(c)) : extra.end(); it != extra.end()) {
             salida += it->second;
         } else {
             salida += '?';
@@ -212,11 +213,14 @@ QStringList _filas_items(const std::vector<ItemTicket>& items) {
     auto der = [](const QString& s, int n) { return s.rightJustified(n); };
     QStringList filas{izq(QStringLiteral("DESCRIPCION"), COL_DESC) + der(QStringLiteral("CANT"), COL_CANT) +
                       der(QStringLiteral("P.UNIT"), COL_PUNIT) + der(QStringLiteral("IMPORTE"), COL_IMPORTE)};
+    // Every figure keeps at least one blank before it, so a long quantity or price never
+    // runs into its neighbour ("1.512000.00"); a row that no longer fits goes on two lines.
+    auto columna = [](const QString& s, int n) { return ' ' + s.rightJustified(n - 1); };
     for (const ItemTicket& it : items) {
-        const QString numeros = der(_fmt_cant(it.cantidad), COL_CANT) + der(fmt_2dec(it.precio_unitario), COL_PUNIT) +
-                                der(fmt_2dec(it.importe), COL_IMPORTE);
-        if (it.descripcion.size() <= COL_DESC) {
-            filas << izq(it.descripcion, COL_DESC) + numeros;
+        const QString numeros = columna(_fmt_cant(it.cantidad), COL_CANT) + columna(fmt_2dec(it.precio_unitario), COL_PUNIT) +
+                                columna(fmt_2dec(it.importe), COL_IMPORTE);
+        if (it.descripcion.size() <= COL_DESC && it.descripcion.size() + numeros.size() <= CHARS_POR_LINEA) {
+            filas << izq(it.descripcion, CHARS_POR_LINEA - static_cast<int>(numeros.size())) + numeros;
         } else {
             filas << _wrap_mono(it.descripcion, CHARS_POR_LINEA);
             filas << der(numeros, CHARS_POR_LINEA);

@@ -38,7 +38,7 @@ QLineEdit* campo(int caracteres, QWidget* parent) {
 
 QLineEdit* campo_pin(QWidget* parent) {
     auto* e = campo(12, parent);
-    e->setEchoMode(QLineEdit::Password);
+    ocultar_con_asteriscos(e);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     return e;
 }

@@ -50,7 +50,7 @@ QString rol_visible(const QString& rol) { return rol.left(1).toUpper() + rol.mid
 
 QLineEdit* campo_pin() {
     auto* e = new QLineEdit;
-    e->setEchoMode(QLineEdit::Password);
+    ocultar_con_asteriscos(e);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), e));
     return e;
 }
@@ -156,6 +156,9 @@ void DialogoCaja::closeEvent(QCloseEvent* event) {
     event->accept();
     if (!terminado_) {
         terminado_ = true;
+        // Off the screen (and out of the grab) before the counter reacts: a notice about
+        // the cancelled opening must not appear behind a dialog still showing.
+        hide();
         if (on_cancel_) on_cancel_();
     }
 }
@@ -430,7 +433,7 @@ bool CierreCajaWindow::cerrar() {
     }
     if (!prompts_.ask_yes_no(this, QStringLiteral("Confirmar cierre"),
                              QStringLiteral("Se cerrará la caja actual y no podrá registrar más ventas hasta abrir "
-                                            "una nueva. ¿Continuar?"))) {
+                                            "una nueva. ¿Continuar?"), Prompts::Defecto::no)) {
         return false;
     }
     CierreCaja cierre;
@@ -526,7 +529,7 @@ void CajerosManagerWindow::delete_item() {
     if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Eliminación"),
                                  QStringLiteral("¿Está seguro de eliminar al cajero '%1'?\n\nSus ventas y cierres quedarán "
                                                 "registrados sin cajero asociado.")
-                                     .arg(cajero.nombre))) {
+                                     .arg(cajero.nombre), Prompts::Defecto::no)) {
         return;
     }
     try {

@@ -166,7 +166,7 @@ void ArticulosManagerWindow::delete_item() {
     if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Eliminación"),
                                  QStringLiteral("¿Está seguro de que desea eliminar el artículo '%1'?\n\nEsta acción "
                                                 "no se puede deshacer.")
-                                     .arg(articulo.descripcion))) {
+                                     .arg(articulo.descripcion), Prompts::Defecto::no)) {
         return;
     }
     {
@@ -498,7 +498,7 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
                                  QStringLiteral("¿Está seguro de que desea %1 un %2% los precios de %3?\n\nEsta "
                                                 "operación modifica la base de datos de forma irreversible.")
                                      .arg(reducir ? QStringLiteral("reducir") : QStringLiteral("aumentar"),
-                                          _fmt_num(*porcentaje), alcance))) {
+                                          _fmt_num(*porcentaje), alcance), Prompts::Defecto::no)) {
         return false;
     }
 

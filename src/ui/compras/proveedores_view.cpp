@@ -96,7 +96,7 @@ void ProveedoresManagerWindow::delete_item() {
     if (!p) return;
     const Proveedor proveedor = *p;
     if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar"),
-                                 QStringLiteral("¿Eliminar proveedor '%1'?").arg(proveedor.nombre)))
+                                 QStringLiteral("¿Eliminar proveedor '%1'?").arg(proveedor.nombre), Prompts::Defecto::no))
         return;
     try {
         eliminar_proveedor(ctx_.db, proveedor.id);

@@ -1,5 +1,7 @@
 #include "ui/comun/estilos.h"
 
+#include <QLineEdit>
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -131,17 +133,22 @@ void preparar_ventana_hija(QWidget* ventana, QWidget* padre, const QString& titu
 }
 }  // namespace pos
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
+
+#include <algorithm>
+#include <vector>
 
 namespace pos {
 namespace {
-class FiltroEnter : public QObject {
+class FiltroTecla : public QObject {
 public:
-    FiltroEnter(QObject* padre, std::function<void()> accion) : QObject(padre), accion_(std::move(accion)) {}
+    FiltroTecla(QObject* padre, std::vector<int> teclas, std::function<void()> accion)
+        : QObject(padre), teclas_(std::move(teclas)), accion_(std::move(accion)) {}
     bool eventFilter(QObject* objeto, QEvent* evento) override {
         if (evento->type() == QEvent::KeyPress) {
             const int tecla = static_cast<QKeyEvent*>(evento)->key();
-            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            if (std::find(teclas_.begin(), teclas_.end(), tecla) != teclas_.end()) {
                 accion_();
                 return true;
             }
@@ -150,12 +157,29 @@ public:
     }
 
 private:
+    std::vector<int> teclas_;
     std::function<void()> accion_;
 };
 }  // namespace
 
+void al_presionar_tecla(QWidget* w, int tecla, std::function<void()> accion) {
+    w->installEventFilter(new FiltroTecla(w, {tecla}, std::move(accion)));
+}
+
+void bajar_a_la_lista(QAbstractItemView* lista) {
+    QAbstractItemModel* m = lista->model();
+    if (!m || m->rowCount() == 0) return;
+    const QModelIndex actual = lista->currentIndex();
+    const int fila = actual.isValid() ? actual.row() : 0;
+    const QModelIndex destino = m->index(fila, 0);
+    lista->setCurrentIndex(destino);
+    if (lista->selectionModel())
+        lista->selectionModel()->select(destino, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lista->setFocus();
+}
+
 void al_presionar_enter(QWidget* w, std::function<void()> accion) {
-    w->installEventFilter(new FiltroEnter(w, std::move(accion)));
+    w->installEventFilter(new FiltroTecla(w, {Qt::Key_Return, Qt::Key_Enter}, std::move(accion)));
 }
 }  // namespace pos
 
@@ -188,4 +212,14 @@ void MontoGrande::ajustar() {
     }
     if (f.pointSizeF() != font().pointSizeF()) setFont(f);
 }
+}  // namespace pos
+
+namespace pos {
+
+void ocultar_con_asteriscos(QLineEdit* campo) {
+    campo->setEchoMode(QLineEdit::Password);
+    // The desktop's style draws a bullet; the style sheet's own property makes it "*" (42).
+    campo->setStyleSheet(campo->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+}
+
 }  // namespace pos

@@ -53,6 +53,15 @@ void preparar_ventana_hija(QWidget* ventana, QWidget* padre, const QString& titu
 namespace pos {
 // Runs `accion` when Return or Enter is pressed while `w` has the keyboard.
 void al_presionar_enter(QWidget* w, std::function<void()> accion);
+// Likewise for one key (the key does nothing else in `w`).
+void al_presionar_tecla(QWidget* w, int tecla, std::function<void()> accion);
+}  // namespace pos
+
+class QAbstractItemView;
+namespace pos {
+// From a filter box into its list: the current row (the first when none) stays current and
+// selected, and the list takes the keyboard; the next Down moves on from there.
+void bajar_a_la_lista(QAbstractItemView* lista);
 }  // namespace pos
 
 #include <QLabel>
@@ -72,4 +81,11 @@ private:
     void ajustar();
     double puntos_max_;
 };
+}  // namespace pos
+
+class QLineEdit;
+
+namespace pos {
+// A PIN field: hidden, each digit shown as "*" whatever the desktop's style draws.
+void ocultar_con_asteriscos(QLineEdit* campo);
 }  // namespace pos

@@ -21,10 +21,12 @@ void QtPrompts::error(QWidget* parent, const QString& titulo, const QString& tex
     QMessageBox::critical(parent, titulo, texto);
 }
 
-bool QtPrompts::ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto) {
+bool QtPrompts::ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto, Defecto defecto) {
     QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, parent);
     QPushButton* si = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box.setDefaultButton(defecto == Defecto::no ? no : si);
+    box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == si;
 }

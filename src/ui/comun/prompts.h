@@ -18,7 +18,11 @@ public:
     virtual void info(QWidget* parent, const QString& titulo, const QString& texto) = 0;
     virtual void warning(QWidget* parent, const QString& titulo, const QString& texto) = 0;
     virtual void error(QWidget* parent, const QString& titulo, const QString& texto) = 0;
-    virtual bool ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto) = 0;
+    // Which button Enter presses: a question that deletes, closes the register or
+    // overwrites defaults to "No", so a stray Enter never does it.
+    enum class Defecto { si, no };
+    virtual bool ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto,
+                            Defecto defecto = Defecto::si) = 0;
 
     // Input boxes; nullopt when cancelled. The number boxes refuse and ask
     // again until the value is within its bounds.
@@ -44,7 +48,7 @@ public:
     void info(QWidget* parent, const QString& titulo, const QString& texto) override;
     void warning(QWidget* parent, const QString& titulo, const QString& texto) override;
     void error(QWidget* parent, const QString& titulo, const QString& texto) override;
-    bool ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto) override;
+    bool ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto, Defecto defecto) override;
     std::optional<QString> ask_text(QWidget* parent, const QString& titulo, const QString& texto,
                                     const QString& inicial) override;
     std::optional<long long> ask_integer(QWidget* parent, const QString& titulo, const QString& texto,

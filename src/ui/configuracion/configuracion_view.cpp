@@ -483,7 +483,7 @@ bool ConfiguracionWindow::_eliminar_departamento() {
     if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar"),
                                  QStringLiteral("¿Eliminar el departamento «%1»?\n\nLos artículos asociados quedarán "
                                                 "sin departamento (no se borran).")
-                                     .arg(dep.nombre))) {
+                                     .arg(dep.nombre), Prompts::Defecto::no)) {
         return false;
     }
     try {

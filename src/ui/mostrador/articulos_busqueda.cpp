@@ -83,7 +83,15 @@ QTreeView* ListaArticulosWindow::crear_lista(const QStringList& encabezados, boo
     return lista;
 }
 
-void ListaArticulosWindow::filtrar() { modelo->mostrar(filtrar_articulos(articulos_, texto_filtro())); }
+void ListaArticulosWindow::filtrar() {
+    modelo->mostrar(filtrar_articulos(articulos_, texto_filtro()));
+    // The first match is current and selected: Enter takes it, Down moves on from it.
+    if (modelo->rowCount() > 0) {
+        const QModelIndex primera = modelo->index(0, 0);
+        lista->setCurrentIndex(primera);
+        lista->selectionModel()->select(primera, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
 
 bool ListaArticulosWindow::agregar_seleccionado() {
     const QModelIndexList seleccion = lista->selectionModel()->selectedRows();
@@ -110,6 +118,8 @@ BuscarArticuloWindow::BuscarArticuloWindow(QWidget* padre, const Contexto& ctx, 
                  1);
     for (int i = 0; i < 4; ++i) lista->setColumnWidth(i, 100);
     connect(filtro_entry, &QLineEdit::textChanged, this, [this] { filtrar(); });
+    connect(filtro_entry, &QLineEdit::returnPressed, this, [this] { agregar_seleccionado(); });
+    al_presionar_tecla(filtro_entry, Qt::Key_Down, [this] { bajar_a_la_lista(lista); });
     filtrar();
     filtro_entry->setFocus();
 }
@@ -142,6 +152,7 @@ DepartamentoArticulosWindow::DepartamentoArticulosWindow(QWidget* padre, const C
     v->addWidget(ayuda_label);
     connect(filtro_entry, &QLineEdit::textChanged, this, [this] { filtrar(); });
     connect(filtro_entry, &QLineEdit::returnPressed, this, [this] { agregar_seleccionado(); });
+    al_presionar_tecla(filtro_entry, Qt::Key_Down, [this] { bajar_a_la_lista(lista); });
     filtrar();
     filtro_entry->setFocus();
 }

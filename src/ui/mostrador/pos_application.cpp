@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -131,6 +132,14 @@ void POSApplication::create_widgets() {
         {status_cajero_label, "status_cajero_label"}, {status_db_label, "status_db_label"},
         {status_version_label, "status_version_label"}};
     for (const auto& [w, nombre] : nombres) w->setObjectName(QLatin1String(nombre));
+    sin_foco_al_clic(central);
+}
+
+// The counter's buttons and lists of choices answer the mouse without keeping the keyboard:
+// after a click the next scan still lands in the barcode field. Tab still reaches them.
+void POSApplication::sin_foco_al_clic(QWidget* raiz) {
+    for (QPushButton* b : raiz->findChildren<QPushButton*>()) b->setFocusPolicy(Qt::TabFocus);
+    for (QComboBox* c : raiz->findChildren<QComboBox*>()) c->setFocusPolicy(Qt::TabFocus);
 }
 
 QWidget* POSApplication::crear_columna_izquierda() {
@@ -139,11 +148,15 @@ QWidget* POSApplication::crear_columna_izquierda() {
     v->setContentsMargins(0, 0, 0, 0);
 
     auto* fila = new QHBoxLayout;
-    fila->addWidget(etiqueta(QStringLiteral("Cód. Barras / Código:"), fuente(10, true)));
+    // On two lines when the row is tight, so the field keeps room for a whole EAN-13.
+    auto* rotulo_codigo = etiqueta(QStringLiteral("Cód. Barras / Código:"), fuente(10, true));
+    rotulo_codigo->setWordWrap(true);
+    rotulo_codigo->setMinimumWidth(QFontMetrics(rotulo_codigo->font()).horizontalAdvance(QStringLiteral("Cód. Barras /")) + 4);
+    fila->addWidget(rotulo_codigo);
     barcode_entry = new QLineEdit;
     barcode_entry->setFont(fuente(11, true));
-    // 22 characters when there is room; narrower before anything overlaps.
-    barcode_entry->setMinimumWidth(ancho_caracteres(barcode_entry, 6));
+    // 22 characters when there is room; never fewer than a whole EAN-13 and a margin.
+    barcode_entry->setMinimumWidth(ancho_caracteres(barcode_entry, 14));
     barcode_entry->setMaximumWidth(ancho_caracteres(barcode_entry, 22));
     fila->addWidget(barcode_entry, 1);
     fila->addWidget(etiqueta(QStringLiteral("Cant:"), fuente(10, true)));
@@ -170,7 +183,7 @@ QWidget* POSApplication::crear_columna_izquierda() {
     // Texts keep their full width; only the barcode field gives way on a narrow screen.
     for (int i = 0; i < fila->count(); ++i) {
         QWidget* w = fila->itemAt(i)->widget();
-        if (w && w != barcode_entry) w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (w && w != barcode_entry && w != rotulo_codigo) w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     v->addLayout(fila);
 
@@ -396,6 +409,7 @@ void POSApplication::create_department_buttons(QGroupBox* parent) {
         } else {
             b->setEnabled(false);
         }
+        b->setFocusPolicy(Qt::TabFocus);
         grid->addWidget(b, i / 2, i % 2);
         department_buttons.append(b);
     }

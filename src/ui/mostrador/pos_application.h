@@ -148,6 +148,7 @@ private:
     void create_department_buttons(QGroupBox* parent);
     void pedir_ajuste_global(bool descuento);
     void retomar_si_la_caja_se_cerro();
+    static void sin_foco_al_clic(QWidget* raiz);
     // An opener for an area that is not built yet.
     QWidget* en_desarrollo(const QString& nombre);
 

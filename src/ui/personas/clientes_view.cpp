@@ -66,6 +66,8 @@ BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& 
     connect(lista, &QTreeWidget::itemDoubleClicked, this, &BuscarClienteDialog::seleccionar);
     al_presionar_enter(lista, [this] { seleccionar(); });
     connect(buscar_entry, &QLineEdit::textChanged, this, &BuscarClienteDialog::load_data);
+    al_presionar_enter(buscar_entry, [this] { seleccionar(); });
+    al_presionar_tecla(buscar_entry, Qt::Key_Down, [this] { bajar_a_la_lista(lista); });
     load_data();
     buscar_entry->setFocus();
 }
@@ -87,6 +89,8 @@ void BuscarClienteDialog::load_data() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         lista->addTopLevelItem(item);
     }
+    // The first match is current and selected: Enter takes it, Down moves on from it.
+    if (lista->topLevelItemCount() > 0) lista->setCurrentItem(lista->topLevelItem(0));
 }
 
 void BuscarClienteDialog::seleccionar() {
@@ -300,7 +304,7 @@ void ClientesManagerWindow::delete_item() {
     }
     if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Eliminación"),
                                  QStringLiteral("¿Está seguro de eliminar a '%1'?\n\nEsta acción no se puede deshacer.")
-                                     .arg(cliente.nombre))) {
+                                     .arg(cliente.nombre), Prompts::Defecto::no)) {
         return;
     }
     try {

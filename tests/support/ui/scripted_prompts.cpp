@@ -1,5 +1,8 @@
 #include "scripted_prompts.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace pos::test {
 
 bool ScriptedPrompts::hubo(const QString& tipo, const QString& titulo) const {
@@ -15,8 +18,15 @@ QVariant ScriptedPrompts::siguiente() {
     return v;
 }
 
-bool ScriptedPrompts::ask_yes_no(QWidget*, const QString& t, const QString& x) {
-    llamadas.push_back({"yes_no", t, x});
+QStringList ScriptedPrompts::visibles_ahora() {
+    QStringList nombres;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) nombres << QString::fromLatin1(w->metaObject()->className());
+    return nombres;
+}
+
+bool ScriptedPrompts::ask_yes_no(QWidget*, const QString& t, const QString& x, Defecto defecto) {
+    llamadas.push_back({"yes_no", t, x, defecto == Defecto::no});
     if (respuestas.empty()) return respuesta_si_no_por_defecto;
     return siguiente().toBool();
 }

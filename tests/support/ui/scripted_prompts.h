@@ -4,6 +4,7 @@
 #include "ui/comun/prompts.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <deque>
@@ -15,6 +16,8 @@ struct Llamada {
     QString tipo;  // info, warning, error, yes_no, text, integer, decimal, open_file, save_file, folder
     QString titulo;
     QString texto;  // for save_file, the suggested file name
+    bool defecto_no = false;  // yes/no questions whose default button is "No"
+    QStringList visibles;     // class names of the top-level windows on screen when the box came up
 };
 
 class ScriptedPrompts : public Prompts {
@@ -30,10 +33,13 @@ public:
     bool hubo(const QString& tipo, const QString& titulo) const;
     void limpiar() { llamadas.clear(); }
 
-    void info(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"info", t, x}); }
-    void warning(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"warning", t, x}); }
-    void error(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"error", t, x}); }
-    bool ask_yes_no(QWidget*, const QString& t, const QString& x) override;
+    void info(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"info", t, x, false, visibles_ahora()}); }
+    void warning(QWidget*, const QString& t, const QString& x) override {
+        llamadas.push_back({"warning", t, x, false, visibles_ahora()});
+    }
+    void error(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"error", t, x, false, visibles_ahora()}); }
+    static QStringList visibles_ahora();
+    bool ask_yes_no(QWidget*, const QString& t, const QString& x, Defecto defecto) override;
     std::optional<QString> ask_text(QWidget*, const QString& t, const QString& x, const QString&) override;
     std::optional<long long> ask_integer(QWidget*, const QString& t, const QString& x, std::optional<long long>,
                                          std::optional<long long>, std::optional<long long>) override;
