@@ -1,6 +1,9 @@
 // The article manager with a catalogue of 100 000 articles:
 //   BM_AbrirGestionArticulos   opening the window: full list read, model filled, first paint
 //   BM_TecleoBusquedaArticulos one keystroke in its live search: query, model reset, list repainted
+//   BM_AbrirEtiquetas          opening the shelf-label window on the same catalogue
+//   BM_TecleoBusquedaEtiquetas one keystroke in the label window's search
+//   BM_MarcarTodosEtiquetas    "Marcar todos" then "Limpiar" over the whole catalogue
 // Run: ./build/bin/bench_articulos
 #include "catalogo.h"
 #include "core/base/app_paths.h"
@@ -9,6 +12,7 @@
 #include "core/base/esquema.h"
 #include "core/base/os_services.h"
 #include "ui/catalogo/articulos_view.h"
+#include "ui/catalogo/etiquetas_view.h"
 #include "ui/comun/contexto.h"
 #include "ui/comun/prompts.h"
 
@@ -120,6 +124,57 @@ void BM_ConsultaListaArticulos(benchmark::State& state) {
     state.counters["filas"] = double(filas);
 }
 BENCHMARK(BM_ConsultaListaArticulos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_AbrirEtiquetas(benchmark::State& state) {
+    Tienda& t = Tienda::una();
+    for (auto _ : state) {
+        auto* w = new pos::EtiquetasWindow(nullptr, *t.ctx);
+        w->show();
+        w->lista->viewport()->repaint();
+        state.PauseTiming();
+        w->close();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["filas"] = ARTICULOS;
+}
+BENCHMARK(BM_AbrirEtiquetas)->Unit(benchmark::kMillisecond);
+
+void BM_TecleoBusquedaEtiquetas(benchmark::State& state) {
+    Tienda& t = Tienda::una();
+    auto* w = new pos::EtiquetasWindow(nullptr, *t.ctx);
+    w->show();
+    QApplication::processEvents();
+    w->marcar_todos();  // marks are looked up on every drawn row
+    const QStringList tecleos = {"y", "ye", "yer", "yerb", "yerba", "yerba ", "yerba t", "a", "ar", "arr", "arro", "arroz", ""};
+    int i = 0;
+    long long filas = 0;
+    for (auto _ : state) {
+        w->buscar_entry->setText(tecleos[i++ % tecleos.size()]);
+        w->lista->viewport()->repaint();
+        filas += w->modelo->rowCount();
+    }
+    state.counters["filas_promedio"] = benchmark::Counter(double(filas), benchmark::Counter::kAvgIterations);
+    w->close();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_TecleoBusquedaEtiquetas)->Unit(benchmark::kMillisecond);
+
+void BM_MarcarTodosEtiquetas(benchmark::State& state) {
+    Tienda& t = Tienda::una();
+    auto* w = new pos::EtiquetasWindow(nullptr, *t.ctx);
+    w->show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        w->marcar_todos();
+        w->lista->viewport()->repaint();
+        w->limpiar_seleccion();
+        w->lista->viewport()->repaint();
+    }
+    w->close();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_MarcarTodosEtiquetas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

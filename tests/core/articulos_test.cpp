@@ -82,6 +82,8 @@ TEST_F(Catalogo, ListRowsCarryDepartmentAndStockAgainstMinimum) {
     ASSERT_EQ(filas.size(), 2u);
     EXPECT_EQ(filas[0].departamento, "Almacén");
     EXPECT_EQ(filas[1].departamento, "");
+    EXPECT_EQ(filas[0].departamento_id, dep);
+    EXPECT_EQ(filas[1].departamento_id, std::nullopt);
     EXPECT_TRUE(filas[0].stock_bajo());  // 0 of minimum 0 counts as low
     EXPECT_TRUE(filas[1].stock_bajo());  // 4 of 5
 }

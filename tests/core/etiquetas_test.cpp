@@ -170,23 +170,26 @@ TEST(BarrasSvg, InvalidCodeFallsBackToText) {
     struct Caso {
         const char* codigo;
         const char* texto;
+        bool apretado;  // longer than the box holds at size 14: squeezed to fit, never cut
     };
     const Caso casos[] = {
-        {"7790001112223", "7790001112223"},  // import template: check digit should be 4
-        {"779000111222", "779000111222"},    // 12 digits
-        {"ABC123", "ABC123"},
-        {"4006381333932", "4006381333932"},  // wrong check digit
-        {"", "SIN CODIGO"},
-        {"   ", "SIN CODIGO"},
-        {" 12<3&\"x\" ", "12&lt;3&amp;&quot;x&quot;"},  // trimmed and escaped
+        {"7790001112223", "7790001112223", true},  // import template: check digit should be 4
+        {"779000111222", "779000111222", true},    // 12 digits
+        {"ABC123", "ABC123", false},
+        {"4006381333932", "4006381333932", true},  // wrong check digit
+        {"", "SIN CODIGO", false},
+        {"   ", "SIN CODIGO", false},
+        {" 12<3&\"x\" ", "12&lt;3&amp;&quot;x&quot;", false},  // trimmed and escaped; 7 characters
+        {"12345678901", "12345678901", false},                   // 11 still fit
     };
     for (const auto& c : casos) {
         const QString svg = ean13_svg(QString::fromLatin1(c.codigo), 44.0, 13.0);
         EXPECT_EQ(svg, QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"44mm\" height=\"13mm\" "
                                       "viewBox=\"0 0 100 30\" preserveAspectRatio=\"xMidYMid meet\">"
                                       "<text x=\"50\" y=\"20\" text-anchor=\"middle\" font-family=\"monospace\" "
-                                      "font-size=\"14\">%1</text></svg>")
-                           .arg(QString::fromLatin1(c.texto)))
+                                      "font-size=\"14\"%2>%1</text></svg>")
+                           .arg(QString::fromLatin1(c.texto),
+                                c.apretado ? " textLength=\"96\" lengthAdjust=\"spacingAndGlyphs\"" : ""))
             << c.codigo;
         EXPECT_FALSE(svg.contains("<rect")) << c.codigo;
     }
@@ -378,7 +381,7 @@ TEST(HojaHtml, TextsAreEscapedOnceAndSingleQuotesKept) {
     EXPECT_TRUE(html.contains("<div class=\"desc\">Leche &quot;La Vaquita&quot; &lt;1L&gt; &amp; Cía. d'Oro</div>"));
     EXPECT_TRUE(html.contains("<div class=\"interno\">Cod. A&amp;B&quot;1'</div>"));
     EXPECT_TRUE(html.contains("<span class=\"moneda\">U$S&lt;</span>10,00"));
-    EXPECT_TRUE(html.contains("font-size=\"14\">&lt;svg onload=x&gt;</text>"));
+    EXPECT_TRUE(html.contains(">&lt;svg onload=x&gt;</text>"));
     EXPECT_FALSE(html.contains("<svg onload"));
 }
 

@@ -86,9 +86,11 @@ namespace {
 
 // The manager's list: columns in the order fila_lista reads them.
 const QString SQL_LISTA = QStringLiteral(
-    "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, d.nombre, a.precio_unitario, a.stock, a.stock_minimo "
-    "FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id");
-enum ColLista { L_ID, L_BARRAS, L_CODIGO, L_DESCRIPCION, L_DEPARTAMENTO, L_PRECIO, L_STOCK, L_STOCK_MINIMO };
+    "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, d.nombre, a.precio_unitario, a.stock, a.stock_minimo, "
+    "a.departamento_id FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id");
+enum ColLista {
+    L_ID, L_BARRAS, L_CODIGO, L_DESCRIPCION, L_DEPARTAMENTO, L_PRECIO, L_STOCK, L_STOCK_MINIMO, L_DEPARTAMENTO_ID
+};
 
 // One article for the form: columns in the order fila_articulo reads them.
 const QString SQL_ARTICULO = QStringLiteral(
@@ -169,6 +171,8 @@ std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda) {
         a.precio_unitario = sqlite3_column_double(st, L_PRECIO);
         a.stock = sqlite3_column_double(st, L_STOCK);
         a.stock_minimo = sqlite3_column_double(st, L_STOCK_MINIMO);
+        if (sqlite3_column_type(st, L_DEPARTAMENTO_ID) != SQLITE_NULL)
+            a.departamento_id = sqlite3_column_int(st, L_DEPARTAMENTO_ID);
         filas.push_back(std::move(a));
     }
     if (rc != SQLITE_DONE) fallo();

@@ -53,6 +53,7 @@ struct ArticuloLista {
     QString codigo;
     QString descripcion;
     QString departamento;  // empty: the article has no department
+    std::optional<int> departamento_id;
     double precio_unitario = 0.0;
     double stock = 0.0;
     double stock_minimo = 0.0;

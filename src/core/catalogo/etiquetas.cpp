@@ -153,11 +153,16 @@ QString ean13_svg(const QString& codigo_crudo, double ancho_mm, double alto_mm) 
     const QString alto = num(alto_mm) + QLatin1String("mm");
     if (!es_ean13_valido(codigo)) {
         const QString texto = codigo.isEmpty() ? QStringLiteral("SIN CODIGO") : _escape(codigo);
+        // At size 14 a monospace character is about 8.4 units wide: more than 11 of them
+        // (a 13-digit code among them) would be cut at both edges of the 100-unit box,
+        // so a longer text is squeezed to fit instead.
+        const bool ajustar = (codigo.isEmpty() ? 10 : codigo.toUcs4().size()) > 11;
         return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
                               "viewBox=\"0 0 100 30\" preserveAspectRatio=\"xMidYMid meet\">"
                               "<text x=\"50\" y=\"20\" text-anchor=\"middle\" font-family=\"monospace\" "
-                              "font-size=\"14\">%3</text></svg>")
-            .arg(ancho, alto, texto);
+                              "font-size=\"14\"%4>%3</text></svg>")
+            .arg(ancho, alto, texto,
+                 ajustar ? QStringLiteral(" textLength=\"96\" lengthAdjust=\"spacingAndGlyphs\"") : QString());
     }
 
     const QString patron = _patron_ean13(codigo);

@@ -64,7 +64,7 @@ void _set_busy(QWidget* ventana, QPushButton* boton, bool ocupado) {
 // ---------------------------------------------------------------- article list
 
 ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& ctx,
-                                               std::function<QWidget*()> abrir_etiquetas)
+                                               std::function<QWidget*(QWidget*)> abrir_etiquetas)
     : ManagerWindow(parent, ctx,
                     {QStringLiteral("Gestión de Artículos - Administración de Inventario"),
                      QStringLiteral("G E S T I Ó N   D E   A R T Í C U L O S"), QStringLiteral("Nuevo Artículo"),
@@ -194,7 +194,7 @@ QWidget* ArticulosManagerWindow::open_bulk_price_form() {
     return w;
 }
 
-QWidget* ArticulosManagerWindow::open_etiquetas() { return abrir_etiquetas_ ? abrir_etiquetas_() : nullptr; }
+QWidget* ArticulosManagerWindow::open_etiquetas() { return abrir_etiquetas_ ? abrir_etiquetas_(this) : nullptr; }
 
 // ---------------------------------------------------------------- article form
 

@@ -50,8 +50,10 @@ private:
 class ArticulosManagerWindow : public ManagerWindow {
     Q_OBJECT
 public:
-    // `abrir_etiquetas` opens the shelf-label window (the main window's opener).
-    ArticulosManagerWindow(QWidget* parent, const Contexto& ctx, std::function<QWidget*()> abrir_etiquetas = {});
+    // `abrir_etiquetas` opens the shelf-label window over the window it is given
+    // (the main window's opener).
+    ArticulosManagerWindow(QWidget* parent, const Contexto& ctx,
+                           std::function<QWidget*(QWidget*)> abrir_etiquetas = {});
 
     // Fills the list again with the search box's text as filter.
     void load_data() override;
@@ -70,7 +72,7 @@ public:
 
 private:
     const ArticuloLista* seleccionado(const QString& aviso);
-    std::function<QWidget*()> abrir_etiquetas_;
+    std::function<QWidget*(QWidget*)> abrir_etiquetas_;
     ListaArticulos catalogo_;
 };
 

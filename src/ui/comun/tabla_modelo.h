@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,15 @@ public:
         beginResetModel();
         filas_ = std::move(filas);
         endResetModel();
+    }
+
+    // The records did not change but what their columns show did (a mark kept
+    // outside the model): the view redraws rows `desde`..`hasta` only.
+    void refrescar_filas(int desde, int hasta) {
+        desde = std::max(desde, 0);
+        hasta = std::min(hasta, rowCount() - 1);
+        if (desde > hasta || columnas_.empty()) return;
+        emit dataChanged(index(desde, 0), index(hasta, static_cast<int>(columnas_.size()) - 1), {Qt::DisplayRole});
     }
 
     // Optional row colours (text and background); an invalid colour keeps the view's.

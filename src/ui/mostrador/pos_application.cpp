@@ -6,6 +6,7 @@
 #include "ui/compras/proveedores_view.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/catalogo/articulos_view.h"
+#include "ui/catalogo/etiquetas_view.h"
 #include "core/ventas/comprobantes.h"
 #include "core/catalogo/departamentos.h"
 #include "ui/comun/acciones.h"
@@ -561,7 +562,8 @@ QWidget* POSApplication::en_desarrollo(const QString& nombre) {
 QWidget* POSApplication::open_articulos_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"),
                          [this]() -> QWidget* {
-                             return new ArticulosManagerWindow(this, *ctx_, [this] { return open_etiquetas(); });
+                             return new ArticulosManagerWindow(this, *ctx_,
+                                                               [this](QWidget* w) { return open_etiquetas(w); });
                          });
 }
 
@@ -570,9 +572,10 @@ QWidget* POSApplication::open_importar_csv() {
                          [this] { return en_desarrollo(QStringLiteral("Importar CSV…")); });
 }
 
-QWidget* POSApplication::open_etiquetas() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir etiquetas"),
-                         [this] { return en_desarrollo(QStringLiteral("Imprimir etiquetas…")); });
+QWidget* POSApplication::open_etiquetas(QWidget* sobre) {
+    QWidget* padre = sobre ? sobre : this;
+    return abrir_ventana(prompts_, padre, QStringLiteral("Error al abrir etiquetas"),
+                         [this, padre]() -> QWidget* { return new EtiquetasWindow(padre, *ctx_); });
 }
 
 QWidget* POSApplication::open_clientes_manager() {

@@ -112,7 +112,8 @@ public:
     // Window openers.
     QWidget* open_articulos_manager();
     QWidget* open_importar_csv();
-    QWidget* open_etiquetas();
+    // Over `sobre` when given (the article list), else over the counter.
+    QWidget* open_etiquetas(QWidget* sobre = nullptr);
     QWidget* open_clientes_manager();
     QWidget* open_proveedores_manager();
     QWidget* open_nueva_compra();

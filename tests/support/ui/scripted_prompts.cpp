@@ -39,9 +39,12 @@ std::optional<QString> ScriptedPrompts::ask_text(QWidget*, const QString& t, con
 }
 
 std::optional<long long> ScriptedPrompts::ask_integer(QWidget*, const QString& t, const QString& x,
-                                                      std::optional<long long>, std::optional<long long>,
-                                                      std::optional<long long>) {
+                                                      std::optional<long long> inicial, std::optional<long long> minimo,
+                                                      std::optional<long long> maximo) {
     llamadas.push_back({"integer", t, x});
+    ultimo_inicial_entero = inicial;
+    ultimo_minimo_entero = minimo;
+    ultimo_maximo_entero = maximo;
     const QVariant v = siguiente();
     if (!v.isValid()) return std::nullopt;
     return v.toLongLong();

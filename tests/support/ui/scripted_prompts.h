@@ -53,6 +53,8 @@ public:
     QStringList ultimos_filtros;
     // Initial value shown by the last decimal box.
     std::optional<double> ultimo_inicial;
+    // Initial value and bounds of the last whole-number box.
+    std::optional<long long> ultimo_inicial_entero, ultimo_minimo_entero, ultimo_maximo_entero;
 
 private:
     QVariant siguiente();
