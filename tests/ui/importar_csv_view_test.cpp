@@ -293,6 +293,7 @@ TEST_F(ImportarCsv, KeyboardImportRefreshesTheCounterDepartmentsAndLeavesTheWind
     EXPECT_TRUE(botones_departamento(w()).contains("Bebidas"));
     EXPECT_TRUE(v->importar_button->isEnabled());
     EXPECT_NE(v->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(QApplication::focusWidget(), v->importar_button);  // Enter again picks the next file
 
     // A second import in the same window updates what the first inserted.
     EXPECT_TRUE(importar(v, archivo("bebidas2.csv", "ean;cod;detalle;precio_venta\n779;GAS;Gaseosa 2 l;1700\n")));

@@ -162,6 +162,9 @@ bool ImportarCSVWindow::elegir_e_importar() {
             fallo = QString::fromUtf8(e.what());
         }
     }
+    // Disabling the button pushed the keyboard focus on to the result area: give it
+    // back, so Enter after the box picks the next file.
+    importar_button->setFocus();
     if (fallo) {
         mostrar_fallo(*fallo);
         return false;
