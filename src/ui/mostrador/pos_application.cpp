@@ -7,6 +7,7 @@
 #include "ui/personas/clientes_view.h"
 #include "ui/catalogo/articulos_view.h"
 #include "ui/catalogo/etiquetas_view.h"
+#include "ui/catalogo/importar_csv_view.h"
 #include "core/ventas/comprobantes.h"
 #include "core/catalogo/departamentos.h"
 #include "ui/comun/acciones.h"
@@ -569,7 +570,10 @@ QWidget* POSApplication::open_articulos_manager() {
 
 QWidget* POSApplication::open_importar_csv() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir importación CSV"),
-                         [this] { return en_desarrollo(QStringLiteral("Importar CSV…")); });
+                         [this]() -> QWidget* {
+                             // Departments created by the file show on the counter at once.
+                             return new ImportarCSVWindow(this, *ctx_, [this] { refresh_department_buttons(); });
+                         });
 }
 
 QWidget* POSApplication::open_etiquetas(QWidget* sobre) {
