@@ -70,6 +70,18 @@ pos::Reporte correr(int tab, int cual) {
     }
 }
 
+// What a case asks for, in the shop's words.
+std::string alcance(int tab, int cual) {
+    switch (tab) {
+    case pos::TAB_VENTAS_DIA: return "el día más cargado";
+    case pos::TAB_STOCK_VALORIZADO:
+    case pos::TAB_STOCK_BAJO_MINIMO: return "todo el catálogo";
+    case pos::TAB_REPOSICION: return cual == 0 ? "un proveedor" : "todos los proveedores";
+    case pos::TAB_VENCIMIENTOS: return cual == 0 ? "30 días, con stock" : "30 días, también sin stock";
+    default: return cual == 1 ? "un mes" : "el año";
+    }
+}
+
 void BM_Tab(benchmark::State& state) {
     const int tab = int(state.range(0)), cual = int(state.range(1));
     tienda();  // generating or opening the shop is not part of the figure
@@ -79,7 +91,8 @@ void BM_Tab(benchmark::State& state) {
         filas = r.filas.size();
         benchmark::DoNotOptimize(r);
     }
-    state.SetLabel(pos::nombre_tab(tab).toStdString() + " (" + std::to_string(filas) + " filas)");
+    state.SetLabel("Reporte " + pos::nombre_tab(tab).toStdString() + ", " + alcance(tab, cual) + " (" +
+                   std::to_string(filas) + " filas)");
 }
 
 void rangos(benchmark::internal::Benchmark* b) {
@@ -100,7 +113,7 @@ void BM_ExportarCsv(benchmark::State& state) {
     QTemporaryDir dir;
     const QString ruta = QDir(dir.path()).filePath(mayor.exportacion.nombre_sugerido + ".csv");
     for (auto _ : state) pos::exportar_csv(ruta, mayor.exportacion);
-    state.SetLabel(mayor.exportacion.nombre.toStdString() + " (" + std::to_string(mayor.exportacion.filas.size()) +
+    state.SetLabel("Exportar a CSV el reporte más grande: " + mayor.exportacion.nombre.toStdString() + " (" + std::to_string(mayor.exportacion.filas.size()) +
                    " filas, " + std::to_string(QFileInfo(ruta).size() / 1024) + " KiB)");
 }
 BENCHMARK(BM_ExportarCsv)->Unit(benchmark::kMillisecond);

@@ -530,4 +530,70 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
     }
 }
 
+int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
+    std::mt19937_64 rng(t.semilla + 1);
+    auto entero = [&rng](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    sqlite3* h = db.handle();
+
+    struct Precio {
+        long long id;
+        double precio, costo;
+    };
+    std::vector<Precio> precios;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT id, precio_unitario, precio_costo FROM articulos ORDER BY id LIMIT 5000", -1,
+                               &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(h));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            precios.push_back({sqlite3_column_int64(st, 0), sqlite3_column_double(st, 1), sqlite3_column_double(st, 2)});
+        sqlite3_finalize(st);
+    }
+    if (precios.empty()) throw std::runtime_error("la tienda no tiene artículos");
+
+    const QDate dia = ultimo_dia(t).addDays(1);
+    db.begin_immediate();
+    try {
+        Sentencia ins_caja(h, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
+                              "VALUES (?, (SELECT MIN(id) FROM cajeros), 5000, 'ABIERTA')");
+        const long long caja = ins_caja.t(1, fecha_hora(dia, 8 * 3600)).correr();
+        Sentencia ins_venta(h, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
+                               "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
+                               "VALUES (?, ?, ?, 1, ?, 0, 0, ?, ?, ?, ?, 0)");
+        Sentencia ins_linea(h, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
+                               "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
+        for (int v = 0; v < ventas; ++v) {
+            const int n = entero(1, 12);
+            std::vector<std::pair<const Precio*, double>> lineas;
+            double total = 0;
+            for (int l = 0; l < n; ++l) {
+                const Precio& p = precios[entero(0, int(precios.size()) - 1)];
+                const double cantidad = double(entero(1, 3));
+                lineas.emplace_back(&p, cantidad);
+                total += redondear2(cantidad * p.precio);
+            }
+            total = redondear2(total);
+            const bool tarjeta = entero(0, 9) < 3;
+            const std::string nro = con_formato("TZ-%08lld", v + 1);
+            const long long venta = ins_venta.t(1, fecha_hora(dia, 8 * 3600 + v * 50400 / std::max(1, ventas)))
+                                        .t(2, v % 20 == 0 ? "FACTURA B" : "TICKET FISCAL")
+                                        .t(3, nro)
+                                        .d(4, total)
+                                        .d(5, total)
+                                        .d(6, tarjeta ? 0.0 : total)
+                                        .d(7, tarjeta ? total : 0.0)
+                                        .i(8, caja)
+                                        .correr();
+            for (const auto& [p, cantidad] : lineas)
+                ins_linea.i(1, venta).i(2, p->id).d(3, cantidad).d(4, p->precio).d(5, redondear2(cantidad * p->precio))
+                    .d(6, p->costo).correr();
+        }
+        db.commit();
+        return int(caja);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 }  // namespace pos::bench

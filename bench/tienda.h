@@ -47,5 +47,10 @@ QString tienda_anual(const QString& carpeta, const TamanoTienda& t = {}, double*
 // One transaction, prepared statements.
 void generar_tienda(Db& db, const TamanoTienda& t);
 
+// Opens one more register, the day after the shop's year, and puts `ventas` cash and
+// card sales of one to twelve lines of the catalogue on it, as one till's very busy day.
+// Returns the register's id. One transaction; the register stays open.
+int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t = {});
+
 }  // namespace bench
 }  // namespace pos

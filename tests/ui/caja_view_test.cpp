@@ -1,9 +1,11 @@
 #include "ui/caja/caja_view.h"
+#include "ui/arranque/arranque.h"
 #include "core/base/db.h"
 #include "mostrador.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,13 @@ T* abierta(QWidget* padre) {
     for (T* w : padre->findChildren<T*>())
         if (w->isVisible()) return w;
     return nullptr;
+}
+
+template <typename T>
+int cuantas_abiertas(QWidget* padre) {
+    int n = 0;
+    for (T* w : padre->findChildren<T*>()) n += w->isVisible();
+    return n;
 }
 
 struct Caja : ::testing::Test {
@@ -125,6 +134,32 @@ TEST_F(Caja, CancellingTheLoginEndsTheProgram) {
     LoginCajeroDialog* d = login();
     d->close();
     EXPECT_FALSE(w().isVisible());
+}
+
+// At start-up the login waits for the counter to be on screen, then opens at once, and only once.
+TEST(LoginAlArrancar, OpensOnceAsSoonAsTheCounterIsOnScreen) {
+    Mostrador m([](TiendaTemporal& t) { t.agregar_cajero("Ana", "5678", ROL_CAJERO); });
+    programar_login(*m.w, 10000);
+    QTest::qWait(50);
+    EXPECT_EQ(cuantas_abiertas<LoginCajeroDialog>(m.w.get()), 0) << "the login opened over a counter not yet shown";
+
+    QElapsedTimer reloj;
+    reloj.start();
+    m.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.w.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(cuantas_abiertas<LoginCajeroDialog>(m.w.get()), 1, 2000);
+    EXPECT_LT(reloj.elapsed(), 5000) << "the login waited for the longest wait instead of the exposure";
+    QTest::qWait(100);
+    EXPECT_EQ(cuantas_abiertas<LoginCajeroDialog>(m.w.get()), 1);
+}
+
+// A counter the window system never exposes (started minimised) still gets its login.
+TEST(LoginAlArrancar, OpensAfterTheLongestWaitWhenTheCounterIsNeverExposed) {
+    Mostrador m([](TiendaTemporal& t) { t.agregar_cajero("Ana", "5678", ROL_CAJERO); });
+    programar_login(*m.w, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(cuantas_abiertas<LoginCajeroDialog>(m.w.get()), 1, 2000);
+    QTest::qWait(150);
+    EXPECT_EQ(cuantas_abiertas<LoginCajeroDialog>(m.w.get()), 1);
 }
 
 TEST_F(Caja, EmptyCashierTableAsksToChooseOne) {

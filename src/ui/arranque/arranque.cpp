@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -61,6 +62,48 @@ void redirigir_salida(const QString& log_path) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+namespace {
+
+// Waits for the counter's first exposure, then opens the login once, from the event loop
+// (the counter finishes drawing itself first). Lives as a child of the counter and goes
+// away with the login it opened.
+class LoginAlExponerse : public QObject {
+public:
+    LoginAlExponerse(POSApplication& ventana, int espera_maxima_ms) : QObject(&ventana), ventana_(ventana) {
+        ventana.winId();  // makes sure the native window exists to be watched
+        QWindow* w = ventana.windowHandle();
+        if (w && w->isExposed()) {
+            abrir();
+            return;
+        }
+        if (w) w->installEventFilter(this);
+        QTimer::singleShot(espera_maxima_ms, this, [this] { abrir(); });
+    }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::Expose && ventana_.windowHandle() && ventana_.windowHandle()->isExposed()) abrir();
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    void abrir() {
+        if (programado_) return;
+        programado_ = true;
+        if (QWindow* w = ventana_.windowHandle()) w->removeEventFilter(this);
+        POSApplication* ventana = &ventana_;
+        QTimer::singleShot(0, ventana, [ventana] { ventana->iniciar_sesion_caja(); });
+        deleteLater();
+    }
+
+    POSApplication& ventana_;
+    bool programado_ = false;
+};
+
+}  // namespace
+
+void programar_login(POSApplication& ventana, int espera_maxima_ms) { new LoginAlExponerse(ventana, espera_maxima_ms); }
+
 int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts, OsServices& os) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setQuitOnLastWindowClosed(true);
@@ -77,7 +120,7 @@ int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts,
     }
     POSApplication& ventana = *ventana_ptr;
     ventana.show();
-    QTimer::singleShot(100, &ventana, [&ventana] { ventana.iniciar_sesion_caja(); });
+    programar_login(ventana);
     ventana.iniciar_autofoco();
     return app.exec();
 }

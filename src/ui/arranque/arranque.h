@@ -13,6 +13,7 @@ namespace pos {
 
 class Prompts;
 class OsServices;
+class POSApplication;
 
 // The program's application object with a last-resort guard: a failure that escapes an
 // event handler is logged and shown in an error box instead of ending the process.
@@ -41,7 +42,13 @@ private:
 // Sends standard output and error to the log file; failures are ignored.
 void redirigir_salida(const QString& log_path);
 
-// Builds the counter, schedules the login 100 ms after the loop starts, starts
+// Opens the cashier login over the counter as soon as the window system has put the
+// counter on screen (its first exposure), once. A counter that is never exposed (started
+// minimised, a window manager that keeps it unmapped) still gets its login after
+// `espera_maxima_ms`, so the program never sits there without a way in.
+void programar_login(POSApplication& ventana, int espera_maxima_ms = 500);
+
+// Builds the counter, opens the login as soon as the counter is on screen, starts
 // the barcode focus timer and runs the event loop until the window goes away.
 int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts, OsServices& os);
 
