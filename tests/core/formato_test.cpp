@@ -46,7 +46,9 @@ TEST(TextosDeCantidad, DropTrailingZerosAndPoint) {
     EXPECT_EQ(fmt_cantidad(2.5), "2.5");
     EXPECT_EQ(fmt_cantidad(3.0), "3");
     EXPECT_EQ(fmt_cantidad(0.25), "0.25");
-    EXPECT_EQ(fmt_cantidad(1.999), "2");
+    EXPECT_EQ(fmt_cantidad(1.999), "1.999");
+    EXPECT_EQ(fmt_cantidad(1.255), "1.255");
+    EXPECT_EQ(fmt_cantidad(1.9996), "2");
     EXPECT_EQ(fmt_cantidad(10.0), "10");
 
     EXPECT_EQ(_fmt_num(10.0), "10");

@@ -67,7 +67,7 @@ QString fmt_money_ar(double monto) {
     return signo + entero + ',' + decimales;
 }
 
-QString fmt_cantidad(double x) { return sin_ceros_finales(fmt_2dec(x)); }
+QString fmt_cantidad(double x) { return sin_ceros_finales(con_decimales(x, 3)); }
 
 QString _fmt_num(const QVariant& valor) {
     bool ok = false;
@@ -82,7 +82,7 @@ QString _fmt_num(const QVariant& valor) {
     }
     if (!ok || !std::isfinite(x)) return QStringLiteral("0");
     if (x == std::floor(x) && std::fabs(x) < 1e15) return QString::number(static_cast<long long>(x));
-    return fmt_cantidad(x);
+    return sin_ceros_finales(fmt_2dec(x));
 }
 
 QString fmt_real_corto(double x) {

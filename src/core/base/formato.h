@@ -28,10 +28,11 @@ QString fmt_money_ar(double monto);
 
 // Amount with exactly 2 decimals and a point ("12.50").
 QString fmt_2dec(double x);
-// Quantity on the cart: 2 decimals, then trailing zeros and point dropped (2.5, 3, 0.25).
+// Quantity on the cart and tickets: 3 decimals (grams of a weighed article), then
+// trailing zeros and point dropped (2.5, 3, 0.25, 1.255).
 QString fmt_cantidad(double x);
-// Catalogue number text: whole numbers without decimals, else as fmt_cantidad;
-// anything that is not a number gives "0".
+// Catalogue number text: whole numbers without decimals, else 2 decimals without
+// trailing zeros; anything that is not a number gives "0".
 QString _fmt_num(const QVariant& valor);
 // Shortest text that reads back as the same double, always with a point (10.0, 2.5).
 QString fmt_real_corto(double x);
