@@ -40,6 +40,16 @@ std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& c
     return articulo_desde_fila(*fila);
 }
 
+std::optional<ArticuloVenta> buscar_articulo_por_plu(Db& db, const QString& plu) {
+    QString sin_ceros = plu;
+    while (sin_ceros.size() > 1 && sin_ceros.startsWith('0')) sin_ceros.remove(0, 1);
+    // Both forms through the unique index on codigo; the code as printed wins.
+    const auto fila = db.query_one(SQL_ARTICULO_VENTA +
+                                       QStringLiteral(" WHERE codigo IN (?, ?) ORDER BY codigo = ? DESC LIMIT 1"),
+                                   {plu, sin_ceros, plu});
+    if (!fila) return std::nullopt;
+    return articulo_desde_fila(*fila);
+}
 
 std::vector<ArticuloVenta> cargar_articulos(Db& db) {
     std::vector<ArticuloVenta> articulos;
