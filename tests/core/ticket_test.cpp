@@ -182,7 +182,8 @@ TEST(TicketPdf, GridWrapAndQuantityHelpers) {
     EXPECT_EQ(ticket80::CHARS_POR_LINEA, 44);
     EXPECT_EQ(_fmt_cant(3.0), "3");
     EXPECT_EQ(_fmt_cant(1.25), "1.25");
-    EXPECT_EQ(_fmt_cant(0.333), "0.33");
+    EXPECT_EQ(_fmt_cant(0.333), "0.333");  // a weight in grams
+    EXPECT_EQ(_fmt_cant(1.2504), "1.25");
     EXPECT_EQ(_wrap_mono(QString(60, 'x'), 44), QStringList({QString(44, 'x'), QString(16, 'x')}));
     EXPECT_EQ(_wrap_mono("   ", 44), QStringList({""}));
     EXPECT_EQ(_wrap_mono("uno dos tres", 7), QStringList({"uno dos", "tres"}));
