@@ -104,7 +104,7 @@ TEST_F(Balanza, ExactBarcodeWinsThenBadCheckDigitAndUnknownPluSaySo) {
     EXPECT_EQ(prompts().ultima()->titulo, "Artículo de Balanza");
     EXPECT_EQ(prompts().ultima()->texto,
               "La etiqueta de balanza es del PLU '99999', pero ningún artículo tiene ese código interno.\n"
-              "Cargalo en Artículos con código 99999 o 99999.");
+              "Cargalo en Artículos con código 99999.");
     EXPECT_EQ(ui(w()).barcode_entry->text(), "");
     EXPECT_EQ(ui(w()).cart_tree->topLevelItemCount(), 1);
 
@@ -151,7 +151,9 @@ TEST_F(Balanza, ChangedLayoutInSettingsIsReadAtTheCounter) {
     EXPECT_EQ(prompts().ultima()->titulo, "No Encontrado");
     escanear(w(), "9800123012550");  // 98 0012 3 01255 0: PLU 0012, 1.255 kg
     EXPECT_EQ(prompts().ultima()->titulo, "Artículo de Balanza");
-    EXPECT_TRUE(prompts().ultima()->texto.contains("'0012'"));
+    EXPECT_EQ(prompts().ultima()->texto,
+              "La etiqueta de balanza es del PLU '0012', pero ningún artículo tiene ese código interno.\n"
+              "Cargalo en Artículos con código 0012 o 12.");
 }
 
 TEST_F(Balanza, SettingsTabDecodesASampleLiveAndSavesForTheCounter) {

@@ -43,10 +43,12 @@ std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& c
 std::optional<ArticuloVenta> buscar_articulo_por_plu(Db& db, const QString& plu) {
     QString sin_ceros = plu;
     while (sin_ceros.size() > 1 && sin_ceros.startsWith('0')) sin_ceros.remove(0, 1);
-    // Both forms through the unique index on codigo; the code as printed wins.
-    const auto fila = db.query_one(SQL_ARTICULO_VENTA +
-                                       QStringLiteral(" WHERE codigo IN (?, ?) ORDER BY codigo = ? DESC LIMIT 1"),
-                                   {plu, sin_ceros, plu});
+    // The code as printed wins. Two probes of the unique index on codigo and no
+    // sorting: an ORDER BY here made a sticker cost five ordinary scans.
+    const auto fila = db.query_one(
+        SQL_ARTICULO_VENTA +
+            QStringLiteral(" WHERE codigo = COALESCE((SELECT codigo FROM articulos WHERE codigo = ?), ?)"),
+        {plu, sin_ceros});
     if (!fila) return std::nullopt;
     return articulo_desde_fila(*fila);
 }

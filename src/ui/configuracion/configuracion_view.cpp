@@ -643,7 +643,7 @@ QWidget* ConfiguracionWindow::crear_tab_balanza(const ConfigMap& config) {
     v->addSpacing(6);
     auto* prueba = new QHBoxLayout;
     auto* rotulo_prueba = etiqueta(QStringLiteral("Probar una etiqueta:"), fuente(10, true));
-    balanza_prueba_entry = entrada({}, 16);
+    balanza_prueba_entry = entrada({}, 26);
     balanza_prueba_entry->setPlaceholderText(QStringLiteral("escaneá o tipeá el código"));
     rotulo_prueba->setBuddy(balanza_prueba_entry);
     prueba->addWidget(rotulo_prueba);

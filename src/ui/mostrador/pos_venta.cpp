@@ -77,10 +77,12 @@ bool POSApplication::_agregar_codigo_balanza(const QString& codigo) {
     if (!leido.valido()) return false;
     const auto articulo = buscar_articulo_por_plu(*conn_, leido.plu);
     if (!articulo) {
+        const QString corto = QString::number(leido.plu.toLongLong());
+        const QString codigos = corto == leido.plu ? corto : QStringLiteral("%1 o %2").arg(leido.plu, corto);
         prompts_.warning(this, QStringLiteral("Artículo de Balanza"),
                          QStringLiteral("La etiqueta de balanza es del PLU '%1', pero ningún artículo tiene ese "
-                                        "código interno.\nCargalo en Artículos con código %1 o %2.")
-                             .arg(leido.plu, QString::number(leido.plu.toLongLong())));
+                                        "código interno.\nCargalo en Artículos con código %2.")
+                             .arg(leido.plu, codigos));
         barcode_entry->clear();
         barcode_entry->setFocus();
         return true;
