@@ -1,5 +1,7 @@
 // How the counter feels with a catalogue of 100 000 articles:
 //   BM_EscaneoAlCarrito   one scan: lookup by code, cart line, list and totals redrawn
+//   BM_EscaneoBalanza     one scale sticker: the barcode lookup that misses, decoding, lookup by PLU,
+//                         then the same cart work; it must stay within twice BM_EscaneoAlCarrito
 //   BM_FiltroBusqueda     one keystroke in the article search window (100 000 rows in memory)
 // Run: ./build/bin/bench_mostrador
 #include "ui/mostrador/articulos_busqueda.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int ARTICULOS = 100000;
+constexpr int PESABLES = 2000;
 
 // Boxes and OS calls answered silently: the benchmark never waits on a person.
 class SinCajas : public pos::Prompts {
@@ -60,6 +63,7 @@ struct Tienda {
             pos::Db db(paths.db_path);
             pos::ejecutar_pasos_arranque(db, std::nullopt);
             pos::bench::generar_catalogo(db, ARTICULOS);
+            pos::bench::generar_pesables(db, PESABLES);
         }
         ventana = std::make_unique<pos::POSApplication>(paths, prompts, os);
     }
@@ -91,6 +95,25 @@ void BM_EscaneoAlCarrito(benchmark::State& state) {
     state.counters["lineas_max"] = 40;
 }
 BENCHMARK(BM_EscaneoAlCarrito)->Unit(benchmark::kMillisecond);
+
+void BM_EscaneoBalanza(benchmark::State& state) {
+    pos::POSApplication& w = *Tienda::una().ventana;
+    w.new_sale();
+    std::mt19937 rng(7);
+    int escaneos = 0;
+    auto* codigo = w.findChild<QLineEdit*>(QStringLiteral("barcode_entry"));
+    for (auto _ : state) {
+        if (++escaneos % 40 == 0) {
+            state.PauseTiming();
+            w.new_sale();
+            state.ResumeTiming();
+        }
+        codigo->setText(pos::bench::codigo_balanza(1 + static_cast<int>(rng() % PESABLES), 50 + rng() % 3000));
+        w.search_and_add_item();
+    }
+    state.counters["lineas_max"] = 40;
+}
+BENCHMARK(BM_EscaneoBalanza)->Unit(benchmark::kMillisecond);
 
 void BM_FiltroBusqueda(benchmark::State& state) {
     pos::POSApplication& w = *Tienda::una().ventana;

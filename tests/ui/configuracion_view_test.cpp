@@ -91,7 +91,7 @@ TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
         QStringList tabs;
         for (int i = 0; i < v->notebook->count(); ++i) tabs << v->notebook->tabText(i);
         EXPECT_EQ(tabs, QStringList({"  Negocio  ", "  Impresora  ", "  Numeración  ", "  Departamentos  ",
-                                     "  Teclas  ", "  Backup  "}));
+                                     "  Teclas  ", "  Backup  ", "  Balanza  "}));
         delete v;
     }
     auto* v = abrir(42);  // an index that does not exist is ignored

@@ -40,6 +40,18 @@ std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& c
     return articulo_desde_fila(*fila);
 }
 
+std::optional<ArticuloVenta> buscar_articulo_por_plu(Db& db, const QString& plu) {
+    QString sin_ceros = plu;
+    while (sin_ceros.size() > 1 && sin_ceros.startsWith('0')) sin_ceros.remove(0, 1);
+    // The code as printed wins. Two probes of the unique index on codigo and no
+    // sorting: an ORDER BY here made a sticker cost five ordinary scans.
+    const auto fila = db.query_one(
+        SQL_ARTICULO_VENTA +
+            QStringLiteral(" WHERE codigo = COALESCE((SELECT codigo FROM articulos WHERE codigo = ?), ?)"),
+        {plu, sin_ceros});
+    if (!fila) return std::nullopt;
+    return articulo_desde_fila(*fila);
+}
 
 std::vector<ArticuloVenta> cargar_articulos(Db& db) {
     std::vector<ArticuloVenta> articulos;

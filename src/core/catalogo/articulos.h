@@ -29,6 +29,9 @@ struct ArticuloVenta {
 ArticuloVenta articulo_desde_fila(const QVariantList& fila);
 // Exact match on barcode or internal code; nullopt when none.
 std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& codigo);
+// The article a scale sticker names: internal code equal to the PLU as printed
+// ("00123"), else to the PLU without its leading zeros ("123"); nullopt when none.
+std::optional<ArticuloVenta> buscar_articulo_por_plu(Db& db, const QString& plu);
 // Every article, in the order the database returns them (search window).
 std::vector<ArticuloVenta> cargar_articulos(Db& db);
 // One department's articles by description (department window).

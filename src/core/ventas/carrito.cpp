@@ -22,11 +22,23 @@ LineaCarrito* Carrito::buscar(int articulo_id) { return const_cast<LineaCarrito*
 void Carrito::agregar(const ArticuloVenta& a, double cantidad, double precio) {
     if (LineaCarrito* l = buscar(a.id)) {
         l->cantidad += cantidad;
-        l->importe = redondear2(l->cantidad * l->precio_unitario);
+        // A line carrying sticker prices keeps them and adds what the new units cost.
+        l->importe = l->importe_etiqueta ? redondear2(l->importe + redondear2(cantidad * l->precio_unitario))
+                                         : redondear2(l->cantidad * l->precio_unitario);
         return;
     }
     lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad,
                        redondear2(cantidad * precio)});
+}
+
+void Carrito::agregar_con_importe(const ArticuloVenta& a, double cantidad, double precio, double importe) {
+    if (LineaCarrito* l = buscar(a.id)) {
+        l->cantidad += cantidad;
+        l->importe = redondear2(l->importe + importe);
+        l->importe_etiqueta = true;
+        return;
+    }
+    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad, redondear2(importe), true});
 }
 
 void Carrito::quitar(int articulo_id) {
@@ -37,6 +49,7 @@ void Carrito::cambiar_cantidad(int articulo_id, double cantidad) {
     if (LineaCarrito* l = buscar(articulo_id)) {
         l->cantidad = cantidad;
         l->importe = redondear2(cantidad * l->precio_unitario);
+        l->importe_etiqueta = false;
     }
 }
 
@@ -44,6 +57,7 @@ void Carrito::cambiar_precio(int articulo_id, double precio) {
     if (LineaCarrito* l = buscar(articulo_id)) {
         l->precio_unitario = precio;
         l->importe = redondear2(l->cantidad * precio);
+        l->importe_etiqueta = false;
     }
 }
 

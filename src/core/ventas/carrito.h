@@ -21,6 +21,10 @@ struct LineaCarrito {
     double precio_costo = 0.0;
     double cantidad = 0.0;
     double importe = 0.0;
+    // The amount holds prices printed on scale stickers, so it is not recomputed
+    // from cantidad x precio_unitario when more comes in; a typed quantity or price
+    // makes the line ordinary again.
+    bool importe_etiqueta = false;
 };
 
 // Unit price for the active price list ("Lista 1", "Lista 2", "Lista 3"):
@@ -36,6 +40,9 @@ public:
     // Adds `cantidad` of the article: merges into its line when there is one
     // (keeping that line's price), else appends a line at `precio`.
     void agregar(const ArticuloVenta& articulo, double cantidad, double precio);
+    // A price sticker: `cantidad` at `precio` whose amount is `importe` exactly. Merges
+    // into the article's line like agregar, adding `importe` to the line's amount.
+    void agregar_con_importe(const ArticuloVenta& articulo, double cantidad, double precio, double importe);
     void quitar(int articulo_id);
     void cambiar_cantidad(int articulo_id, double cantidad);
     void cambiar_precio(int articulo_id, double precio);

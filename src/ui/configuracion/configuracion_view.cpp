@@ -3,12 +3,14 @@
 #include "core/base/db.h"
 #include "core/base/respaldo.h"
 #include "core/configuracion/ajustes.h"
+#include "core/ventas/balanza.h"
 #include "core/ventas/comprobantes.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -109,6 +111,7 @@ ConfiguracionWindow::ConfiguracionWindow(QWidget* parent, const Contexto& ctx, i
     notebook->addTab(crear_tab_departamentos(), QStringLiteral("  Departamentos  "));
     notebook->addTab(crear_tab_teclas(), QStringLiteral("  Teclas  "));
     notebook->addTab(crear_tab_backup(), QStringLiteral("  Backup  "));
+    notebook->addTab(crear_tab_balanza(config), QStringLiteral("  Balanza  "));
     auto* marco = new QVBoxLayout;
     marco->setContentsMargins(10, 10, 10, 10);
     marco->addWidget(notebook);
@@ -132,6 +135,7 @@ void ConfiguracionWindow::enfocar_tab(int indice) {
     case TAB_NUMERACION: primero = prefijo_entries.empty() ? nullptr : prefijo_entries.front(); break;
     case TAB_DEPARTAMENTOS: primero = departamentos_list; break;
     case TAB_BACKUP: primero = backup_button; break;
+    case TAB_BALANZA: primero = balanza_activa_check; break;
     default: primero = notebook->tabBar(); break;
     }
     if (primero) primero->setFocus();
@@ -583,6 +587,129 @@ std::optional<QString> ConfiguracionWindow::_hacer_backup() {
     }
     ctx_.prompts.info(this, QStringLiteral("Backup realizado"), QStringLiteral("Copia guardada en:\n%1").arg(destino));
     return destino;
+}
+
+}  // namespace pos
+
+namespace pos {
+
+// ---------------------------------------------------------------- scale barcodes
+
+QWidget* ConfiguracionWindow::crear_tab_balanza(const ConfigMap& config) {
+    auto* w = new QWidget;
+    auto* v = pagina(w);
+    const TextosBalanza t = textos_config_balanza(config_balanza(config));
+
+    balanza_activa_check = new QCheckBox(QStringLiteral("Leer las etiquetas de la balanza en el mostrador"));
+    balanza_activa_check->setChecked(t.activa);
+    v->addWidget(balanza_activa_check);
+
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(10);
+    auto fila = [&](const QString& rotulo, QWidget* campo, const char* clave, const QString& ayuda = {}) {
+        const int r = g->rowCount();
+        auto* l = etiqueta(rotulo, fuente(10));
+        l->setBuddy(campo);
+        g->addWidget(l, r, 0);
+        g->addWidget(campo, r, 1, Qt::AlignLeft);
+        if (!ayuda.isEmpty()) g->addWidget(nota(ayuda), r, 2);
+        campos_.insert(QString::fromLatin1(clave), campo);
+    };
+    balanza_prefijos_entry = entrada(t.prefijos, 24);
+    fila(QStringLiteral("Prefijos:"), balanza_prefijos_entry, CLAVE_BALANZA_PREFIJOS,
+         QStringLiteral("separados por comas; rangos como 20-29"));
+    balanza_largo_plu_entry = entrada(t.largo_plu, 4);
+    fila(QStringLiteral("Dígitos del PLU:"), balanza_largo_plu_entry, CLAVE_BALANZA_LARGO_PLU,
+         QStringLiteral("van justo después del prefijo"));
+    balanza_modo_combo = new QComboBox;
+    balanza_modo_combo->addItem(QStringLiteral("Peso en gramos"), QStringLiteral("peso"));
+    balanza_modo_combo->addItem(QStringLiteral("Precio"), QStringLiteral("precio"));
+    balanza_modo_combo->setCurrentIndex(t.modo == QLatin1String("precio") ? 1 : 0);
+    fila(QStringLiteral("La etiqueta indica:"), balanza_modo_combo, CLAVE_BALANZA_MODO);
+    balanza_digitos_valor_entry = entrada(t.digitos_valor, 4);
+    fila(QStringLiteral("Dígitos del valor:"), balanza_digitos_valor_entry, CLAVE_BALANZA_DIGITOS_VALOR,
+         QStringLiteral("terminan antes del dígito verificador"));
+    balanza_decimales_entry = entrada(t.decimales_precio, 4);
+    fila(QStringLiteral("Decimales del precio:"), balanza_decimales_entry, CLAVE_BALANZA_DECIMALES_PRECIO,
+         QStringLiteral("solo si la etiqueta indica el precio"));
+    g->setColumnStretch(3, 1);
+    v->addLayout(g);
+
+    balanza_verificar_check = new QCheckBox(QStringLiteral("Verificar el dígito verificador"));
+    balanza_verificar_check->setChecked(t.verificar_digito);
+    campos_.insert(QString::fromLatin1(CLAVE_BALANZA_VERIFICAR_DIGITO), balanza_verificar_check);
+    v->addWidget(balanza_verificar_check);
+
+    v->addSpacing(6);
+    auto* prueba = new QHBoxLayout;
+    auto* rotulo_prueba = etiqueta(QStringLiteral("Probar una etiqueta:"), fuente(10, true));
+    balanza_prueba_entry = entrada({}, 26);
+    balanza_prueba_entry->setPlaceholderText(QStringLiteral("escaneá o tipeá el código"));
+    rotulo_prueba->setBuddy(balanza_prueba_entry);
+    prueba->addWidget(rotulo_prueba);
+    prueba->addWidget(balanza_prueba_entry);
+    prueba->addStretch();
+    v->addLayout(prueba);
+    balanza_prueba_label = etiqueta({}, fuente(10), QStringLiteral("#2D3748"));
+    balanza_prueba_label->setObjectName(QStringLiteral("balanza_prueba_label"));
+    v->addWidget(balanza_prueba_label);
+    v->addWidget(nota(QStringLiteral("El PLU es el código interno del artículo (con o sin ceros a la izquierda).\n"
+                                     "Un código de barras cargado en un artículo siempre tiene prioridad.")));
+
+    for (QLineEdit* e : {balanza_prefijos_entry, balanza_largo_plu_entry, balanza_digitos_valor_entry,
+                         balanza_decimales_entry, balanza_prueba_entry}) {
+        connect(e, &QLineEdit::textChanged, this, &ConfiguracionWindow::_probar_codigo_balanza);
+    }
+    for (QLineEdit* e : {balanza_prefijos_entry, balanza_largo_plu_entry, balanza_digitos_valor_entry,
+                         balanza_decimales_entry}) {
+        al_presionar_enter(e, [this] { _guardar_balanza(); });
+    }
+    connect(balanza_modo_combo, &QComboBox::currentIndexChanged, this, &ConfiguracionWindow::_probar_codigo_balanza);
+    connect(balanza_activa_check, &QCheckBox::toggled, this, &ConfiguracionWindow::_probar_codigo_balanza);
+    connect(balanza_verificar_check, &QCheckBox::toggled, this, &ConfiguracionWindow::_probar_codigo_balanza);
+
+    guardar_balanza_button = boton_accion(QStringLiteral("Guardar configuración de balanza"));
+    connect(guardar_balanza_button, &QPushButton::clicked, this, [this] { _guardar_balanza(); });
+    v->addWidget(guardar_balanza_button, 0, Qt::AlignRight);
+    v->addStretch();
+    return w;
+}
+
+namespace {
+TextosBalanza textos_balanza(const ConfiguracionWindow& w) {
+    return {w.balanza_activa_check->isChecked(),  w.balanza_prefijos_entry->text(),
+            w.balanza_largo_plu_entry->text(),    w.balanza_modo_combo->currentData().toString(),
+            w.balanza_digitos_valor_entry->text(), w.balanza_decimales_entry->text(),
+            w.balanza_verificar_check->isChecked()};
+}
+}  // namespace
+
+void ConfiguracionWindow::_probar_codigo_balanza() {
+    if (balanza_prueba_entry->text().trimmed().isEmpty()) {
+        balanza_prueba_label->clear();
+        return;
+    }
+    try {
+        const ConfigBalanza c = leer_config_balanza(textos_balanza(*this));
+        balanza_prueba_label->setText(describir_codigo_balanza(balanza_prueba_entry->text(), c));
+    } catch (const DatoRechazado& r) {
+        balanza_prueba_label->setText(QString::fromUtf8(r.what()));
+    }
+}
+
+bool ConfiguracionWindow::_guardar_balanza() {
+    try {
+        guardar_config_balanza(ctx_.db, textos_balanza(*this));
+    } catch (const DatoRechazado& r) {
+        rechazar(r);
+        return false;
+    } catch (const std::exception& e) {
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"), e);
+        return false;
+    }
+    guardado();
+    ctx_.prompts.info(this, QStringLiteral("Guardado"), QStringLiteral("Configuración de balanza actualizada."));
+    return true;
 }
 
 }  // namespace pos

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,7 @@ inline constexpr int TAB_NUMERACION = 2;
 inline constexpr int TAB_DEPARTAMENTOS = 3;
 inline constexpr int TAB_TECLAS = 4;
 inline constexpr int TAB_BACKUP = 5;
+inline constexpr int TAB_BALANZA = 6;
 
 class ConfiguracionWindow : public QWidget {
     Q_OBJECT
@@ -58,6 +60,9 @@ public:
     bool _mover_departamento(int paso);
     // The path of the copy, or nothing when there is none.
     std::optional<QString> _hacer_backup();
+    bool _guardar_balanza();
+    // Reads the sample code with the layout as typed now.
+    void _probar_codigo_balanza();
 
     QTabWidget* notebook = nullptr;
     // Business.
@@ -88,6 +93,17 @@ public:
     // Backup.
     QLabel* db_path_label = nullptr;
     QPushButton* backup_button = nullptr;
+    // Scale barcodes.
+    QCheckBox* balanza_activa_check = nullptr;
+    QLineEdit* balanza_prefijos_entry = nullptr;
+    QLineEdit* balanza_largo_plu_entry = nullptr;
+    QComboBox* balanza_modo_combo = nullptr;
+    QLineEdit* balanza_digitos_valor_entry = nullptr;
+    QLineEdit* balanza_decimales_entry = nullptr;
+    QCheckBox* balanza_verificar_check = nullptr;
+    QLineEdit* balanza_prueba_entry = nullptr;
+    QLabel* balanza_prueba_label = nullptr;
+    QPushButton* guardar_balanza_button = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +115,7 @@ private:
     QWidget* crear_tab_departamentos();
     QWidget* crear_tab_teclas();
     QWidget* crear_tab_backup();
+    QWidget* crear_tab_balanza(const ConfigMap& config);
     void enfocar_tab(int indice);
     // A refused value: its box, then the focus on its field.
     void rechazar(const DatoRechazado& r);

@@ -148,6 +148,11 @@ private:
     void crear_barra_estado();
     void create_department_buttons(QGroupBox* parent);
     void pedir_ajuste_global(bool descuento);
+    // Counter adding: the active list's price, scale stickers, and the line itself
+    // (`importe`: a price sticker's amount, charged as printed).
+    double precio_de_lista(const ArticuloVenta& item) const;
+    bool _agregar_codigo_balanza(const QString& codigo);
+    void _agregar_linea(const ArticuloVenta& item, double qty, double precio, std::optional<double> importe);
     void retomar_si_la_caja_se_cerro();
     static void sin_foco_al_clic(QWidget* raiz);
     // An opener for an area that is not built yet.

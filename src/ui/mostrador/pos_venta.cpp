@@ -10,6 +10,7 @@
 #include "ui/comun/prompts.h"
 #include "core/base/os_services.h"
 #include "core/impresion/ticket_pdf.h"
+#include "core/ventas/balanza.h"
 #include "core/ventas/ventas.h"
 #include "core/catalogo/articulos.h"
 #include "ui/comun/acciones.h"
@@ -53,6 +54,8 @@ void POSApplication::search_and_add_item() {
     }
     try {
         const auto articulo = buscar_articulo_por_codigo(*conn_, codigo);
+        // A scale sticker is read only when no article carries the code itself.
+        if (!articulo && _agregar_codigo_balanza(codigo)) return;
         if (!articulo) {
             prompts_.warning(this, QStringLiteral("No Encontrado"),
                              QStringLiteral("No se encontró ningún artículo con el código: '%1'").arg(codigo));
@@ -67,9 +70,40 @@ void POSApplication::search_and_add_item() {
     }
 }
 
-void POSApplication::add_item_to_cart(const ArticuloVenta& item, double qty) {
+// The weighed article a scale sticker names, into the cart. False when the code is
+// not a scale code the settings accept, so the caller says "No Encontrado".
+bool POSApplication::_agregar_codigo_balanza(const QString& codigo) {
+    const CodigoBalanza leido = decodificar_codigo_balanza(codigo, config_balanza(config_));
+    if (!leido.valido()) return false;
+    const auto articulo = buscar_articulo_por_plu(*conn_, leido.plu);
+    if (!articulo) {
+        const QString corto = QString::number(leido.plu.toLongLong());
+        const QString codigos = corto == leido.plu ? corto : QStringLiteral("%1 o %2").arg(leido.plu, corto);
+        prompts_.warning(this, QStringLiteral("Artículo de Balanza"),
+                         QStringLiteral("La etiqueta de balanza es del PLU '%1', pero ningún artículo tiene ese "
+                                        "código interno.\nCargalo en Artículos con código %2.")
+                             .arg(leido.plu, codigos));
+        barcode_entry->clear();
+        barcode_entry->setFocus();
+        return true;
+    }
+    // The sticker carries the quantity: the quantity field does not apply to it.
+    const PiezaPesada pieza = pieza_de_balanza(leido, precio_de_lista(*articulo));
+    _agregar_linea(*articulo, pieza.cantidad, pieza.precio_unitario, pieza.importe);
+    return true;
+}
+
+double POSApplication::precio_de_lista(const ArticuloVenta& item) const {
     const QString lista = price_list_combo ? price_list_combo->currentText() : QStringLiteral("Lista 1");
-    const double precio = _precio_por_lista(lista, item.precio_unitario, item.precio_lista2, item.precio_lista3);
+    return _precio_por_lista(lista, item.precio_unitario, item.precio_lista2, item.precio_lista3);
+}
+
+void POSApplication::add_item_to_cart(const ArticuloVenta& item, double qty) {
+    _agregar_linea(item, qty, precio_de_lista(item), std::nullopt);
+}
+
+void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, double precio,
+                                    std::optional<double> importe) {
     Carrito& cart = venta_.carrito;
     const LineaCarrito* existente = cart.linea(item.id);
     const double nueva_cantidad = existente ? existente->cantidad + qty : qty;
@@ -80,7 +114,11 @@ void POSApplication::add_item_to_cart(const ArticuloVenta& item, double qty) {
         if (existente) texto += QStringLiteral(" Se procederá con el stock límite de seguridad si continúa.");
         prompts_.warning(this, STOCK_INSUFICIENTE, texto);
     }
-    cart.agregar(item, qty, precio);
+    if (importe) {
+        cart.agregar_con_importe(item, qty, precio, *importe);
+    } else {
+        cart.agregar(item, qty, precio);
+    }
     barcode_entry->clear();
     qty_entry->setText(QStringLiteral("1"));
     barcode_entry->setFocus();
