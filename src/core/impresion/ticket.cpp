@@ -111,7 +111,9 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         const QString t_cant = fmt_cantidad(cant), t_punit = fmt_2dec(punit), t_total = fmt_2dec(importe);
         // One row only when every figure leaves a blank before it in its column; otherwise
         // the two-line form, so figures never run together.
-        if (largo(desc) <= c_desc && largo(t_cant) < c_cant && largo(t_punit) < c_punit && largo(t_total) < c_total) {
+        const bool blanco_antes_de_cant = largo(desc) < c_desc || largo(t_cant) < c_cant;
+        if (largo(desc) <= c_desc && largo(t_cant) <= c_cant && blanco_antes_de_cant && largo(t_punit) < c_punit &&
+            largo(t_total) < c_total) {
             r.linea(izq(desc, c_desc) + der(t_cant, c_cant) + der(t_punit, c_punit) + der(t_total, c_total));
         } else {
             r.linea(cortar(desc, w));
