@@ -1,6 +1,7 @@
 #include "core/base/os_services.h"
 
 #include <QDesktopServices>
+#include <QMimeDatabase>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -14,7 +15,17 @@ namespace pos {
 
 bool SystemOsServices::abrir_archivo(const QString& ruta) {
     if (!QFileInfo::exists(ruta)) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(ruta).absoluteFilePath()));
+    const QString absoluta = QFileInfo(ruta).absoluteFilePath();
+    // The desktop must have an application for the file: otherwise xdg-open (and
+    // QDesktopServices, which reports success anyway) opens nothing and the caller must know.
+    QProcess consulta;
+    consulta.start(QStringLiteral("xdg-mime"),
+                   {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(absoluta).name()});
+    if (consulta.waitForStarted(3000) && consulta.waitForFinished(5000)) {
+        if (consulta.exitCode() != 0 || consulta.readAllStandardOutput().trimmed().isEmpty()) return false;
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {absoluta});
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absoluta));
 }
 
 bool SystemOsServices::imprimir_texto(const QString& ruta, QString* error) {
