@@ -245,9 +245,36 @@ TEST_F(Catalogo, BulkPriceChangeRoundsInTheDatabaseAndTouchesOnlyTheSalePrice) {
     EXPECT_DOUBLE_EQ(precio(b), 1.09);
 
     EXPECT_EQ(actualizar_precios_masivo(db(), 1.5, vacio), 0);
-    EXPECT_EQ(actualizar_precios_masivo(db(), 0.0), 3);  // down 100 %
-    EXPECT_DOUBLE_EQ(precio(c), 0.0);
     EXPECT_FALSE(db().en_transaccion());
+}
+
+TEST_F(Catalogo, BulkPriceChangeThatWouldLeaveAPriceOutOfRangeMovesNoPrice) {
+    const int leche = t.agregar_articulo("1", "A", "Leche", 100.0, 5);
+    const int chicle = t.agregar_articulo("2", "B", "Chicle", 0.99, 5);
+    const int viejo = t.agregar_articulo("3", "C", "Precio viejo en cero", 0.0, 5);
+    const struct {
+        const char* nombre;
+        double factor;
+        bool rechazado;
+    } casos[] = {
+        {"bajar 100 %", 0.0, true},
+        {"bajar 99,9 %: el chicle quedaría en $ 0.00", 0.001, true},
+        {"subir hasta pasar el máximo", 2e7, true},
+        {"bajar 99 %: todos siguen cobrables; el que ya estaba en 0 no bloquea", 0.01, false},
+    };
+    for (const auto& c : casos) {
+        const double antes[] = {precio(leche), precio(chicle), precio(viejo)};
+        if (c.rechazado) {
+            EXPECT_THROW(actualizar_precios_masivo(db(), c.factor), Rechazo) << c.nombre;
+            EXPECT_EQ(precio(leche), antes[0]) << c.nombre;
+            EXPECT_EQ(precio(chicle), antes[1]) << c.nombre;
+        } else {
+            EXPECT_EQ(actualizar_precios_masivo(db(), c.factor), 3) << c.nombre;
+            EXPECT_DOUBLE_EQ(precio(leche), 1.0) << c.nombre;
+            EXPECT_DOUBLE_EQ(precio(chicle), 0.01) << c.nombre;
+        }
+        EXPECT_FALSE(db().en_transaccion()) << c.nombre;
+    }
 }
 
 TEST(FormularioArticulo, ChecksRunInTheFormsOrderWithTheirMessages) {

@@ -34,19 +34,30 @@ struct Compras : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Compras, SameArticleTwiceMergesAtItsFirstCost) {
+TEST_F(Compras, SameArticleAddsUpAtTheSameCostAndKeepsAnotherCostOnALineOfItsOwn) {
     const int a = tienda.agregar_articulo("1", "A1", "Fideos", 20, 0);
     const int b = tienda.agregar_articulo("2", "B1", "Arroz", 20, 0);
     std::vector<LineaCompra> lineas;
     agregar_linea(lineas, articulo(a), 2, 10.0);
     agregar_linea(lineas, articulo(b), 1, 7.5);
-    agregar_linea(lineas, articulo(a), 3, 12.0);
-    ASSERT_EQ(lineas.size(), 2u);
+    agregar_linea(lineas, articulo(a), 3, 10.001);  // the same cost to the cent
+    agregar_linea(lineas, articulo(a), 4, 12.0);    // another cost: never dropped
+    ASSERT_EQ(lineas.size(), 3u);
     EXPECT_EQ(lineas[0].articulo_id, a);
     EXPECT_DOUBLE_EQ(lineas[0].cantidad, 5);
     EXPECT_DOUBLE_EQ(lineas[0].precio_costo, 10.0);
-    EXPECT_DOUBLE_EQ(lineas[0].subtotal(), 50.0);
-    EXPECT_DOUBLE_EQ(total_compra(lineas), 57.5);
+    EXPECT_EQ(lineas[2].articulo_id, a);
+    EXPECT_DOUBLE_EQ(lineas[2].cantidad, 4);
+    EXPECT_DOUBLE_EQ(lineas[2].precio_costo, 12.0);
+    EXPECT_DOUBLE_EQ(total_compra(lineas), 50.0 + 7.5 + 48.0);  // the invoice's total
+
+    // Stored as typed: both lines, the supplier's debit at the invoice's total, and the
+    // article left at the cost of its last line.
+    const int compra = registrar_compra(db, datos({}, /*credito*/ true), lineas);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM detalle_compras WHERE compra_id = ?", {compra}).toInt(), 3);
+    EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_PROVEEDOR, proveedor_id), 105.5);
+    EXPECT_DOUBLE_EQ(articulo(a).precio_costo, 12.0);
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT stock FROM articulos WHERE id = ?", {a}).toDouble(), 9.0);
 }
 
 TEST_F(Compras, PriceQuestionOnlyWhenTheCostMovesFivePercentOrMore) {

@@ -372,15 +372,89 @@ TEST(Upsert, InsertThenUpdateOverwritesEveryColumn) {
     EXPECT_EQ(articulo(tienda.db(), "abc")->descripcion, "Nuevo corregido");
     EXPECT_EQ(articulo(tienda.db(), "ABC")->codigo, "N2");
 
-    // Only the required columns: the rest goes back to 0 or nothing.
+    // A supplier's price list (only the required columns) changes what it names and
+    // nothing else: stock, cost, lists, department, supplier and expiry stay.
     r = importar_csv_texto(tienda.db(), u("codigo_barras;codigo;descripcion;precio\n779;Y1;Yerba 1kg;2600\n"));
     EXPECT_EQ(r.actualizados, 1);
     a = articulo(tienda.db(), "779");
     EXPECT_EQ(a->precio_unitario, 2600);
+    EXPECT_EQ(a->stock, 24);
+    EXPECT_EQ(a->precio_costo, 1800);
+    EXPECT_EQ(a->stock_minimo, 6);
+    EXPECT_EQ(a->lista2, 2650);
+    EXPECT_EQ(a->lista3, 2800);
+    EXPECT_EQ(a->departamento.toString(), u("Almacén"));
+    EXPECT_EQ(a->proveedor.toString(), "Distribuidora del Norte");
+    EXPECT_EQ(a->fecha.toString(), "2027-05-31");
+}
+
+TEST(Upsert, AnUpdateWritesOnlyTheColumnsTheRowGives) {
+    TiendaTemporal tienda;
+    const QString completo = u(ENCABEZADO_COMPLETO) +
+                             u("779;Y1;Yerba 1kg;2500;6100.50;12.345;6;2650;2800;2027-05-31;Almacén;Distribuidora\n");
+    ASSERT_TRUE(importar_csv_texto(tienda.db(), completo).errores.empty());
+
+    // Blank cells keep the stored value; the cells given are written.
+    ResultadoImport r = importar_csv_texto(tienda.db(), u(ENCABEZADO_COMPLETO) + u("779;Y1;Yerba 1kg;2600;; 3 ;;;;;;\n"));
+    EXPECT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
+    auto a = articulo(tienda.db(), "779");
+    EXPECT_EQ(a->precio_unitario, 2600);
+    EXPECT_EQ(a->precio_costo, 6100.50);
+    EXPECT_EQ(a->stock, 3);
+    EXPECT_EQ(a->stock_minimo, 6);
+    EXPECT_EQ(a->lista2, 2650);
+    EXPECT_EQ(a->fecha.toString(), "2027-05-31");
+    EXPECT_EQ(a->departamento.toString(), u("Almacén"));
+
+    // A new article gets the defaults of what the file leaves out.
+    r = importar_csv_texto(tienda.db(), u("codigo_barras;codigo;descripcion;precio;stock\n780;N1;Nuevo;10;\n"));
+    EXPECT_EQ(r.insertados, 1);
+    a = articulo(tienda.db(), "780");
     for (double v : {a->precio_costo, a->stock, a->stock_minimo, a->lista2, a->lista3}) EXPECT_EQ(v, 0);
     EXPECT_TRUE(a->departamento.isNull());
-    EXPECT_TRUE(a->proveedor.isNull());
     EXPECT_TRUE(a->fecha.isNull());
+}
+
+// A row the article form would refuse is refused with its reason, whatever the notation.
+TEST(Filas, NumbersOutsideTheArticlesRangesAreRejected) {
+    TiendaTemporal tienda;
+    const struct {
+        const char* fila;
+        const char* motivo;
+    } casos[] = {
+        {"1;A;a;1e308", "el precio unitario debe estar entre 0.01 y 1000000000"},
+        {"1;A;a;1e-320", "el precio unitario debe estar entre 0.01 y 1000000000"},
+        {"1;A;a;0.001", "el precio unitario debe estar entre 0.01 y 1000000000"},
+        {"1;A;a;10;1e308", "el precio de costo debe estar entre 0 y 1000000000"},
+        {"1;A;a;10;;1e-320", "el stock debe estar 0 o entre 0.001 y 1000000000000"},
+        {"1;A;a;10;;1e13", "el stock debe estar 0 o entre 0.001 y 1000000000000"},
+        {"1;A;a;10;;;;0,001", "el precio lista 2 debe estar 0 o entre 0.01 y 1000000000"},
+    };
+    for (const auto& c : casos) {
+        const QString texto = u("codigo_barras;codigo;descripcion;precio;costo;stock;stock_minimo;lista2\n") + u(c.fila) + '\n';
+        const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
+        EXPECT_EQ(r.errores, (Errores{{2, u(c.motivo)}})) << c.fila;
+        EXPECT_EQ(r.total_procesados(), 0) << c.fila;
+    }
+}
+
+// The whole import holds the shop's write lock: a file too large to import in a couple
+// of seconds is refused before it is read, with what to do.
+TEST(Lectura, AFileLargerThanTheLimitIsRefusedWithItsSize) {
+    TiendaTemporal tienda;
+    const QString ruta = QDir(tienda.dir()).filePath("enorme.csv");
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(TAMANO_MAXIMO_CSV + 1));
+    f.close();
+    try {
+        leer_archivo_csv(ruta);
+        ADD_FAILURE() << "debía rechazarse";
+    } catch (const ErrorLecturaCsv& e) {
+        EXPECT_EQ(e.tipo(), ErrorLecturaCsv::Tipo::Lectura);
+        EXPECT_EQ(e.detalle(), u("El archivo pesa 17 MB y se importan archivos de hasta 16 MB (unas 150 000 filas). "
+                                 "Dividilo en partes y importalas una por una."));
+    }
 }
 
 TEST(Upsert, InternalCodeOfAnotherArticleRejectsOnlyThatRow) {

@@ -127,6 +127,7 @@ TEST(Clientes, DeletingACustomerKeepsItsSalesUnderConsumidorFinalAndItsMovements
     for (int c : {id, id, otro})
         db.exec("INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {c});
     registrar_movimiento(db, TIPO_CLIENTE, id, "Venta 1", 10.0);
+    registrar_movimiento(db, TIPO_CLIENTE, id, "Pago recibido", 0.0, 10.0);
     db.commit();
 
     eliminar_cliente(db, id);
@@ -135,7 +136,38 @@ TEST(Clientes, DeletingACustomerKeepsItsSalesUnderConsumidorFinalAndItsMovements
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ventas").toInt(), 3);
     EXPECT_EQ(historial_cliente(db, ID_CONSUMIDOR_FINAL).size(), 2u);
     EXPECT_EQ(historial_cliente(db, otro).size(), 1u);
-    EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_CLIENTE, id), 10.0);
+    EXPECT_EQ(extracto(db, TIPO_CLIENTE, id).size(), 2u);
+}
+
+// The movements of a deleted customer or supplier are seen by no window again: while the
+// account is not settled, deleting is refused and names the balance.
+TEST(Personas, AnAccountThatIsNotSettledRefusesTheDeletion) {
+    const struct {
+        const char* tipo;
+        double debe, haber;
+        const char* texto;
+    } casos[] = {
+        {TIPO_CLIENTE, 10.0, 0.0, "No se puede eliminar al cliente 'Titular': su cuenta corriente tiene una deuda de $ 10.00."},
+        {TIPO_CLIENTE, 0.0, 0.5, "No se puede eliminar al cliente 'Titular': su cuenta corriente tiene un saldo a favor de $ 0.50."},
+        {TIPO_PROVEEDOR, 50.0, 49.99, "No se puede eliminar al proveedor 'Titular': su cuenta corriente tiene una deuda de $ 0.01."},
+    };
+    for (const auto& c : casos) {
+        TiendaTemporal tienda;
+        Db& db = tienda.db();
+        const bool es_cliente = QLatin1String(c.tipo) == QLatin1String(TIPO_CLIENTE);
+        const int id = es_cliente ? guardar_cliente(db, std::nullopt, cliente("Titular"))
+                                  : guardar_proveedor(db, std::nullopt, proveedor("Titular"));
+        registrar_movimiento(db, c.tipo, id, "Movimiento", c.debe, c.haber);
+        db.commit();
+        try {
+            es_cliente ? eliminar_cliente(db, id) : eliminar_proveedor(db, id);
+            ADD_FAILURE() << c.texto;
+        } catch (const Rechazo& r) {
+            EXPECT_TRUE(QString::fromUtf8(r.what()).startsWith(QString::fromUtf8(c.texto))) << r.what();
+        }
+        EXPECT_FALSE(db.en_transaccion());
+        EXPECT_TRUE(es_cliente ? obtener_cliente(db, id).has_value() : obtener_proveedor(db, id).has_value()) << c.texto;
+    }
 }
 
 TEST(Proveedores, SaveSearchAndDuplicateCuit) {
@@ -172,11 +204,12 @@ TEST(Proveedores, DeletingKeepsPurchasesMovementsAndArticleLinks) {
     db.exec("UPDATE articulos SET proveedor_id = ? WHERE id = ?", {id, art});
     db.exec("INSERT INTO compras (fecha, proveedor_id, total) VALUES ('01/03/2026', ?, 50)", {id});
     registrar_movimiento(db, TIPO_PROVEEDOR, id, "Compra 1", 50.0);
+    registrar_movimiento(db, TIPO_PROVEEDOR, id, "Pago a proveedor", 0.0, 50.0);
     db.commit();
 
     eliminar_proveedor(db, id);
     EXPECT_FALSE(obtener_proveedor(db, id));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM compras WHERE proveedor_id IS NULL").toInt(), 1);
-    EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_PROVEEDOR, id), 50.0);
+    EXPECT_EQ(extracto(db, TIPO_PROVEEDOR, id).size(), 2u);
     EXPECT_EQ(db.scalar("SELECT proveedor_id FROM articulos WHERE id = ?", {art}).toInt(), id);
 }

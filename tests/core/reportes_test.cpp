@@ -322,10 +322,24 @@ TEST(ExportacionCsv, QuotesOnlyWhatNeedsItWithBomAndCrLf) {
         {"simple", "simple"},
         {"con;punto y coma", "\"con;punto y coma\""},
         {"dice \"hola\"", "\"dice \"\"hola\"\"\""},
-        {"dos\nlíneas", "\"dos\nlíneas\""},
-        {"retorno\r", "\"retorno\r\""},
         {"coma, no", "coma, no"},
         {"", ""},
+        // Line breaks and other control characters never reach the file.
+        {"dos\nlíneas", "dos líneas"},
+        {"retorno\r", "retorno "},
+        {"a\x1b@b\x07", "a@b"},
+        // What a spreadsheet would run as a formula or a link stays text.
+        {"=HYPERLINK(\"http://x\";\"ver\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"ver\"\")\""},
+        {"+54 11 5555", "'+54 11 5555"},
+        {"-Oferta-", "'-Oferta-"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1+1", "' =1+1"},
+        {"\r=1+1", "' =1+1"},
+        {"a=b", "a=b"},
+        // Numbers stay numbers, negative ones too.
+        {"-12.50", "-12.50"},
+        {"-3", "-3"},
+        {"12.8", "12.8"},
     };
     for (const auto& [campo, esperado] : campos) {
         const QByteArray csv = texto_csv({"h"}, {{QString::fromUtf8(campo)}});

@@ -1,5 +1,6 @@
 #include "core/personas/cuentacorriente.h"
 #include "core/base/db.h"
+#include "core/ventas/comprobantes.h"
 #include "core/caja/caja.h"
 #include "fixtures.h"
 #include "core/ventas/ventas.h"
@@ -153,18 +154,36 @@ TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {arroz}).toDouble(), 2.0);
 }
 
-TEST_F(Registro, UnreadableLastNumberRecordsTheNumberOnScreen) {
-    tienda.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                     "('TICKET FISCAL', 'TF-roto', 1, 0)");
+// A sale is never stored without its own number. An unreadable last number (typed by
+// hand into an old file) refuses the sale and says how to go on; once the next number is
+// set past every readable one, sales continue from there.
+TEST_F(Registro, UnreadableLastNumberRefusesTheSaleUntilTheNextNumberIsSet) {
+    for (const char* nro : {"TF-00000007", "TF-00000041", "TF-0000000A"}) {
+        tienda.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                         "('TICKET FISCAL', ?, 1, 0)", {nro});
+    }
     tienda.db().commit();
     carrito.agregar(art(yerba), 1, 25.0);
-    VentaEnCurso& v = venta(2);
-    v.nro_comprobante.clear();  // nothing computed before either
-    testing::internal::CaptureStdout();
-    const VentaRegistrada r = registrar_venta(tienda.db(), {}, v, caja, pago(0, 25.0));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(r.nro_comprobante, "");
-    EXPECT_EQ(extracto(tienda.db(), TIPO_CLIENTE, 2)[0].concepto, QStringLiteral("Venta %1").arg(r.venta_id));
+    try {
+        registrar_venta(tienda.db(), {}, venta(2), caja, pago(0, 25.0));
+        ADD_FAILURE() << "la venta no debía registrarse";
+    } catch (const Rechazo& r) {
+        EXPECT_EQ(r.titulo(), "Numeración dañada");
+        const QString texto = QString::fromUtf8(r.what());
+        EXPECT_TRUE(texto.contains("«TF-0000000A»")) << r.what();
+        EXPECT_TRUE(texto.contains("el próximo número de TICKET FISCAL en 42 o más")) << r.what();
+    }
+    EXPECT_EQ(contar("ventas"), 3);
+    EXPECT_EQ(contar("cta_cte_movimientos"), 0);
+    EXPECT_FALSE(tienda.db().en_transaccion());
+
+    // A starting point at or under a readable number changes nothing; past them, sales go on.
+    ConfigMap config{{"num_proximo_ticket", "41"}};
+    EXPECT_THROW(registrar_venta(tienda.db(), config, venta(2), caja, pago(0, 25.0)), Rechazo);
+    config["num_proximo_ticket"] = "42";
+    const VentaRegistrada r = registrar_venta(tienda.db(), config, venta(2), caja, pago(0, 25.0));
+    EXPECT_EQ(r.nro_comprobante, "TF-00000042");
+    EXPECT_EQ(siguiente_numero_comprobante(tienda.db(), config, "TICKET FISCAL"), "TF-00000043");
 }
 
 TEST(VentasConcurrentes, TwoTillsNeverRepeatAVoucherNumber) {

@@ -370,7 +370,8 @@ TEST_F(Masivo, RefusalsKeepTheWindowAndThePrices) {
         {"Aumentar", "", "Falta porcentaje", "Por favor, ingrese el porcentaje a aplicar."},
         {"Aumentar", "0", "Error de Porcentaje", "El porcentaje debe ser un número mayor a cero."},
         {"Aumentar", ".", "Error de Porcentaje", "El porcentaje debe ser un número mayor a cero."},
-        {"Reducir", "100.5", "Error de Porcentaje", "No puede reducir un porcentaje mayor al 100%."},
+        {"Reducir", "100.5", "Error de Porcentaje", "No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."},
+        {"Reducir", "100", "Error de Porcentaje", "No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."},
     };
     for (const auto& c : casos) {
         v->operacion_combo->setCurrentText(c.operacion);
@@ -407,17 +408,29 @@ TEST_F(Masivo, TenPercentUpTypedOnTheKeyboard) {
     EXPECT_EQ(abierta<ActualizarPrecioMasivoWindow>(g), nullptr);
 }
 
-TEST_F(Masivo, DepartmentScopeHundredPercentDownAndAnEmptyDepartment) {
+TEST_F(Masivo, DepartmentScopeAReductionToZeroCentsAndAnEmptyDepartment) {
     prompts().respuesta_si_no_por_defecto = true;
     auto* v = abrir();
     v->departamento_combo->setCurrentText("Almacén");
     v->operacion_combo->setCurrentText("Reducir");
-    v->porcentaje_entry->setText("100");
+    v->porcentaje_entry->setText("50");
     EXPECT_TRUE(v->apply_update());
     EXPECT_TRUE(prompts().llamadas[prompts().llamadas.size() - 2].texto.contains("de los artículos del departamento 'Almacén'?"));
     EXPECT_EQ(prompts().ultima()->texto, "Se actualizaron correctamente los precios de 1 artículos.");
-    EXPECT_DOUBLE_EQ(precio(yerba), 0.0);
+    EXPECT_DOUBLE_EQ(precio(yerba), 0.5);
     EXPECT_DOUBLE_EQ(precio(arroz), 12.5);
+
+    // 99.5 % off $ 0.50 would sell it at $ 0.00: refused whole, the window stays.
+    v = abrir();
+    v->departamento_combo->setCurrentText("Almacén");
+    v->operacion_combo->setCurrentText("Reducir");
+    v->porcentaje_entry->setText("99.5");
+    EXPECT_FALSE(v->apply_update());
+    EXPECT_EQ(prompts().ultima()->titulo, "Precios fuera de rango");
+    EXPECT_TRUE(prompts().ultima()->texto.startsWith("Con ese porcentaje 1 artículo(s) quedarían con un precio de venta de $ 0.00"));
+    EXPECT_DOUBLE_EQ(precio(yerba), 0.5);
+    EXPECT_TRUE(v->isVisible());
+    v->close();
 
     v = abrir();
     v->departamento_combo->setCurrentText("Vacío");

@@ -1,6 +1,8 @@
 #include "ui/caja/caja_view.h"
 #include "ui/arranque/arranque.h"
 #include "core/base/db.h"
+#include "core/base/configuracion.h"
+#include "core/caja/caja.h"
 #include "mostrador.h"
 
 #include <QComboBox>
@@ -264,8 +266,37 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
     EXPECT_TRUE(w().current_cajero());  // still logged in
     EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("Caja cerrada correctamente.\nResumen Z guardado en:\n"));
 
+    // Asked again with no register open, it offers the last closing's Z (answered No here).
     w().open_cierre_caja();
-    EXPECT_EQ(m->prompts.ultima()->texto, "No hay una caja abierta para cerrar.");
+    EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("No hay una caja abierta para cerrar."));
+    EXPECT_EQ(QDir(QDir(m->tienda.dir()).filePath("cierres")).entryList(QDir::Files).size(), 1);
+}
+
+// A closing cut off between its commit and its file (the program killed, a power cut)
+// leaves a closed register without a Z file: "Cerrar caja" writes it again from what was
+// stored, with the closing's own time and figures.
+TEST_F(Cierre, TheZOfAClosingWithoutItsFileIsWrittenAgainFromTheStoredClosing) {
+    w().conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+                    "caja_id) VALUES ('TICKET FISCAL', 'TF-00000009', 1, 80, 80, 80, ?)", {caja});
+    w().conn().commit();
+    const CierreCaja cerrado = cerrar_caja(w().conn(), caja, 300.0);  // the file was never written
+    w().conn().exec("UPDATE cierres_caja SET fecha_cierre = '2026-03-02 21:15:07'");
+    w().conn().commit();
+    w().fijar_sesion(w().current_cajero(), std::nullopt);
+    const QString cierres = QDir(m->tienda.dir()).filePath("cierres");
+    ASSERT_TRUE(QDir(cierres).entryList(QDir::Files).isEmpty());
+
+    m->prompts.responder(true);
+    w().open_cierre_caja();
+    const QStringList z = QDir(cierres).entryList(QDir::Files);
+    ASSERT_EQ(z.size(), 1);
+    EXPECT_EQ(z[0], QStringLiteral("ResumenZ_Caja%1_20260302_211507.txt").arg(caja));
+    EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("Resumen Z guardado en:\n"));
+    QFile f(QDir(cierres).filePath(z[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString esperado = construir_resumen_z_txt(cerrado, cargar_config(w().conn()),
+                                                     QDateTime::fromString("2026-03-02 21:15:07", "yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), esperado);
 }
 
 TEST_F(Cierre, AFailedClosingKeepsTheRegisterOpenAndTheWindowUp) {

@@ -185,12 +185,22 @@ TEST_F(Personas, SupplierListFormDeleteAndAccount) {
     EXPECT_EQ(c->saldo_label->text(), "Saldo: $ 20.00");
     c->close();
 
+    // Owed money: the deletion is refused with the balance, and the supplier stays.
+    prompts().responder(true);
+    w->delete_item();
+    EXPECT_EQ(prompts().ultima()->titulo, "Saldo pendiente");
+    EXPECT_TRUE(prompts().ultima()->texto.startsWith(
+        "No se puede eliminar al proveedor 'Lacteos Sur': su cuenta corriente tiene una deuda de $ 20.00."));
+    EXPECT_EQ(columna(w->lista, 0), QStringList({"Lacteos Sur"}));
+
+    registrar_movimiento(db(), TIPO_PROVEEDOR, id, "Pago a proveedor", 0.0, 20.0);
+    db().commit();
     prompts().responder(true);
     w->delete_item();
     EXPECT_EQ(prompts().llamadas.at(prompts().llamadas.size() - 2).texto, "¿Eliminar proveedor 'Lacteos Sur'?");
     EXPECT_EQ(prompts().ultima()->texto, "Proveedor eliminado.");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM compras WHERE proveedor_id IS NULL").toInt(), 1);
-    EXPECT_DOUBLE_EQ(saldo_entidad(db(), TIPO_PROVEEDOR, id), 20.0);
+    EXPECT_EQ(extracto(db(), TIPO_PROVEEDOR, id).size(), 2u);
 
     QTest::mouseClick(w->cerrar_button, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());

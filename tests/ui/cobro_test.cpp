@@ -199,6 +199,7 @@ TEST_F(Cuenta, PaymentBoundsAndTexts) {
         const char* error;
     };
     const Caso rechazos[] = {{"100.02", "El importe supera el saldo pendiente."},
+                             {"100.01", "El importe supera el saldo pendiente."},
                              {"50,5", "Importe inválido."},
                              {"", "El importe debe ser mayor a cero."},
                              {"-5", "El importe debe ser mayor a cero."}};
@@ -208,12 +209,41 @@ TEST_F(Cuenta, PaymentBoundsAndTexts) {
         EXPECT_EQ(prompts.ultima()->texto, QString::fromUtf8(c.error)) << c.importe;
         EXPECT_TRUE(d->isVisible());
     }
-    d->importe_entry->setText("100.01");
+    d->importe_entry->setText("100.00");
     EXPECT_TRUE(d->confirmar());
-    EXPECT_EQ(w->saldo_label->text(), "Saldo: $ -0.01");
+    EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 0.00");
     EXPECT_EQ(w->lista->topLevelItem(1)->text(1), "Pago recibido");
     EXPECT_EQ(w->lista->topLevelItem(1)->text(2), "");
-    EXPECT_EQ(w->lista->topLevelItem(1)->text(4), "-0.01");
+    EXPECT_EQ(w->lista->topLevelItem(1)->text(4), "0.00");
+}
+
+// The payment is compared with the balance in whole cents: one cent over is refused at any
+// size, and amounts whose hundredfold is not exact in binary (0.29, 1.15, 4.35) pay exactly.
+TEST_F(Cuenta, PaymentComparedWithTheBalanceInWholeCents) {
+    const struct {
+        double deuda;
+        const char* importe;
+        bool aceptado;
+    } casos[] = {
+        {2.01, "2.02", false}, {2.01, "2.01", true},     {100.0, "100.01", false},
+        {0.29, "0.29", true},  {1.15, "1.15", true},     {4.35, "4.35", true},
+        {4.35, "4.36", false}, {1234.57, "1234.57", true},
+    };
+    for (const auto& c : casos) {
+        tienda.db().exec("DELETE FROM cta_cte_movimientos");
+        tienda.db().commit();
+        auto w = ventana(c.deuda);
+        auto* d = qobject_cast<RegistrarPagoDialog*>(w->registrar_pago());
+        ASSERT_NE(d, nullptr) << c.importe;
+        d->importe_entry->setText(c.importe);
+        EXPECT_EQ(d->confirmar(), c.aceptado) << c.deuda << " " << c.importe;
+        if (c.aceptado) {
+            EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 0.00") << c.importe;
+        } else {
+            EXPECT_EQ(prompts.ultima()->texto, "El importe supera el saldo pendiente.") << c.importe;
+            d->close();
+        }
+    }
 }
 
 TEST_F(Cuenta, NothingOwedNothingToPay) {

@@ -62,7 +62,7 @@ struct Compras : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Compras, KeyboardSearchChooseAndAddMergesAtTheFirstCost) {
+TEST_F(Compras, KeyboardSearchChooseAndAddKeepsEveryCostTyped) {
     auto* w = compra();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Nueva Compra");
@@ -82,19 +82,20 @@ TEST_F(Compras, KeyboardSearchChooseAndAddMergesAtTheFirstCost) {
     QTest::keyClicks(w->costo_entry, "10");  // replaces the selected cost
     QTest::keyClick(w->costo_entry, Qt::Key_Return);
     cargar(w, "arroz", "2.5", "4");
-    cargar(w, "7790001", "3", "12");  // by barcode, again: same line, first cost kept
-    EXPECT_EQ(columna(w->tabla, 0), QStringList({"F1", "A1"}));
-    EXPECT_EQ(columna(w->tabla, 2), QStringList({"4", "2.5"}));
-    EXPECT_EQ(columna(w->tabla, 3), QStringList({"$ 10.00", "$ 4.00"}));
-    EXPECT_EQ(columna(w->tabla, 4), QStringList({"$ 40.00", "$ 10.00"}));
-    EXPECT_EQ(w->total_label->text(), "TOTAL: $ 50.00");
+    cargar(w, "7790001", "3", "10");  // by barcode, again at the same cost: the same line
+    cargar(w, "7790001", "2", "12");  // at another cost: a line of its own, never dropped
+    EXPECT_EQ(columna(w->tabla, 0), QStringList({"F1", "A1", "F1"}));
+    EXPECT_EQ(columna(w->tabla, 2), QStringList({"4", "2.5", "2"}));
+    EXPECT_EQ(columna(w->tabla, 3), QStringList({"$ 10.00", "$ 4.00", "$ 12.00"}));
+    EXPECT_EQ(columna(w->tabla, 4), QStringList({"$ 40.00", "$ 10.00", "$ 24.00"}));
+    EXPECT_EQ(w->total_label->text(), "TOTAL: $ 74.00");
     EXPECT_EQ(w->cantidad_entry->text(), "1");
 
     w->tabla->setFocus();
     w->tabla->setCurrentIndex(w->modelo->index(1, 0));
     QTest::keyClick(w->tabla, Qt::Key_Delete);
-    EXPECT_EQ(columna(w->tabla, 0), QStringList({"F1"}));
-    EXPECT_EQ(w->total_label->text(), "TOTAL: $ 40.00");
+    EXPECT_EQ(columna(w->tabla, 0), QStringList({"F1", "F1"}));
+    EXPECT_EQ(w->total_label->text(), "TOTAL: $ 64.00");
 }
 
 TEST_F(Compras, AddRefusesWhatItCannotRead) {

@@ -339,6 +339,8 @@ TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
 
 TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
     w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                  "('FACTURA B', 'FB-00000003', 1, 0)");
+    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                   "('FACTURA B', 'FB-roto', 1, 0)");
     w.conn().commit();
     testing::internal::CaptureStdout();

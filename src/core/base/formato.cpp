@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,32 @@ QString _fmt_num(const QVariant& valor) {
     if (!ok || !std::isfinite(x)) return QStringLiteral("0");
     if (x == std::floor(x) && std::fabs(x) < 1e15) return QString::number(static_cast<long long>(x));
     return sin_ceros_finales(fmt_2dec(x));
+}
+
+QString sin_controles(const QString& texto) {
+    auto es_control = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+    if (std::none_of(texto.cbegin(), texto.cend(), [&](QChar c) { return es_control(c.unicode()); })) return texto;
+    QString limpio;
+    limpio.reserve(texto.size());
+    for (QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u == '\t' || u == '\n' || u == '\r') limpio += QLatin1Char(' ');
+        else if (!es_control(u)) limpio += c;
+    }
+    return limpio;
+}
+
+QString fmt_exacto(double x, int min_decimales) {
+    if (!std::isfinite(x)) return QStringLiteral("0");
+    char buf[400];  // the longest fixed form of a double is about 330 characters
+    const auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x + 0.0, std::chars_format::fixed);
+    if (ec != std::errc()) return fmt_real_corto(x);
+    QString s = QString::fromLatin1(buf, static_cast<int>(fin - buf));
+    const qsizetype punto = s.indexOf('.');
+    const qsizetype decimales = punto < 0 ? 0 : s.size() - punto - 1;
+    if (decimales >= min_decimales) return s;
+    if (punto < 0) s += '.';
+    return s + QString(min_decimales - decimales, QLatin1Char('0'));
 }
 
 QString fmt_real_corto(double x) {

@@ -34,6 +34,11 @@ QString fmt_cantidad(double x);
 // Catalogue number text: whole numbers without decimals, else 2 decimals without trailing zeros;
 // anything that is not a number gives "0".
 QString _fmt_num(const QVariant& valor);
+// The stored number exactly: the shortest text that reads back as the same double, with
+// at least `min_decimales` decimals (12.345 -> "12.345", 2500 -> "2500.00" with 2, 9.745 ->
+// "9.745" and 12 -> "12" with 0). Fields that edit a stored number show it this way, so
+// saving an untouched field writes it back unchanged.
+QString fmt_exacto(double x, int min_decimales);
 // Shortest text that reads back as the same double, always with a point (10.0, 2.5).
 QString fmt_real_corto(double x);
 
@@ -42,6 +47,11 @@ bool _es_decimal_parcial(const QString& texto);
 
 // Amount typed in a register or payment field: blank counts as 0, otherwise as parse_decimal.
 std::optional<double> parse_decimal_o_cero(const QString& texto);
+
+// Text from users or suppliers made safe for a ticket, a label, an export or a printer:
+// tab, line feed and carriage return become a blank, every other control character (C0,
+// DEL, C1: a receipt printer's reset, its cash drawer) is removed.
+QString sin_controles(const QString& texto);
 
 // Length in characters as a fixed-width layout counts them (code points).
 int largo(const QString& texto);

@@ -192,6 +192,43 @@ CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado) {
     return c;
 }
 
+std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id) {
+    const auto fila = db.query_one(
+        QStringLiteral("SELECT id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, ventas_tarjeta, "
+                       "ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, diferencia "
+                       "FROM cierres_caja WHERE caja_id = ? ORDER BY id DESC LIMIT 1"),
+        {caja_id});
+    if (!fila) return std::nullopt;
+    const auto resumen = calcular_resumen_z(db, caja_id);
+    if (!resumen) return std::nullopt;
+    const Fila& f = *fila;
+    CierreGuardado g;
+    CierreCaja& c = g.cierre;
+    // Opening time, cashier's name and the vouchers come from the register and its sales,
+    // which a closed register no longer changes; the figures are the ones stored.
+    static_cast<ResumenZ&>(c) = *resumen;
+    c.cierre_id = f[0].toInt();
+    g.fecha_cierre = QDateTime::fromString(f[1].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!g.fecha_cierre.isValid()) g.fecha_cierre = QDateTime::currentDateTime();
+    c.cajero_id = f[2].isNull() ? std::nullopt : std::optional<int>(f[2].toInt());
+    c.monto_apertura = f[3].toDouble();
+    c.ventas_efectivo = f[4].toDouble();
+    c.ventas_tarjeta = f[5].toDouble();
+    c.ventas_cta_cte = f[6].toDouble();
+    c.total_ventas = f[7].toDouble();
+    c.cant_tickets = f[8].toInt();
+    c.efectivo_esperado = f[9].toDouble();
+    c.monto_declarado = f[10].toDouble();
+    c.diferencia = f[11].toDouble();
+    return g;
+}
+
+std::optional<int> ultima_caja_cerrada(Db& db) {
+    const QVariant id = db.scalar(QStringLiteral("SELECT caja_id FROM cierres_caja ORDER BY id DESC LIMIT 1"));
+    if (id.isNull()) return std::nullopt;
+    return id.toInt();
+}
+
 // ---------------------------------------------------------------- Z text
 
 namespace {
@@ -252,6 +289,15 @@ QString exportar_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config
                                                     .arg(ahora.toString(QStringLiteral("yyyyMMdd_HHmmss"))));
     escribir_archivo_entero(ruta, construir_resumen_z_txt(cierre, config, ahora).toUtf8());
     return ruta;
+}
+
+QString reescribir_resumen_z(Db& db, int caja_id, const ConfigMap& config, const QString& base_dir) {
+    const auto guardado = cierre_guardado(db, caja_id);
+    if (!guardado) {
+        throw Rechazo(QStringLiteral("Caja sin cierre"),
+                      QStringLiteral("La caja #%1 no tiene un cierre guardado.").arg(caja_id));
+    }
+    return exportar_resumen_z_txt(guardado->cierre, config, base_dir, guardado->fecha_cierre);
 }
 
 }  // namespace pos

@@ -104,11 +104,27 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id);
 // nothing of it stays and the failure reaches the caller.
 CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado);
 
+// A closing as it was stored, with the time it was recorded: the Z file of a closing cut
+// off before its file was written (a power cut, a killed program) is written again from it.
+struct CierreGuardado {
+    CierreCaja cierre;
+    QDateTime fecha_cierre;
+};
+// The stored closing of the register; nullopt when the register was never closed.
+std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id);
+// The most recently closed register, if any.
+std::optional<int> ultima_caja_cerrada(Db& db);
+
 // The Z report for a 40-column roll; `ahora` is the closing time printed.
 QString construir_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config,
                                 const QDateTime& ahora = QDateTime::currentDateTime());
 // Writes the Z report into `base_dir`/cierres; returns the file's path. Throws on failure.
 QString exportar_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config, const QString& base_dir,
                                const QDateTime& ahora = QDateTime::currentDateTime());
+
+// Writes the Z report of a register closed earlier again, from its stored closing and with
+// its stored closing time, into `base_dir`/cierres; returns the file's path. Rechazo when the
+// register was never closed; throws on a failure to write.
+QString reescribir_resumen_z(Db& db, int caja_id, const ConfigMap& config, const QString& base_dir);
 
 }  // namespace pos

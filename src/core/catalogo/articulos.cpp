@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <random>
+#include <tuple>
 
 namespace pos {
 
@@ -343,7 +345,22 @@ QString generar_ean13(Db& db, std::optional<int> excepto, const std::function<in
 }
 
 int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departamento_id) {
-    Transaccion tx(db);
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    // Only prices the change itself would push out count (an old row already at 0 does not block it).
+    const QString sale_de_rango = QStringLiteral(
+        "((ROUND(precio_unitario, 2) >= 0.01 AND ROUND(precio_unitario * ?1, 2) < 0.01) OR "
+        "(precio_unitario <= ?2 AND ROUND(precio_unitario * ?1, 2) > ?2))");
+    const QVariant fuera =
+        departamento_id
+            ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM articulos WHERE departamento_id = ?3 AND ") + sale_de_rango,
+                        {factor, PRECIO_MAXIMO, *departamento_id})
+            : db.scalar(QStringLiteral("SELECT COUNT(*) FROM articulos WHERE ") + sale_de_rango, {factor, PRECIO_MAXIMO});
+    if (fuera.toLongLong() > 0) {
+        throw Rechazo(QStringLiteral("Precios fuera de rango"),
+                      QStringLiteral("Con ese porcentaje %1 artículo(s) quedarían con un precio de venta de $ 0.00 "
+                                     "o mayor a $ 1000000000. No se modificó ningún precio.")
+                          .arg(fuera.toLongLong()));
+    }
     const int cambiadas =
         departamento_id
             ? db.exec(QStringLiteral("UPDATE articulos SET precio_unitario = ROUND(precio_unitario * ?, 2) "
@@ -355,6 +372,33 @@ int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departam
 }
 
 // ---------------------------------------------------------------- the form's rules
+
+bool numero_articulo_en_rango(NumeroArticulo numero, double x) {
+    if (!std::isfinite(x) || x < 0) return false;
+    const bool precio_cobrable = en_centavos(x) >= 1 && x <= PRECIO_MAXIMO;
+    switch (numero) {
+    case NumeroArticulo::precio_unitario: return precio_cobrable;
+    case NumeroArticulo::precio_lista2:
+    case NumeroArticulo::precio_lista3: return x == 0 || precio_cobrable;
+    case NumeroArticulo::precio_costo: return x <= PRECIO_MAXIMO;
+    case NumeroArticulo::stock:
+    case NumeroArticulo::stock_minimo: return x == 0 || (x >= 0.001 && x <= NUMERO_MAXIMO);
+    }
+    return false;
+}
+
+QString rango_numero_articulo(NumeroArticulo numero) {
+    const QString maximo_precio = QStringLiteral("1000000000");
+    switch (numero) {
+    case NumeroArticulo::precio_unitario: return QStringLiteral("entre 0.01 y ") + maximo_precio;
+    case NumeroArticulo::precio_lista2:
+    case NumeroArticulo::precio_lista3: return QStringLiteral("0 o entre 0.01 y ") + maximo_precio;
+    case NumeroArticulo::precio_costo: return QStringLiteral("entre 0 y ") + maximo_precio;
+    case NumeroArticulo::stock:
+    case NumeroArticulo::stock_minimo: return QStringLiteral("0 o entre 0.001 y 1000000000000");
+    }
+    return {};
+}
 
 bool es_fecha_vencimiento_valida(const QString& texto) {
     if (texto.isEmpty()) return true;
@@ -411,6 +455,22 @@ LecturaArticulo leer_articulo(const TextosArticulo& t) {
     if (!stock) return falta(CampoArticulo::stock, "El stock debe ser un número igual o mayor a 0.");
     const auto minimo = numero(t.stock_minimo, false, false);
     if (!minimo) return falta(CampoArticulo::stock_minimo, "El stock mínimo debe ser un número igual o mayor a 0.");
+
+    const std::tuple<CampoArticulo, NumeroArticulo, double, const char*> rangos[] = {
+        {CampoArticulo::precio_costo, NumeroArticulo::precio_costo, *costo, "El precio de costo"},
+        {CampoArticulo::precio_unitario, NumeroArticulo::precio_unitario, *venta, "El precio de venta"},
+        {CampoArticulo::precio_lista2, NumeroArticulo::precio_lista2, *lista2, "El precio de lista 2"},
+        {CampoArticulo::precio_lista3, NumeroArticulo::precio_lista3, *lista3, "El precio de lista 3"},
+        {CampoArticulo::stock, NumeroArticulo::stock, *stock, "El stock"},
+        {CampoArticulo::stock_minimo, NumeroArticulo::stock_minimo, *minimo, "El stock mínimo"},
+    };
+    for (const auto& [campo, numero, valor, nombre] : rangos) {
+        if (!numero_articulo_en_rango(numero, valor)) {
+            r.falta = FaltaArticulo{campo, QStringLiteral("%1 debe estar %2.")
+                                               .arg(QString::fromUtf8(nombre), rango_numero_articulo(numero))};
+            return r;
+        }
+    }
 
     a.fecha_vencimiento = t.fecha_vencimiento.trimmed();
     if (!es_fecha_vencimiento_valida(a.fecha_vencimiento))

@@ -132,8 +132,10 @@ bool codigo_barras_en_uso(Db& db, const QString& codigo_barras, std::optional<in
 QString generar_ean13(Db& db, std::optional<int> excepto = std::nullopt, const std::function<int()>& digito = {});
 
 // Multiplies the sale price (list 1 only) by `factor`, rounded by the database to
-// 2 decimals, for every article or one department's; one statement, committed.
-// Returns the number of changed rows.
+// 2 decimals, for every article or one department's; one unit of work, committed.
+// Returns the number of changed rows. When any price in scope would leave the range a
+// sale price may take (a reduction down to $ 0.00, an increase past PRECIO_MAXIMO) the
+// change is refused whole with a Rechazo and no price moves.
 int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departamento_id = std::nullopt);
 
 // ---------------------------------------------------------------- the form's rules
@@ -173,6 +175,15 @@ struct LecturaArticulo {
     Articulo articulo;
 };
 LecturaArticulo leer_articulo(const TextosArticulo& textos);
+
+// The numbers of an article and the range each may take, wherever they come from (the
+// form, a supplier's CSV): a sale price the counter can charge (at least one cent, at most
+// PRECIO_MAXIMO), list prices 0 (uses the sale price) or such a price, a cost from 0 to
+// PRECIO_MAXIMO, stock and minimum stock 0 or from a gram (0.001) up to NUMERO_MAXIMO.
+enum class NumeroArticulo { precio_costo, precio_unitario, precio_lista2, precio_lista3, stock, stock_minimo };
+bool numero_articulo_en_rango(NumeroArticulo numero, double valor);
+// The range as a phrase for a message: "entre 0.01 y 1000000000".
+QString rango_numero_articulo(NumeroArticulo numero);
 
 // Expiry typed as YYYY-MM-DD: three groups of 4, 2 and 2 ASCII digits, month 1..12,
 // day 1..31 (the month's own length is not checked). Empty is valid (no expiry).

@@ -2,6 +2,7 @@
 
 #include "core/base/archivos.h"
 #include "core/base/db.h"
+#include "core/catalogo/articulos.h"
 
 #include <QDate>
 #include <QFile>
@@ -28,10 +29,15 @@ namespace {
 
 const char* const SQL_BUSCAR_ARTICULO = "SELECT id FROM articulos WHERE codigo_barras = ?1";
 
+// An update writes the required columns and, of the others, only those the row gives a
+// value: an optional column the file does not have, or a blank cell, is bound as NULL and
+// keeps what the article had (a supplier's price list never wipes stock or cost).
 const char* const SQL_ACTUALIZAR_ARTICULO =
-    "UPDATE articulos SET codigo = ?1, descripcion = ?2, precio_costo = ?3, precio_unitario = ?4, "
-    "stock = ?5, stock_minimo = ?6, departamento_id = ?7, proveedor_id = ?8, fecha_vencimiento = ?9, "
-    "precio_lista2 = ?10, precio_lista3 = ?11 WHERE id = ?12";
+    "UPDATE articulos SET codigo = ?1, descripcion = ?2, precio_costo = COALESCE(?3, precio_costo), "
+    "precio_unitario = ?4, stock = COALESCE(?5, stock), stock_minimo = COALESCE(?6, stock_minimo), "
+    "departamento_id = COALESCE(?7, departamento_id), proveedor_id = COALESCE(?8, proveedor_id), "
+    "fecha_vencimiento = COALESCE(?9, fecha_vencimiento), precio_lista2 = COALESCE(?10, precio_lista2), "
+    "precio_lista3 = COALESCE(?11, precio_lista3) WHERE id = ?12";
 
 const char* const SQL_INSERTAR_ARTICULO =
     "INSERT INTO articulos (codigo, descripcion, precio_costo, precio_unitario, stock, stock_minimo, "
@@ -106,6 +112,8 @@ const char* const NOMBRES_OBLIGATORIAS[] = {"codigo_barras", "codigo", "descripc
 // with the words a reason uses for each.
 const Columna NUMEROS_OPCIONALES[] = {C_PRECIO_COSTO, C_STOCK, C_STOCK_MINIMO, C_PRECIO_LISTA2, C_PRECIO_LISTA3};
 const char* const NOMBRES_NUMEROS[] = {"precio de costo", "stock", "stock mínimo", "precio lista 2", "precio lista 3"};
+const NumeroArticulo RANGOS_NUMEROS[] = {NumeroArticulo::precio_costo, NumeroArticulo::stock, NumeroArticulo::stock_minimo,
+                                         NumeroArticulo::precio_lista2, NumeroArticulo::precio_lista3};
 
 const char* const EJEMPLO_PLANTILLA[] = {"7790001112223", "A001", "Yerba Mate 1kg", "2500", "1800", "24", "6",
                                          "2650", "2800", "2027-05-31", "Almacén", "Distribuidora del Norte"};
@@ -225,12 +233,16 @@ QString a_qstring(std::string_view s) { return QString::fromUtf8(s.data(), stati
 
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
-// A number cell: blank is 0; a comma counts as the decimal point; otherwise
-// digits with an optional sign, point and exponent, finite. nullopt when the
-// cell is not such a number.
-std::optional<double> _parse_decimal(std::string_view celda, std::string& tmp) {
+// A number cell: digits with an optional sign, a point or a comma for the decimals and an
+// optional exponent, finite. Blank is `vacio`; nullopt when the cell is not such a number.
+// The article's ranges are checked after.
+struct NumeroCelda {
+    bool vacio = true;
+    double valor = 0.0;
+};
+std::optional<NumeroCelda> _parse_decimal(std::string_view celda, std::string& tmp) {
     const std::string_view s = recortar(celda);
-    if (s.empty()) return 0.0;
+    if (s.empty()) return NumeroCelda{};
     tmp.assign(s);
     for (char& c : tmp)
         if (c == ',') c = '.';
@@ -257,7 +269,7 @@ std::optional<double> _parse_decimal(std::string_view celda, std::string& tmp) {
     const char* ini = tmp.data() + inicio_numero;
     const auto [fin, ec] = std::from_chars(ini, tmp.data() + n, x, std::chars_format::general);
     if (ec != std::errc() || fin != tmp.data() + n || !std::isfinite(x)) return std::nullopt;
-    return x + 0.0;  // no negative zero
+    return NumeroCelda{false, x + 0.0};  // no negative zero
 }
 
 // An expiry cell: blank is no expiry (`fecha` empty); otherwise "AAAA-MM-DD"
@@ -303,6 +315,7 @@ public:
         else sqlite3_bind_null(st_, i);
     }
     void real(int i, double v) { sqlite3_bind_double(st_, i, v); }
+    void nulo(int i) { sqlite3_bind_null(st_, i); }
     void entero(int i, long long v) { sqlite3_bind_int64(st_, i, v); }
     void entero_o_nulo(int i, const std::optional<long long>& v) {
         if (v) entero(i, *v);
@@ -546,12 +559,17 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
                          .arg(comillas(recortar(celda(C_PRECIO_UNITARIO)))));
             continue;
         }
-        if (!(*precio > 0)) {
+        if (precio->vacio || !(precio->valor > 0)) {
             rechazar(QStringLiteral("el precio unitario debe ser mayor a 0"));
             continue;
         }
+        if (!numero_articulo_en_rango(NumeroArticulo::precio_unitario, precio->valor)) {
+            rechazar(QStringLiteral("el precio unitario debe estar %1").arg(rango_numero_articulo(NumeroArticulo::precio_unitario)));
+            continue;
+        }
 
-        double numeros[std::size(NUMEROS_OPCIONALES)] = {};
+        // Absent (no column, blank cell): nothing to write on an update, the default on an insert.
+        std::optional<double> numeros[std::size(NUMEROS_OPCIONALES)];
         bool ok = true;
         for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
             const auto v = _parse_decimal(celda(NUMEROS_OPCIONALES[k]), tmp);
@@ -559,19 +577,22 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
                 rechazar(QStringLiteral("el %1 %2 no es un número válido")
                              .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), comillas(recortar(celda(NUMEROS_OPCIONALES[k])))));
                 ok = false;
-            } else {
-                numeros[k] = *v;
+            } else if (!v->vacio) {
+                numeros[k] = v->valor;
             }
         }
         for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
-            if (numeros[k] < 0) {
+            if (!numeros[k]) continue;
+            if (*numeros[k] < 0) {
                 rechazar(QStringLiteral("el %1 no puede ser negativo").arg(QString::fromUtf8(NOMBRES_NUMEROS[k])));
+                ok = false;
+            } else if (!numero_articulo_en_rango(RANGOS_NUMEROS[k], *numeros[k])) {
+                rechazar(QStringLiteral("el %1 debe estar %2")
+                             .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), rango_numero_articulo(RANGOS_NUMEROS[k])));
                 ok = false;
             }
         }
         if (!ok) continue;
-        const double costo = numeros[0], stock = numeros[1], stock_minimo = numeros[2], lista2 = numeros[3],
-                     lista3 = numeros[4];
 
         std::optional<std::string_view> fecha;
         if (!_validar_fecha(celda(C_FECHA_VENCIMIENTO), fecha)) {
@@ -590,15 +611,21 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             st.preparar();
             st.texto(1, codigo);
             st.texto(2, descripcion);
-            st.real(3, costo);
-            st.real(4, *precio);
-            st.real(5, stock);
-            st.real(6, stock_minimo);
+            // An insert gives what the file leaves out the column's default.
+            auto numero = [&](size_t k, int indice) {
+                if (numeros[k]) st.real(indice, *numeros[k]);
+                else if (existente) st.nulo(indice);
+                else st.real(indice, 0.0);
+            };
+            numero(0, 3);
+            st.real(4, precio->valor);
+            numero(1, 5);
+            numero(2, 6);
             st.entero_o_nulo(7, depto);
             st.entero_o_nulo(8, prov);
             st.texto_o_nulo(9, fecha);
-            st.real(10, lista2);
-            st.real(11, lista3);
+            numero(3, 10);
+            numero(4, 11);
             if (existente) st.entero(12, *existente);
             else st.texto(12, barras);
             st.paso();
@@ -645,6 +672,13 @@ std::optional<QString> decodificar_csv(const QByteArray& bytes) {
 QString leer_archivo_csv(const QString& ruta) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
+    if (f.size() > TAMANO_MAXIMO_CSV) {
+        throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura,
+                              QStringLiteral("El archivo pesa %1 MB y se importan archivos de hasta %2 MB (unas 150 000 "
+                                             "filas). Dividilo en partes y importalas una por una.")
+                                  .arg((f.size() + (1 << 20) - 1) >> 20)
+                                  .arg(TAMANO_MAXIMO_CSV >> 20));
+    }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
     auto texto = decodificar_csv(bytes);

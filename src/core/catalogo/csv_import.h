@@ -3,7 +3,9 @@
 //
 // The file is ";"-separated UTF-8 text whose first record names the columns.
 // Each following record is one article, matched on its barcode: an existing
-// barcode updates that article, a new one inserts it. Departments and
+// barcode updates that article, a new one inserts it. An update writes only what the
+// row gives: an optional column the file lacks, or a blank cell, keeps the article's
+// value; an insert gives it the column's default. Departments and
 // suppliers named in the file are found by name or created. A bad row is
 // reported with its record number and reason and does not stop the others;
 // the whole import is one transaction, committed once at the end.
@@ -86,7 +88,13 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto);
 // breaks left as they are. nullopt when the bytes are not UTF-8.
 std::optional<QString> decodificar_csv(const QByteArray& bytes);
 
-// Reads the whole file as decodificar_csv does. Throws ErrorLecturaCsv.
+// The largest file imported. The whole import is one transaction that holds the shop's
+// write lock while it runs; at this size that is a couple of seconds, which another till's
+// sale can wait out. A larger list is refused before anything is read (split it in parts).
+inline constexpr qint64 TAMANO_MAXIMO_CSV = 16LL << 20;
+
+// Reads the whole file as decodificar_csv does. Throws ErrorLecturaCsv (also for a file
+// larger than TAMANO_MAXIMO_CSV, with the reason in detalle()).
 QString leer_archivo_csv(const QString& ruta);
 
 // Header and one example row, ";"-separated, each ended by a line feed.

@@ -132,7 +132,8 @@ QString _patron_ean13(const QString& codigo) {
     return p;
 }
 
-QString _escape(const QString& texto) {
+QString _escape(const QString& texto_recibido) {
+    const QString texto = sin_controles(texto_recibido);
     QString s;
     s.reserve(texto.size() + 16);
     for (QChar c : texto) {

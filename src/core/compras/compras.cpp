@@ -14,8 +14,10 @@ namespace pos {
 double LineaCompra::subtotal() const { return redondear2(cantidad * precio_costo); }
 
 void agregar_linea(std::vector<LineaCompra>& lineas, const ArticuloCompra& a, double cantidad, double precio_costo) {
+    // The same article at the same cost adds up; at another cost it is a line of its own,
+    // as on the supplier's invoice (a bonus at a lower cost, a second price).
     for (LineaCompra& l : lineas) {
-        if (l.articulo_id == a.id) {
+        if (l.articulo_id == a.id && en_centavos(l.precio_costo) == en_centavos(precio_costo)) {
             l.cantidad += cantidad;
             return;
         }
@@ -49,8 +51,12 @@ void comprobar_compra(const DatosCompra& datos, const std::vector<LineaCompra>& 
 }
 
 std::vector<CambioCosto> cambios_de_costo(Db& db, const std::vector<LineaCompra>& lineas) {
+    // An article on several lines ends with the cost of its last line, as the stock entry leaves it.
+    std::map<int, const LineaCompra*> ultima;
+    for (const LineaCompra& l : lineas) ultima[l.articulo_id] = &l;
     std::vector<CambioCosto> cambios;
     for (const LineaCompra& l : lineas) {
+        if (ultima[l.articulo_id] != &l) continue;
         const auto a = articulo_compra(db, l.articulo_id);
         if (!a || a->precio_costo <= 0 || std::abs(l.precio_costo - a->precio_costo) <= 0.01) continue;
         if (a->precio_unitario <= 0) continue;

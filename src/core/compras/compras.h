@@ -29,8 +29,9 @@ struct LineaCompra {
     double subtotal() const;
 };
 
-// Adds an article to the invoice. An article already there grows by the quantity and
-// keeps the cost it was first added at; a new one goes to the end.
+// Adds an article to the invoice. A line of the same article at the same cost (to the
+// cent) grows by the quantity; otherwise a new line goes to the end, so a cost typed is
+// never dropped and the purchase's total is the invoice's.
 void agregar_linea(std::vector<LineaCompra>& lineas, const ArticuloCompra& articulo, double cantidad,
                    double precio_costo);
 // Plain sum of the line subtotals.

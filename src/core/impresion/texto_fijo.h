@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/base/formato.h"
+
 namespace pos {
 
 // The first `n` characters.
@@ -22,7 +24,8 @@ class Renglones {
 public:
     explicit Renglones(int ancho) : w_(ancho) {}
     int ancho() const { return w_; }
-    void linea(const QString& s) { l_ << s; }
+    // Control characters never reach the file or the printer.
+    void linea(const QString& s) { l_ << sin_controles(s); }
     void centrada(const QString& s);
     // Label on the left, amount flush right; cut to the width when both do not fit.
     void fila_monto(const QString& etiqueta, const QString& monto);

@@ -61,7 +61,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     const QString simbolo = simbolo_moneda(config);
     auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
     auto ajuste = [&](const char* clave, const char* muestra) {
-        return config_valor(config, QLatin1String(clave), QString::fromUtf8(muestra));
+        return sin_controles(config_valor(config, QLatin1String(clave), QString::fromUtf8(muestra)));
     };
     const QString tipo = v->tipo_comprobante;
     const QString numero = v->nro_comprobante;
@@ -104,7 +104,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
             der(QStringLiteral("P.UNT"), c_punit) + der(QStringLiteral("TOTAL"), c_total));
     r.simple();
     for (const LineaDetalle& l : lineas) {
-        const QString& desc = l.descripcion;
+        const QString desc = sin_controles(l.descripcion);
         const double cant = l.cantidad;
         const double punit = l.precio_unitario;
         const double importe = l.importe;

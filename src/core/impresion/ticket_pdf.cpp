@@ -31,11 +31,11 @@ void _Ticket::agregar(Operacion op) {
 }
 
 void _Ticket::texto(const QString& t, const QString& fuente, double tamano, const QString& alineacion) {
-    agregar({Tipo::texto, t, {}, fuente, tamano, alineacion, 1.4 * tamano});
+    agregar({Tipo::texto, sin_controles(t), {}, fuente, tamano, alineacion, 1.4 * tamano});
 }
 
 void _Ticket::par_montos(const QString& etiqueta, const QString& monto, const QString& fuente, double tamano) {
-    agregar({Tipo::par_montos, etiqueta, monto, fuente, tamano, {}, 1.5 * tamano});
+    agregar({Tipo::par_montos, sin_controles(etiqueta), sin_controles(monto), fuente, tamano, {}, 1.5 * tamano});
 }
 
 void _Ticket::separador() { agregar({Tipo::separador, {}, {}, {}, 0, {}, 6}); }
@@ -217,12 +217,20 @@ QStringList _filas_items(const std::vector<ItemTicket>& items) {
     // runs into its neighbour ("1.512000.00"); a row that no longer fits goes on two lines.
     auto columna = [](const QString& s, int n) { return ' ' + s.rightJustified(n - 1); };
     for (const ItemTicket& it : items) {
+        const QString descripcion = sin_controles(it.descripcion);
         const QString numeros = columna(_fmt_cant(it.cantidad), COL_CANT) + columna(fmt_2dec(it.precio_unitario), COL_PUNIT) +
                                 columna(fmt_2dec(it.importe), COL_IMPORTE);
-        if (it.descripcion.size() <= COL_DESC && it.descripcion.size() + numeros.size() <= CHARS_POR_LINEA) {
-            filas << izq(it.descripcion, CHARS_POR_LINEA - static_cast<int>(numeros.size())) + numeros;
+        if (descripcion.size() <= COL_DESC && descripcion.size() + numeros.size() <= CHARS_POR_LINEA) {
+            filas << izq(descripcion, CHARS_POR_LINEA - static_cast<int>(numeros.size())) + numeros;
         } else {
-            filas << _wrap_mono(it.descripcion, CHARS_POR_LINEA);
+            // At most two lines of description: a supplier's 20 000-character text must not
+            // make a ticket metres long.
+            QStringList lineas = _wrap_mono(descripcion, CHARS_POR_LINEA);
+            if (lineas.size() > 2) {
+                lineas.resize(2);
+                lineas[1] = lineas[1].left(CHARS_POR_LINEA - 3) + QStringLiteral("...");
+            }
+            filas << lineas;
             filas << der(numeros, CHARS_POR_LINEA);
         }
     }

@@ -1,6 +1,7 @@
 #include "core/personas/clientes.h"
 
 #include "core/base/db.h"
+#include "core/personas/cuentacorriente.h"
 
 namespace pos {
 
@@ -126,6 +127,8 @@ void eliminar_cliente(Db& db, int id) {
         throw Rechazo(QStringLiteral("Operación no permitida"),
                       QStringLiteral("No se puede eliminar el cliente 'Consumidor Final'."));
     Transaccion tx(db, Transaccion::Modo::inmediata);
+    exigir_saldo_cero(db, QLatin1String(TIPO_CLIENTE), id,
+                      db.scalar(QStringLiteral("SELECT nombre FROM clientes WHERE id = ?"), {id}).toString());
     db.exec(QStringLiteral("UPDATE ventas SET cliente_id = ? WHERE cliente_id = ?"), {ID_CONSUMIDOR_FINAL, id});
     db.exec(QStringLiteral("DELETE FROM clientes WHERE id = ?"), {id});
     tx.commit();

@@ -37,3 +37,34 @@ std::vector<MovimientoCtaCte> extracto(Db& db, const QString& entidad_tipo, int 
 }
 
 }  // namespace pos
+
+namespace pos {
+
+void exigir_saldo_cero(Db& db, const QString& entidad_tipo, int entidad_id, const QString& nombre) {
+    const double saldo = saldo_entidad(db, entidad_tipo, entidad_id);
+    if (en_centavos(saldo) == 0) return;
+    const bool cliente = entidad_tipo == QLatin1String(TIPO_CLIENTE);
+    const QString estado = saldo > 0
+        ? QStringLiteral("tiene una deuda de %1").arg(fmt_moneda(saldo))
+        : QStringLiteral("tiene un saldo a favor de %1").arg(fmt_moneda(-saldo));
+    throw Rechazo(QStringLiteral("Saldo pendiente"),
+                  QStringLiteral("No se puede eliminar %1 '%2': su cuenta corriente %3.\n\n"
+                                 "Registrá los pagos hasta dejar el saldo en cero y después eliminalo.")
+                      .arg(cliente ? QStringLiteral("al cliente") : QStringLiteral("al proveedor"), nombre, estado));
+}
+
+void registrar_pago_cuenta(Db& db, const QString& entidad_tipo, int entidad_id, double importe) {
+    if (en_centavos(importe) <= 0)
+        throw Rechazo(QStringLiteral("Error"), QStringLiteral("El importe debe ser mayor a cero."));
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    const double saldo = saldo_entidad(db, entidad_tipo, entidad_id);
+    if (en_centavos(importe) > en_centavos(saldo))
+        throw Rechazo(QStringLiteral("Error"), QStringLiteral("El importe supera el saldo pendiente."));
+    registrar_movimiento(db, entidad_tipo, entidad_id,
+                         entidad_tipo == QLatin1String(TIPO_CLIENTE) ? QStringLiteral("Pago recibido")
+                                                                     : QStringLiteral("Pago a proveedor"),
+                         0.0, importe);
+    tx.commit();
+}
+
+}  // namespace pos

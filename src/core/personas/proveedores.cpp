@@ -1,6 +1,7 @@
 #include "core/personas/proveedores.h"
 
 #include "core/base/db.h"
+#include "core/personas/cuentacorriente.h"
 #include "core/personas/clientes.h"
 
 namespace pos {
@@ -85,6 +86,8 @@ int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
 
 void eliminar_proveedor(Db& db, int id) {
     Transaccion tx(db, Transaccion::Modo::inmediata);
+    exigir_saldo_cero(db, QLatin1String(TIPO_PROVEEDOR), id,
+                      db.scalar(QStringLiteral("SELECT nombre FROM proveedores WHERE id = ?"), {id}).toString());
     db.exec(QStringLiteral("UPDATE compras SET proveedor_id = NULL WHERE proveedor_id = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM proveedores WHERE id = ?"), {id});
     tx.commit();

@@ -2,6 +2,7 @@
 
 #include "core/base/archivos.h"
 #include "core/base/db.h"
+#include "core/base/formato.h"
 #include "core/reportes/vencimientos.h"
 
 #include <QHash>
@@ -660,12 +661,23 @@ GraficoBarras geometria_grafico(int w, int h, const std::vector<BarraDia>& dias)
 
 // ---- CSV export ----
 
+QString celda_exportable(const QString& texto) {
+    static const QRegularExpression numero(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    const QString limpio = sin_controles(texto);
+    if (texto.isEmpty() || numero.match(texto).hasMatch()) return limpio;
+    // A spreadsheet reads a cell that starts with one of these as a formula (or a link).
+    const char16_t primero = texto.front().unicode();
+    if (primero == '=' || primero == '+' || primero == '-' || primero == '@' || primero == '\t' || primero == '\r')
+        return QLatin1Char('\'') + limpio;
+    return limpio;
+}
+
 QByteArray texto_csv(const QStringList& encabezados, const std::vector<QStringList>& filas) {
     QByteArray salida("\xEF\xBB\xBF");
     auto registro = [&salida](const QStringList& campos) {
         for (int i = 0; i < campos.size(); ++i) {
             if (i) salida += ';';
-            const QString& c = campos[i];
+            const QString c = celda_exportable(campos[i]);
             if (c.contains(';') || c.contains('"') || c.contains('\n') || c.contains('\r')) {
                 QString q = c;
                 q.replace(QStringLiteral("\""), QStringLiteral("\"\""));

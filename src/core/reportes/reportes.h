@@ -167,7 +167,12 @@ GraficoBarras geometria_grafico(int ancho, int alto, const std::vector<BarraDia>
 // UTF-8 with a byte-order mark, ";" between fields, CR LF after every record;
 // a field holding ";", a double quote or a line break goes between double
 // quotes with its inner quotes doubled.
+// Every cell goes through celda_exportable.
 QByteArray texto_csv(const QStringList& encabezados, const std::vector<QStringList>& filas);
+// A cell as exported: control characters removed (tab, CR and LF become blanks) and a text
+// that a spreadsheet would read as a formula or a link ("=", "+", "-", "@", tab, CR first)
+// led by "'". Numbers ("-12.50") stay numbers.
+QString celda_exportable(const QString& texto);
 // Writes the data set whole to `ruta`, replacing any file there. Throws
 // std::runtime_error with the system's reason on failure.
 void exportar_csv(const QString& ruta, const DatosExportacion& datos);

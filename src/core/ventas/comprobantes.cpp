@@ -24,6 +24,30 @@ Numeracion numeracion_de(const QString& tipo) {
     return {QStringLiteral("TF"), {}, {}};
 }
 
+// Number of a voucher text: the digits after its last hyphen; nothing when unreadable.
+std::optional<long long> numero_de(const QString& texto) { return parse_entero(texto.mid(texto.lastIndexOf('-') + 1)); }
+
+// The last voucher of a type cannot be read (a number typed by hand into an old file).
+// Guessing the next one could repeat a number already given: the sale is refused until a
+// supervisor sets the next number in Configuración past every readable one of the type.
+// A type without that setting (quotes) simply continues after the largest readable number.
+// Returns the number to continue after.
+long long numero_tras_ilegible(Db& db, const QString& tipo, const QString& ilegible, const Numeracion& n,
+                               long long inicio) {
+    long long mayor = 0;
+    for (const Fila& f : db.query(QStringLiteral("SELECT nro_comprobante FROM ventas WHERE tipo_comprobante = ?"), {tipo})) {
+        if (const auto numero = numero_de(f.value(0).toString()); numero && *numero > mayor) mayor = *numero;
+    }
+    if (n.clave_proximo.isEmpty() || inicio > mayor) return std::max(mayor, inicio - 1);
+    throw Rechazo(QStringLiteral("Numeración dañada"),
+                  QStringLiteral("El último comprobante %1 guardado tiene un número ilegible («%2»), así que no se "
+                                 "puede saber cuál sigue. La venta no se registró.\n\nUn supervisor puede fijar en "
+                                 "Configuración → Numeración el próximo número de %1 en %3 o más; después se vende "
+                                 "normalmente.")
+                      .arg(tipo, ilegible)
+                      .arg(mayor + 1));
+}
+
 }  // namespace
 
 QString prefijo_comprobante(const ConfigMap& config, const QString& tipo) {
@@ -51,11 +75,8 @@ QString siguiente_numero_comprobante(Db& db, const ConfigMap& config, const QStr
     if (!ultimo.isNull()) {
         const QString texto = ultimo.toString();
         const QString cola = texto.mid(texto.lastIndexOf('-') + 1);
-        const auto numero = parse_entero(cola);
-        if (!numero) {
-            throw std::runtime_error(
-                QStringLiteral("el último número de %1 no es un número entero: '%2'").arg(tipo, cola).toStdString());
-        }
+        auto numero = parse_entero(cola);
+        if (!numero) numero = numero_tras_ilegible(db, tipo, texto, n, inicio);
         if (*numero >= NUMERO_COMPROBANTE_MAXIMO) {
             throw Rechazo(QStringLiteral("Numeración agotada"),
                           QStringLiteral("La numeración de %1 llegó a su máximo (%2). Revise la numeración en "

@@ -92,17 +92,9 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
                           .arg(*caja_id));
     }
     VentaRegistrada r;
-    try {
-        r.nro_comprobante = siguiente_numero_comprobante(db, config, v.tipo_comprobante);
-    } catch (const DbError&) {
-        throw;
-    } catch (const Rechazo&) {
-        throw;
-    } catch (const std::exception& e) {
-        // An unreadable last number: the sale goes out with the number on screen.
-        log_line(QStringLiteral("Error al generar número de comprobante: %1").arg(QString::fromUtf8(e.what())));
-        r.nro_comprobante = v.nro_comprobante;
-    }
+    // An unreadable or exhausted numbering refuses the sale (Rechazo): a sale is never
+    // stored without its own number.
+    r.nro_comprobante = siguiente_numero_comprobante(db, config, v.tipo_comprobante);
     NuevaVentaFila fila;
     fila.tipo_comprobante = v.tipo_comprobante;
     fila.nro_comprobante = r.nro_comprobante;

@@ -291,12 +291,14 @@ void ArticuloFormWindow::load_item_data() {
     codigo_barras_entry->setText(a->codigo_barras);
     codigo_entry->setText(a->codigo);
     descripcion_entry->setText(a->descripcion);
-    costo_entry->setText(fmt_2dec(a->precio_costo));
-    precio_entry->setText(fmt_2dec(a->precio_unitario));
-    lista2_entry->setText(fmt_2dec(a->precio_lista2));
-    lista3_entry->setText(fmt_2dec(a->precio_lista3));
-    stock_entry->setText(_fmt_num(a->stock));
-    stock_minimo_entry->setText(_fmt_num(a->stock_minimo));
+    // Stored values exactly as they are (12.345 from a supplier's list, 9.745 kg of cheese):
+    // saving what is shown writes back the same numbers.
+    costo_entry->setText(fmt_exacto(a->precio_costo, 2));
+    precio_entry->setText(fmt_exacto(a->precio_unitario, 2));
+    lista2_entry->setText(fmt_exacto(a->precio_lista2, 2));
+    lista3_entry->setText(fmt_exacto(a->precio_lista3, 2));
+    stock_entry->setText(fmt_exacto(a->stock, 0));
+    stock_minimo_entry->setText(fmt_exacto(a->stock_minimo, 0));
     vencimiento_entry->setText(a->fecha_vencimiento);
     if (a->departamento_id) {
         const int i = departamento_combo->findData(*a->departamento_id);
@@ -464,9 +466,10 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
         _refocus(porcentaje_entry);
         return false;
     }
-    if (reducir && *porcentaje > 100) {
+    // A 100 % reduction would leave every price at zero, which nothing can sell.
+    if (reducir && *porcentaje >= 100) {
         ctx_.prompts.error(this, QStringLiteral("Error de Porcentaje"),
-                           QStringLiteral("No puede reducir un porcentaje mayor al 100%."));
+                           QStringLiteral("No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."));
         _refocus(porcentaje_entry);
         return false;
     }
@@ -508,6 +511,9 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
         Ocupado ocupado(this, aplicar_button);
         try {
             cambiados = actualizar_precios_masivo(ctx_.db, factor, departamento_id);
+        } catch (const Rechazo& r) {
+            ctx_.prompts.error(this, r.titulo(), QString::fromUtf8(r.what()));
+            return false;
         } catch (const std::exception& e) {
             log_articulos(QStringLiteral("actualizar precios"), e);
             ctx_.prompts.error(this, QStringLiteral("Error de actualización"),

@@ -133,6 +133,8 @@ public:
     void _verificar_apertura_caja();
     QWidget* open_cierre_caja();
     void actualizar_barra_estado_caja();
+    // No register is open: offers to write the last closing's Z file again.
+    void ofrecer_resumen_z_de_nuevo();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,8 @@
 
 #include "ui/caja/caja_view.h"
 #include "core/base/db.h"
+#include "core/base/log.h"
+#include "core/caja/caja.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
 
@@ -76,7 +78,7 @@ void POSApplication::_verificar_apertura_caja() {
 
 QWidget* POSApplication::open_cierre_caja() {
     if (!sesion_.caja_id()) {
-        prompts_.warning(this, QStringLiteral("Caja cerrada"), QStringLiteral("No hay una caja abierta para cerrar."));
+        ofrecer_resumen_z_de_nuevo();
         return nullptr;
     }
     auto* cierre = new CierreCajaWindow(
@@ -91,6 +93,34 @@ QWidget* POSApplication::open_cierre_caja() {
         });
     cierre->show();
     return cierre;
+}
+
+void POSApplication::ofrecer_resumen_z_de_nuevo() {
+    const QString sin_caja = QStringLiteral("No hay una caja abierta para cerrar.");
+    std::optional<int> ultima;
+    try {
+        ultima = ultima_caja_cerrada(conn());
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo leer el último cierre: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!ultima) {
+        prompts_.warning(this, QStringLiteral("Caja cerrada"), sin_caja);
+        return;
+    }
+    // A closing cut off before its file was written (a power cut) is not lost: its Z can be
+    // written again from what the database stored.
+    if (!prompts_.ask_yes_no(this, QStringLiteral("Caja cerrada"),
+                             sin_caja + QStringLiteral("\n\n¿Guardar otra vez el resumen Z de la última caja cerrada "
+                                                       "(#%1)?").arg(*ultima),
+                             Prompts::Defecto::no)) {
+        return;
+    }
+    try {
+        const QString ruta = reescribir_resumen_z(conn(), *ultima, config_, paths_.app_dir);
+        prompts_.info(this, QStringLiteral("Resumen Z"), QStringLiteral("Resumen Z guardado en:\n") + ruta);
+    } catch (const std::exception& e) {
+        informar_error(prompts_, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar el resumen Z"), e);
+    }
 }
 
 void POSApplication::actualizar_barra_estado_caja() {

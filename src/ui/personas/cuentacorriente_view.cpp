@@ -107,20 +107,11 @@ bool RegistrarPagoDialog::confirmar() {
         prompts_.error(this, error, QStringLiteral("Importe inválido."));
         return false;
     }
-    if (*importe <= 0) {
-        prompts_.error(this, error, QStringLiteral("El importe debe ser mayor a cero."));
-        return false;
-    }
-    if (*importe > saldo_ + 0.01) {
-        prompts_.error(this, error, QStringLiteral("El importe supera el saldo pendiente."));
-        return false;
-    }
     try {
-        Transaccion tx(db_);
-        registrar_movimiento(db_, entidad_tipo_, entidad_id_,
-                             es_cliente(entidad_tipo_) ? QStringLiteral("Pago recibido") : QStringLiteral("Pago a proveedor"),
-                             0.0, *importe);
-        tx.commit();
+        registrar_pago_cuenta(db_, entidad_tipo_, entidad_id_, *importe);
+    } catch (const Rechazo& r) {
+        prompts_.error(this, r.titulo(), QString::fromUtf8(r.what()));
+        return false;
     } catch (const std::exception& e) {
         prompts_.error(this, error, QStringLiteral("No se pudo registrar el pago: %1").arg(QString::fromUtf8(e.what())));
         return false;
