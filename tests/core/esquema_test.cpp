@@ -214,6 +214,9 @@ TEST(RevisionDeLaBase, DamagedFilesAreToldApartAndNeverTouched) {
         {"cero bytes", QByteArray(), EstadoArchivoBd::nuevo},
         {"no es SQLite", QByteArray("hola, esto es texto\n"), EstadoArchivoBd::danado},
         {"cortado", buena.left(1000), EstadoArchivoBd::danado},
+        {"cortado en el borde de una página", buena.left(8192), EstadoArchivoBd::danado},
+        {"cabecera con tamaño de página imposible", QByteArray(buena).replace(16, 2, QByteArray("\x03\x00", 2)),
+         EstadoArchivoBd::danado},
         {"páginas dañadas", paginas_rotas, EstadoArchivoBd::danado},
         {"sana", buena, EstadoArchivoBd::valido},
     };
@@ -228,6 +231,25 @@ TEST(RevisionDeLaBase, DamagedFilesAreToldApartAndNeverTouched) {
             EXPECT_EQ(despues.readAll(), *c.contenido) << c.nombre << ": the check must not write";
         }
     }
+}
+
+// A till that starts while another holds the write lock (a long import, a closing) must
+// not queue behind it: on a file already up to date the start-up steps only read.
+TEST(PasosDeArranque, AnUpToDateFileIsOnlyReadWhileAnotherTillHoldsTheWriteLock) {
+    TiendaTemporal tienda;
+    tienda.configurar_negocio();
+    Db otra_caja(tienda.db_path());
+    otra_caja.begin_immediate();
+    otra_caja.exec("INSERT INTO departamentos (nombre) VALUES ('Importando')");
+
+    Db caja(tienda.db_path());
+    testing::internal::CaptureStdout();
+    ejecutar_pasos_arranque(caja, std::nullopt);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("Esperando la base de datos"), std::string::npos) << log;
+    EXPECT_EQ(log.find("siguió bloqueada"), std::string::npos) << log;
+    EXPECT_FALSE(caja.en_transaccion());
+    otra_caja.commit();
 }
 
 TEST(Transacciones, ImplicitBeginAndGuardRollsBack) {

@@ -209,6 +209,8 @@ TEST(Escape, FourCharactersAmpersandFirstSingleQuoteKept) {
         {"&lt;", "&amp;lt;"},  // escaped once, not twice
         {"Ñandú ½", "Ñandú ½"},
         {"", ""},
+        {"Leche\x1b@ 1L\x0c", "Leche@ 1L"},  // control characters never reach the sheet
+        {"dos\nlíneas", "dos líneas"},
     };
     for (const auto& c : casos) EXPECT_EQ(_escape(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.salida));
 }

@@ -108,3 +108,39 @@ TEST(NumerosSinLocale, FormatsAndReadsAreTheSameUnderAnyLocale) {
     EXPECT_DOUBLE_EQ(redondear2(1.255), 1.25);
     EXPECT_EQ(en_centavos(3670.79) + en_centavos(379.78), en_centavos(4050.57));
 }
+
+// Cents are rounded, never cut: these hundredfolds are not exact in binary.
+TEST(Redondeo, WholeCentsOfAmountsNotExactInBinary) {
+    const std::pair<double, long long> casos[] = {{0.29, 29}, {1.15, 115}, {4.35, 435}, {0.57, 57},
+                                                  {1.005, 100}, {-0.29, -29}, {2.675, 267}};
+    for (const auto& [monto, centavos] : casos) EXPECT_EQ(en_centavos(monto), centavos) << monto;
+    EXPECT_EQ(en_centavos(0.29) + en_centavos(0.71), en_centavos(1.00));
+}
+
+// A stored number shown for editing reads back as the same double.
+TEST(TextosDeCantidad, ExactFormOfAStoredNumber) {
+    const struct {
+        double x;
+        int decimales;
+        const char* texto;
+    } casos[] = {{12.345, 2, "12.345"}, {2500, 2, "2500.00"}, {2500.5, 2, "2500.50"}, {9.745, 0, "9.745"},
+                 {12, 0, "12"},         {0.1 + 0.2, 2, "0.30000000000000004"}, {1e-5, 0, "0.00001"}};
+    for (const auto& c : casos) {
+        EXPECT_EQ(fmt_exacto(c.x, c.decimales), c.texto) << c.texto;
+        EXPECT_EQ(parse_decimal(fmt_exacto(c.x, c.decimales)), c.x) << c.texto;
+    }
+}
+
+// What goes to a ticket, a label, an export or a printer carries no control character.
+TEST(TextoParaImprimir, ControlCharactersNeverLeave) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"Yerba \x1b@ 1kg", "Yerba @ 1kg"},  // ESC @ resets a receipt printer
+        {"Cajón\x1bp\x19\x1a abierto", "Cajónp abierto"},
+        {"dos\nlíneas\tcon\rtodo", "dos líneas con todo"},
+        {"borrar\x7f y C1 \xc2\x85 \xc2\x9b", "borrar y C1  "},
+        {"Peña ¡Gracias! $", "Peña ¡Gracias! $"},
+    };
+    for (const auto& [entrada, salida] : casos) {
+        EXPECT_EQ(sin_controles(QString::fromUtf8(entrada)), QString::fromUtf8(salida)) << entrada;
+    }
+}

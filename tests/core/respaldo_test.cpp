@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -127,4 +128,102 @@ TEST(Respaldo, AFailedCopyReportsWhyAndLeavesNothingBehind) {
         EXPECT_FALSE(db.en_transaccion()) << c.nombre;
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM articulos").toInt(), 3000);
+}
+
+// Two tills backing up into one folder at the same second: each copy has its own temporary
+// name, both end whole and sound under their own final names.
+TEST(Respaldo, TwoBackupsAtOnceNeverShareOrDeleteACopy) {
+    TiendaTemporal tienda;
+    tienda.configurar_negocio("Kiosco Luz");
+    for (int i = 0; i < 2000; ++i) {
+        tienda.db().exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES (?, ?, 1)",
+                         {QString::number(i), QString(80, QChar('a' + i % 20))});
+    }
+    tienda.db().commit();
+    QTemporaryDir destino;
+    QString rutas[2];
+    QString errores[2];
+    std::thread cajas[2];
+    for (int k = 0; k < 2; ++k) {
+        cajas[k] = std::thread([&, k] {
+            try {
+                Db propia(tienda.db_path());
+                rutas[k] = hacer_respaldo(propia, destino.path(), MANANA_15_MARZO);
+            } catch (const std::exception& e) {
+                errores[k] = QString::fromUtf8(e.what());
+            }
+        });
+    }
+    for (auto& c : cajas) c.join();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(errores[k].isEmpty()) << errores[k].toStdString();
+        EXPECT_EQ(integridad(rutas[k]), "ok");
+        Db copia(rutas[k], false);
+        EXPECT_EQ(copia.scalar("SELECT COUNT(*) FROM articulos").toInt(), 2000);
+    }
+    EXPECT_NE(rutas[0], rutas[1]);
+    EXPECT_EQ(archivos(destino.path()).size(), 2);  // no temporary copy left
+}
+
+// A copy left half-way by a killed backup goes with the next backup, whatever the date in
+// its name; one that another backup is still writing (SQLite's lock on it) stays.
+TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
+    TiendaTemporal tienda;
+    tienda.configurar_negocio();
+    QTemporaryDir destino;
+    const QString abandonada = QDir(destino.path()).filePath("pos_backup_20200101.db.parcial");
+    const QString abandonada_otra = QDir(destino.path()).filePath("pos_backup_b7e1.parcial");
+    QFile(abandonada).open(QIODevice::WriteOnly);
+    {
+        QFile f(abandonada_otra);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3");
+    }
+    const QString en_uso = QDir(destino.path()).filePath("pos_backup_en_curso.parcial");
+    Db escribiendo(en_uso, false);
+    escribiendo.exec_script("CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);");
+
+    const QString ruta = hacer_respaldo(tienda.db(), destino.path(), MANANA_15_MARZO);
+    EXPECT_EQ(archivos(destino.path()), QStringList({"pos_backup_20240315.db", "pos_backup_en_curso.parcial",
+                                                     "pos_backup_en_curso.parcial-journal"}));
+    EXPECT_EQ(integridad(ruta), "ok");
+    escribiendo.rollback();
+}
+
+// The check opens a copy read-only: a missing copy is never created and passed as an
+// empty database, and a database that is not the shop's is no backup of it.
+TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
+    TiendaTemporal tienda;
+    tienda.configurar_negocio();
+    QTemporaryDir dir;
+    const QString buena = hacer_respaldo(tienda.db(), dir.path(), MANANA_15_MARZO);
+    const QString ajena = QDir(dir.path()).filePath("ajena.db");
+    {
+        Db otra(ajena, false);
+        otra.exec_script("CREATE TABLE agenda (nombre TEXT); INSERT INTO agenda VALUES ('x');");
+    }
+    const QString vacia = QDir(dir.path()).filePath("vacia.db");
+    QFile(vacia).open(QIODevice::WriteOnly);
+    const QString texto = QDir(dir.path()).filePath("texto.db");
+    {
+        QFile f(texto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    const std::pair<QString, const char*> casos[] = {
+        {QDir(dir.path()).filePath("no_existe.db"), "la copia quedó vacía"},
+        {vacia, "la copia quedó vacía"},
+        {ajena, "la copia no tiene la tabla articulos del negocio"},
+        {texto, "la copia no se pudo leer"},
+    };
+    for (const auto& [ruta, motivo] : casos) {
+        try {
+            verificar_respaldo(ruta);
+            ADD_FAILURE() << motivo;
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(motivo))) << e.what();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("no_existe.db")));
+    EXPECT_NO_THROW(verificar_respaldo(buena));
 }

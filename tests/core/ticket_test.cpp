@@ -216,6 +216,24 @@ TEST_F(TicketTexto, FiguresNeverRunTogetherAndADescriptionAsWideAsItsColumnFits)
 }
 
 // A character the PDF's base fonts cannot draw is one visible "?", never one per UTF-16 half.
+// A supplier's description reaches a receipt printer: its control bytes (ESC @ resets the
+// printer, ESC p opens the drawer) never do, in the text ticket nor in the PDF, and a huge
+// description takes at most two lines of the PDF.
+TEST_F(TicketTexto, ControlCharactersAndHugeDescriptionsStayOffTheTicket) {
+    config["ticket_pie_pagina"] = QString::fromUtf8("Gracias\x1bp\x1a\x19!");
+    const int id = venta({{QString::fromUtf8("Yerba\x1b@ 1kg\x07"), 1, 10}, {QString(20000, 'x'), 1, 5}});
+    const QString texto = construir_ticket_txt(tienda.db(), config, id, 15, 0, 0, "Efectivo")->texto;
+    for (QChar c : texto) EXPECT_TRUE(c == QLatin1Char(10) || c.unicode() >= 0x20) << int(c.unicode());
+    EXPECT_TRUE(texto.contains("Yerba@ 1kg")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Graciasp!")) << texto.toStdString();
+    EXPECT_LT(texto.size(), 2000);
+
+    const QStringList filas = _filas_items({{QString::fromUtf8("Caja\x1b@"), 1, 10, 10}, {QString(20000, 'x'), 1, 5, 5}});
+    ASSERT_EQ(filas.size(), 5);  // heading, one row, two lines of the long one and its figures
+    EXPECT_TRUE(filas[1].startsWith("Caja@ "));
+    EXPECT_EQ(filas[3], QString(41, 'x') + "...");
+}
+
 TEST(TicketPdf, AnUndrawableCharacterBecomesOnePlaceholder) {
     TiendaTemporal tienda;
     VentaData v = venta_de_ejemplo();

@@ -34,6 +34,12 @@ TEST(Cobro, ChangeAndSplitOfThePayment) {
         // Account first, then card, cash as the remainder.
         {"tarjeta y cuenta a la vez", 100, 20, 30, 50, 0.0, 50, 30, 20, "Efectivo y Tarjeta y Cta. Cte."},
         {"tarjeta y cuenta cubren de más", 100, 0, 80, 50, 0.0, 50, 50, 0, "Tarjeta y Cta. Cte."},
+        // Amounts whose hundredfold is not exact in binary (0.29 * 100 = 28.999…): rounded to
+        // the cent, never cut.
+        {"0.29 y 0.71 exactos", 1.00, 0.29, 0.71, 0, 0.0, 0, 0.71, 0.29, "Efectivo y Tarjeta"},
+        {"1.15 justos", 1.15, 1.15, 0, 0, 0.0, 0, 0, 1.15, "Efectivo"},
+        {"4.35 entre cuenta y efectivo", 4.35, 0.29, 0, 4.06, 0.0, 4.06, 0, 0.29, "Efectivo y Cta. Cte."},
+        {"un centavo menos que 4.35", 4.35, 4.34, 0, 0, std::nullopt, 0, 0, 4.35, "Efectivo"},
     };
     for (const auto& c : casos) {
         const auto v = calcular_vuelto(c.total, c.efectivo, c.tarjeta, c.cta);

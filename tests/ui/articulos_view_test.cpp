@@ -312,7 +312,7 @@ TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), "Editar Artículo");
     EXPECT_EQ(f->codigo_barras_entry->text(), "7790002");
-    EXPECT_EQ(f->costo_entry->text(), "7.00");
+    EXPECT_EQ(f->costo_entry->text(), "7.00");  // a price keeps its two decimals
     EXPECT_EQ(f->precio_entry->text(), "0.99");
     EXPECT_EQ(f->lista2_entry->text(), "11.50");
     EXPECT_EQ(f->lista3_entry->text(), "0.00");
@@ -325,6 +325,32 @@ TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
     ASSERT_TRUE(f->save_item());
     EXPECT_DOUBLE_EQ(db().scalar("SELECT stock FROM articulos WHERE id = ?", {yerba}).toDouble(), 8.0);
     EXPECT_EQ(celda(g, fila_de(g, "Yerba mate"), 5), "8");
+}
+
+// Weighed goods and a supplier's prices carry more than two decimals: the form shows them
+// as stored, and saving a change elsewhere writes them back unchanged.
+TEST_F(Formulario, ValuesWithMoreDecimalsSurviveAnEditOfAnotherField) {
+    db().exec("UPDATE articulos SET stock = 9.745, stock_minimo = 0.125, precio_unitario = 12.345, "
+              "precio_costo = 6100.505, precio_lista2 = 0.1 + 0.2 WHERE id = ?", {yerba});
+    db().commit();
+    g = manager();
+    g->seleccionar_fila(fila_de(g, "Yerba mate"));
+    auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->stock_entry->text(), "9.745");
+    EXPECT_EQ(f->stock_minimo_entry->text(), "0.125");
+    EXPECT_EQ(f->precio_entry->text(), "12.345");
+    EXPECT_EQ(f->costo_entry->text(), "6100.505");
+    QTest::keyClicks(f->descripcion_entry, " (oferta)");
+    ASSERT_TRUE(f->save_item());
+    const auto a = db().query_one("SELECT descripcion, stock, stock_minimo, precio_unitario, precio_costo, precio_lista2 "
+                                  "FROM articulos WHERE id = ?", {yerba});
+    EXPECT_EQ((*a)[0].toString(), "Yerba mate (oferta)");
+    EXPECT_EQ((*a)[1].toDouble(), 9.745);
+    EXPECT_EQ((*a)[2].toDouble(), 0.125);
+    EXPECT_EQ((*a)[3].toDouble(), 12.345);
+    EXPECT_EQ((*a)[4].toDouble(), 6100.505);
+    EXPECT_EQ((*a)[5].toDouble(), 0.1 + 0.2);
 }
 
 TEST_F(Formulario, AutoEanFillsAFreeValidCode) {

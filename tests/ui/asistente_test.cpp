@@ -17,10 +17,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pos;
 using namespace pos::test;
 
 namespace {
+
+// Runs `accion` on the wizard as soon as it is on screen (the start-up's waiting notice
+// comes first and handles events of its own), once.
+void cuando_aparezca_el_asistente(std::function<void(AsistenteInicial*)> accion) {
+    auto* reloj = new QTimer;
+    QObject::connect(reloj, &QTimer::timeout, [reloj, accion] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* a = qobject_cast<AsistenteInicial*>(w); a && a->isVisible()) {
+                reloj->stop();
+                reloj->deleteLater();
+                accion(a);
+                return;
+            }
+        }
+    });
+    reloj->start(10);
+}
+
 
 struct Asistente : ::testing::Test {
     TiendaTemporal tienda;
@@ -179,15 +199,11 @@ TEST(PrimerArranque, EmptyFolderGetsFoldersDatabaseAndTheWizard) {
     TiendaTemporal tienda;
     ScriptedPrompts prompts;
     // Answer the wizard once it is on screen.
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* a = qobject_cast<AsistenteInicial*>(w)) {
-                a->nombre_entry->setText("Kiosco");
-                a->pin_entry->setText("4321");
-                a->pin2_entry->setText("4321");
-                a->_guardar();
-            }
-        }
+    cuando_aparezca_el_asistente([](AsistenteInicial* a) {
+        a->nombre_entry->setText("Kiosco");
+        a->pin_entry->setText("4321");
+        a->pin2_entry->setText("4321");
+        a->_guardar();
     });
     EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), std::nullopt);
     EXPECT_TRUE(QDir(tienda.dir()).exists("tickets"));
@@ -205,10 +221,7 @@ TEST(PrimerArranque, LeavingTheWizardEndsWithStatusZero) {
     TiendaTemporal tienda;
     ScriptedPrompts prompts;
     prompts.responder(true);
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* a = qobject_cast<AsistenteInicial*>(w)) a->_cancelar();
-    });
+    cuando_aparezca_el_asistente([](AsistenteInicial* a) { a->_cancelar(); });
     EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), 0);
 }
 

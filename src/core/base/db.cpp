@@ -1,5 +1,9 @@
 #include "core/base/db.h"
 
+#include "core/base/log.h"
+
+#include <QElapsedTimer>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
@@ -61,21 +65,52 @@ QVariant columna(const SQLite::Column& c) {
 
 }  // namespace
 
+// Waiting for another till's lock: up to ESPERA_BLOQUEO_MS, and the log says so once
+// the wait passes a second (a till that seems frozen is then explained).
+struct Db::EsperaBloqueo {
+    QString ruta;
+    QElapsedTimer desde;
+    bool avisado = false;
+
+    static int al_estar_ocupada(void* datos, int intentos) {
+        auto* e = static_cast<EsperaBloqueo*>(datos);
+        if (intentos == 0) {
+            e->desde.start();
+            e->avisado = false;
+        }
+        const qint64 esperado = e->desde.elapsed();
+        if (esperado >= ESPERA_BLOQUEO_MS) {
+            log_line(QStringLiteral("La base de datos %1 siguió bloqueada por otra caja durante %2 s: se abandona la "
+                                    "operación.").arg(e->ruta).arg(esperado / 1000));
+            return 0;
+        }
+        if (!e->avisado && esperado >= 1000) {
+            e->avisado = true;
+            log_line(QStringLiteral("Esperando la base de datos %1: otra caja la tiene bloqueada.").arg(e->ruta));
+        }
+        sqlite3_sleep(intentos < 10 ? 2 : 20);
+        return 1;
+    }
+};
+
 Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta) {
     try {
-        db_ = std::make_unique<SQLite::Database>(ruta.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                 pragmas ? 15000 : 0);
+        db_ = std::make_unique<SQLite::Database>(ruta.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         if (pragmas) {
             db_->exec("PRAGMA foreign_keys = ON");
-            db_->exec("PRAGMA busy_timeout = 15000");
+            espera_ = std::make_unique<EsperaBloqueo>();
+            espera_->ruta = ruta;
+            sqlite3_busy_handler(db_->getHandle(), &EsperaBloqueo::al_estar_ocupada, espera_.get());
         }
     } catch (const SQLite::Exception& e) {
         relanzar(e);
     }
 }
 
-Db::~Db() = default;
+Db::~Db() {
+    // The handler's data goes with the connection.
+    if (db_ && espera_) sqlite3_busy_handler(db_->getHandle(), nullptr, nullptr);
+}
 
 sqlite3* Db::handle() const { return db_->getHandle(); }
 

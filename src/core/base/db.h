@@ -42,8 +42,9 @@ private:
 class Db {
 public:
     // Opens (and creates) the file. With `pragmas`, turns foreign keys on and
-    // sets the 15 s busy timeout, as the program's own connection does; the
-    // short-lived start-up connections open without them.
+    // waits up to ESPERA_BLOQUEO_MS for another till's lock (logging a wait of more
+    // than a second), as the program's own connection does; the short-lived
+    // start-up connections open without them.
     explicit Db(const QString& ruta, bool pragmas = true);
     ~Db();
     Db(const Db&) = delete;
@@ -69,9 +70,14 @@ public:
     QString ruta() const { return ruta_; }
     sqlite3* handle() const;
 
+    // How long a statement waits for another till's lock before it fails as busy.
+    static constexpr int ESPERA_BLOQUEO_MS = 15000;
+
 private:
+    struct EsperaBloqueo;
     QString ruta_;
     std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<EsperaBloqueo> espera_;
 };
 
 // A business rule said no: what() is the Spanish text for the user, titulo() the box's title.

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pos {
@@ -119,6 +120,16 @@ void crear_tablas(Db& db, const char* sql, const char* mensaje_error) {
     }
 }
 
+// True when the query finds a row (a step that has something to do). A failure to read
+// counts as "yes": the step then runs and tolerates its own failure as before.
+bool hace_falta(Db& db, const char* consulta) {
+    try {
+        return db.query_one(QString::fromLatin1(consulta)).has_value();
+    } catch (const DbError&) {
+        return true;
+    }
+}
+
 // Seeds never stop the start: a failure leaves the seed for the next start.
 template <typename F>
 void semilla(Db& db, F&& paso) {
@@ -172,26 +183,57 @@ bool _hay_cajeros(const QString& db_path) {
     }
 }
 
+namespace {
+
+unsigned leer_be(const QByteArray& b, int desde, int bytes) {
+    unsigned v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b[desde + i]);
+    return v;
+}
+
+// What the 100-byte header and the file's size say, without reading any page: the
+// header's text, a valid page size, and a file at least as long as the pages it declares
+// (a copy cut short on a full disk or a broken share). Empty when they agree.
+QString falla_de_cabecera(const QByteArray& cabecera, qint64 tamano) {
+    if (cabecera.size() < 100 || !cabecera.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QStringLiteral("el archivo no es una base de datos SQLite");
+    const unsigned bruto = leer_be(cabecera, 16, 2);
+    const qint64 pagina = bruto == 1 ? 65536 : bruto;
+    if (pagina < 512 || pagina > 65536 || (pagina & (pagina - 1)) != 0)
+        return QStringLiteral("la cabecera del archivo está dañada (tamaño de página %1)").arg(bruto);
+    // The page count in the header counts only when written by a SQLite that keeps it
+    // (its change counter equals the "valid for" number); older files are judged by size.
+    const bool cuenta_valida = leer_be(cabecera, 24, 4) == leer_be(cabecera, 92, 4);
+    const qint64 paginas = cuenta_valida ? leer_be(cabecera, 28, 4) : 0;
+    if (tamano < pagina || tamano < paginas * pagina) {
+        return QStringLiteral("el archivo está cortado: tiene %1 bytes y su cabecera declara %2")
+            .arg(tamano)
+            .arg(std::max(paginas, qint64(1)) * pagina);
+    }
+    return {};
+}
+
+}  // namespace
+
 RevisionBd revisar_archivo_bd(const QString& db_path) {
     const QFileInfo info(db_path);
     if (!info.exists() || info.size() == 0) return {EstadoArchivoBd::nuevo, {}};
     QFile f(db_path);
     if (!f.open(QIODevice::ReadOnly)) return {EstadoArchivoBd::danado, f.errorString()};
-    const QByteArray cabecera = f.read(16);
+    const QByteArray cabecera = f.read(100);
+    const qint64 tamano = f.size();
     f.close();
-    if (cabecera != QByteArray("SQLite format 3\0", 16)) {
-        return {EstadoArchivoBd::danado, QStringLiteral("el archivo no es una base de datos SQLite")};
-    }
+    if (const QString falla = falla_de_cabecera(cabecera, tamano); !falla.isEmpty())
+        return {EstadoArchivoBd::danado, falla};
+    // Cheap at any size: the schema and the settings are read whole, every other page is
+    // left alone (reading the whole file would hold a read lock for seconds on a share and
+    // grow with the year's sales). Damage deeper in the file surfaces as SQLite's corruption
+    // error when the page is used.
     try {
         Db db(db_path);
-        const std::vector<Fila> filas = db.query(QStringLiteral("PRAGMA quick_check"));
-        if (filas.size() == 1 && filas[0].value(0).toString() == QLatin1String("ok")) return {EstadoArchivoBd::valido, {}};
-        QStringList problemas;
-        for (const Fila& fila : filas) {
-            if (problemas.size() == 3) break;
-            problemas << fila.value(0).toString();
-        }
-        return {EstadoArchivoBd::danado, problemas.join(QStringLiteral("; "))};
+        db.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+        db.query(QStringLiteral("SELECT clave, valor FROM configuracion"));
+        return {EstadoArchivoBd::valido, {}};
     } catch (const DbError& e) {
         const int primario = e.codigo() & 0xff;
         // Busy after the full wait, or out of reach: not a damaged file.
@@ -199,6 +241,9 @@ RevisionBd revisar_archivo_bd(const QString& db_path) {
             primario == SQLITE_IOERR || primario == SQLITE_PERM || primario == SQLITE_READONLY) {
             throw;
         }
+        // A file from before the settings table is not damaged: the start-up steps make it.
+        if (primario == SQLITE_ERROR && QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table")))
+            return {EstadoArchivoBd::valido, {}};
         return {EstadoArchivoBd::danado, QString::fromUtf8(e.what())};
     }
 }
@@ -208,7 +253,10 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
     crear_tablas(db, SQL_COMPRAS, "Error creando tablas de Compras: %1");
     agregar_columna(db, "articulos", "precio_costo REAL DEFAULT 0.0 CHECK (precio_costo >= 0)");
     agregar_columna(db, "departamentos", "orden INTEGER");
-    paso_tolerante(db, QStringLiteral("UPDATE departamentos SET orden = id WHERE orden IS NULL"));
+    // Only a file that needs it is written: a write waits for every other till's unit of
+    // work, and a start-up must not queue behind a long import for nothing.
+    if (hace_falta(db, "SELECT 1 FROM departamentos WHERE orden IS NULL LIMIT 1"))
+        paso_tolerante(db, QStringLiteral("UPDATE departamentos SET orden = id WHERE orden IS NULL"));
 
     semilla(db, [&] {
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM proveedores")).toLongLong() == 0) {
@@ -253,6 +301,10 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
             {"fiscal_condicion_iva", "Responsable Inscripto"},
         };
         for (const auto& [clave, valor] : defaults) {
+            if (!db.scalar(QStringLiteral("SELECT 1 FROM configuracion WHERE clave = ?"), {QString::fromUtf8(clave)})
+                     .isNull()) {
+                continue;
+            }
             db.exec(QStringLiteral("INSERT OR IGNORE INTO configuracion (clave, valor) VALUES (?, ?)"),
                     {QString::fromUtf8(clave), QString::fromUtf8(valor)});
         }

@@ -21,10 +21,11 @@ bool _negocio_configurado(const QString& db_path);
 // True when the database already has a cashier: a shop in use, never a first run.
 bool _hay_cajeros(const QString& db_path);
 
-// What the database file is before anything is written to it. A missing or zero-byte
-// file is a new database; a file without the SQLite header, or one whose pages fail
-// PRAGMA quick_check, is damaged and must never be overwritten. A file that stays locked
-// or cannot be reached raises the database's error.
+// What the database file is before anything is written to it, in a time that does not
+// grow with the shop. A missing or zero-byte file is a new database; a file without the
+// SQLite header, with a header that does not match its size (cut short), or whose schema
+// or settings cannot be read, is damaged and must never be overwritten. A file that stays
+// locked or cannot be reached raises the database's error.
 enum class EstadoArchivoBd { nuevo, valido, danado };
 struct RevisionBd {
     EstadoArchivoBd estado;

@@ -1,14 +1,21 @@
 #include "core/base/respaldo.h"
 
 #include "core/base/db.h"
+#include "core/base/log.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <sqlite3.h>
 
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -16,6 +23,19 @@
 namespace pos {
 
 namespace {
+
+// Pages copied per step: about a megabyte with 4 KiB pages. The live file is read-locked
+// only during a step; between steps another till's sale commits.
+constexpr int PAGINAS_POR_PASO = 256;
+constexpr int PAUSA_ENTRE_PASOS_MS = 20;
+// A write by another till while the copy runs makes SQLite start the copy over. A shop that
+// never stops writing for as long as the copy takes would keep it going for ever.
+constexpr int REINICIOS_MAXIMOS = 20;
+constexpr int ESPERA_BLOQUEO_MAXIMA_MS = 15000;
+
+const QString SUFIJO_TEMPORAL = QStringLiteral(".parcial");
+// A copy of the shop has at least these tables.
+const char* const TABLAS_DEL_NEGOCIO[] = {"articulos", "ventas", "configuracion"};
 
 [[noreturn]] void fallar(const QString& motivo) { throw std::runtime_error(motivo.toStdString()); }
 
@@ -32,18 +52,127 @@ void asentar_en_disco(const QString& ruta) {
 #endif
 }
 
-void verificar_copia(const QString& ruta) {
-    Db copia(ruta, false);
-    const std::vector<Fila> filas = copia.query(QStringLiteral("PRAGMA integrity_check"));
-    if (filas.size() != 1 || filas.front().value(0).toString() != QLatin1String("ok")) {
-        const QString detalle = filas.empty() ? QString() : filas.front().value(0).toString();
-        fallar(QStringLiteral("la copia no pasó la verificación de integridad: %1").arg(detalle));
+// A connection of SQLite's own, closed on every path.
+struct Conexion {
+    sqlite3* h = nullptr;
+    ~Conexion() { sqlite3_close_v2(h); }
+    QString error() const { return h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("sin memoria"); }
+};
+
+}  // namespace
+
+void verificar_respaldo(const QString& ruta) {
+    const QFileInfo info(ruta);
+    if (!info.isFile() || info.size() == 0) fallar(QStringLiteral("la copia quedó vacía"));
+    Conexion c;
+    if (sqlite3_open_v2(QFile::encodeName(ruta).constData(), &c.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fallar(QStringLiteral("no se pudo abrir la copia para verificarla: %1").arg(c.error()));
+    auto primera_fila = [&](const char* sql) -> QString {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c.h, sql, -1, &st, nullptr) != SQLITE_OK) {
+            fallar(QStringLiteral("la copia no se pudo leer: %1").arg(c.error()));
+        }
+        QString valor;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) valor = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fallar(QStringLiteral("la copia no se pudo leer: %1").arg(c.error()));
+        return valor;
+    };
+    const QString integridad = primera_fila("PRAGMA integrity_check");
+    if (integridad != QLatin1String("ok"))
+        fallar(QStringLiteral("la copia no pasó la verificación de integridad: %1").arg(integridad));
+    for (const char* tabla : TABLAS_DEL_NEGOCIO) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                                .arg(QLatin1String(tabla));
+        if (primera_fila(sql.toUtf8().constData()) != QLatin1String("1"))
+            fallar(QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(QLatin1String(tabla)));
     }
+}
+
+namespace {
+
+// Gives the file its name unless a file of that name already exists (false then).
+bool nombrar_sin_pisar(const QString& desde, const QString& hacia) {
+#ifdef Q_OS_LINUX
+    const QByteArray a = QFile::encodeName(desde), b = QFile::encodeName(hacia);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    // A file system without the no-replace rename (some shares): a hard link never replaces.
+    if (::link(a.constData(), b.constData()) == 0) {
+        ::unlink(a.constData());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+#endif
+    if (QFileInfo::exists(hacia)) return false;
+    if (!QFile::rename(desde, hacia)) fallar(QStringLiteral("no se pudo dar el nombre final a la copia"));
+    return true;
 }
 
 void borrar_restos(const QString& temporal) {
     QFile::remove(temporal);
     QFile::remove(temporal + QStringLiteral("-journal"));
+}
+
+// Copies left by a backup that was killed half-way, whatever their name's date. A copy
+// another backup is still writing holds SQLite's lock on it and is left alone.
+void borrar_copias_abandonadas(const QString& carpeta) {
+    const QStringList restos =
+        QDir(carpeta).entryList({QStringLiteral("pos_backup_*") + SUFIJO_TEMPORAL}, QDir::Files | QDir::Hidden);
+    for (const QString& nombre : restos) {
+        const QString ruta = QDir(carpeta).filePath(nombre);
+        Conexion c;
+        if (sqlite3_open_v2(QFile::encodeName(ruta).constData(), &c.h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(c.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_BUSY) {
+            continue;
+        }
+        sqlite3_close_v2(c.h);
+        c.h = nullptr;
+        log_line(QStringLiteral("Respaldo: se borra una copia incompleta de un respaldo anterior: %1").arg(ruta));
+        borrar_restos(ruta);
+    }
+}
+
+// SQLite's online backup, a few hundred pages at a time.
+void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
+    Conexion destino;
+    if (sqlite3_open_v2(QFile::encodeName(temporal).constData(), &destino.h,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        fallar(QStringLiteral("no se pudo crear la copia: %1").arg(destino.error()));
+    }
+    sqlite3_backup* copia = sqlite3_backup_init(destino.h, "main", origen, "main");
+    if (!copia) fallar(QStringLiteral("no se pudo empezar la copia: %1").arg(destino.error()));
+    int reinicios = 0;
+    int restantes_antes = -1;
+    QElapsedTimer bloqueado;
+    int rc = SQLITE_OK;
+    for (;;) {
+        rc = sqlite3_backup_step(copia, PAGINAS_POR_PASO);
+        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            // Another till is committing: wait for it, within the program's usual bound.
+            if (!bloqueado.isValid()) bloqueado.start();
+            if (bloqueado.elapsed() > ESPERA_BLOQUEO_MAXIMA_MS) break;
+            sqlite3_sleep(50);
+            continue;
+        }
+        if (rc != SQLITE_OK) break;
+        bloqueado.invalidate();
+        const int restantes = sqlite3_backup_remaining(copia);
+        if (restantes_antes >= 0 && restantes > restantes_antes && ++reinicios > REINICIOS_MAXIMOS) break;
+        restantes_antes = restantes;
+        sqlite3_sleep(PAUSA_ENTRE_PASOS_MS);
+    }
+    sqlite3_backup_finish(copia);
+    if (rc == SQLITE_DONE) return;
+    if (reinicios > REINICIOS_MAXIMOS) {
+        fallar(QStringLiteral("otras cajas modificaron la base %1 veces mientras se copiaba. Probá de nuevo en un "
+                              "momento con menos movimiento").arg(reinicios));
+    }
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        fallar(QStringLiteral("otra caja tuvo la base bloqueada más de %1 segundos").arg(ESPERA_BLOQUEO_MAXIMA_MS / 1000));
+    fallar(QStringLiteral("falló la copia: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 }  // namespace
@@ -66,20 +195,26 @@ QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora) {
 
 QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora) {
     if (!QFileInfo(carpeta).isDir()) fallar(QStringLiteral("la carpeta «%1» no existe").arg(carpeta));
-    const QString destino = ruta_respaldo(carpeta, ahora);
-    const QString temporal = destino + QStringLiteral(".parcial");
-    borrar_restos(temporal);
+    if (db.en_transaccion()) fallar(QStringLiteral("hay una operación sin terminar en esta caja"));
+    borrar_copias_abandonadas(carpeta);
+    // A name no other backup uses, even one started at the same second on another till.
+    const QString temporal = QDir(carpeta).filePath(
+        QStringLiteral("pos_backup_%1%2").arg(QUuid::createUuid().toString(QUuid::Id128), SUFIJO_TEMPORAL));
     try {
-        // A consistent snapshot of what is committed, taken under the database's own locks.
-        db.exec(QStringLiteral("VACUUM INTO ?"), {temporal});
-        verificar_copia(temporal);
+        copiar_por_pasos(db.handle(), temporal);
+        verificar_respaldo(temporal);
         asentar_en_disco(temporal);
-        if (!QFile::rename(temporal, destino)) fallar(QStringLiteral("no se pudo dar el nombre final a la copia"));
+        // Named at the end, never over another file: a backup of another till that took the
+        // same name a moment earlier makes this one take the next free name.
+        for (int intento = 0; intento < 100; ++intento) {
+            const QString destino = ruta_respaldo(carpeta, ahora);
+            if (nombrar_sin_pisar(temporal, destino)) return destino;
+        }
+        fallar(QStringLiteral("no se pudo dar el nombre final a la copia"));
     } catch (...) {
         borrar_restos(temporal);
         throw;
     }
-    return destino;
 }
 
 }  // namespace pos

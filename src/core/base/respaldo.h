@@ -1,10 +1,13 @@
 #pragma once
 // The one-click database backup.
 //
-// The copy is made by SQLite from the program's own connection, so it is a
-// consistent database even while other tills are writing to the shared file:
-// it holds what was committed when the copy started. It is written under a
-// temporary name in the chosen folder, checked, and only then given its name.
+// The copy is made by SQLite's online backup from the program's own connection, a
+// megabyte at a time: the live file is read-locked only for a step, so other tills keep
+// selling, and a commit of theirs makes the copy start over (a bounded number of times).
+// The copy is a consistent database of what was committed when its last pass began. It is
+// written under a temporary name of its own in the chosen folder, checked whole (opened
+// read-only: integrity and the shop's tables), and only then given its name. A temporary
+// copy left by a killed backup is removed by the next one.
 
 #include <QDateTime>
 #include <QString>
@@ -20,6 +23,11 @@ bool hay_base_para_respaldar(const Db& db);
 // pos_backup_YYYYMMDD_HHMMSS.db when that name is taken (then _2, _3… after it),
 // so an existing file is never overwritten.
 QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora);
+
+// Checks a copy of the shop, opened read-only (a missing file is never created): not empty,
+// PRAGMA integrity_check "ok", and the shop's tables there. Throws std::runtime_error with
+// the reason.
+void verificar_respaldo(const QString& ruta);
 
 // Copies the database into `carpeta` and returns the full path of the copy.
 // Throws std::runtime_error with the reason when it could not; nothing is then

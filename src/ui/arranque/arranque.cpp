@@ -109,7 +109,7 @@ int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts,
     app.setQuitOnLastWindowClosed(true);
     std::unique_ptr<POSApplication> ventana_ptr;
     try {
-        AvisoEspera aviso(QStringLiteral("Abriendo la base de datos…\nSi otra caja la está usando, puede demorar unos segundos."));
+        AvisoEspera aviso(QString::fromUtf8(TEXTO_ESPERA_BASE));
         ventana_ptr = std::make_unique<POSApplication>(paths, prompts, os);
     } catch (const std::exception& e) {
         log_line(QStringLiteral("No se pudo abrir el mostrador: %1").arg(QString::fromUtf8(e.what())));

@@ -28,6 +28,10 @@ private:
     Prompts* prompts_ = nullptr;
 };
 
+// What the waiting notice says while the database is opened.
+inline constexpr const char* TEXTO_ESPERA_BASE =
+    "Abriendo la base de datos…\nSi otra caja la está usando, puede demorar unos segundos.";
+
 // A small window saying the program is opening (or waiting for) the database, shown while
 // the start-up blocks; another till's lock can hold it for a while.
 class AvisoEspera {

@@ -1,4 +1,5 @@
 #include "ui/arranque/first_run.h"
+#include "ui/arranque/arranque.h"
 
 #include "core/base/primer_arranque.h"
 
@@ -271,31 +272,36 @@ std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
                           .arg(paths.db_path));
         return 1;
     }
+    // Shown before the first read: another till's lock can make any of these steps wait,
+    // and a till must never sit there with nothing on screen.
+    std::optional<AvisoEspera> aviso(std::in_place, QString::fromUtf8(TEXTO_ESPERA_BASE));
+    auto error = [&](const QString& titulo, const QString& texto) {
+        aviso.reset();
+        prompts.error(nullptr, titulo, texto);
+        return 1;
+    };
     RevisionBd revision;
     try {
         revision = revisar_archivo_bd(paths.db_path);
     } catch (const std::exception& e) {
-        prompts.error(nullptr, QStringLiteral("Base de datos no disponible"),
-                      QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2")
-                          .arg(paths.db_path, QString::fromUtf8(e.what())));
-        return 1;
+        return error(QStringLiteral("Base de datos no disponible"),
+                     QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2")
+                         .arg(paths.db_path, QString::fromUtf8(e.what())));
     }
     if (revision.estado == EstadoArchivoBd::danado) {
-        prompts.error(nullptr, QStringLiteral("Base de datos dañada"),
-                      QStringLiteral("El archivo de la base de datos está dañado y no se puede usar:\n%1\n(%2)\n\n"
-                                     "No se modificó. Restaurá una copia de seguridad (carpeta %3) o consultá con "
-                                     "soporte técnico.")
-                          .arg(paths.db_path, revision.detalle, paths.backups_dir));
-        return 1;
+        return error(QStringLiteral("Base de datos dañada"),
+                     QStringLiteral("El archivo de la base de datos está dañado y no se puede usar:\n%1\n(%2)\n\n"
+                                    "No se modificó. Restaurá una copia de seguridad (carpeta %3) o consultá con "
+                                    "soporte técnico.")
+                         .arg(paths.db_path, revision.detalle, paths.backups_dir));
     }
     if (revision.estado == EstadoArchivoBd::nuevo) {
         try {
             _crear_bd_vacia(paths.db_path);
         } catch (const std::exception& e) {
             // _error_fatal: the box, then the process ends with status 1.
-            prompts.error(nullptr, QStringLiteral("Error de instalación"),
-                          QStringLiteral("No se pudo crear la base de datos:\n%1").arg(QString::fromUtf8(e.what())));
-            return 1;
+            return error(QStringLiteral("Error de instalación"),
+                         QStringLiteral("No se pudo crear la base de datos:\n%1").arg(QString::fromUtf8(e.what())));
         }
     }
     try {
@@ -306,10 +312,10 @@ std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
             return std::nullopt;
         }
     } catch (const std::exception& e) {
-        prompts.error(nullptr, QStringLiteral("Error de base de datos"),
-                      QStringLiteral("No se pudo leer la configuración del comercio:\n%1").arg(QString::fromUtf8(e.what())));
-        return 1;
+        return error(QStringLiteral("Error de base de datos"),
+                     QStringLiteral("No se pudo leer la configuración del comercio:\n%1").arg(QString::fromUtf8(e.what())));
     }
+    aviso.reset();
     AsistenteInicial asistente(paths.db_path, prompts);
     if (asistente.run() == AsistenteInicial::Resultado::Salir) return 0;
     return std::nullopt;
