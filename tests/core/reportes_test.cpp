@@ -179,6 +179,22 @@ TEST(GraficoDelPeriodo, BarsScaleAndLabels) {
         EXPECT_DOUBLE_EQ(g.barras.back().y0, 20) << "the largest day reaches the top";
     }
 
+    // A narrow chart (beside the list of reports) labels fewer days instead of overlapping them.
+    std::vector<BarraDia> catorce;
+    for (int i = 0; i < 14; ++i) catorce.push_back({QStringLiteral("%1/12").arg(i + 1, 2, 10, QLatin1Char('0')), 100.0});
+    for (int ancho : {360, 500, 800}) {
+        const GraficoBarras g = geometria_grafico(ancho, 300, catorce);
+        double anterior = -1e9;
+        int etiquetas = 0;
+        for (const auto& b : g.barras) {
+            if (b.etiqueta.isEmpty()) continue;
+            EXPECT_GE(b.centro - anterior, 40.0) << ancho << " px, " << b.etiqueta.toStdString();
+            anterior = b.centro;
+            ++etiquetas;
+        }
+        EXPECT_GE(etiquetas, 4) << ancho;
+    }
+
     const GraficoBarras ceros = geometria_grafico(400, 200, {{"01/05", 0.0}, {"02/05", 0.0}});
     EXPECT_DOUBLE_EQ(ceros.escala_maxima, 1.0);
     EXPECT_EQ(ceros.escalas[0].texto, "0,00");

@@ -657,7 +657,10 @@ GraficoBarras geometria_grafico(int w, int h, const std::vector<BarraDia>& dias,
     const int n = static_cast<int>(dias.size());
     const double slot = ancho_plot / n;
     const double ancho_barra = std::min(slot * 0.6, 60.0);
-    const int paso = std::max(1, n / 12);
+    // At most 12 dates, and never closer than 40 pixels: a narrow chart labels fewer days
+    // rather than running their dates together.
+    int paso = std::max(1, n / 12);
+    while (paso < n && slot * paso < 40.0) ++paso;
     for (int i = 0; i < n; ++i) {
         const double centro = margen + slot * i + slot / 2;
         const double alto = std::max(dias[i].valor, 0.0) / g.escala_maxima * alto_plot;
