@@ -88,7 +88,7 @@ TEST(CodigoBalanza, DecodesTheStickerOrSaysWhyNot) {
 }
 
 TEST(CodigoBalanza, SampleDescriptionForTheSettingsTab) {
-    EXPECT_EQ(describir_codigo_balanza(" 2000123012551 ", {}), QStringLiteral("PLU 00123 · Peso 1.255 kg"));
+    EXPECT_EQ(describir_codigo_balanza(" 2000123012551 ", {}), QStringLiteral("PLU 00123 · Peso 1,255 kg"));
     EXPECT_EQ(describir_codigo_balanza("2000123045603", en_precio(0)), QStringLiteral("PLU 00123 · Precio 4560.00"));
     EXPECT_EQ(describir_codigo_balanza("2000123012552", {}), QStringLiteral("El dígito verificador no coincide."));
     EXPECT_EQ(describir_codigo_balanza("7790001", {}),

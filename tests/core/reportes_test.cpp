@@ -179,6 +179,22 @@ TEST(GraficoDelPeriodo, BarsScaleAndLabels) {
         EXPECT_DOUBLE_EQ(g.barras.back().y0, 20) << "the largest day reaches the top";
     }
 
+    // A narrow chart (beside the list of reports) labels fewer days instead of overlapping them.
+    std::vector<BarraDia> catorce;
+    for (int i = 0; i < 14; ++i) catorce.push_back({QStringLiteral("%1/12").arg(i + 1, 2, 10, QLatin1Char('0')), 100.0});
+    for (int ancho : {360, 500, 800}) {
+        const GraficoBarras g = geometria_grafico(ancho, 300, catorce);
+        double anterior = -1e9;
+        int etiquetas = 0;
+        for (const auto& b : g.barras) {
+            if (b.etiqueta.isEmpty()) continue;
+            EXPECT_GE(b.centro - anterior, 40.0) << ancho << " px, " << b.etiqueta.toStdString();
+            anterior = b.centro;
+            ++etiquetas;
+        }
+        EXPECT_GE(etiquetas, 4) << ancho;
+    }
+
     const GraficoBarras ceros = geometria_grafico(400, 200, {{"01/05", 0.0}, {"02/05", 0.0}});
     EXPECT_DOUBLE_EQ(ceros.escala_maxima, 1.0);
     EXPECT_EQ(ceros.escalas[0].texto, "0,00");
@@ -208,9 +224,9 @@ TEST_F(Reportes, BestSellersSumAcrossSalesAndStopAtTwenty) {
     const Reporte r = reporte_articulos_mas_vendidos(db(), rango_de(DIA, DIA.addDays(1)));
     ASSERT_EQ(r.filas.size(), 20u);
     // 50 + (20 + 19 + ... + 1) = 260 units in the range, the 21st article's one unit included.
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"1", "A00", "Artículo 0", "50,00", "500,00", "19.2%"}));
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"1", "A00", "Artículo 0", "50,00", "500,00", "19,2 %"}));
     EXPECT_EQ(r.filas[19].celdas[1], "A19");
-    EXPECT_EQ(r.filas[19].celdas[5], "0.8%");
+    EXPECT_EQ(r.filas[19].celdas[5], "0,8 %");
     EXPECT_FALSE(columna(r, 1).contains("A20"));
     EXPECT_EQ(r.exportacion.filas[0], (QStringList{"1", "A00", "Artículo 0", "50.00", "500.00", "19.2"}));
     EXPECT_EQ(r.exportacion.encabezados[3], "Cantidad");
@@ -230,8 +246,8 @@ TEST_F(Reportes, DepartmentsWithArticlesWithoutDepartmentAndShares) {
 
     const Reporte r = reporte_ventas_departamento(db(), rango_de(DIA, DIA));
     ASSERT_EQ(r.filas.size(), 2u);
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"Lácteos", "3,50", "300,00", "75.0%"}));
-    EXPECT_EQ(r.filas[1].celdas, (QStringList{"Sin departamento", "4,00", "100,00", "25.0%"}));
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"Lácteos", "3,50", "300,00", "75,0 %"}));
+    EXPECT_EQ(r.filas[1].celdas, (QStringList{"Sin departamento", "4,00", "100,00", "25,0 %"}));
     EXPECT_EQ(r.pie, "Total: $400,00");
     EXPECT_EQ(r.exportacion.filas[0], (QStringList{"Lácteos", "3.50", "300.00", "75.0"}));
 }
@@ -250,9 +266,9 @@ TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
 
     const Reporte r = reporte_rentabilidad(db(), rango_de(DIA, DIA));
     ASSERT_EQ(r.filas.size(), 3u);
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"YE", "Yerba", "3,00", "300,00", "180,00", "120,00", "40.0%"}));
-    EXPECT_EQ(r.filas[1].celdas, (QStringList{"RG", "Muestra gratis", "2,00", "80,00", "0,00", "80,00", "100.0%"}));
-    EXPECT_EQ(r.filas[2].celdas, (QStringList{"CE", "Precio cero", "1,00", "0,00", "5,00", "-5,00", "0.0%"}));
+    EXPECT_EQ(r.filas[0].celdas, (QStringList{"YE", "Yerba", "3,00", "300,00", "180,00", "120,00", "40,0 %"}));
+    EXPECT_EQ(r.filas[1].celdas, (QStringList{"RG", "Muestra gratis", "2,00", "80,00", "0,00", "80,00", "100,0 %"}));
+    EXPECT_EQ(r.filas[2].celdas, (QStringList{"CE", "Precio cero", "1,00", "0,00", "5,00", "-5,00", "0,0 %"}));
     EXPECT_EQ(r.pie, "Ganancia total: $195,00");
     EXPECT_EQ(r.exportacion.filas[1], (QStringList{"RG", "Muestra gratis", "2.00", "80.00", "0.00", "80.00", "100.0"}));
 }
@@ -402,17 +418,17 @@ TEST_F(Reportes, ArticleSumsFollowTheSaleDatesNotTheRecordingOrder) {
 
     const Reporte top = reporte_articulos_mas_vendidos(db(), dia);
     ASSERT_EQ(top.filas.size(), 2u);
-    EXPECT_EQ(top.filas[0].celdas, (QStringList{"1", "YE", "Yerba", "4,00", "400,00", "66.7%"}));
-    EXPECT_EQ(top.filas[1].celdas, (QStringList{"2", "AZ", "Azúcar", "2,00", "40,00", "33.3%"}));
+    EXPECT_EQ(top.filas[0].celdas, (QStringList{"1", "YE", "Yerba", "4,00", "400,00", "66,7 %"}));
+    EXPECT_EQ(top.filas[1].celdas, (QStringList{"2", "AZ", "Azúcar", "2,00", "40,00", "33,3 %"}));
 
     const Reporte rent = reporte_rentabilidad(db(), dia);
     ASSERT_EQ(rent.filas.size(), 2u);
-    EXPECT_EQ(rent.filas[0].celdas, (QStringList{"YE", "Yerba", "4,00", "400,00", "40,00", "360,00", "90.0%"}));
+    EXPECT_EQ(rent.filas[0].celdas, (QStringList{"YE", "Yerba", "4,00", "400,00", "40,00", "360,00", "90,0 %"}));
     EXPECT_EQ(rent.pie, "Ganancia total: $390,00");
 
     const Reporte dep = reporte_ventas_departamento(db(), dia);
     ASSERT_EQ(dep.filas.size(), 1u);
-    EXPECT_EQ(dep.filas[0].celdas, (QStringList{"Sin departamento", "6,00", "440,00", "100.0%"}));
+    EXPECT_EQ(dep.filas[0].celdas, (QStringList{"Sin departamento", "6,00", "440,00", "100,0 %"}));
 
     // A range without sales has no rows.
     EXPECT_TRUE(reporte_rentabilidad(db(), rango_de(DIA.addDays(-30), DIA.addDays(-20))).filas.empty());

@@ -3,6 +3,7 @@
 #include "core/base/db.h"
 #include "core/catalogo/etiquetas.h"
 #include "mostrador.h"
+#include "ui/comun/campo_numero.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -209,7 +211,11 @@ struct Formulario : Articulos {
 TEST_F(Formulario, NewFormLooksAndFiltersKeystrokes) {
     auto* f = nuevo();
     EXPECT_EQ(f->windowTitle(), "Nuevo Artículo");
-    EXPECT_EQ(f->size(), QSize(520, 720));
+    // Fits a 1366 × 768 screen under a taskbar and a title bar, its buttons inside it.
+    EXPECT_LE(f->height(), 768 - 40 - 30);
+    EXPECT_GE(f->height(), f->sizeHint().height());
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        EXPECT_TRUE(f->rect().contains(QRect(b->mapTo(f, QPoint(0, 0)), b->size()))) << b->text().toStdString();
     EXPECT_EQ(f->departamento_combo->currentText(), "Sin Departamento");
     EXPECT_EQ(f->departamento_combo->count(), 3);  // then departments by name
     EXPECT_EQ(f->departamento_combo->itemText(1), "Almacén");
@@ -218,8 +224,15 @@ TEST_F(Formulario, NewFormLooksAndFiltersKeystrokes) {
     for (QLineEdit* e : {f->costo_entry, f->lista2_entry, f->lista3_entry, f->stock_entry, f->stock_minimo_entry})
         EXPECT_EQ(e->text(), "0");
     EXPECT_EQ(f->precio_entry->text(), "");
+    // A comma is the decimal point; what cannot go into a number is refused with a word.
+    QToolTip::hideText();
+    QTest::keyClicks(f->precio_entry, "2500,50");
+    EXPECT_EQ(f->precio_entry->text(), "2500.50");
+    EXPECT_FALSE(QToolTip::isVisible());
+    f->precio_entry->clear();
     QTest::keyClicks(f->precio_entry, "1a2,-3.4.5");
-    EXPECT_EQ(f->precio_entry->text(), "123.45");
+    EXPECT_EQ(f->precio_entry->text(), "12.345");
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(AVISO_SOLO_NUMEROS));
     QTest::keyClicks(f->vencimiento_entry, "2026/1");  // no filter on the date: checked on save
     EXPECT_EQ(f->vencimiento_entry->text(), "2026/1");
 }

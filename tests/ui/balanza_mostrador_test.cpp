@@ -171,7 +171,7 @@ TEST_F(Balanza, SettingsTabDecodesASampleLiveAndSavesForTheCounter) {
     EXPECT_TRUE(v->balanza_verificar_check->isChecked());
 
     QTest::keyClicks(v->balanza_prueba_entry, "2000123012551");
-    EXPECT_EQ(v->balanza_prueba_label->text(), "PLU 00123 · Peso 1.255 kg");
+    EXPECT_EQ(v->balanza_prueba_label->text(), "PLU 00123 · Peso 1,255 kg");
     v->balanza_modo_combo->setCurrentIndex(1);  // the owner tries price mode on the same sticker
     EXPECT_EQ(v->balanza_prueba_label->text(), "PLU 00123 · Precio 12.55");
     v->balanza_largo_plu_entry->setText("9");

@@ -190,15 +190,16 @@ TEST_F(Caja, KeypadRules) {
     EXPECT_EQ(t.texto(), "0.5");
 }
 
-TEST_F(Caja, OpeningAmountDisplayAndUnreadableAmount) {
+TEST_F(Caja, OpeningAmountTakesOneDecimalSeparatorCommaOrPoint) {
     AperturaCajaDialog a(&w(), w().conn(), w().colors(), m->prompts, Cajero{cajera_id, "Ana", "cajero"}, {});
-    QTest::keyClicks(&a, "150.5");
+    QTest::keyClicks(&a, "150,5");  // the comma an Argentine types is the decimal point
     EXPECT_EQ(a.monto_display->text(), "$ 150.50");
-    QTest::keyClicks(&a, ".");  // the keyboard may add a second point
-    EXPECT_EQ(a.monto_display->text(), "$ 0.00");
+    QTest::keyClicks(&a, ".,");  // a second separator is not added
+    EXPECT_EQ(a.monto_display->text(), "$ 150.50");
+    QTest::keyClicks(&a, "2");
+    EXPECT_EQ(a.monto_display->text(), "$ 150.52");
     a.confirmar();
-    EXPECT_EQ(m->prompts.ultima()->texto, "Ingrese un monto válido.");
-    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cajas").toInt(), 0);
+    EXPECT_DOUBLE_EQ(w().conn().scalar("SELECT monto_apertura FROM cajas").toDouble(), 150.52);
 }
 
 namespace {
@@ -232,7 +233,8 @@ TEST_F(Cierre, LiveDifferenceForms) {
         {"350.504", "Diferencia: $ 0.00  (OK)", "#38A169"},
         {"340", "Diferencia: -$ 10.50  (Faltante)", "#e53e3e"},
         {"360", "Diferencia: +$ 9.50  (Sobrante)", "#D69E2E"},
-        {"350,50", "Diferencia: monto inválido", "#e53e3e"},
+        {"350,50", "Diferencia: $ 0.00  (OK)", "#38A169"},  // the decimal comma an Argentine types
+        {"1.234,50", "Diferencia: monto inválido", "#e53e3e"},
     };
     for (const auto& k : casos) {
         c->declarado_entry->setText(k.declarado);

@@ -200,7 +200,7 @@ TEST_F(Cuenta, PaymentBoundsAndTexts) {
     };
     const Caso rechazos[] = {{"100.02", "El importe supera el saldo pendiente."},
                              {"100.01", "El importe supera el saldo pendiente."},
-                             {"50,5", "Importe inválido."},
+                             {"1.234,5", "Importe inválido."},
                              {"", "El importe debe ser mayor a cero."},
                              {"-5", "El importe debe ser mayor a cero."}};
     for (const auto& c : rechazos) {

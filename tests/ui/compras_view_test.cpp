@@ -109,10 +109,10 @@ TEST_F(Compras, AddRefusesWhatItCannotRead) {
         {"", "1", "5", "Busque y seleccione un artículo primero."},
         {"F1", "0", "5", "Cantidad inválida."},
         {"F1", "-2", "5", "Cantidad inválida."},
-        {"F1", "1,5", "5", "Cantidad inválida."},
+        {"F1", "1.234,5", "5", "Cantidad inválida."},
         {"F1", "1", "", "Precio de costo inválido."},
         {"F1", "1", "-1", "Precio de costo inválido."},
-        {"7790001", "1", "5", "No se encontró el artículo '7790001'."},  // a barcode is not matched here
+        {"7790009", "1", "5", "No se encontró el artículo '7790009'."},
     };
     for (const auto& c : casos) {
         w->buscar_entry->setText(c.buscar);

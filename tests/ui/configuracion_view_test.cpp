@@ -81,7 +81,7 @@ TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
     } casos[] = {{"General", TAB_NEGOCIO}, {"Departamentos", TAB_DEPARTAMENTOS}};
     for (const auto& c : casos) {
         for (QAction* a : ui(w()).menus["Configuración"]->actions())
-            if (a->text() == c.entrada) a->trigger();
+            if (QString(a->text()).remove('&') == c.entrada) a->trigger();
         auto* v = w().findChild<ConfiguracionWindow*>();
         ASSERT_NE(v, nullptr) << c.entrada;
         EXPECT_TRUE(v->isVisible());

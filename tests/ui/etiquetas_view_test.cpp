@@ -106,7 +106,7 @@ struct Etiquetas : ::testing::Test {
 TEST_F(Etiquetas, OpensFromTheMenuOverTheCounterAndFromTheArticleListOverIt) {
     QAction* entrada = nullptr;
     for (QAction* a : ui(w()).menus["Artículos"]->actions())
-        if (a->text() == "Imprimir etiquetas…") entrada = a;
+        if (QString(a->text()).remove('&') == "Imprimir etiquetas…") entrada = a;
     ASSERT_NE(entrada, nullptr);
     entrada->trigger();
     auto* e = abierta<EtiquetasWindow>(&w());

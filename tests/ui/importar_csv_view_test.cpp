@@ -83,7 +83,7 @@ struct ImportarCsv : ::testing::Test {
     // Opened as the shop does it: "Artículos" -> "Importar CSV…".
     ImportarCSVWindow* abrir() {
         for (QAction* a : ui(w()).menus["Artículos"]->actions())
-            if (a->text() == u("Importar CSV…")) a->trigger();
+            if (QString(a->text()).remove('&') == u("Importar CSV…")) a->trigger();
         for (auto* v : w().findChildren<ImportarCSVWindow*>())
             if (v->isVisible()) return v;
         return nullptr;

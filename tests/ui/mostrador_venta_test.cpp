@@ -80,7 +80,7 @@ TEST_F(Venta, PriceListsAtLineCreationOnly) {
 }
 
 TEST_F(Venta, QuantityFieldIsReadStrictly) {
-    for (const char* malo : {"0", "-1", "abc", "1,5", ""}) {
+    for (const char* malo : {"0", "-1", "abc", "1.234,5", ""}) {
         m.prompts.limpiar();
         ui(w).qty_entry->setText(malo);
         escanear(w, "7790001");

@@ -36,7 +36,7 @@ QStringList botones_departamento(POSApplication& w) {
 
 QStringList entradas(QMenu* m) {
     QStringList t;
-    for (QAction* a : m->actions()) t << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    for (QAction* a : m->actions()) t << (a->isSeparator() ? QStringLiteral("---") : QString(a->text()).remove('&'));
     return t;
 }
 
@@ -132,7 +132,7 @@ TEST(Mostrador, DepartmentButtonsFollowRenamesWithoutRestart) {
 TEST(Mostrador, MenuBarCascadesAndEntries) {
     Mostrador m;
     QStringList cascadas;
-    for (QAction* a : ui(*m.w)._menubar->actions()) cascadas << a->text();
+    for (QAction* a : ui(*m.w)._menubar->actions()) cascadas << QString(a->text()).remove('&');
     EXPECT_EQ(cascadas, QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes",
                                      "Configuración"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Archivo"]),
@@ -163,7 +163,7 @@ TEST(Mostrador, RoleGatingOfTheMenus) {
         if (c.rol) m.iniciar_sesion("Ana", *c.rol);
         QStringList habilitadas;
         for (QAction* a : ui(*m.w)._menubar->actions())
-            if (a->isEnabled()) habilitadas << a->text();
+            if (a->isEnabled()) habilitadas << QString(a->text()).remove('&');
         EXPECT_EQ(habilitadas, c.habilitadas) << c.rol.value_or("-").toStdString();
     }
 }

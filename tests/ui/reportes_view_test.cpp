@@ -82,8 +82,8 @@ TEST_F(ReportesUi, FrameTabsAndTheDaysSalesAtOpening) {
     EXPECT_EQ(r->minimumSize(), QSize(900, 560));
     EXPECT_EQ(r->windowModality(), Qt::ApplicationModal);
     ASSERT_EQ(r->notebook->count(), CANTIDAD_TABS);
-    EXPECT_EQ(r->notebook->tabText(0), "  Ventas del día  ");
-    EXPECT_EQ(r->notebook->tabText(TAB_VENCIMIENTOS), "  Vencimientos  ");
+    EXPECT_EQ(r->notebook->tabText(0), "Ventas del día");
+    EXPECT_EQ(r->notebook->tabText(TAB_VENCIMIENTOS), "Vencimientos");
     EXPECT_EQ(r->fecha_dia->text(), "14/05/2025");
     EXPECT_EQ(r->desde(TAB_RENTABILIDAD)->text(), "01/05/2025");
     EXPECT_EQ(r->hasta(TAB_RENTABILIDAD)->text(), "14/05/2025");
@@ -92,13 +92,14 @@ TEST_F(ReportesUi, FrameTabsAndTheDaysSalesAtOpening) {
     ASSERT_EQ(filas(r, 0), 2);
     EXPECT_EQ(fila(r, 0, 1)[0], "23:59");
     EXPECT_EQ(r->pie(0)->text(), "Total del día: $150,50");
-    // Headings left-aligned over right-aligned amounts, fixed widths.
+    // Headings left-aligned over right-aligned amounts, columns as wide as their headings.
     EXPECT_EQ(r->modelo(0)->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
               Qt::AlignLeft);
     EXPECT_EQ(r->modelo(0)->data(r->modelo(0)->index(0, 5), Qt::TextAlignmentRole).value<Qt::Alignment>() &
                   Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
-    EXPECT_EQ(r->tabla(0)->header()->sectionSize(3), 240);
+    for (int c = 0; c < r->modelo(0)->columnCount(); ++c)
+        EXPECT_GE(r->tabla(0)->header()->sectionSize(c), r->tabla(0)->header()->sectionSizeHint(c)) << c;
     // Footers before the first load.
     EXPECT_EQ(r->pie(TAB_VENTAS_PERIODO)->text(), "Total del período: $0,00");
     EXPECT_EQ(r->pie(TAB_VENCIMIENTOS)->text(), "");

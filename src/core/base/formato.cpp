@@ -143,9 +143,18 @@ std::optional<double> parse_decimal(const QString& texto) {
     return x;
 }
 
+QString coma_a_punto(const QString& texto) {
+    if (texto.count(',') != 1 || texto.contains('.')) return texto;
+    QString t = texto;
+    t.replace(',', '.');
+    return t;
+}
+
+std::optional<double> parse_decimal_tipeado(const QString& texto) { return parse_decimal(coma_a_punto(texto)); }
+
 std::optional<double> parse_decimal_o_cero(const QString& texto) {
     if (texto.trimmed().isEmpty()) return 0.0;
-    return parse_decimal(texto);
+    return parse_decimal_tipeado(texto);
 }
 
 int largo(const QString& texto) { return static_cast<int>(texto.toUcs4().size()); }

@@ -45,7 +45,7 @@ QString fmt_real_corto(double x);
 // Keystroke filter of numeric entries: empty, or digits with at most one point.
 bool _es_decimal_parcial(const QString& texto);
 
-// Amount typed in a register or payment field: blank counts as 0, otherwise as parse_decimal.
+// Amount typed in a register or payment field: blank counts as 0, otherwise as parse_decimal_tipeado.
 std::optional<double> parse_decimal_o_cero(const QString& texto);
 
 // Text from users or suppliers made safe for a ticket, a label, an export or a printer:
@@ -65,6 +65,12 @@ QString o_guion(const QString& texto);
 // optional point (and sign), at most NUMERO_MAXIMO. Commas, exponents, letters, "inf",
 // "nan" are refused. The process locale plays no part.
 std::optional<double> parse_decimal(const QString& texto);
+// A number as a person types it into a window: as parse_decimal, and a lone comma is the
+// decimal point ("2500,50" is 2500.5), the way an Argentine writes decimals. A text with both a
+// comma and a point ("1.234,50") is refused rather than guessed at.
+std::optional<double> parse_decimal_tipeado(const QString& texto);
+// The typed text with its decimal comma written as a point, when it has one and no point.
+QString coma_a_punto(const QString& texto);
 // Whole number, surrounding blanks allowed.
 std::optional<long long> parse_entero(const QString& texto);
 

@@ -517,8 +517,8 @@ std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto
 }
 
 std::optional<ArticuloCompra> articulo_por_descripcion_o_codigo(Db& db, const QString& texto) {
-    const auto f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE descripcion = ? OR codigo = ?"),
-                                {texto, texto});
+    auto f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE codigo_barras = ?"), {texto});
+    if (!f) f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE descripcion = ? OR codigo = ?"), {texto, texto});
     if (!f) return std::nullopt;
     return articulo_compra_desde_fila(*f);
 }

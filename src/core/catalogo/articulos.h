@@ -202,8 +202,8 @@ struct ArticuloCompra {
 // Up to `limite` articles whose code, description or barcode contains the trimmed text,
 // by description; none for an empty text.
 std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto, int limite = 20);
-// The article whose description or internal code equals the text (the first one the
-// database returns when several do); nullopt when none.
+// The article whose barcode equals the text (a scan), else the one whose description or
+// internal code does (the first one the database returns when several do); nullopt when none.
 std::optional<ArticuloCompra> articulo_por_descripcion_o_codigo(Db& db, const QString& texto);
 std::optional<ArticuloCompra> articulo_compra(Db& db, int articulo_id);
 // Adds a purchase's quantity to the stock and makes its cost the article's cost,

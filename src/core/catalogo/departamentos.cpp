@@ -1,5 +1,7 @@
 #include "core/catalogo/departamentos.h"
 
+#include "core/base/orden.h"
+
 #include "core/base/db.h"
 #include "core/catalogo/articulos.h"
 
@@ -21,6 +23,7 @@ std::vector<Departamento> listar_departamentos_por_nombre(Db& db) {
     std::vector<Departamento> deps;
     for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre FROM departamentos ORDER BY nombre, id")))
         deps.push_back({f.value(0).toInt(), f.value(1).toString()});
+    ordenar_castellano(deps, [](const Departamento& d) { return d.nombre; });
     return deps;
 }
 

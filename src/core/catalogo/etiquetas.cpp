@@ -284,12 +284,12 @@ QString guardar_html(const std::vector<ArticuloEtiqueta>& articulos, const QStri
     return path;
 }
 
-void abrir_archivo(const QString& path, OsServices& os) {
+bool abrir_archivo(const QString& path, OsServices& os) {
     if (!QFileInfo::exists(path))
         throw std::runtime_error(QStringLiteral("No existe el archivo: %1").arg(path).toStdString());
-    if (!os.abrir_archivo(path))
-        log_line(QStringLiteral("No se pudo abrir la hoja de etiquetas: no se pudo iniciar el navegador para %1")
-                     .arg(path));
+    if (os.abrir_archivo(path)) return true;
+    log_line(QStringLiteral("No se pudo abrir la hoja de etiquetas: no se pudo iniciar el navegador para %1").arg(path));
+    return false;
 }
 
 std::vector<ArticuloEtiqueta> obtener_articulos(Db& conn, const std::vector<long long>& ids_pedidos) {

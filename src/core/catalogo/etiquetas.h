@@ -102,8 +102,8 @@ QString guardar_html(const std::vector<ArticuloEtiqueta>& articulos, const QStri
                      const QString& moneda = QStringLiteral("$"), bool mostrar_codigo_interno = true);
 
 // Opens the sheet in the default browser. A missing file throws std::runtime_error
-// "No existe el archivo: {path}"; a browser that does not start is only logged.
-void abrir_archivo(const QString& path, OsServices& os);
+// "No existe el archivo: {path}"; a browser that does not start is logged and gives false.
+bool abrir_archivo(const QString& path, OsServices& os);
 
 // Label records of those articles, ordered by description, one copy each.
 // Reads only; ids that name no article are skipped.

@@ -49,7 +49,15 @@ QString decimales(double x, int n, char sufijo = 0) {
 
 QString dos_dec(double x) { return decimales(x, 2); }
 QString un_dec(double x) { return decimales(x, 1); }
-QString porcentaje(double x) { return decimales(x, 1, '%'); }
+// A share written as the amounts beside it are: "12,8 %", "1.234,5 %".
+QString porcentaje(double x) {
+    QString s = decimales(x, 1);
+    const int punto = s.indexOf('.');
+    s[punto] = ',';
+    const int inicio = s.startsWith('-') ? 1 : 0;
+    for (int i = punto - 3; i > inicio; i -= 3) s.insert(i, '.');
+    return s + QStringLiteral(" %");
+}
 QString entero(long long n) { return QString::number(n); }
 
 QString texto_iso(const QDate& fecha) { return fecha.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -628,9 +636,10 @@ Reporte reporte_vencimientos(Db& db, int dias_aviso, bool incluir_sin_stock, std
 
 // ---- The period chart ----
 
-GraficoBarras geometria_grafico(int w, int h, const std::vector<BarraDia>& dias) {
+GraficoBarras geometria_grafico(int w, int h, const std::vector<BarraDia>& dias, int margen) {
     GraficoBarras g;
-    if (w < 60 || h < 60) {
+    g.margen = margen;
+    if (w < margen + 15 || h < 60) {
         g.en_blanco = true;
         return g;
     }
@@ -638,7 +647,7 @@ GraficoBarras geometria_grafico(int w, int h, const std::vector<BarraDia>& dias)
         g.sin_datos = true;
         return g;
     }
-    const double ancho_plot = w - 60, alto_plot = h - 60;
+    const double ancho_plot = w - margen - 15, alto_plot = h - 60;
     const double base = h - 40;
     double maximo = 0.0;
     for (const auto& d : dias) maximo = std::max(maximo, d.valor);
@@ -649,9 +658,12 @@ GraficoBarras geometria_grafico(int w, int h, const std::vector<BarraDia>& dias)
     const int n = static_cast<int>(dias.size());
     const double slot = ancho_plot / n;
     const double ancho_barra = std::min(slot * 0.6, 60.0);
-    const int paso = std::max(1, n / 12);
+    // At most 12 dates, and never closer than 40 pixels: a narrow chart labels fewer days
+    // rather than running their dates together.
+    int paso = std::max(1, n / 12);
+    while (paso < n && slot * paso < 40.0) ++paso;
     for (int i = 0; i < n; ++i) {
-        const double centro = 45 + slot * i + slot / 2;
+        const double centro = margen + slot * i + slot / 2;
         const double alto = std::max(dias[i].valor, 0.0) / g.escala_maxima * alto_plot;
         g.barras.push_back({centro - ancho_barra / 2, base - alto, centro + ancho_barra / 2, base, centro,
                             i % paso == 0 ? dias[i].etiqueta : QString()});

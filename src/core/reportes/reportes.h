@@ -142,11 +142,12 @@ Reporte reporte_vencimientos(Db& db, int dias_aviso, bool incluir_sin_stock,
 
 // ---- The period chart ----
 
-// Where everything of the period chart goes on a canvas of w × h pixels.
+// Where everything of the period chart goes on a canvas of w × h pixels. The vertical axis
+// stands `margen` pixels from the left edge; the scale labels sit left of it.
 struct GraficoBarras {
     struct Escala {
         double y = 0;
-        QString texto;  // money text of the value, right-anchored at x = 40
+        QString texto;  // money text of the value, right-anchored 5 pixels left of the axis
         bool linea = false;  // grid line across the plot
     };
     struct Barra {
@@ -157,10 +158,12 @@ struct GraficoBarras {
     bool en_blanco = false;  // canvas too small: nothing is drawn
     bool sin_datos = false;  // "Sin datos en el período" centred
     double escala_maxima = 1.0;
+    int margen = 45;
     std::vector<Escala> escalas;
     std::vector<Barra> barras;
 };
-GraficoBarras geometria_grafico(int ancho, int alto, const std::vector<BarraDia>& dias);
+// `margen`: where the axis stands; the window widens it to hold its widest scale label.
+GraficoBarras geometria_grafico(int ancho, int alto, const std::vector<BarraDia>& dias, int margen = 45);
 
 // ---- CSV export ----
 

@@ -244,7 +244,7 @@ QString describir_codigo_balanza(const QString& texto, const ConfigBalanza& conf
     switch (c.motivo) {
     case MotivoBalanza::valido:
         return c.modo == ModoBalanza::peso
-                   ? QStringLiteral("PLU %1 · Peso %2 kg").arg(c.plu, QString::number(c.valor, 'f', 3))
+                   ? QStringLiteral("PLU %1 · Peso %2 kg").arg(c.plu, QString::number(c.valor, 'f', 3).replace('.', ','))
                    : QStringLiteral("PLU %1 · Precio %2").arg(c.plu, fmt_2dec(c.valor));
     case MotivoBalanza::inactiva: return QStringLiteral("Los códigos de balanza están desactivados.");
     case MotivoBalanza::digito_invalido: return QStringLiteral("El dígito verificador no coincide.");

@@ -3,6 +3,7 @@
 #include "ui/mostrador/pos_application.h"
 #include "core/base/log.h"
 #include "ui/comun/estilos.h"
+#include "ui/comun/idioma.h"
 #include "ui/comun/prompts.h"
 
 #include <QLabel>
@@ -18,7 +19,7 @@
 namespace pos {
 
 AplicacionSegura::AplicacionSegura(int& argc, char** argv) : QApplication(argc, argv) {
-    QLocale::setDefault(QLocale::c());
+    if (!hablar_castellano(*this)) log_line(QStringLiteral("No se encontró la traducción de Qt al castellano."));
 }
 
 bool AplicacionSegura::notify(QObject* receptor, QEvent* evento) {

@@ -107,6 +107,7 @@ AsistenteInicial::AsistenteInicial(const QString& db_path, Prompts& prompts, QWi
         g->addWidget(etiqueta(texto, fuente(10)), fila_archivo, 0);
         g->addWidget(entrada, fila_archivo, 1);
         auto* elegir = new QPushButton(QStringLiteral("..."), grupo);
+        elegir->setAutoDefault(true);  // Enter presses it, as every button
         elegir->setFixedWidth(32);
         QLineEdit* destino = entrada;
         connect(elegir, &QPushButton::clicked, this, [this, destino] { _elegir_archivo(destino); });

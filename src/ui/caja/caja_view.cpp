@@ -4,6 +4,7 @@
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "ui/comun/acciones.h"
+#include "ui/comun/campo_numero.h"
 #include "ui/comun/prompts.h"
 
 #include <QCloseEvent>
@@ -41,8 +42,10 @@ QPushButton* boton_grande(const QString& texto, double puntos, const Paleta& col
     b->setFont(fuente(puntos, true));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 10px; }"
-                                    "QPushButton:hover, QPushButton:pressed { background: #4299E1; }")
-                         .arg(color(colors, "accent")));
+                                    "QPushButton:hover, QPushButton:pressed { background: #4299E1; }"
+                                    "QPushButton:focus { border: 2px solid %2; padding: 8px; }")
+                         .arg(color(colors, "accent"), QString::fromLatin1(COLOR_FOCO)));
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -136,8 +139,13 @@ bool DialogoCaja::eventFilter(QObject* objeto, QEvent* evento) {
         texto.set(actual);
         return true;
     }
-    if (t.size() == 1 && (t[0].isDigit() || (acepta_punto_ && t[0] == '.'))) {
+    if (t.size() == 1 && t[0].isDigit()) {
         texto.set(texto.texto() + t);
+        return true;
+    }
+    // A comma is the decimal point, as an Argentine types it; a second one is not added.
+    if (acepta_punto_ && t.size() == 1 && (t[0] == '.' || t[0] == ',')) {
+        if (!texto.texto().contains('.')) texto.set(texto.texto().isEmpty() ? QStringLiteral("0.") : texto.texto() + '.');
         return true;
     }
     return QWidget::eventFilter(objeto, evento);
@@ -342,6 +350,7 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     declarado_entry = new QLineEdit;
     declarado_entry->setFont(fuente(13, true, true));
     declarado_entry->setAlignment(Qt::AlignRight);
+    filtrar_decimal(declarado_entry);
     declarado_entry->setFixedWidth(ancho_caracteres(declarado_entry, 12));
     arqueo->addWidget(declarado_entry, r, 1, Qt::AlignRight);
     diferencia_label = etiqueta(QStringLiteral("Diferencia: —"), fuente(10, true), QStringLiteral("#718096"));
@@ -354,7 +363,10 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     botones->addStretch();
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
     cancelar->setFont(fuente(11));
-    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #CBD5E0; color: #1A202C; padding: 8px 14px; }"));
+    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #CBD5E0; color: #1A202C; padding: 8px 14px; }"
+                                           "QPushButton:focus { border: 2px solid %1; padding: 6px 12px; }")
+                                .arg(QString::fromLatin1(COLOR_FOCO)));
+    cancelar->setAutoDefault(true);
     auto* cerrar_b = boton_grande(QStringLiteral("CERRAR CAJA E IMPRIMIR Z"), 12, colors);
     botones->addWidget(cancelar);
     botones->addWidget(cerrar_b);

@@ -5,6 +5,7 @@
 #include "core/base/log.h"
 #include "core/catalogo/departamentos.h"
 #include "core/personas/proveedores.h"
+#include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
@@ -28,19 +29,15 @@ void log_articulos(const QString& donde, const std::exception& e) {
     log_line(QStringLiteral("[articulos] %1: %2").arg(donde, QString::fromUtf8(e.what())));
 }
 
-QLineEdit* campo_numerico(QWidget* padre) {
+QLineEdit* campo_numerico(QWidget*) {
     auto* e = new QLineEdit;
-    e->setValidator(new FiltroDecimal(padre));
+    filtrar_decimal(e);
     return e;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- shared routines
-
-QValidator::State FiltroDecimal::validate(QString& texto, int&) const {
-    return _es_decimal_parcial(texto) ? Acceptable : Invalid;
-}
 
 void _refocus(QWidget* campo) {
     if (!campo) return;
@@ -200,9 +197,9 @@ QWidget* ArticulosManagerWindow::open_etiquetas() { return abrir_etiquetas_ ? ab
 
 ArticuloFormWindow::ArticuloFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
     : FormWindow(parent, ctx, item_id ? QStringLiteral("Editar Artículo") : QStringLiteral("Nuevo Artículo"),
-                 item_id ? QStringLiteral("EDITAR ARTÍCULO") : QStringLiteral("NUEVO ARTÍCULO"), 520, 720),
+                 item_id ? QStringLiteral("EDITAR ARTÍCULO") : QStringLiteral("NUEVO ARTÍCULO"), 540, 560),
       item_id_(item_id) {
-    setFixedSize(520, 720);
+    setFixedSize(540, 560);
     codigo_barras_entry = new QLineEdit;
     ean_button = boton(QStringLiteral("Auto EAN-13"), QStringLiteral("control"));
     auto* fila_barras = new QWidget;
@@ -410,7 +407,7 @@ ActualizarPrecioMasivoWindow::ActualizarPrecioMasivoWindow(QWidget* parent, cons
     operacion_combo->addItems({QStringLiteral("Aumentar"), QStringLiteral("Reducir")});
     porcentaje_entry = new QLineEdit;
     porcentaje_entry->setFont(fuente(11, true));
-    porcentaje_entry->setValidator(new FiltroDecimal(this));
+    filtrar_decimal(porcentaje_entry);
     porcentaje_entry->setFixedWidth(ancho_caracteres(porcentaje_entry, 15));
     const std::pair<const char*, QWidget*> filas[] = {{"Departamento:", departamento_combo},
                                                        {"Operación:", operacion_combo},
@@ -459,7 +456,7 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
         return false;
     }
     const bool reducir = operacion_combo->currentIndex() == 1;
-    const auto porcentaje = parse_decimal(texto);
+    const auto porcentaje = parse_decimal_tipeado(texto);
     if (!porcentaje || !(*porcentaje > 0)) {
         ctx_.prompts.error(this, QStringLiteral("Error de Porcentaje"),
                            QStringLiteral("El porcentaje debe ser un número mayor a cero."));

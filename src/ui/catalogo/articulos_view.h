@@ -6,7 +6,6 @@
 #include "ui/comun/form_window.h"
 #include "ui/comun/manager_window.h"
 
-#include <QValidator>
 #include <QWidget>
 
 #include <functional>
@@ -17,14 +16,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace pos {
-
-// Keystroke filter of the catalogue's number fields: an edit that would leave
-// anything but digits with at most one point is refused (typed or pasted).
-class FiltroDecimal : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& texto, int& pos) const override;
-};
 
 // Gives `campo` the keyboard focus 10 ms from now, once a message box has closed.
 // Nothing happens when the field is gone by then.

@@ -4,6 +4,7 @@
 #include "core/catalogo/departamentos.h"
 #include "core/catalogo/etiquetas.h"
 #include "ui/catalogo/articulos_view.h"
+#include "ui/comun/columnas.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
@@ -103,6 +104,7 @@ EtiquetasWindow::EtiquetasWindow(QWidget* parent, const Contexto& ctx) : ctx_(ct
         lista->setColumnWidth(i, modelo->columnas()[i].ancho);
         h->setSectionResizeMode(i, modelo->columnas()[i].estira ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
+    ajustar_columnas_al_cargar(lista);
     lista->installEventFilter(this);
     lista->viewport()->installEventFilter(this);
     buscar_entry->installEventFilter(this);
@@ -325,14 +327,20 @@ std::optional<QString> EtiquetasWindow::imprimir() {
     for (const ArticuloEtiqueta& a : articulos)
         if (!es_ean13_valido(a.codigo_barras.trimmed())) sin_barras << a.descripcion;
 
+    bool abierta = false;
     try {
-        abrir_archivo(ruta, ctx_.os);
+        abierta = abrir_archivo(ruta, ctx_.os);
     } catch (const std::exception& e) {
         log_etiquetas(QStringLiteral("abrir la hoja"), e);
     }
 
-    QString texto = QStringLiteral(
-        "La hoja se abrió en el navegador. Apretá Ctrl+P para imprimir.\n\nImportante: en la vista previa poné la "
+    // Without a browser the owner needs to know where the sheet is to open it by hand.
+    QString texto = abierta ? QStringLiteral("La hoja se abrió en el navegador. Apretá Ctrl+P para imprimir.")
+                            : QStringLiteral("No se pudo abrir el navegador. La hoja quedó guardada en:\n%1\n\n"
+                                             "Abrila con el navegador y apretá Ctrl+P para imprimir.")
+                                  .arg(QDir::toNativeSeparators(ruta));
+    texto += QStringLiteral(
+        "\n\nImportante: en la vista previa poné la "
         "escala en 100% (desactivá «ajustar a la página»), si no el lector no llega a leer el código de barras.");
     if (!sin_barras.isEmpty()) {
         texto += QStringLiteral("\n\n%1 artículo(s) no tienen un código de barras EAN-13 válido: la etiqueta sale con "

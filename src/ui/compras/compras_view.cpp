@@ -5,11 +5,14 @@
 #include "core/base/log.h"
 #include "core/personas/proveedores.h"
 #include "ui/comun/acciones.h"
+#include "ui/comun/campo_numero.h"
+#include "ui/comun/columnas.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 #include "ui/compras/proveedores_view.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,6 +51,7 @@ void mostrar_modelo(QTreeView* vista, TablaModelo<T>* modelo) {
         vista->setColumnWidth(i, modelo->columnas()[i].ancho);
         h->setSectionResizeMode(i, modelo->columnas()[i].estira ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
+    ajustar_columnas_al_cargar(vista);
 }
 
 int fila_seleccionada(const QTreeView* vista) {
@@ -112,9 +116,11 @@ NuevaCompraWindow::NuevaCompraWindow(QWidget* parent, const Contexto& ctx, std::
     buscar_entry = new QLineEdit;
     cantidad_entry = new QLineEdit(QStringLiteral("1"));
     cantidad_entry->setAlignment(Qt::AlignCenter);
+    filtrar_decimal(cantidad_entry);
     cantidad_entry->setMaximumWidth(ancho_caracteres(cantidad_entry, 8));
     costo_entry = new QLineEdit;
     costo_entry->setAlignment(Qt::AlignCenter);
+    filtrar_decimal(costo_entry);
     costo_entry->setMaximumWidth(ancho_caracteres(costo_entry, 10));
     agregar_button = boton(QStringLiteral("Agregar"));
     f2->addWidget(new QLabel(QStringLiteral("Código / Descripción:")));
@@ -218,6 +224,18 @@ bool NuevaCompraWindow::eventFilter(QObject* objeto, QEvent* evento) {
     return QWidget::eventFilter(objeto, evento);
 }
 
+void NuevaCompraWindow::closeEvent(QCloseEvent* evento) {
+    if (!lineas_.empty() &&
+        !ctx_.prompts.ask_yes_no(this, QStringLiteral("Descartar compra"),
+                                 QStringLiteral("La compra tiene artículos cargados que no se registraron.\n\n"
+                                                "¿Desea cerrar y descartarlos?"),
+                                 Prompts::Defecto::no)) {
+        evento->ignore();
+        return;
+    }
+    QWidget::closeEvent(evento);
+}
+
 void NuevaCompraWindow::cargar_proveedores(std::optional<int> elegir) {
     const QVariant actual = proveedor_combo->currentData();
     proveedor_combo->clear();
@@ -264,13 +282,13 @@ bool NuevaCompraWindow::agregar() {
         buscar_entry->setFocus();
         return false;
     }
-    const auto cantidad = parse_decimal(cantidad_entry->text());
+    const auto cantidad = parse_decimal_tipeado(cantidad_entry->text());
     if (!cantidad || *cantidad <= 0) {
         ctx_.prompts.error(this, error, QStringLiteral("Cantidad inválida."));
         cantidad_entry->setFocus();
         return false;
     }
-    const auto costo = parse_decimal(costo_entry->text());
+    const auto costo = parse_decimal_tipeado(costo_entry->text());
     if (!costo || *costo < 0) {
         ctx_.prompts.error(this, error, QStringLiteral("Precio de costo inválido."));
         costo_entry->setFocus();

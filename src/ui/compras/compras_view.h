@@ -57,6 +57,8 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // Closing (Escape, the title bar) with lines typed asks before throwing them away.
+    void closeEvent(QCloseEvent* evento) override;
 
 private:
     void redibujar();

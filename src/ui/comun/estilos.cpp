@@ -51,6 +51,8 @@ QPushButton[estilo="accent"]:hover { background: #4299E1; }
 QPushButton[estilo="departamento"] { background: #2D3748; }
 QPushButton[estilo="departamento"]:hover { background: #4A5568; }
 QPushButton[estilo="departamento"]:disabled { background: #CBD5E0; color: #718096; }
+QPushButton:focus { border: 2px solid %7; padding: 3px 8px; }
+QPushButton[estilo="accent"]:focus { padding: 8px; }
 QGroupBox { font-weight: bold; border: 1px solid #CBD5E0; margin-top: 10px; padding-top: 6px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; color: %3; }
 QTreeView { background: white; color: %2; }
@@ -58,7 +60,7 @@ QTreeView::item { height: 25px; }
 QHeaderView::section { background: %3; color: white; font-weight: bold; border: none; padding: 4px; }
 QHeaderView::section:hover { background: %4; }
 )")
-        .arg(h("bg"), h("text_dark"), h("primary"), h("primary_light"), h("danger"), h("accent"));
+        .arg(h("bg"), h("text_dark"), h("primary"), h("primary_light"), h("danger"), h("accent"), QString::fromLatin1(COLOR_FOCO));
 }
 
 QPushButton* boton(const QString& texto, const QString& estilo, QWidget* parent) {
@@ -74,6 +76,8 @@ QPushButton* boton(const QString& texto, const QString& estilo, QWidget* parent)
         if (estilo.isEmpty()) b->setMinimumWidth(ancho_caracteres(b, 12));
     }
     b->setCursor(Qt::PointingHandCursor);
+    // Enter on a focused button presses it, as Space does, in every window.
+    b->setAutoDefault(true);
     return b;
 }
 

@@ -17,6 +17,9 @@ namespace pos {
 using Paleta = QMap<QString, QColor>;
 Paleta paleta_por_defecto();
 
+// The ring around the button that has the keyboard: it reads on dark, red and blue buttons alike.
+inline constexpr const char* COLOR_FOCO = "#F6E05E";
+
 // "Segoe UI" (or DejaVu Sans) for text, "Consolas" (or DejaVu Sans Mono) for amounts and codes.
 QFont fuente(double puntos, bool negrita = false, bool mono = false, bool cursiva = false);
 

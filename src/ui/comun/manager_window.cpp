@@ -59,6 +59,15 @@ ManagerWindow::ManagerWindow(QWidget* padre, const Contexto& ctx, const Textos& 
 }
 
 bool ManagerWindow::eventFilter(QObject* objeto, QEvent* evento) {
+    // Tabbing into the list makes its current row the selected one, so Enter and "Editar" act
+    // on the row that shows as current.
+    if (objeto == lista && evento->type() == QEvent::FocusIn) {
+        const auto razon = static_cast<QFocusEvent*>(evento)->reason();
+        if (razon == Qt::TabFocusReason || razon == Qt::BacktabFocusReason) {
+            const QModelIndex actual = lista->currentIndex();
+            if (!fila_actual()) seleccionar_fila(actual.isValid() ? actual.row() : 0);
+        }
+    }
     if (evento->type() == QEvent::KeyPress) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
         const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;

@@ -4,6 +4,7 @@
 // on a row edits it, Escape closes the window. A subclass supplies the model and
 // the four actions; load_data refreshes the list (the forms call it after saving).
 
+#include "ui/comun/columnas.h"
 #include "ui/comun/contexto.h"
 #include "ui/comun/tabla_modelo.h"
 
@@ -63,6 +64,7 @@ protected:
             lista->setColumnWidth(i, c.ancho);
             h->setSectionResizeMode(i, c.estira ? QHeaderView::Stretch : QHeaderView::Interactive);
         }
+        ajustar_columnas_al_cargar(lista);
     }
     // Column of buttons on the right, to add a window's own buttons under the three.
     QVBoxLayout* botonera() const { return botonera_; }

@@ -79,7 +79,7 @@ std::optional<long long> QtPrompts::ask_integer(QWidget* parent, const QString& 
 std::optional<double> QtPrompts::ask_decimal(QWidget* parent, const QString& titulo, const QString& texto,
                                              std::optional<double> inicial, std::optional<double> minimo,
                                              std::optional<double> maximo) {
-    return pedir_numero<double>(parent, titulo, texto, inicial, minimo, maximo, parse_decimal,
+    return pedir_numero<double>(parent, titulo, texto, inicial, minimo, maximo, parse_decimal_tipeado,
                                 [](double x) { return fmt_real_corto(x); });
 }
 

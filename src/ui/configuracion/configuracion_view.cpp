@@ -1,6 +1,8 @@
 #include "ui/configuracion/configuracion_view.h"
 
+#include "core/base/configuracion.h"
 #include "core/base/db.h"
+#include "core/base/log.h"
 #include "core/base/respaldo.h"
 #include "core/configuracion/ajustes.h"
 #include "core/ventas/balanza.h"
@@ -213,6 +215,12 @@ bool ConfiguracionWindow::_guardar_negocio() {
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"), e);
         return false;
+    }
+    // The field shows the symbol as stored: an empty one is kept as "$".
+    try {
+        moneda_entry->setText(simbolo_moneda(cargar_config(ctx_.db)));
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("[configuracion] releer la moneda: %1").arg(QString::fromUtf8(e.what())));
     }
     guardado();
     ctx_.prompts.info(this, QStringLiteral("Guardado"), QStringLiteral("Datos del negocio actualizados."));

@@ -17,7 +17,7 @@
 namespace pos {
 
 double cantidad_para_agregar(const QString& texto_cantidad) {
-    const auto q = parse_decimal(texto_cantidad);
+    const auto q = parse_decimal_tipeado(texto_cantidad);
     return (q && *q > 0) ? *q : 1.0;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/mostrador/cobrar_venta_dialog.h"
 
+#include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
 #include "core/base/formato.h"
 #include "ui/comun/prompts.h"
@@ -17,7 +18,7 @@ namespace {
 
 double leer_importe(const QLineEdit* campo) {
     if (!campo) return 0.0;
-    return parse_decimal(campo->text()).value_or(0.0);
+    return parse_decimal_tipeado(campo->text()).value_or(0.0);
 }
 
 }  // namespace
@@ -49,6 +50,7 @@ CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double
         auto* e = new QLineEdit(inicial);
         e->setFont(fuente(12, true, true));
         e->setAlignment(Qt::AlignRight);
+        filtrar_decimal(e);
         e->setFixedWidth(ancho_caracteres(e, 15));
         g->addWidget(e, fila, 1, Qt::AlignRight);
         connect(e, &QLineEdit::textChanged, this, [this] { calculate_change(); });

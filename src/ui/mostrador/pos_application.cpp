@@ -30,8 +30,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -41,6 +43,22 @@
 #include <QVBoxLayout>
 
 namespace pos {
+
+namespace {
+
+// Drops key presses made with Alt held (AltGr is another key and still types).
+class SinTeclasAlt : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::KeyPress &&
+            (static_cast<QKeyEvent*>(evento)->modifiers() & Qt::AltModifier))
+            return true;
+        return QObject::eventFilter(objeto, evento);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -189,6 +207,9 @@ QWidget* POSApplication::crear_columna_izquierda() {
     }
     v->addLayout(fila);
 
+    // Alt with a letter belongs to the menus: one that opens none types nothing into the
+    // counter's fields (a scan never carries Alt).
+    for (QLineEdit* e : {barcode_entry, qty_entry}) e->installEventFilter(new SinTeclasAlt(e));
     connect(barcode_entry, &QLineEdit::returnPressed, this, &POSApplication::search_and_add_item);
     connect(agregar, &QPushButton::clicked, this, &POSApplication::search_and_add_item);
     connect(qty_entry, &QLineEdit::returnPressed, this, [this] { barcode_entry->setFocus(); });
@@ -431,9 +452,11 @@ void POSApplication::refresh_department_buttons() {
 void POSApplication::create_menu_bar() {
     _menubar = menuBar();
     struct Entrada {
-        QString texto;  // empty: separator
+        QString texto;  // empty: separator; "&" marks the letter that picks it
         std::function<void()> accion;
     };
+    // Alt and the underlined letter open a menu (Alt+A: Archivo); the letters are unique across
+    // the bar and the counter binds no Alt key, so none of them takes a key from the sale.
     auto cascada = [this](const QString& titulo, const QList<Entrada>& entradas) {
         QMenu* menu = _menubar->addMenu(titulo);
         menu->setTearOffEnabled(false);
@@ -445,34 +468,52 @@ void POSApplication::create_menu_bar() {
                 menu->addAction(e.texto, this, [accion] { accion(); });
             }
         }
-        menu->setObjectName(QStringLiteral("menu_") + titulo);
-        menus.insert(titulo, menu);
+        // A menu closed without choosing (Escape) leaves the keyboard where a scan lands.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::activePopupWidget()) return;
+                QWidget* foco = focusWidget();
+                if (!foco || foco == _menubar) barcode_entry->setFocus();
+            });
+        });
+        const QString nombre = QString(titulo).remove('&');
+        menu->setObjectName(QStringLiteral("menu_") + nombre);
+        menus.insert(nombre, menu);
     };
-    cascada(QStringLiteral("Archivo"), {{QStringLiteral("Nueva venta (F4)"), [this] { new_sale(); }},
-                                        {QStringLiteral("Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
-                                        {{}, {}},
-                                        {QStringLiteral("Salir"), [this] { close(); }}});
-    cascada(QStringLiteral("Artículos"),
-            {{QStringLiteral("Lista de artículos (F6)"), [this] { open_articulos_manager(); }},
-             {QStringLiteral("Nuevo artículo"), [this] { open_articulos_manager(); }},
+    cascada(QStringLiteral("&Archivo"), {{QStringLiteral("&Nueva venta (F4)"), [this] { new_sale(); }},
+                                         {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
+                                         {{}, {}},
+                                         {QStringLiteral("&Salir"), [this] { close(); }}});
+    cascada(QStringLiteral("Ar&tículos"),
+            {{QStringLiteral("&Lista de artículos (F6)"), [this] { open_articulos_manager(); }},
+             {QStringLiteral("&Nuevo artículo"), [this] { open_articulos_manager(); }},
              {{}, {}},
-             {QStringLiteral("Importar CSV…"), [this] { open_importar_csv(); }},
-             {QStringLiteral("Imprimir etiquetas…"), [this] { open_etiquetas(); }}});
-    cascada(QStringLiteral("Ventas"),
-            {{QStringLiteral("Historial de ventas"), [this] { open_reportes(); }},
-             {QStringLiteral("Anular última venta"), [this] { funcion_en_desarrollo(QStringLiteral("Anular última venta")); }}});
-    cascada(QStringLiteral("Compras"), {{QStringLiteral("Nueva compra"), [this] { open_nueva_compra(); }},
-                                        {QStringLiteral("Historial de compras"), [this] { open_compras_historial(); }},
-                                        {{}, {}},
-                                        {QStringLiteral("Proveedores"), [this] { open_proveedores_manager(); }}});
-    cascada(QStringLiteral("Clientes"), {{QStringLiteral("Lista de clientes"), [this] { open_clientes_manager(); }},
-                                         {QStringLiteral("Nuevo cliente"), [this] { open_clientes_manager(); }}});
-    cascada(QStringLiteral("Reportes"), {{QStringLiteral("Panel de reportes"), [this] { open_reportes(); }},
-                                         {QStringLiteral("Vencimientos"), [this] { open_vencimientos(); }}});
-    cascada(QStringLiteral("Configuración"),
-            {{QStringLiteral("General"), [this] { open_configuracion(TAB_NEGOCIO); }},
-             {QStringLiteral("Cajeros"), [this] { open_cajeros_manager(); }},
-             {QStringLiteral("Departamentos"), [this] { open_configuracion(TAB_DEPARTAMENTOS); }}});
+             {QStringLiteral("&Importar CSV…"), [this] { open_importar_csv(); }},
+             {QStringLiteral("Imprimir &etiquetas…"), [this] { open_etiquetas(); }}});
+    cascada(QStringLiteral("&Ventas"),
+            {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
+             {QStringLiteral("&Anular última venta"), [this] { funcion_en_desarrollo(QStringLiteral("Anular última venta")); }}});
+    cascada(QStringLiteral("&Compras"), {{QStringLiteral("&Nueva compra"), [this] { open_nueva_compra(); }},
+                                         {QStringLiteral("&Historial de compras"), [this] { open_compras_historial(); }},
+                                         {{}, {}},
+                                         {QStringLiteral("&Proveedores"), [this] { open_proveedores_manager(); }}});
+    cascada(QStringLiteral("C&lientes"), {{QStringLiteral("&Lista de clientes"), [this] { open_clientes_manager(); }},
+                                          {QStringLiteral("&Nuevo cliente"), [this] { open_clientes_manager(); }}});
+    cascada(QStringLiteral("&Reportes"), {{QStringLiteral("&Panel de reportes"), [this] { open_reportes(); }},
+                                          {QStringLiteral("&Vencimientos"), [this] { open_vencimientos(); }}});
+    cascada(QStringLiteral("C&onfiguración"),
+            {{QStringLiteral("&General"), [this] { open_configuracion(TAB_NEGOCIO); }},
+             {QStringLiteral("&Cajeros"), [this] { open_cajeros_manager(); }},
+             {QStringLiteral("&Departamentos"), [this] { open_configuracion(TAB_DEPARTAMENTOS); }}});
+}
+
+void POSApplication::abrir_menu_principal() {
+    for (QAction* a : _menubar->actions()) {
+        if (a->isEnabled() && a->isVisible()) {
+            _menubar->setActiveAction(a);
+            return;
+        }
+    }
 }
 
 void POSApplication::bind_shortcuts() {
@@ -485,6 +526,7 @@ void POSApplication::bind_shortcuts() {
         {QKeySequence(Qt::Key_F7), [this] { apply_discount(); }},
         {QKeySequence(Qt::Key_F8), [this] { apply_surcharge(); }},
         {QKeySequence(Qt::Key_F9), [this] { remove_selected_item(); }},
+        {QKeySequence(Qt::Key_F10), [this] { abrir_menu_principal(); }},
         {QKeySequence(Qt::Key_F11), [this] { toggle_fullscreen(); }},
         {QKeySequence(Qt::Key_Escape), [this] { _on_escape(); }},
     };

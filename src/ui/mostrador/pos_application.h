@@ -142,6 +142,8 @@ protected:
 private:
     void configure_styles();
     void create_menu_bar();
+    // F10: the menu bar takes the keyboard with its first enabled menu open.
+    void abrir_menu_principal();
     void create_widgets();
     void bind_shortcuts();
     QWidget* crear_columna_izquierda();

@@ -39,7 +39,7 @@ void colorear(QLabel* l, const QString& color) {
 void POSApplication::search_and_add_item() {
     const QString codigo = barcode_entry->text().trimmed();
     if (codigo.isEmpty()) return;
-    const auto cantidad = parse_decimal(qty_entry->text());
+    const auto cantidad = parse_decimal_tipeado(qty_entry->text());
     if (!cantidad || *cantidad <= 0) {
         prompts_.error(this, QStringLiteral("Error de Cantidad"),
                        QStringLiteral("La cantidad debe ser un número mayor a cero."));

@@ -4,6 +4,7 @@
 #include "core/base/formato.h"
 #include "core/personas/cuentacorriente.h"
 #include "ui/comun/acciones.h"
+#include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
 #include "ui/personas/cuentacorriente_view.h"
 
@@ -27,7 +28,7 @@ namespace pos {
 BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& colors, Prompts& prompts,
                                          Callback callback)
     : db_(db), prompts_(prompts), callback_(std::move(callback)) {
-    preparar_ventana_hija(this, parent, QStringLiteral("Seleccionar Cliente"), 650, 450);
+    preparar_ventana_hija(this, parent, QStringLiteral("Seleccionar Cliente"), 760, 450);
     setMinimumSize(550, 350);
     auto* v = new QVBoxLayout(this);
     v->addWidget(etiqueta(QStringLiteral("BUSCAR CLIENTE"), fuente(12, true), colors.value(QStringLiteral("primary")).name()));
@@ -46,6 +47,7 @@ BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& 
     for (int i = 0; i < 6; ++i) lista->setColumnWidth(i, anchos[i]);
     lista->setColumnHidden(2, true);
     lista->setColumnHidden(4, true);
+    lista->header()->setStretchLastSection(false);
     lista->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     v->addWidget(lista, 1);
 
@@ -89,6 +91,7 @@ void BuscarClienteDialog::load_data() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         lista->addTopLevelItem(item);
     }
+    ajustar_columnas(lista);
     // The first match is current and selected: Enter takes it, Down moves on from it.
     if (lista->topLevelItemCount() > 0) lista->setCurrentItem(lista->topLevelItem(0));
 }
@@ -173,6 +176,7 @@ void HistorialComprasWindow::load_data() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         lista->addTopLevelItem(item);
     }
+    ajustar_columnas(lista);
     total_compras_label->setText(QStringLiteral("Total compras: %1").arg(ventas_.size()));
     monto_label->setText(QStringLiteral("Monto acumulado: $ ") + fmt_2dec(acumulado));
     ultima_label->setText(QStringLiteral("Última compra: ") +
@@ -221,7 +225,7 @@ ClientesManagerWindow::ClientesManagerWindow(QWidget* parent, const Contexto& ct
     : ManagerWindow(parent, ctx,
                     {QStringLiteral("Gestión de Clientes"), QStringLiteral("G E S T I Ó N   D E   C L I E N T E S"),
                      QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), QStringLiteral("Eliminar"),
-                     QStringLiteral("Buscar por Nombre, CUIT o Localidad:"), 950, 550}) {
+                     QStringLiteral("Buscar por Nombre, CUIT o Localidad:"), 1050, 550}) {
     setMinimumSize(800, 450);
     auto texto = [](QString Cliente::*campo) { return [campo](const Cliente& c) { return o_guion(c.*campo); }; };
     modelo = new TablaModelo<Cliente>(
@@ -349,9 +353,9 @@ QWidget* ClientesManagerWindow::cuenta_corriente() {
 
 ClienteFormWindow::ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
     : FormWindow(parent, ctx, item_id ? QStringLiteral("Editar Cliente") : QStringLiteral("Nuevo Cliente"),
-                 item_id ? QStringLiteral("EDITAR CLIENTE") : QStringLiteral("NUEVO CLIENTE"), 520, 340),
+                 item_id ? QStringLiteral("EDITAR CLIENTE") : QStringLiteral("NUEVO CLIENTE"), 660, 340),
       item_id_(item_id) {
-    setFixedSize(520, 340);
+    setFixedSize(660, 340);
     nombre_entry = new QLineEdit;
     cuit_entry = new QLineEdit;
     telefono_entry = new QLineEdit;
@@ -359,6 +363,10 @@ ClienteFormWindow::ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::
     localidad_entry = new QLineEdit;
     iva_combo = new QComboBox;
     iva_combo->addItems(CONDICIONES_IVA);
+    // A whole CUIT with its dashes and a town name of two words read without scrolling.
+    cuit_entry->setMinimumWidth(ancho_caracteres(cuit_entry, 15));
+    localidad_entry->setMinimumWidth(ancho_caracteres(localidad_entry, 20));
+    iva_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QGridLayout* g = grilla();
     auto rotulo = [](const QString& t) { return etiqueta(t, fuente(10, true)); };
     g->addWidget(rotulo(QStringLiteral("Nombre / Razón Social:")), 0, 0);

@@ -3,9 +3,12 @@
 #include "core/personas/cuentacorriente.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
+#include "ui/comun/campo_numero.h"
+#include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +26,7 @@ CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& p
                                              int entidad_id, const QString& nombre, const Paleta& colors,
                                              const QString& simbolo)
     : db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id), simbolo_(simbolo) {
-    preparar_ventana_hija(this, parent, QStringLiteral("Cuenta Corriente - ") + nombre, 640, 480, false);
+    preparar_ventana_hija(this, parent, QStringLiteral("Cuenta Corriente - ") + nombre, 760, 480, false);
     if (colors.isEmpty()) setStyleSheet(QStringLiteral("QWidget#fondo { background: #F0F0F0; }"));
     auto* v = new QVBoxLayout(this);
     auto* cabecera = new QHBoxLayout;
@@ -37,8 +40,9 @@ CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& p
     lista->setRootIsDecorated(false);
     lista->setHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Concepto"), QStringLiteral("Debe"),
                             QStringLiteral("Haber"), QStringLiteral("Saldo")});
-    const int anchos[] = {130, 240, 90, 90, 90};
-    for (int i = 0; i < 5; ++i) lista->setColumnWidth(i, anchos[i]);
+    // Date and amounts as wide as they read; the description takes the slack.
+    lista->header()->setStretchLastSection(false);
+    lista->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int i = 2; i < 5; ++i) lista->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     v->addWidget(lista, 1);
 
@@ -63,6 +67,7 @@ void CuentaCorrienteWindow::refrescar() {
         for (int i = 2; i < 5; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         lista->addTopLevelItem(item);
     }
+    ajustar_columnas(lista);
     saldo_label->setText(QStringLiteral("Saldo: ") + fmt_moneda(saldo_entidad(db_, entidad_tipo_, entidad_id_), simbolo_));
 }
 
@@ -90,6 +95,7 @@ RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, 
     importe_entry = new QLineEdit(fmt_2dec(saldo));
     importe_entry->setFont(fuente(11, false, true));
     importe_entry->setAlignment(Qt::AlignRight);
+    filtrar_decimal(importe_entry);
     v->addWidget(importe_entry);
     auto* confirmar_b = boton(QStringLiteral("Confirmar"));
     v->addWidget(confirmar_b);

@@ -3,6 +3,7 @@
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/reportes/vencimientos.h"
+#include "ui/comun/columnas.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -80,6 +82,19 @@ void GraficoVentas::set_dias(std::vector<BarraDia> dias) {
     update();
 }
 
+QFont GraficoVentas::fuente_escala() { return fuente(7); }
+
+GraficoBarras GraficoVentas::geometria() const {
+    const GraficoBarras g = geometria_grafico(width(), height(), dias_);
+    // Peso amounts outgrow the usual margin ("640.110,46"): the axis moves right until the
+    // widest label fits whole, with 5 pixels before the axis and 5 at the left edge.
+    const QFontMetrics fm(fuente_escala());
+    int ancho = 0;
+    for (const auto& e : g.escalas) ancho = std::max(ancho, fm.horizontalAdvance(e.texto));
+    if (ancho + 10 <= g.margen) return g;
+    return geometria_grafico(width(), height(), dias_, ancho + 10);
+}
+
 void GraficoVentas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
@@ -87,7 +102,7 @@ void GraficoVentas::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 
     const int w = width(), h = height();
-    const GraficoBarras g = geometria_grafico(w, h, dias_);
+    const GraficoBarras g = geometria();
     if (g.en_blanco) return;
     if (g.sin_datos) {
         QFont f = fuente(10);
@@ -98,17 +113,18 @@ void GraficoVentas::paintEvent(QPaintEvent*) {
     }
     const QColor gris(QStringLiteral("#666666"));
     p.setPen(gris);
-    p.drawLine(45, 20, 45, h - 40);
-    p.drawLine(45, h - 40, w - 15, h - 40);
+    const int x = g.margen;
+    p.drawLine(x, 20, x, h - 40);
+    p.drawLine(x, h - 40, w - 15, h - 40);
 
-    p.setFont(fuente(7));
+    p.setFont(fuente_escala());
     for (const auto& e : g.escalas) {
         if (e.linea) {
             p.setPen(QColor(QStringLiteral("#eeeeee")));
-            p.drawLine(QPointF(45, e.y), QPointF(w - 15, e.y));
+            p.drawLine(QPointF(x, e.y), QPointF(w - 15, e.y));
         }
         p.setPen(gris);
-        p.drawText(QRectF(0, e.y - 10, 40, 20), Qt::AlignRight | Qt::AlignVCenter, e.texto);
+        p.drawText(QRectF(0, e.y - 10, x - 5, 20), Qt::AlignRight | Qt::AlignVCenter, e.texto);
     }
     p.setPen(QColor(QStringLiteral("#444444")));
     for (const auto& b : g.barras) {
@@ -151,12 +167,29 @@ ReportesWindow::ReportesWindow(QWidget* parent, const Contexto& ctx, std::option
     herramientas->addWidget(export_button);
     v->addLayout(herramientas);
 
+    // Nine reports do not fit a row of tabs: they are listed down the left side, every one
+    // in sight, and the list chooses the page.
     notebook = new QTabWidget;
-    for (int tab = 0; tab < CANTIDAD_TABS; ++tab)
-        notebook->addTab(crear_pestana(tab), QStringLiteral("  %1  ").arg(nombre_tab(tab)));
-    auto* marco = new QVBoxLayout;
+    selector = new QListWidget;
+    selector->setObjectName(QStringLiteral("selector_reportes"));
+    selector->setFont(fuente(10));
+    int ancho_selector = 0;
+    for (int tab = 0; tab < CANTIDAD_TABS; ++tab) {
+        notebook->addTab(crear_pestana(tab), nombre_tab(tab));
+        selector->addItem(nombre_tab(tab));
+        ancho_selector = std::max(ancho_selector, selector->fontMetrics().horizontalAdvance(nombre_tab(tab)));
+    }
+    notebook->tabBar()->hide();
+    selector->setFixedWidth(ancho_selector + 30);
+    selector->setCurrentRow(0);
+    connect(selector, &QListWidget::currentRowChanged, notebook, [this](int fila) {
+        if (fila >= 0) notebook->setCurrentIndex(fila);
+    });
+    connect(notebook, &QTabWidget::currentChanged, selector, [this](int tab) { selector->setCurrentRow(tab); });
+    auto* marco = new QHBoxLayout;
     marco->setContentsMargins(10, 0, 10, 10);
-    marco->addWidget(notebook);
+    marco->addWidget(selector);
+    marco->addWidget(notebook, 1);
     v->addLayout(marco, 1);
 
     // The first loads are part of building the window: a failure here reaches
@@ -232,9 +265,10 @@ QWidget* ReportesWindow::crear_tabla(int tab) {
     enc->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     enc->setSectionsMovable(false);
     for (int i = 0; i < static_cast<int>(columnas.size()); ++i) {
-        enc->setSectionResizeMode(i, QHeaderView::Fixed);
+        enc->setSectionResizeMode(i, QHeaderView::Interactive);
         enc->resizeSection(i, columnas[i].ancho);
     }
+    ajustar_columnas_al_cargar(p.vista);
     l->addWidget(p.vista);
     return marco;
 }

@@ -19,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTreeView;
@@ -33,6 +34,9 @@ public:
     GraficoVentas(QColor color_barras, QWidget* parent = nullptr);
     void set_dias(std::vector<BarraDia> dias);
     const std::vector<BarraDia>& dias() const { return dias_; }
+    // What is painted at the present size, its axis moved right for wide scale labels.
+    GraficoBarras geometria() const;
+    static QFont fuente_escala();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,7 +71,8 @@ public:
     void exportar_csv();
 
     // Widgets, reachable for the tests as a user would reach them.
-    QTabWidget* notebook = nullptr;
+    QTabWidget* notebook = nullptr;  // pages only: its tab bar is hidden
+    QListWidget* selector = nullptr;  // the reports by name, one row per page of `notebook`
     QPushButton* export_button = nullptr;
     QTreeView* tabla(int tab) const { return pestanas_[tab].vista; }
     ModeloReporte* modelo(int tab) const { return pestanas_[tab].modelo; }

@@ -40,7 +40,7 @@ Pantalla::Pantalla(POSApplication& w)
       _menubar(w.menuBar()) {
     if (department_group) department_buttons = department_group->findChildren<QPushButton*>();
     for (QAction* a : _menubar->actions()) {
-        if (a->menu()) menus.insert(a->text(), a->menu());
+        if (a->menu()) menus.insert(QString(a->text()).remove('&'), a->menu());
     }
 }
 
