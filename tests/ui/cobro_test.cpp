@@ -309,15 +309,50 @@ TEST_F(Cobro, ARegisterClosedElsewhereRefusesTheSaleAndKeepsTheCart) {
     EXPECT_FALSE(w.current_caja_id());
 }
 
-TEST_F(Cobro, PrinterFailureIsOnlyLogged) {
-    QDir().mkpath(QDir(m.tienda.paths().tickets_dir).filePath("ticket_TF_00000001.pdf"));
+// A ticket that did not print is told to the cashier ("Ticket no impreso") with the
+// reason; "Reimprimir" tries again (marked REIMPRESIÓN), "Cerrar" leaves it. The sale stays.
+TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
+    QDir().mkpath(QDir(m.tienda.paths().tickets_dir).filePath("ticket_TF_00000001.pdf"));  // no PDF can be written
     m.os.imprimir_falla = true;
     cargar();
-    testing::internal::CaptureStdout();
+    m.prompts.responder(true);   // Reimprimir: fails again
+    m.prompts.responder(false);  // Cerrar
     ASSERT_TRUE(cobrar()->run_confirm());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error al enviar ticket a imprimir: lpr: error de prueba"),
-              std::string::npos);
     EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");
+    int avisos = 0;
+    for (const auto& l : m.prompts.llamadas) {
+        if (l.titulo != "Ticket no impreso") continue;
+        ++avisos;
+        EXPECT_TRUE(l.texto.contains("La impresora no aceptó el ticket: lpr: error de prueba")) << l.texto.toStdString();
+    }
+    EXPECT_EQ(avisos, 2);
+    ASSERT_EQ(m.os.impresos.size(), 2);
+    EXPECT_TRUE(m.os.impresos[1].endsWith("_reimpresion.txt"));
+    EXPECT_EQ(contar("ventas"), 1);
+
+    // On the receipt printer: the bytes go to the chosen printer, a reprint says so.
+    w.conn().exec("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
+                  "('impresora_nombre', 'recibos')");
+    w.conn().commit();
+    w.recargar_configuracion();
+    m.os.motivo_impresora = "La impresora «recibos» está detenida (pausada).";
+    m.prompts.limpiar();
+    cargar();
+    m.prompts.responder(true);
+    ASSERT_TRUE(cobrar()->run_confirm());
+    ASSERT_TRUE(m.prompts.hubo("yes_no", "Ticket no impreso"));
+    ASSERT_EQ(m.os.enviados.size(), 2u);
+    EXPECT_EQ(m.os.enviados[0].first, "recibos");
+    EXPECT_TRUE(m.os.enviados[1].second.contains("REIMPRESI"));
+
+    // Ctrl+R reprints the last ticket.
+    m.os.motivo_impresora.clear();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(ui(w).barcode_entry, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(m.os.enviados.size(), 3u);
+    EXPECT_TRUE(m.os.enviados[2].second.contains("TF-00000002"));
 }
 
 TEST_F(Cobro, TicketRecordComesFromTheRecordedSale) {

@@ -2,6 +2,7 @@
 // Every call out to the operating system goes through here, so tests can
 // replace it with a recording fake.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ public:
     virtual bool imprimir_texto(const QString& ruta, QString* error = nullptr) = 0;
     // Names of the installed printers.
     virtual QStringList listar_impresoras() = 0;
+    // Raw bytes to the receipt printer: a CUPS queue's name, or "host:puerto". Empty
+    // when they were printed, else the reason.
+    virtual QString enviar_a_impresora(const QString& destino, const QByteArray& bytes) = 0;
 };
 
 class SystemOsServices : public OsServices {
@@ -23,6 +27,7 @@ public:
     bool abrir_archivo(const QString& ruta) override;
     bool imprimir_texto(const QString& ruta, QString* error = nullptr) override;
     QStringList listar_impresoras() override;
+    QString enviar_a_impresora(const QString& destino, const QByteArray& bytes) override;
 };
 
 }  // namespace pos

@@ -1,4 +1,5 @@
 #include "core/configuracion/ajustes.h"
+#include "core/impresion/escpos.h"
 
 #include "core/base/formato.h"
 #include "core/base/os_services.h"
@@ -48,10 +49,19 @@ int ancho_ticket_elegido(const ConfigMap& config) {
     return config_valor(config, ANCHO) == QLatin1String("32") ? ANCHO_58MM : ANCHO_80MM;
 }
 
-void guardar_impresora(Db& db, const QString& nombre, int ancho) {
+void guardar_impresora(Db& db, const QString& nombre, int ancho, const std::optional<SalidaTicket>& salida) {
     Transaccion t(db);
     guardar_config(db, {{IMPRESORA, nombre.trimmed()},
                         {ANCHO, QString::number(ancho == ANCHO_58MM ? ANCHO_58MM : ANCHO_80MM)}});
+    if (salida) {
+        const QStringList modos = {QStringLiteral("pdf"), QStringLiteral("escpos"), QStringLiteral("texto")};
+        const QString modo = modos.contains(salida->modo) ? salida->modo : QStringLiteral("pdf");
+        const QString pagina =
+            nombre_pagina_codigos(pagina_codigos_de(salida->pagina_codigos).value_or(PaginaCodigos::pc858));
+        guardar_config(db, {{QStringLiteral("ticket_modo"), modo},
+                            {QStringLiteral("ticket_pagina_codigos"), pagina},
+                            {QStringLiteral("ticket_abrir_cajon"), salida->abrir_cajon ? QStringLiteral("1") : QStringLiteral("0")}});
+    }
     t.commit();
 }
 

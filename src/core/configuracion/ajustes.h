@@ -56,7 +56,15 @@ void guardar_datos_negocio(Db& db, const DatosNegocio& datos);
 // Roll width to show as chosen: 58 mm only when the key holds exactly "32".
 int ancho_ticket_elegido(const ConfigMap& config);
 // Stores the printer name (trimmed, for reference only) and the width (32 or 42).
-void guardar_impresora(Db& db, const QString& nombre, int ancho);
+// How tickets leave the till: `ticket_modo` ("pdf", "escpos", "texto"), the receipt
+// printer's code page and whether a cash sale opens the drawer.
+struct SalidaTicket {
+    QString modo = QStringLiteral("pdf");
+    QString pagina_codigos = QStringLiteral("PC858");
+    bool abrir_cajon = true;
+};
+// A mode or code page that is not one of the known ones is stored as the default.
+void guardar_impresora(Db& db, const QString& nombre, int ancho, const std::optional<SalidaTicket>& salida = std::nullopt);
 // The printers the system offers: distinct, sorted, blanks dropped; empty when
 // asking fails.
 QStringList listar_impresoras_sistema(OsServices& os);

@@ -32,6 +32,8 @@ public:
     // Label on the left, amount flush right, never cut (the amount pushes past the width).
     void fila_monto_entera(const QString& etiqueta, const QString& monto);
     void doble() { linea(QString(w_, '=')); }
+    // Lines so far: the index the next line will have.
+    int cantidad() const { return static_cast<int>(l_.size()); }
     void simple() { linea(QString(w_, '-')); }
     // The lines joined, with the five blank lines that feed the paper past the cutter.
     QString texto() const;

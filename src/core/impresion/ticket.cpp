@@ -52,7 +52,8 @@ const char* const TELEFONO_MUESTRA = "Teléfono sin configurar";
 }  // namespace
 
 std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, int venta_id, double efectivo,
-                                              double tarjeta, double vuelto, const QString& forma_pago) {
+                                              double tarjeta, double vuelto, const QString& forma_pago,
+                                              bool reimpresion) {
     const auto v = leer_venta(db, venta_id);
     if (!v) return std::nullopt;
     const std::vector<LineaDetalle> lineas = detalle_venta(db, venta_id);
@@ -85,6 +86,10 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     }
     if (const QString tel = ajuste("telefono_negocio", TELEFONO_MUESTRA); !tel.isEmpty()) r.centrada(QStringLiteral("Tel: ") + tel);
     r.doble();
+    if (reimpresion) {
+        r.centrada(QStringLiteral("*** REIMPRESIÓN ***"));
+        r.simple();
+    }
     r.linea(QStringLiteral("COMPROBANTE: ") + tipo);
     r.linea(QStringLiteral("NUMERO: ") + numero);
     r.linea(QStringLiteral("FECHA: ") + v->fecha);
@@ -125,6 +130,8 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     if (v->descuento > 0) r.fila_monto(QStringLiteral("DESCUENTO:"), '-' + dinero(v->descuento));
     if (v->recargo > 0) r.fila_monto(QStringLiteral("RECARGO:"), '+' + dinero(v->recargo));
     r.doble();
+    std::set<int> destacadas{0};
+    destacadas.insert(r.cantidad());
     r.fila_monto(QStringLiteral("TOTAL A PAGAR:"), dinero(v->total));
     r.simple();
     r.linea(QStringLiteral("FORMA DE PAGO: ") + forma_pago);
@@ -134,7 +141,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     r.doble();
     for (const QString& l : envolver(ajuste("ticket_pie_pagina", "¡Muchas gracias por su visita!"), w)) r.centrada(l);
 
-    return TicketTxt{r.texto(), nombre_seguro(tipo + '_' + numero) + QStringLiteral(".txt")};
+    return TicketTxt{r.texto(), nombre_seguro(tipo + '_' + numero) + QStringLiteral(".txt"), destacadas};
 }
 
 QString guardar_ticket_txt(const QString& tickets_dir, const TicketTxt& ticket) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pos {
@@ -58,11 +59,15 @@ int ancho_ticket(const ConfigMap& config);
 struct TicketTxt {
     QString texto;
     QString nombre_archivo;  // from the stored voucher type and number, safe inside the tickets folder
+    // Lines a receipt printer emphasises: the business name and the total.
+    std::set<int> destacadas;
 };
 
 // Reads the stored sale back and lays out its text ticket; nullopt when there is no such sale.
+// A reprint says so under the header ("*** REIMPRESIÓN ***").
 std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, int venta_id, double efectivo,
-                                              double tarjeta, double vuelto, const QString& forma_pago);
+                                              double tarjeta, double vuelto, const QString& forma_pago,
+                                              bool reimpresion = false);
 // Writes the ticket into `tickets_dir` (created when missing), replacing a file of the same name.
 QString guardar_ticket_txt(const QString& tickets_dir, const TicketTxt& ticket);
 

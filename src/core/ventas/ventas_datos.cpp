@@ -65,4 +65,17 @@ void insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad
             {venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo});
 }
 
+std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id) {
+    const auto f = db.query_one(QStringLiteral("SELECT pago_efectivo, pago_tarjeta, pago_cta_cte FROM ventas WHERE id = ?"),
+                                {venta_id});
+    if (!f) return std::nullopt;
+    return PagoGuardado{(*f)[0].toDouble(), (*f)[1].toDouble(), (*f)[2].toDouble()};
+}
+
+std::optional<int> ultima_venta(Db& db) {
+    const QVariant id = db.scalar(QStringLiteral("SELECT MAX(id) FROM ventas"));
+    if (id.isNull()) return std::nullopt;
+    return id.toInt();
+}
+
 }  // namespace pos

@@ -29,6 +29,16 @@ struct VentaGuardada {
     QString cliente_telefono;
 };
 std::optional<VentaGuardada> leer_venta(Db& db, int venta_id);
+// How a stored sale was paid: the shares of its total (the cash handed and the change are
+// not stored). Nothing when there is no such sale.
+struct PagoGuardado {
+    double efectivo = 0.0;
+    double tarjeta = 0.0;
+    double cta_cte = 0.0;
+};
+std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id);
+// The newest sale recorded, if any.
+std::optional<int> ultima_venta(Db& db);
 
 struct VentaResumen {
     int id = 0;

@@ -31,6 +31,17 @@ bool QtPrompts::ask_yes_no(QWidget* parent, const QString& titulo, const QString
     return box.clickedButton() == si;
 }
 
+bool QtPrompts::ask_choice(QWidget* parent, const QString& titulo, const QString& texto, const QString& si,
+                           const QString& no) {
+    QMessageBox box(QMessageBox::Warning, titulo, texto, QMessageBox::NoButton, parent);
+    QPushButton* primero = box.addButton(si, QMessageBox::AcceptRole);
+    QPushButton* segundo = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(primero);
+    box.setEscapeButton(segundo);
+    box.exec();
+    return box.clickedButton() == primero;
+}
+
 std::optional<QString> QtPrompts::ask_text(QWidget* parent, const QString& titulo, const QString& texto,
                                            const QString& inicial) {
     bool ok = false;

@@ -23,6 +23,14 @@ public:
     enum class Defecto { si, no };
     virtual bool ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto,
                             Defecto defecto = Defecto::si) = 0;
+    // A question whose two buttons say what they do ("Reimprimir" / "Cerrar"); true for the
+    // first. Without its own box, the yes/no one stands in.
+    virtual bool ask_choice(QWidget* parent, const QString& titulo, const QString& texto, const QString& si,
+                            const QString& no) {
+        Q_UNUSED(si);
+        Q_UNUSED(no);
+        return ask_yes_no(parent, titulo, texto);
+    }
 
     // Input boxes; nullopt when cancelled. The number boxes refuse and ask
     // again until the value is within its bounds.
@@ -49,6 +57,8 @@ public:
     void warning(QWidget* parent, const QString& titulo, const QString& texto) override;
     void error(QWidget* parent, const QString& titulo, const QString& texto) override;
     bool ask_yes_no(QWidget* parent, const QString& titulo, const QString& texto, Defecto defecto) override;
+    bool ask_choice(QWidget* parent, const QString& titulo, const QString& texto, const QString& si,
+                    const QString& no) override;
     std::optional<QString> ask_text(QWidget* parent, const QString& titulo, const QString& texto,
                                     const QString& inicial) override;
     std::optional<long long> ask_integer(QWidget* parent, const QString& titulo, const QString& texto,

@@ -1,4 +1,5 @@
 #include "core/base/os_services.h"
+#include "core/impresion/impresora.h"
 
 #include <QDesktopServices>
 #include <QMimeDatabase>
@@ -49,6 +50,11 @@ QStringList SystemOsServices::listar_impresoras() {
 #else
     return {};
 #endif
+}
+
+QString SystemOsServices::enviar_a_impresora(const QString& destino, const QByteArray& bytes) {
+    const EnvioImpresora envio = pos::enviar_a_impresora(destino, bytes);
+    return envio.impreso ? QString() : envio.motivo;
 }
 
 }  // namespace pos

@@ -257,12 +257,41 @@ QWidget* ConfiguracionWindow::crear_tab_impresora(const ConfigMap& config) {
     rotulo_ancho->setBuddy(ancho_combo);
     g->addWidget(rotulo_ancho, 1, 0);
     g->addWidget(ancho_combo, 1, 1, Qt::AlignLeft);
+
+    auto* rotulo_modo = etiqueta(QStringLiteral("Cómo sale el ticket:"), fuente(10));
+    modo_ticket_combo = new QComboBox;
+    modo_ticket_combo->addItem(QStringLiteral("PDF en pantalla"), QStringLiteral("pdf"));
+    modo_ticket_combo->addItem(QStringLiteral("Impresora de tickets (ESC/POS)"), QStringLiteral("escpos"));
+    modo_ticket_combo->addItem(QStringLiteral("Texto por la impresora del sistema"), QStringLiteral("texto"));
+    const int modo = modo_ticket_combo->findData(config_valor(config, QStringLiteral("ticket_modo"), QStringLiteral("pdf")));
+    modo_ticket_combo->setCurrentIndex(modo >= 0 ? modo : 0);
+    rotulo_modo->setBuddy(modo_ticket_combo);
+    g->addWidget(rotulo_modo, 2, 0);
+    g->addWidget(modo_ticket_combo, 2, 1, Qt::AlignLeft);
+
+    auto* rotulo_pagina = etiqueta(QStringLiteral("Juego de caracteres:"), fuente(10));
+    pagina_codigos_combo = new QComboBox;
+    for (const char* p : {"PC858", "PC850", "WPC1252"}) pagina_codigos_combo->addItem(QLatin1String(p), QLatin1String(p));
+    const int pagina = pagina_codigos_combo->findData(
+        config_valor(config, QStringLiteral("ticket_pagina_codigos"), QStringLiteral("PC858")));
+    pagina_codigos_combo->setCurrentIndex(pagina >= 0 ? pagina : 0);
+    rotulo_pagina->setBuddy(pagina_codigos_combo);
+    g->addWidget(rotulo_pagina, 3, 0);
+    g->addWidget(pagina_codigos_combo, 3, 1, Qt::AlignLeft);
+
+    abrir_cajon_check = new QCheckBox(QStringLiteral("Abrir cajón en ventas en efectivo"));
+    abrir_cajon_check->setChecked(config_valor(config, QStringLiteral("ticket_abrir_cajon"), QStringLiteral("1")) !=
+                                  QLatin1String("0"));
+    g->addWidget(abrir_cajon_check, 4, 1, 1, 2);
     g->setColumnStretch(3, 1);
     v->addLayout(g);
 
-    v->addWidget(nota(QStringLiteral("El nombre se guarda como referencia; el ticket se envía a la\n"
-                                     "impresora por defecto de Windows. El ancho ajusta el formato\n"
-                                     "del comprobante impreso.")));
+    v->addWidget(nota(QStringLiteral(
+        "PDF en pantalla: el ticket se abre en el visor de PDF para imprimirlo desde ahí.\n"
+        "Impresora de tickets: se envía a la impresora térmica elegida arriba, una cola de\n"
+        "CUPS o «host:puerto» (por ejemplo 192.168.0.50:9100), con corte de papel y cajón.\n"
+        "Texto: el ticket de texto va a la impresora predeterminada del sistema (lpr).\n"
+        "El ancho ajusta el formato del comprobante impreso.")));
     guardar_impresora_button = boton_accion(QStringLiteral("Guardar configuración de impresora"));
     connect(guardar_impresora_button, &QPushButton::clicked, this, [this] { _guardar_impresora(); });
     v->addWidget(guardar_impresora_button, 0, Qt::AlignRight);
@@ -285,7 +314,9 @@ void ConfiguracionWindow::_actualizar_impresoras() {
 
 bool ConfiguracionWindow::_guardar_impresora() {
     try {
-        guardar_impresora(ctx_.db, impresora_combo->currentText(), ancho_combo->currentData().toInt());
+        guardar_impresora(ctx_.db, impresora_combo->currentText(), ancho_combo->currentData().toInt(),
+                          SalidaTicket{modo_ticket_combo->currentData().toString(),
+                                       pagina_codigos_combo->currentData().toString(), abrir_cajon_check->isChecked()});
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"), e);
         return false;

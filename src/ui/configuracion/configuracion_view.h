@@ -77,6 +77,9 @@ public:
     QComboBox* impresora_combo = nullptr;
     QPushButton* actualizar_impresoras_button = nullptr;
     QComboBox* ancho_combo = nullptr;
+    QComboBox* modo_ticket_combo = nullptr;
+    QComboBox* pagina_codigos_combo = nullptr;
+    QCheckBox* abrir_cajon_check = nullptr;
     QPushButton* guardar_impresora_button = nullptr;
     // Numbering, one per numbered voucher type.
     std::vector<QLineEdit*> prefijo_entries;

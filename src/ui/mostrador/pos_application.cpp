@@ -483,6 +483,9 @@ void POSApplication::create_menu_bar() {
     cascada(QStringLiteral("&Archivo"), {{QStringLiteral("&Nueva venta (F4)"), [this] { new_sale(); }},
                                          {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
                                          {{}, {}},
+                                         {QStringLiteral("&Reimprimir último ticket (Ctrl+R)"), [this] { reimprimir_ultimo_ticket(); }},
+                                         {QStringLiteral("Abrir ca&jón"), [this] { abrir_cajon_supervisor(); }},
+                                         {{}, {}},
                                          {QStringLiteral("&Salir"), [this] { close(); }}});
     cascada(QStringLiteral("Ar&tículos"),
             {{QStringLiteral("&Lista de artículos (F6)"), [this] { open_articulos_manager(); }},
@@ -528,6 +531,7 @@ void POSApplication::bind_shortcuts() {
         {QKeySequence(Qt::Key_F9), [this] { remove_selected_item(); }},
         {QKeySequence(Qt::Key_F10), [this] { abrir_menu_principal(); }},
         {QKeySequence(Qt::Key_F11), [this] { toggle_fullscreen(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { reimprimir_ultimo_ticket(); }},
         {QKeySequence(Qt::Key_Escape), [this] { _on_escape(); }},
     };
     for (const auto& [tecla, accion] : teclas) {

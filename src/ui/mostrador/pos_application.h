@@ -2,6 +2,7 @@
 // The counter screen: the program's main window.
 
 #include "core/base/app_paths.h"
+#include "core/caja/caja.h"
 #include "core/caja/sesion_caja.h"
 #include "core/ventas/venta_en_curso.h"
 #include "core/personas/clientes.h"
@@ -9,6 +10,7 @@
 #include "ui/comun/contexto.h"
 #include "ui/configuracion/configuracion_view.h"
 #include "ui/comun/estilos.h"
+#include "core/impresion/emision.h"
 #include "core/impresion/ticket.h"
 #include "core/reportes/reportes.h"
 
@@ -90,8 +92,12 @@ public:
     VentaData armar_datos_ticket(const VentaRegistrada& venta) const;
     std::optional<QString> generar_ticket_txt(const VentaRegistrada& venta);
     void imprimir_ticket(const QString& file_path);
-    // PDF first, text ticket when anything of it fails; never undoes the sale.
+    // The ticket as the settings say (PDF, receipt printer, text); never undoes the sale. A
+    // ticket that did not print is told to the cashier, who can reprint it.
     void emitir_ticket(const VentaRegistrada& venta);
+    void reimprimir_ultimo_ticket();
+    // A supervisor's "Abrir cajón": the drawer opens without a sale, and the log says who.
+    void abrir_cajon_supervisor();
     void new_sale();
 
     // Lookup windows.
@@ -133,6 +139,8 @@ public:
     void _verificar_apertura_caja();
     QWidget* open_cierre_caja();
     void actualizar_barra_estado_caja();
+    // On the receipt printer, in its mode; a failure is told, the closing stays.
+    void imprimir_resumen_z(const CierreCaja& cierre);
     // No register is open: offers to write the last closing's Z file again.
     void ofrecer_resumen_z_de_nuevo();
 
@@ -140,6 +148,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // "Ticket no impreso" with "Reimprimir" / "Cerrar", until it prints or the cashier closes it.
+    void avisar_si_no_se_imprimio(TicketEmitido emitido);
+    std::optional<int> ultima_venta_id_;  // the last sale this till issued a ticket for
+
     void configure_styles();
     void create_menu_bar();
     // F10: the menu bar takes the keyboard with its first enabled menu open.

@@ -83,9 +83,10 @@ QWidget* POSApplication::open_cierre_caja() {
     }
     auto* cierre = new CierreCajaWindow(
         this, conn(), colors_, prompts_, config_, *sesion_.caja_id(), paths_.app_dir,
-        [this](const CierreCaja&, const std::optional<QString>& ruta) {
+        [this](const CierreCaja& cierre, const std::optional<QString>& ruta) {
             sesion_.caja_cerrada();
             actualizar_barra_estado_caja();
+            imprimir_resumen_z(cierre);
             if (ruta) {
                 prompts_.info(this, QStringLiteral("Cierre realizado"),
                               QStringLiteral("Caja cerrada correctamente.\nResumen Z guardado en:\n") + *ruta);
@@ -93,6 +94,16 @@ QWidget* POSApplication::open_cierre_caja() {
         });
     cierre->show();
     return cierre;
+}
+
+void POSApplication::imprimir_resumen_z(const CierreCaja& cierre) {
+    if (modo_ticket(config_) != ModoTicket::escpos) return;
+    const QString motivo = imprimir_texto_en_impresora(construir_resumen_z_txt(cierre, config_), config_, os_);
+    if (motivo.isEmpty()) return;
+    log_line(QStringLiteral("Resumen Z no impreso: %1").arg(motivo));
+    prompts_.warning(this, QStringLiteral("Resumen Z no impreso"),
+                     QStringLiteral("La caja quedó cerrada, pero el resumen Z no se imprimió:\n%1\n\nEl archivo del Z "
+                                    "quedó guardado en la carpeta de cierres.").arg(motivo));
 }
 
 void POSApplication::ofrecer_resumen_z_de_nuevo() {

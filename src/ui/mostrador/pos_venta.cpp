@@ -12,6 +12,7 @@
 #include "core/impresion/ticket_pdf.h"
 #include "core/ventas/balanza.h"
 #include "core/ventas/ventas.h"
+#include "core/ventas/ventas_datos.h"
 #include "core/catalogo/articulos.h"
 #include "ui/comun/acciones.h"
 
@@ -361,21 +362,56 @@ void POSApplication::imprimir_ticket(const QString& file_path) {
 }
 
 void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
-    QString error_pdf;
-    try {
-        const QString pdf = generar_ticket_pdf(armar_datos_ticket(venta), paths_.tickets_dir);
-        imprimir_pdf(pdf, os_);
-        return;
-    } catch (const std::exception& e) {
-        error_pdf = QString::fromUtf8(e.what());
-        log_line(QStringLiteral("Ticket PDF no disponible, se emite el ticket de texto: %1").arg(error_pdf));
+    const QString cajero = sesion_.cajero() ? sesion_.cajero()->nombre : QString();
+    ultima_venta_id_ = venta.venta_id;
+    avisar_si_no_se_imprimio(emitir_ticket_venta(*conn_, config_, venta, cajero, paths_.tickets_dir, os_));
+}
+
+void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido) {
+    // The sale stays as it is; the cashier knows the customer has no ticket yet and can try again.
+    while (!emitido.impreso) {
+        QString texto = QStringLiteral("La venta quedó registrada, pero el ticket no se imprimió.\n\n%1").arg(emitido.motivo);
+        if (!emitido.archivo.isEmpty()) texto += QStringLiteral("\n\nEl ticket quedó guardado en:\n%1").arg(emitido.archivo);
+        QWidget* padre = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+        if (!prompts_.ask_choice(padre, QStringLiteral("Ticket no impreso"), texto, QStringLiteral("Reimprimir"),
+                                 QStringLiteral("Cerrar"))) {
+            return;
+        }
+        if (!ultima_venta_id_) return;
+        emitido = reimprimir_ticket(*conn_, config_, *ultima_venta_id_, paths_.tickets_dir, os_);
     }
+}
+
+void POSApplication::reimprimir_ultimo_ticket() {
+    std::optional<int> venta_id = ultima_venta_id_;
     try {
-        if (const auto txt = generar_ticket_txt(venta)) imprimir_ticket(*txt);
+        if (!venta_id) venta_id = ultima_venta(*conn_);
     } catch (const std::exception& e) {
-        prompts_.warning(this, QStringLiteral("Ticket"),
-                         QStringLiteral("La venta se registró correctamente, pero no se pudo generar el ticket.\nPDF: %1\nTXT: %2")
-                             .arg(error_pdf, QString::fromUtf8(e.what())));
+        log_line(QStringLiteral("No se pudo leer la última venta: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!venta_id) {
+        prompts_.info(this, QStringLiteral("Reimprimir"), QStringLiteral("Todavía no hay ventas para reimprimir."));
+        return;
+    }
+    ultima_venta_id_ = venta_id;
+    const TicketEmitido emitido = reimprimir_ticket(*conn_, config_, *venta_id, paths_.tickets_dir, os_);
+    log_line(QStringLiteral("Reimpresión del ticket de la venta %1%2").arg(*venta_id).arg(emitido.impreso ? QString() : QStringLiteral(": ") + emitido.motivo));
+    avisar_si_no_se_imprimio(emitido);
+}
+
+void POSApplication::abrir_cajon_supervisor() {
+    if (!sesion_.es_supervisor()) {
+        prompts_.warning(this, QStringLiteral("Acceso restringido"),
+                         QStringLiteral("Sólo un supervisor puede abrir el cajón sin una venta."));
+        return;
+    }
+    const QString motivo = abrir_cajon(config_, os_);
+    const QString quien = sesion_.cajero() ? sesion_.cajero()->nombre : QStringLiteral("-");
+    if (motivo.isEmpty()) {
+        log_line(QStringLiteral("Cajón abierto sin venta por el supervisor %1").arg(quien));
+    } else {
+        log_line(QStringLiteral("No se pudo abrir el cajón (supervisor %1): %2").arg(quien, motivo));
+        prompts_.error(this, QStringLiteral("Cajón"), QStringLiteral("No se pudo abrir el cajón:\n%1").arg(motivo));
     }
 }
 

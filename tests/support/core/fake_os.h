@@ -3,6 +3,9 @@
 
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace pos::test {
 
 // Records what the program asked of the operating system.
@@ -24,6 +27,13 @@ public:
         return !imprimir_falla;
     }
     QStringList listar_impresoras() override { return impresoras; }
+    // What reached the receipt printer: (destination, bytes).
+    std::vector<std::pair<QString, QByteArray>> enviados;
+    QString motivo_impresora;  // empty: printed
+    QString enviar_a_impresora(const QString& destino, const QByteArray& bytes) override {
+        enviados.emplace_back(destino, bytes);
+        return motivo_impresora;
+    }
 };
 
 }  // namespace pos::test

@@ -1,0 +1,115 @@
+#include "core/impresion/emision.h"
+
+#include "core/base/db.h"
+#include "core/base/log.h"
+#include "core/base/os_services.h"
+#include "core/impresion/ticket.h"
+#include "core/impresion/ticket_pdf.h"
+#include "core/ventas/venta_en_curso.h"
+#include "core/ventas/ventas.h"
+#include "core/ventas/ventas_datos.h"
+
+namespace pos {
+
+namespace {
+
+QString destino(const ConfigMap& config) { return config_valor(config, QStringLiteral("impresora_nombre")).trimmed(); }
+
+QStringList lineas_de(const QString& texto) { return texto.split(QLatin1Char('\n')); }
+
+// The text ticket written to the tickets folder, then printed as the mode says.
+TicketEmitido imprimir_ticket_texto(const TicketTxt& ticket, const ConfigMap& config, const QString& tickets_dir,
+                                    OsServices& os, bool escpos, bool con_efectivo) {
+    TicketEmitido r;
+    try {
+        r.archivo = guardar_ticket_txt(tickets_dir, ticket);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo guardar el ticket de texto: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (escpos) {
+        const QByteArray bytes =
+            documento_escpos(lineas_de(ticket.texto), ticket.destacadas, opciones_escpos(config, con_efectivo));
+        r.motivo = os.enviar_a_impresora(destino(config), bytes);
+    } else if (r.archivo.isEmpty()) {
+        r.motivo = QStringLiteral("No se pudo guardar el archivo del ticket.");
+    } else {
+        QString error;
+        if (!os.imprimir_texto(r.archivo, &error))
+            r.motivo = QStringLiteral("La impresora no aceptó el ticket: %1").arg(error);
+    }
+    r.impreso = r.motivo.isEmpty();
+    return r;
+}
+
+}  // namespace
+
+ModoTicket modo_ticket(const ConfigMap& config) {
+    const QString modo = config_valor(config, QStringLiteral("ticket_modo"), QStringLiteral("pdf")).trimmed();
+    if (modo == QLatin1String("escpos")) return ModoTicket::escpos;
+    if (modo == QLatin1String("texto")) return ModoTicket::texto;
+    return ModoTicket::pdf;
+}
+
+OpcionesEscpos opciones_escpos(const ConfigMap& config, bool con_efectivo) {
+    OpcionesEscpos o;
+    o.pagina = pagina_codigos_de(config_valor(config, QStringLiteral("ticket_pagina_codigos"), QStringLiteral("PC858")))
+                   .value_or(PaginaCodigos::pc858);
+    o.abrir_cajon = con_efectivo && config_valor(config, QStringLiteral("ticket_abrir_cajon"), QStringLiteral("1")) !=
+                                        QLatin1String("0");
+    return o;
+}
+
+TicketEmitido emitir_ticket_venta(Db& db, const ConfigMap& config, const VentaRegistrada& venta, const QString& cajero,
+                            const QString& tickets_dir, OsServices& os) {
+    const ModoTicket modo = modo_ticket(config);
+    QString error_pdf;
+    if (modo == ModoTicket::pdf) {
+        try {
+            const QString pdf = generar_ticket_pdf(armar_venta_data(venta, config, cajero), tickets_dir);
+            imprimir_pdf(pdf, os);
+            return {true, {}, pdf};
+        } catch (const std::exception& e) {
+            error_pdf = QString::fromUtf8(e.what());
+            log_line(QStringLiteral("Ticket PDF no disponible, se emite el ticket de texto: %1").arg(error_pdf));
+        }
+    }
+    try {
+        const auto ticket = construir_ticket_txt(db, config, venta.venta_id, venta.pago.efectivo, venta.pago.tarjeta,
+                                                 venta.pago.vuelto, venta.pago.forma_pago);
+        if (!ticket) return {false, QStringLiteral("No se encontró la venta %1.").arg(venta.venta_id), {}};
+        TicketEmitido r = imprimir_ticket_texto(*ticket, config, tickets_dir, os, modo == ModoTicket::escpos,
+                                                venta.pago.efectivo > 0);
+        if (!r.impreso) log_line(QStringLiteral("Ticket no impreso (%1): %2").arg(venta.nro_comprobante, r.motivo));
+        return r;
+    } catch (const std::exception& e) {
+        const QString motivo = QStringLiteral("No se pudo generar el ticket: %1").arg(QString::fromUtf8(e.what()));
+        log_line(motivo);
+        return {false, error_pdf.isEmpty() ? motivo : motivo + QStringLiteral(" (PDF: %1)").arg(error_pdf), {}};
+    }
+}
+
+TicketEmitido reimprimir_ticket(Db& db, const ConfigMap& config, int venta_id, const QString& tickets_dir,
+                                OsServices& os) {
+    try {
+        const auto pago = pago_de_venta(db, venta_id);
+        if (!pago) return {false, QStringLiteral("No se encontró la venta."), {}};
+        const auto ticket = construir_ticket_txt(db, config, venta_id, pago->efectivo, pago->tarjeta, 0.0,
+                                                 forma_de_pago(pago->efectivo, pago->tarjeta, pago->cta_cte), true);
+        if (!ticket) return {false, QStringLiteral("No se encontró la venta."), {}};
+        TicketTxt copia = *ticket;
+        copia.nombre_archivo.insert(copia.nombre_archivo.lastIndexOf('.'), QStringLiteral("_reimpresion"));
+        return imprimir_ticket_texto(copia, config, tickets_dir, os, modo_ticket(config) == ModoTicket::escpos, false);
+    } catch (const std::exception& e) {
+        return {false, QStringLiteral("No se pudo generar el ticket: %1").arg(QString::fromUtf8(e.what())), {}};
+    }
+}
+
+QString imprimir_texto_en_impresora(const QString& texto, const ConfigMap& config, OsServices& os) {
+    return os.enviar_a_impresora(destino(config), documento_escpos(lineas_de(texto), {}, opciones_escpos(config, false)));
+}
+
+QString abrir_cajon(const ConfigMap& config, OsServices& os) {
+    return os.enviar_a_impresora(destino(config), pulso_cajon_escpos());
+}
+
+}  // namespace pos

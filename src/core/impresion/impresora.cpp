@@ -1,0 +1,167 @@
+#include "core/impresion/impresora.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pos {
+
+namespace {
+
+EnvioImpresora no_impreso(const QString& motivo) { return {false, motivo}; }
+
+// ---- a network printer, straight over TCP (port 9100 usually)
+
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool esperar(int fd, short eventos, QElapsedTimer& reloj, int espera_ms) {
+    const qint64 resta = espera_ms - reloj.elapsed();
+    if (resta <= 0) return false;
+    pollfd p{fd, eventos, 0};
+    return ::poll(&p, 1, static_cast<int>(resta)) == 1 && (p.revents & eventos);
+}
+
+EnvioImpresora enviar_por_red(const QString& destino, const QByteArray& bytes, int espera_ms) {
+    const qsizetype dos_puntos = destino.lastIndexOf(':');
+    const QByteArray host = destino.left(dos_puntos).trimmed().toUtf8();
+    const QByteArray puerto = destino.mid(dos_puntos + 1).trimmed().toUtf8();
+    addrinfo pista{};
+    pista.ai_family = AF_UNSPEC;
+    pista.ai_socktype = SOCK_STREAM;
+    addrinfo* direcciones = nullptr;
+    if (::getaddrinfo(host.constData(), puerto.constData(), &pista, &direcciones) != 0 || !direcciones)
+        return no_impreso(QStringLiteral("No se encontró la impresora de red «%1».").arg(destino));
+    QElapsedTimer reloj;
+    reloj.start();
+    QString motivo = QStringLiteral("La impresora de red «%1» no responde.").arg(destino);
+    bool enviado = false;
+    for (addrinfo* a = direcciones; a && !enviado; a = a->ai_next) {
+        Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+        if (s.fd() < 0) continue;
+        if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) != 0) {
+            int error = errno;
+            if (error == EINPROGRESS && esperar(s.fd(), POLLOUT, reloj, espera_ms)) {
+                socklen_t largo = sizeof error;
+                ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &largo);
+            } else if (error == EINPROGRESS) {
+                error = ETIMEDOUT;
+            }
+            if (error != 0) {
+                motivo = QStringLiteral("No se pudo conectar con la impresora de red «%1»: %2.")
+                             .arg(destino, QString::fromLocal8Bit(std::strerror(error)));
+                continue;
+            }
+        }
+        qsizetype escritos = 0;
+        while (escritos < bytes.size()) {
+            const ssize_t n = ::send(s.fd(), bytes.constData() + escritos, static_cast<size_t>(bytes.size() - escritos),
+                                     MSG_NOSIGNAL);
+            if (n > 0) {
+                escritos += n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && esperar(s.fd(), POLLOUT, reloj, espera_ms)) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        if (escritos == bytes.size()) {
+            ::shutdown(s.fd(), SHUT_WR);
+            enviado = true;
+        } else {
+            motivo = QStringLiteral("La impresora de red «%1» no recibió el ticket completo.").arg(destino);
+        }
+    }
+    ::freeaddrinfo(direcciones);
+    return enviado ? EnvioImpresora{true, {}} : no_impreso(motivo);
+}
+
+// ---- a CUPS queue, as a raw job
+
+QString error_cups() { return QString::fromUtf8(cupsLastErrorString()); }
+
+EnvioImpresora enviar_por_cups(const QString& cola, const QByteArray& bytes, int espera_ms) {
+    const QByteArray nombre = cola.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nombre.constData(), nullptr);
+    if (!dest) {
+        if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+            return no_impreso(QStringLiteral("No se pudo conectar con el sistema de impresión (CUPS)."));
+        return no_impreso(QStringLiteral("La impresora «%1» no existe en el sistema de impresión.").arg(cola));
+    }
+    const QString estado = QString::fromUtf8(cupsGetOption("printer-state", dest->num_options, dest->options));
+    const QString acepta = QString::fromUtf8(cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options));
+    cupsFreeDests(1, dest);
+    if (estado == QLatin1String("5"))
+        return no_impreso(QStringLiteral("La impresora «%1» está detenida (pausada).").arg(cola));
+    if (acepta == QLatin1String("false"))
+        return no_impreso(QStringLiteral("La impresora «%1» no está aceptando trabajos.").arg(cola));
+
+    const int trabajo = cupsCreateJob(CUPS_HTTP_DEFAULT, nombre.constData(), "Ticket", 0, nullptr);
+    if (trabajo == 0) return no_impreso(QStringLiteral("La impresora «%1» rechazó el ticket: %2").arg(cola, error_cups()));
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, nombre.constData(), trabajo, "ticket", CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size())) !=
+            HTTP_STATUS_CONTINUE ||
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, nombre.constData()) != IPP_STATUS_OK) {
+        return no_impreso(QStringLiteral("No se pudo enviar el ticket a «%1»: %2").arg(cola, error_cups()));
+    }
+
+    QElapsedTimer reloj;
+    reloj.start();
+    for (;;) {
+        cups_job_t* trabajos = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &trabajos, nombre.constData(), 0, CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t estado_trabajo = IPP_JSTATE_PENDING;
+        for (int i = 0; i < n; ++i)
+            if (trabajos[i].id == trabajo) estado_trabajo = trabajos[i].state;
+        cupsFreeJobs(n, trabajos);
+        if (estado_trabajo == IPP_JSTATE_COMPLETED) return {true, {}};
+        if (estado_trabajo >= IPP_JSTATE_STOPPED)
+            return no_impreso(QStringLiteral("La impresora «%1» no imprimió el ticket (trabajo %2 cancelado o detenido).")
+                                  .arg(cola)
+                                  .arg(trabajo));
+        if (reloj.elapsed() >= espera_ms) {
+            return no_impreso(QStringLiteral("La impresora «%1» no terminó el ticket en %2 segundos.")
+                                  .arg(cola)
+                                  .arg(espera_ms / 1000));
+        }
+        QThread::msleep(100);
+    }
+}
+
+}  // namespace
+
+bool es_destino_de_red(const QString& destino) {
+    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9.\\-]+:[0-9]{1,5}$"));
+    return forma.match(destino.trimmed()).hasMatch();
+}
+
+EnvioImpresora enviar_a_impresora(const QString& destino, const QByteArray& bytes, int espera_ms) {
+    const QString d = destino.trimmed();
+    if (d.isEmpty())
+        return no_impreso(QStringLiteral("No hay una impresora de tickets elegida en Configuración → Impresora."));
+    return es_destino_de_red(d) ? enviar_por_red(d, bytes, espera_ms) : enviar_por_cups(d, bytes, espera_ms);
+}
+
+}  // namespace pos

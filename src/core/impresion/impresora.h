@@ -1,0 +1,23 @@
+#pragma once
+// Sending bytes to the shop's receipt printer: a CUPS queue (a USB or network printer set
+// up as a raw queue) or, written "host:puerto", a network printer reached directly.
+
+#include <QByteArray>
+#include <QString>
+
+namespace pos {
+
+struct EnvioImpresora {
+    bool impreso = false;
+    QString motivo;  // why not, in Spanish for the cashier
+};
+
+// True for "host:puerto" (a network printer without CUPS), false for a queue's name.
+bool es_destino_de_red(const QString& destino);
+
+// Sends the bytes as they are. A CUPS queue is asked first whether it exists, is stopped
+// or refuses jobs; a job that has not finished within `espera_ms` counts as not printed.
+// A network printer must take every byte within `espera_ms`.
+EnvioImpresora enviar_a_impresora(const QString& destino, const QByteArray& bytes, int espera_ms = 5000);
+
+}  // namespace pos
