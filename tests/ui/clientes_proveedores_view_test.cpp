@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ TEST_F(Personas, DeletingACustomerMovesItsSalesToConsumidorFinal) {
 }
 
 TEST_F(Personas, HistoryAndAccountOpenForTheSelectedCustomer) {
-    cliente("Marta");
+    const int id = cliente("Marta");
     auto* w = clientes();
     elegir(w, "Marta");
     auto* h = qobject_cast<HistorialComprasWindow*>(w->ver_compras());
@@ -155,6 +156,24 @@ TEST_F(Personas, HistoryAndAccountOpenForTheSelectedCustomer) {
     auto* c = qobject_cast<CuentaCorrienteWindow*>(w->cuenta_corriente());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->windowTitle(), "Cuenta Corriente - Marta");
+    c->close();
+
+    // A sale of hers is reprinted from the history, marked as a reprint.
+    db().exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
+              "VALUES ('2026-03-01 10:00:00', 'TICKET FISCAL', 'TF-00000077', ?, 10, 10, 10)", {id});
+    db().commit();
+    h = qobject_cast<HistorialComprasWindow*>(w->ver_compras());
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->reimprimir_button->isVisibleTo(h));
+    h->lista->setCurrentItem(h->lista->topLevelItem(0));
+    QTest::mouseClick(h->reimprimir_button, Qt::LeftButton);
+    ASSERT_EQ(m->os.impresos.size(), 1);
+    QFile f(m->os.impresos[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString ticket = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(ticket.contains("*** REIMPRESIÓN ***"));
+    EXPECT_TRUE(ticket.contains("NUMERO: TF-00000077"));
+    EXPECT_EQ(prompts().ultima()->texto, "Ticket reimpreso.");
     EXPECT_EQ(c->saldo_label->text(), "Saldo: $ 0.00");
 }
 

@@ -1,4 +1,5 @@
 #include "ui/personas/clientes_view.h"
+#include "core/impresion/emision.h"
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
@@ -149,11 +150,18 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
     lista->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lista->header()->setStretchLastSection(false);
     cuerpo->addWidget(lista, 1);
+    auto* pie = new QHBoxLayout;
+    reimprimir_button = boton(QStringLiteral("Reimprimir ticket"));
+    reimprimir_button->hide();
     auto* cerrar = boton(QStringLiteral("Cerrar [Esc]"));
-    cuerpo->addWidget(cerrar, 0, Qt::AlignRight);
+    pie->addWidget(reimprimir_button);
+    pie->addStretch();
+    pie->addWidget(cerrar);
+    cuerpo->addLayout(pie);
     v->addLayout(cuerpo, 1);
 
     connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
+    connect(reimprimir_button, &QPushButton::clicked, this, [this] { reimprimir_seleccionada(); });
     connect(lista, &QTreeWidget::itemDoubleClicked, this, [this] { abrir_detalle(); });
     load_data();
 }
@@ -181,6 +189,21 @@ void HistorialComprasWindow::load_data() {
     monto_label->setText(QStringLiteral("Monto acumulado: $ ") + fmt_2dec(acumulado));
     ultima_label->setText(QStringLiteral("Última compra: ") +
                           (ventas_.empty() ? QStringLiteral("Sin compras") : ventas_.front().fecha));
+}
+
+void HistorialComprasWindow::permitir_reimprimir(std::function<void(int)> reimprimir) {
+    reimprimir_ = std::move(reimprimir);
+    reimprimir_button->setVisible(static_cast<bool>(reimprimir_));
+}
+
+bool HistorialComprasWindow::reimprimir_seleccionada() {
+    const auto sel = lista->selectedItems();
+    if (sel.isEmpty() || !reimprimir_) {
+        prompts_.warning(this, QStringLiteral("Atención"), QStringLiteral("Seleccione una venta para reimprimir su ticket."));
+        return false;
+    }
+    reimprimir_(ventas_.at(static_cast<size_t>(sel.first()->data(0, Qt::UserRole).toInt())).id);
+    return true;
 }
 
 QWidget* HistorialComprasWindow::abrir_detalle() {
@@ -333,6 +356,15 @@ QWidget* ClientesManagerWindow::ver_compras() {
     const Cliente* c = seleccionado(QStringLiteral("Seleccione un cliente para ver su historial de compras."));
     if (!c) return nullptr;
     auto* w = new HistorialComprasWindow(this, ctx_.db, ctx_.colors, ctx_.prompts, c->id, c->nombre);
+    const Contexto ctx = ctx_;
+    w->permitir_reimprimir([ctx, w](int venta_id) {
+        const TicketEmitido r = reimprimir_ticket(ctx.db, ctx.config, venta_id, ctx.paths.tickets_dir, ctx.os);
+        if (r.impreso) {
+            ctx.prompts.info(w, QStringLiteral("Reimprimir"), QStringLiteral("Ticket reimpreso."));
+        } else {
+            ctx.prompts.error(w, QStringLiteral("Ticket no impreso"), r.motivo);
+        }
+    });
     w->show();
     return w;
 }

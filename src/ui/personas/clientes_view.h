@@ -53,6 +53,10 @@ public:
     void load_data();
     // Opens the detail window of the selected sale; nullptr when none opened.
     QWidget* abrir_detalle();
+    // With a way to reprint (the sale's id), a "Reimprimir ticket" button acts on the selected sale.
+    void permitir_reimprimir(std::function<void(int venta_id)> reimprimir);
+    bool reimprimir_seleccionada();
+    QPushButton* reimprimir_button = nullptr;
 
     QLabel* total_compras_label = nullptr;
     QLabel* monto_label = nullptr;
@@ -65,6 +69,7 @@ private:
     Prompts& prompts_;
     int cliente_id_;
     std::vector<VentaResumen> ventas_;
+    std::function<void(int)> reimprimir_;
 };
 
 class ClientesManagerWindow : public ManagerWindow {
