@@ -24,13 +24,6 @@ namespace {
 
 // The window of that class now on screen (closed ones wait for deletion).
 template <typename T>
-T* abierta(QWidget* padre) {
-    for (T* w : padre->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
-template <typename T>
 int cuantas_abiertas(QWidget* padre) {
     int n = 0;
     for (T* w : padre->findChildren<T*>()) n += w->isVisible();

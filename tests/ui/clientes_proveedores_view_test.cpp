@@ -19,13 +19,6 @@ using namespace pos::test;
 
 namespace {
 
-template <typename T>
-T* abierta(QWidget* padre) {
-    for (T* w : padre->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 QStringList columna(QTreeView* lista, int col) {
     QStringList l;
     for (int r = 0; r < lista->model()->rowCount(); ++r) l << lista->model()->index(r, col).data().toString();

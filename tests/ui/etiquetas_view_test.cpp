@@ -28,13 +28,6 @@ namespace {
 
 QString ean(const QString& doce) { return doce + calcular_digito_ean13(doce); }
 
-template <typename T>
-T* abierta(QWidget* padre) {
-    for (T* w : padre->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 struct Etiquetas : ::testing::Test {
     std::unique_ptr<Mostrador> m;
     int almacen = 0, limpieza = 0;

@@ -29,13 +29,6 @@ using namespace pos::test;
 
 namespace {
 
-template <typename T>
-T* abierta(QWidget* padre) {
-    for (T* w : padre->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 struct Teclado : ::testing::Test {
     std::unique_ptr<Mostrador> m;
     void SetUp() override {

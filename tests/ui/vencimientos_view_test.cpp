@@ -24,13 +24,6 @@ using vencimientos::FilaVencimiento;
 
 namespace {
 
-template <typename T>
-T* abierta(QWidget* padre) {
-    for (T* w : padre->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 // Lets the counter finish what it left for the event loop (the alert waits for it).
 void procesar() {
     QCoreApplication::processEvents();

@@ -70,4 +70,12 @@ struct Mostrador {
     }
 };
 
+// The visible window of type T among `padre`'s children (the one a test just opened), if any.
+template <typename T>
+T* abierta(QWidget* padre) {
+    for (T* w : padre->findChildren<T*>())
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
 }  // namespace pos::test
