@@ -1,8 +1,8 @@
 // tolvane-importar-csv ARCHIVO.csv: loads articles from a CSV file into the
 // shop's database without opening the program's windows.
 //
-// The database is found and prepared as the program does it: the folder of the
-// executable, its pos_config.ini, an empty database created from the base
+// The database is found and prepared as the program does it: the shop folder and
+// pos_config.ini by the program's rules, an empty database created from the base
 // schema when there is none, then the start-up steps. The summary goes to
 // standard output; a file that cannot be imported at all is reported on
 // standard error.
@@ -53,12 +53,14 @@ int main(int argc, char* argv[]) {
         return no_importado(QStringLiteral("No se pudo leer el archivo:\n%1").arg(e.detalle()));
     }
 
-    const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
+    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
     // The same checks as the program's start-up: never a stale local file, never a damaged one.
     if (paths.db_inalcanzable) {
         return no_importado(QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1")
                                 .arg(paths.db_path));
     }
+    if (const auto problema = pos::problema_de_escritura(paths)) return no_importado(*problema);
+    pos::abrir_al_grupo(paths);
     try {
         const pos::RevisionBd revision = pos::revisar_archivo_bd(paths.db_path);
         if (revision.estado == pos::EstadoArchivoBd::danado) {
@@ -72,7 +74,7 @@ int main(int argc, char* argv[]) {
 
     try {
         pos::Db conn(paths.db_path);
-        pos::ejecutar_pasos_arranque(conn, pos::pin_supervisor_instalacion(paths.app_dir));
+        pos::ejecutar_pasos_arranque(conn, pos::pin_supervisor_instalacion(paths.ini_path));
         const pos::ResultadoImport res = pos::importar_csv_texto(conn, texto);
         escribir(stdout, res.resumen_texto());
         return res.errores.empty() ? 0 : 3;

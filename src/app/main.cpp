@@ -10,7 +10,8 @@
 int main(int argc, char* argv[]) {
     pos::AplicacionSegura app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
+    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
+    pos::abrir_al_grupo(paths);
     pos::redirigir_salida(paths.log_path);
 
     pos::QtPrompts prompts;

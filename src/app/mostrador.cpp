@@ -7,7 +7,8 @@
 
 int main(int argc, char* argv[]) {
     pos::AplicacionSegura app(argc, argv);
-    const pos::AppPaths paths = pos::AppPaths::desde(QCoreApplication::applicationDirPath());
+    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
+    pos::abrir_al_grupo(paths);
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
     pos::SystemOsServices os;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace pos;
 using namespace pos::test;
@@ -225,16 +228,36 @@ TEST(PrimerArranque, LeavingTheWizardEndsWithStatusZero) {
     EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), 0);
 }
 
-TEST(PrimerArranque, DatabaseThatCannotBeCreatedIsFatal) {
-    TiendaTemporal tienda;
-    QDir(tienda.dir()).mkpath("red");
-    tienda.escribir("pos_config.ini", "[database]\npath = " + QDir(tienda.dir()).filePath("red").toUtf8() + "/\n");
-    ScriptedPrompts prompts;
-    AppPaths paths = tienda.paths();
-    paths.db_path = QDir(tienda.dir()).filePath("red/sin_permiso/x/pos.db");
-    EXPECT_EQ(ensure_first_run(paths, prompts), 1);
-    ASSERT_NE(prompts.ultima(), nullptr);
-    EXPECT_EQ(prompts.ultima()->tipo, "error");
-    EXPECT_EQ(prompts.ultima()->titulo, "Error de instalación");
-    EXPECT_TRUE(prompts.ultima()->texto.startsWith("No se pudo crear la base de datos:\n"));
+// Before, a folder the user could not write stopped start-up with the database's own English
+// text and no path, or let the counter open and failed at the first sale.
+TEST(PrimerArranque, AShopThatCannotBeWrittenStopsBeforeAnythingIsCreated) {
+    struct Caso {
+        const char* nombre;
+        bool solo_sin_root;
+        std::function<void(TiendaTemporal&, AppPaths&)> preparar;
+        std::function<QString(const AppPaths&)> nombrada;
+    };
+    const Caso casos[] = {
+        {"carpeta de la base inexistente", false,
+         [](TiendaTemporal& t, AppPaths& p) { p.db_path = QDir(t.dir()).filePath("red/sin_permiso/x/pos.db"); },
+         [](const AppPaths& p) { return QFileInfo(p.db_path).path(); }},
+        {"carpeta de la tienda de sólo lectura", true,
+         [](TiendaTemporal& t, AppPaths&) { QFile::setPermissions(t.dir(), QFile::ReadOwner | QFile::ExeOwner); },
+         [](const AppPaths& p) { return p.app_dir; }},
+    };
+    for (const auto& c : casos) {
+        if (c.solo_sin_root && geteuid() == 0) continue;  // root writes anyway
+        TiendaTemporal tienda;
+        AppPaths paths = tienda.paths();
+        c.preparar(tienda, paths);
+        ScriptedPrompts prompts;
+        EXPECT_EQ(ensure_first_run(paths, prompts), 1) << c.nombre;
+        QFile::setPermissions(tienda.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(prompts.llamadas.size(), 1u) << c.nombre;
+        EXPECT_EQ(prompts.ultima()->tipo, "error");
+        EXPECT_EQ(prompts.ultima()->titulo, "Sin permiso de escritura");
+        EXPECT_TRUE(prompts.ultima()->texto.contains(c.nombrada(paths) + "\n")) << prompts.ultima()->texto.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(paths.db_path)) << c.nombre;
+        EXPECT_FALSE(QFileInfo::exists(paths.tickets_dir)) << c.nombre;
+    }
 }

@@ -344,6 +344,7 @@ TEST_F(Configuracion, KeyReferenceCard) {
 TEST_F(Configuracion, BackupIntoTheChosenFolder) {
     auto* v = abrir(TAB_BACKUP);
     EXPECT_EQ(v->db_path_label->text(), m->tienda.db_path());
+    EXPECT_EQ(v->carpeta_tienda_label->text(), m->tienda.dir());
 
     prompts().cancelar();  // chooser cancelled: nothing happens
     EXPECT_FALSE(v->_hacer_backup());

@@ -4,20 +4,134 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+#ifndef TOLVANE_CARPETA_PROGRAMAS
+#define TOLVANE_CARPETA_PROGRAMAS "/usr/bin"
+#endif
 
 namespace pos {
 
-AppPaths AppPaths::desde(const QString& app_dir) {
+namespace {
+
+QString canonica(const QString& carpeta) {
+    const QString c = QFileInfo(carpeta).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(carpeta).absoluteFilePath()) : c;
+}
+
+AppPaths armar(const QString& app_dir, const QString& ini_path) {
     const QDir dir(app_dir);
     AppPaths p;
     p.app_dir = app_dir;
-    p.db_path = _leer_db_path_configurado(app_dir);
+    p.ini_path = ini_path;
+    p.db_path = _leer_db_path_configurado(ini_path, app_dir);
     p.db_inalcanzable = !ruta_db_alcanzable(p.db_path);
     p.tickets_dir = dir.filePath(QStringLiteral("tickets"));
     p.backups_dir = dir.filePath(QStringLiteral("backups"));
     p.etiquetas_dir = dir.filePath(QStringLiteral("etiquetas"));
     p.log_path = dir.filePath(QStringLiteral("pos.log"));
     return p;
+}
+
+}  // namespace
+
+QString carpeta_programas_instalados() { return QStringLiteral(TOLVANE_CARPETA_PROGRAMAS); }
+
+LugaresInstalacion LugaresInstalacion::del_sistema(const QString& carpeta_programa) {
+    const QString sufijo = QStringLiteral("/tolvane-pos");
+    LugaresInstalacion l;
+    l.carpeta_programa = carpeta_programa;
+    l.programa_instalado = canonica(carpeta_programa) == canonica(carpeta_programas_instalados());
+    l.carpeta_compartida = QString::fromLatin1(CARPETA_COMPARTIDA);
+    // XDG_DATA_HOME and XDG_CONFIG_HOME when set, ~/.local/share and ~/.config otherwise.
+    l.carpeta_usuario = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + sufijo;
+    l.carpetas_config = {carpeta_programa, QString::fromLatin1(CARPETA_CONFIG_SISTEMA),
+                         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + sufijo};
+    return l;
+}
+
+bool carpeta_escribible(const QString& carpeta) {
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir()) return false;
+    QTemporaryFile prueba(QDir(carpeta).filePath(QStringLiteral(".tolvane-escritura-XXXXXX")));
+    return prueba.open();  // removed when `prueba` goes away
+}
+
+QString elegir_carpeta_tienda(const LugaresInstalacion& l, const PuedeEscribir& escribible) {
+    if (!l.programa_instalado && escribible(l.carpeta_programa)) return l.carpeta_programa;
+    if (!l.carpeta_compartida.isEmpty() && escribible(l.carpeta_compartida)) return l.carpeta_compartida;
+    QDir().mkpath(l.carpeta_usuario);
+    return l.carpeta_usuario;
+}
+
+QString buscar_ini(const QStringList& carpetas) {
+    for (const QString& c : carpetas) {
+        if (c.isEmpty()) continue;
+        const QString ini = QDir(c).filePath(QLatin1String(NOMBRE_INI));
+        if (QFileInfo(ini).isFile()) return ini;
+    }
+    return {};
+}
+
+AppPaths AppPaths::desde(const QString& app_dir) {
+    return armar(app_dir, QDir(app_dir).filePath(QLatin1String(NOMBRE_INI)));
+}
+
+AppPaths AppPaths::desde(const LugaresInstalacion& lugares, const PuedeEscribir& escribible) {
+    const QString tienda = elegir_carpeta_tienda(lugares, escribible);
+    AppPaths p = armar(tienda, buscar_ini(lugares.carpetas_config));
+    p.tienda_compartida = !lugares.carpeta_compartida.isEmpty() && tienda == lugares.carpeta_compartida;
+    return p;
+}
+
+namespace {
+
+bool archivo_escribible(const QString& ruta) {
+    QFile f(ruta);
+    // Opened for reading and writing without truncating: nothing in the file changes.
+    return f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+}
+
+QString que_hacer(const QString& ruta) {
+    QString texto = QStringLiteral("Pedile a quien administra la computadora que le dé a este usuario permiso de "
+                                   "escritura ahí");
+    if (QDir::cleanPath(ruta).startsWith(QString::fromLatin1(CARPETA_COMPARTIDA))) {
+        texto += QStringLiteral(" (por ejemplo: sudo adduser NOMBRE_DE_USUARIO tolvane, y después cerrar la sesión y "
+                                "volver a entrar)");
+    }
+    return texto + QStringLiteral(", y volvé a abrir el programa.");
+}
+
+}  // namespace
+
+std::optional<QString> problema_de_escritura(const AppPaths& paths) {
+    if (!carpeta_escribible(paths.app_dir)) {
+        return QStringLiteral("No se puede escribir en la carpeta de la tienda:\n%1\n\n"
+                              "Ahí se guardan la base de datos, los tickets, las copias de seguridad, los cierres y "
+                              "el registro del programa. %2")
+            .arg(paths.app_dir, que_hacer(paths.app_dir));
+    }
+    const QFileInfo db(paths.db_path);
+    const QString carpeta_db = db.absolutePath();
+    if (!carpeta_escribible(carpeta_db)) {
+        return QStringLiteral("No se puede escribir en la carpeta de la base de datos:\n%1\n\n"
+                              "La base de datos necesita poder crear archivos de trabajo en su carpeta. %2")
+            .arg(carpeta_db, que_hacer(carpeta_db));
+    }
+    if (db.exists() && !archivo_escribible(paths.db_path)) {
+        return QStringLiteral("La base de datos no se puede modificar con este usuario:\n%1\n\n"
+                              "Se puede leer pero no guardar ventas. %2")
+            .arg(paths.db_path, que_hacer(paths.db_path));
+    }
+    return std::nullopt;
+}
+
+void abrir_al_grupo(const AppPaths& paths) {
+    if (!paths.tienda_compartida) return;
+    const mode_t anterior = ::umask(0);
+    ::umask(anterior & ~static_cast<mode_t>(S_IWGRP | S_IRGRP));
 }
 
 namespace {
@@ -78,10 +192,9 @@ std::optional<IniSecciones> leer_ini(const QString& ruta) {
     return secciones;
 }
 
-QString _leer_db_path_configurado(const QString& app_dir) {
+QString _leer_db_path_configurado(const QString& ini, const QString& app_dir) {
     const QString por_defecto = QDir(app_dir).filePath(QLatin1String(NOMBRE_DB));
-    const QString ini = QDir(app_dir).filePath(QLatin1String(NOMBRE_INI));
-    if (!QFileInfo::exists(ini)) return por_defecto;
+    if (ini.isEmpty() || !QFileInfo::exists(ini)) return por_defecto;
     const auto secciones = leer_ini(ini);
     if (!secciones) return por_defecto;
     const QString ruta = secciones->value(QStringLiteral("database")).value(QStringLiteral("path")).trimmed();
@@ -96,9 +209,8 @@ bool ruta_db_alcanzable(const QString& db_path) {
     return !tiene_carpeta || QFileInfo(QFileInfo(db_path).path()).isDir();
 }
 
-std::optional<QString> pin_supervisor_instalacion(const QString& app_dir) {
-    const QString ini = QDir(app_dir).filePath(QLatin1String(NOMBRE_INI));
-    if (!QFileInfo::exists(ini)) return std::nullopt;
+std::optional<QString> pin_supervisor_instalacion(const QString& ini) {
+    if (ini.isEmpty() || !QFileInfo::exists(ini)) return std::nullopt;
     const auto secciones = leer_ini(ini);
     if (!secciones) return std::nullopt;
     const QString pin =

@@ -265,7 +265,6 @@ void _crear_directorios(const AppPaths& paths) {
 }  // namespace
 
 std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
-    _crear_directorios(paths);
     if (paths.db_inalcanzable) {
         prompts.error(nullptr, QStringLiteral("Base de datos no disponible"),
                       QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1\n\n"
@@ -273,6 +272,13 @@ std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
                           .arg(paths.db_path));
         return 1;
     }
+    // Before anything is created: a folder the user cannot write would otherwise show up as
+    // the database's own message, without a path, or only when the first sale is recorded.
+    if (const auto problema = problema_de_escritura(paths)) {
+        prompts.error(nullptr, QStringLiteral("Sin permiso de escritura"), *problema);
+        return 1;
+    }
+    _crear_directorios(paths);
     // Shown before the first read: another till's lock can make any of these steps wait,
     // and a till must never sit there with nothing on screen.
     std::optional<AvisoEspera> aviso(std::in_place, QString::fromUtf8(TEXTO_ESPERA_BASE));

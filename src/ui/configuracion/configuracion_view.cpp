@@ -4,6 +4,7 @@
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/base/respaldo.h"
+
 #include "core/configuracion/ajustes.h"
 #include "core/ventas/balanza.h"
 #include "core/ventas/comprobantes.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -596,6 +598,12 @@ QWidget* ConfiguracionWindow::crear_tab_backup() {
     db_path_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     db_path_label->setWordWrap(true);
     v->addWidget(db_path_label);
+    v->addSpacing(6);
+    v->addWidget(etiqueta(QStringLiteral("Carpeta de la tienda (tickets, cierres, etiquetas, registro):"), fuente(10, true)));
+    carpeta_tienda_label = etiqueta(QDir::toNativeSeparators(ctx_.paths.app_dir), fuente(9, false, true), QStringLiteral("#4A5568"));
+    carpeta_tienda_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    carpeta_tienda_label->setWordWrap(true);
+    v->addWidget(carpeta_tienda_label);
     v->addSpacing(10);
     v->addWidget(etiqueta(QStringLiteral("Genera una copia de la base de datos en la carpeta que elijas.\n"
                                          "El archivo se nombra pos_backup_AAAAMMDD.db."),

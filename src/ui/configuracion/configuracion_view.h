@@ -95,6 +95,7 @@ public:
     QPushButton* bajar_button = nullptr;
     // Backup.
     QLabel* db_path_label = nullptr;
+    QLabel* carpeta_tienda_label = nullptr;
     QPushButton* backup_button = nullptr;
     // Scale barcodes.
     QCheckBox* balanza_activa_check = nullptr;

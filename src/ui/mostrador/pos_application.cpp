@@ -82,7 +82,7 @@ POSApplication::POSApplication(const AppPaths& paths, Prompts& prompts, OsServic
     setMinimumSize(1024, 700);
 
     conn_ = std::make_unique<Db>(paths.db_path);
-    ejecutar_pasos_arranque(*conn_, pin_supervisor_instalacion(paths.app_dir));
+    ejecutar_pasos_arranque(*conn_, pin_supervisor_instalacion(paths.ini_path));
 
     colors_ = paleta_por_defecto();
     config_ = load_configurations();
