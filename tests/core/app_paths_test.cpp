@@ -1,4 +1,6 @@
 #include "core/base/app_paths.h"
+#include "core/base/db.h"
+#include "core/base/esquema.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -303,18 +305,32 @@ TEST(EscrituraDeLaTienda, TheSharedFolderTellsHowToJoinTheGroup) {
     EXPECT_TRUE(problema->contains("sudo adduser NOMBRE_DE_USUARIO tolvane")) << problema->toStdString();
 }
 
+// Seen with two users of group tolvane: the first one's database came out rw-r--r-- and the
+// second could not record a sale.
 TEST(EscrituraDeLaTienda, ASharedShopLeavesWhatItCreatesWritableByTheGroup) {
-    QTemporaryDir raiz;
+    QTemporaryDir propia, compartida;
     const mode_t antes = ::umask(022);
-    AppPaths p = AppPaths::desde(raiz.path());
+    AppPaths p = AppPaths::desde(propia.path());
     abrir_al_grupo(p);  // a shop of one user: nothing changes
-    QFile(raiz.filePath("propio")).open(QIODevice::WriteOnly);
-    p.tienda_compartida = true;
-    abrir_al_grupo(p);
-    QFile(raiz.filePath("compartido")).open(QIODevice::WriteOnly);
-    QDir(raiz.path()).mkdir("tickets");
+    _crear_bd_vacia(p.db_path);
+    QFile(propia.filePath("pos.log")).open(QIODevice::WriteOnly);
+    AppPaths q = AppPaths::desde(compartida.path());
+    q.tienda_compartida = true;
+    abrir_al_grupo(q);
+    _crear_bd_vacia(q.db_path);
+    {
+        Db db(q.db_path);  // the journal SQLite makes takes the file's permissions
+        db.exec("CREATE TABLE t (x)");
+        db.exec("INSERT INTO t VALUES (1)");
+        EXPECT_TRUE(QFile::permissions(q.db_path + "-journal").testFlag(QFile::WriteGroup));
+        db.commit();
+    }
+    QFile(compartida.filePath("pos.log")).open(QIODevice::WriteOnly);
+    QDir(compartida.path()).mkdir("tickets");
     ::umask(antes);
-    EXPECT_FALSE(QFile::permissions(raiz.filePath("propio")).testFlag(QFile::WriteGroup));
-    EXPECT_TRUE(QFile::permissions(raiz.filePath("compartido")).testFlag(QFile::WriteGroup));
-    EXPECT_TRUE(QFile::permissions(raiz.filePath("tickets")).testFlag(QFile::WriteGroup));
+    EXPECT_EQ(revisar_archivo_bd(q.db_path).estado, EstadoArchivoBd::valido);
+    EXPECT_FALSE(QFile::permissions(p.db_path).testFlag(QFile::WriteGroup));
+    EXPECT_FALSE(QFile::permissions(propia.filePath("pos.log")).testFlag(QFile::WriteGroup));
+    for (const QString& nombre : {QStringLiteral("pos_database.db"), QStringLiteral("pos.log"), QStringLiteral("tickets")})
+        EXPECT_TRUE(QFile::permissions(compartida.filePath(nombre)).testFlag(QFile::WriteGroup)) << nombre.toStdString();
 }

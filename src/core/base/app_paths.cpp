@@ -132,6 +132,14 @@ void abrir_al_grupo(const AppPaths& paths) {
     if (!paths.tienda_compartida) return;
     const mode_t anterior = ::umask(0);
     ::umask(anterior & ~static_cast<mode_t>(S_IWGRP | S_IRGRP));
+    // SQLite creates a database file as rw-r--r-- whatever the umask says, and gives its
+    // journal the file's own permissions. An empty file made here first (an empty file is a
+    // new database) takes the group's write permission from the umask instead.
+    const QFileInfo db(paths.db_path);
+    if (!db.exists() && QDir(db.absolutePath()) == QDir(paths.app_dir)) {
+        QFile archivo(paths.db_path);
+        if (archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) archivo.close();
+    }
 }
 
 namespace {

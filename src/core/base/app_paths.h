@@ -73,7 +73,8 @@ struct AppPaths {
 std::optional<QString> problema_de_escritura(const AppPaths& paths);
 
 // Files and folders created from here on in a shared shop can be written by the group, so
-// every user of the till can go on with the database, the log and the closings.
+// every user of the till can go on with the database, the log and the closings. A database
+// the shop folder does not hold yet is made as an empty file the group can write.
 void abrir_al_grupo(const AppPaths& paths);
 
 // Sections of an INI file: section -> key -> value (keys lower-cased, values trimmed).
