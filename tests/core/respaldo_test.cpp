@@ -173,19 +173,29 @@ TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
     QTemporaryDir destino;
     const QString abandonada = QDir(destino.path()).filePath("pos_backup_20200101.db.parcial");
     const QString abandonada_otra = QDir(destino.path()).filePath("pos_backup_b7e1.parcial");
-    QFile(abandonada).open(QIODevice::WriteOnly);
-    {
-        QFile f(abandonada_otra);
+    const QString recien_creada = QDir(destino.path()).filePath("pos_backup_recien.parcial");
+    const QDateTime hace_dos_minutos = QDateTime::currentDateTime().addSecs(-120);
+    for (const QString& ruta : {abandonada, abandonada_otra, recien_creada}) {
+        QFile f(ruta);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("SQLite format 3");
+        if (ruta == abandonada_otra) f.write("SQLite format 3");
+        f.flush();
+        // Just created by another backup (before its first page): left alone.
+        if (ruta != recien_creada) ASSERT_TRUE(f.setFileTime(hace_dos_minutos, QFileDevice::FileModificationTime));
     }
     const QString en_uso = QDir(destino.path()).filePath("pos_backup_en_curso.parcial");
     Db escribiendo(en_uso, false);
     escribiendo.exec_script("CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);");
+    {
+        QFile f(en_uso);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(hace_dos_minutos, QFileDevice::FileModificationTime));
+    }
 
     const QString ruta = hacer_respaldo(tienda.db(), destino.path(), MANANA_15_MARZO);
     EXPECT_EQ(archivos(destino.path()), QStringList({"pos_backup_20240315.db", "pos_backup_en_curso.parcial",
-                                                     "pos_backup_en_curso.parcial-journal"}));
+                                                     "pos_backup_en_curso.parcial-journal",
+                                                     "pos_backup_recien.parcial"}));
     EXPECT_EQ(integridad(ruta), "ok");
     escribiendo.rollback();
 }

@@ -32,6 +32,7 @@ constexpr int PAUSA_ENTRE_PASOS_MS = 20;
 // never stops writing for as long as the copy takes would keep it going for ever.
 constexpr int REINICIOS_MAXIMOS = 20;
 constexpr int ESPERA_BLOQUEO_MAXIMA_MS = 15000;
+constexpr int SEGUNDOS_COPIA_RECIENTE = 60;
 
 const QString SUFIJO_TEMPORAL = QStringLiteral(".parcial");
 // A copy of the shop has at least these tables.
@@ -116,12 +117,14 @@ void borrar_restos(const QString& temporal) {
 }
 
 // Copies left by a backup that was killed half-way, whatever their name's date. A copy
-// another backup is still writing holds SQLite's lock on it and is left alone.
+// another backup is still writing is left alone: it holds SQLite's lock, or (just created,
+// before its first page) was touched in the last minute.
 void borrar_copias_abandonadas(const QString& carpeta) {
     const QStringList restos =
         QDir(carpeta).entryList({QStringLiteral("pos_backup_*") + SUFIJO_TEMPORAL}, QDir::Files | QDir::Hidden);
     for (const QString& nombre : restos) {
         const QString ruta = QDir(carpeta).filePath(nombre);
+        if (QFileInfo(ruta).lastModified().secsTo(QDateTime::currentDateTime()) < SEGUNDOS_COPIA_RECIENTE) continue;
         Conexion c;
         if (sqlite3_open_v2(QFile::encodeName(ruta).constData(), &c.h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
             sqlite3_exec(c.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_BUSY) {
