@@ -140,7 +140,7 @@ public:
     QWidget* open_cierre_caja();
     void actualizar_barra_estado_caja();
     // On the receipt printer, in its mode; a failure is told, the closing stays.
-    void imprimir_resumen_z(const CierreCaja& cierre);
+    void imprimir_resumen_z(const CierreCaja& cierre, const std::optional<QString>& ruta);
     // No register is open: offers to write the last closing's Z file again.
     void ofrecer_resumen_z_de_nuevo();
 

@@ -8,6 +8,7 @@
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
 
+#include <QFile>
 #include <QLabel>
 
 namespace pos {
@@ -86,7 +87,7 @@ QWidget* POSApplication::open_cierre_caja() {
         [this](const CierreCaja& cierre, const std::optional<QString>& ruta) {
             sesion_.caja_cerrada();
             actualizar_barra_estado_caja();
-            imprimir_resumen_z(cierre);
+            imprimir_resumen_z(cierre, ruta);
             if (ruta) {
                 prompts_.info(this, QStringLiteral("Cierre realizado"),
                               QStringLiteral("Caja cerrada correctamente.\nResumen Z guardado en:\n") + *ruta);
@@ -96,9 +97,16 @@ QWidget* POSApplication::open_cierre_caja() {
     return cierre;
 }
 
-void POSApplication::imprimir_resumen_z(const CierreCaja& cierre) {
+void POSApplication::imprimir_resumen_z(const CierreCaja& cierre, const std::optional<QString>& ruta) {
     if (modo_ticket(config_) != ModoTicket::escpos) return;
-    const QString motivo = imprimir_texto_en_impresora(construir_resumen_z_txt(cierre, config_), config_, os_);
+    // The paper says what the saved file says, closing time included.
+    QString texto;
+    if (ruta) {
+        QFile f(*ruta);
+        if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.readAll());
+    }
+    if (texto.isEmpty()) texto = construir_resumen_z_txt(cierre, config_);
+    const QString motivo = imprimir_texto_en_impresora(texto, config_, os_);
     if (motivo.isEmpty()) return;
     log_line(QStringLiteral("Resumen Z no impreso: %1").arg(motivo));
     prompts_.warning(this, QStringLiteral("Resumen Z no impreso"),
