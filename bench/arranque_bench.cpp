@@ -122,8 +122,9 @@ int correr_caja(int argc, char** argv, const QString& carpeta, bool memoria) {
     pos::SystemOsServices os;
     Vigia vigia(memoria);
     app.installEventFilter(&vigia);
-    if (const auto salida = pos::ensure_first_run(paths, prompts)) return *salida;
-    return pos::correr_mostrador(app, paths, prompts, os);
+    pos::Arranque arranque = pos::ensure_first_run(paths, prompts);
+    if (arranque.salida) return *arranque.salida;
+    return pos::correr_mostrador(app, paths, std::move(arranque.db), prompts, os);
 }
 
 // ------------------------------------------------------------------ the benchmark

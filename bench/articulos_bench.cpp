@@ -8,6 +8,7 @@
 #include "catalogo.h"
 #include "core/base/app_paths.h"
 #include "core/base/configuracion.h"
+#include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "core/base/os_services.h"
@@ -45,9 +46,7 @@ struct Tienda {
     std::unique_ptr<pos::Contexto> ctx;
 
     Tienda() {
-        pos::_crear_bd_vacia(paths.db_path);
-        db = std::make_unique<pos::Db>(paths.db_path);
-        pos::ejecutar_pasos_arranque(*db, std::nullopt);
+        db = pos::abrir_tienda(paths).db;
         pos::bench::generar_catalogo(*db, ARTICULOS);
         ctx = std::make_unique<pos::Contexto>(pos::Contexto{*db, prompts, os, colors, config, paths});
         qApp->setStyleSheet(pos::hoja_de_estilos(colors));

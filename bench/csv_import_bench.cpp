@@ -7,6 +7,7 @@
 // row in a hundred is bad (negative stock, bad date, missing code).
 // Run: ./build/bin/bench_csv_import   (rows per second in the "filas/s" column)
 #include "core/catalogo/csv_import.h"
+#include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 
@@ -65,9 +66,7 @@ struct Tienda {
     void nueva_base() {
         db.reset();
         QFile::remove(db_path);
-        pos::_crear_bd_vacia(db_path);
-        db = std::make_unique<pos::Db>(db_path);
-        pos::ejecutar_pasos_arranque(*db, std::nullopt);
+        db = pos::abrir_tienda(pos::AppPaths::desde(dir.path())).db;
     }
     pos::ResultadoImport importar() { return pos::importar_csv_texto(*db, pos::leer_archivo_csv(csv)); }
 };

@@ -6,6 +6,7 @@
 // Run: ./build/bin/bench_mostrador
 #include "ui/mostrador/articulos_busqueda.h"
 #include "catalogo.h"
+#include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "ui/mostrador/pos_application.h"
@@ -39,14 +40,10 @@ struct Tienda {
 
     Tienda() {
         const pos::AppPaths paths = pos::AppPaths::desde(dir.path());
-        pos::_crear_bd_vacia(paths.db_path);
-        {
-            pos::Db db(paths.db_path);
-            pos::ejecutar_pasos_arranque(db, std::nullopt);
-            pos::bench::generar_catalogo(db, ARTICULOS);
-            pos::bench::generar_pesables(db, PESABLES);
-        }
-        ventana = std::make_unique<pos::POSApplication>(paths, prompts, os);
+        pos::TiendaAbierta tienda = pos::abrir_tienda(paths);
+        pos::bench::generar_catalogo(*tienda.db, ARTICULOS);
+        pos::bench::generar_pesables(*tienda.db, PESABLES);
+        ventana = std::make_unique<pos::POSApplication>(std::move(tienda.db), paths, prompts, os);
     }
     // Built on first use, torn down in main() while the QApplication still exists.
     static std::unique_ptr<Tienda>& instancia() {

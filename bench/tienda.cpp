@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,33 +23,24 @@ namespace pos::bench {
 
 namespace {
 
-// A statement prepared once and run many times.
-class Sentencia {
+// A statement prepared once and run many times, its parameters chained.
+class Carga {
 public:
-    Sentencia(sqlite3* h, const char* sql) : h_(h) {
-        if (sqlite3_prepare_v2(h, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h));
-    }
-    ~Sentencia() { sqlite3_finalize(st_); }
-    Sentencia(const Sentencia&) = delete;
-    Sentencia& operator=(const Sentencia&) = delete;
+    Carga(Db& db, const char* sql) : db_(db), st_(db.preparar(QString::fromUtf8(sql))) {}
 
-    Sentencia& i(int n, long long v) { sqlite3_bind_int64(st_, n, v); return *this; }
-    Sentencia& d(int n, double v) { sqlite3_bind_double(st_, n, v); return *this; }
-    Sentencia& t(int n, const std::string& v) {
-        sqlite3_bind_text(st_, n, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Sentencia& nulo(int n) { sqlite3_bind_null(st_, n); return *this; }
+    Carga& i(int n, long long v) { st_.entero(n, v); return *this; }
+    Carga& d(int n, double v) { st_.real(n, v); return *this; }
+    Carga& t(int n, const std::string& v) { st_.texto(n, std::string_view(v)); return *this; }
+    Carga& nulo(int n) { st_.nulo(n); return *this; }
     long long correr() {
-        if (sqlite3_step(st_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(h_));
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-        return sqlite3_last_insert_rowid(h_);
+        st_.ejecutar();
+        st_.reiniciar();
+        return db_.last_insert_id();
     }
 
 private:
-    sqlite3* h_;
-    sqlite3_stmt* st_ = nullptr;
+    Db& db_;
+    Sentencia st_;
 };
 
 struct Departamento {
@@ -231,17 +221,16 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
     auto chance = [&](double p) { return uniforme(0, 1) < p; };
     auto elegir = [&](const auto& lista) { return lista[entero(0, int(std::size(lista)) - 1)]; };
 
-    sqlite3* h = db.handle();
-    db.begin_immediate();
-    try {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    {
         // Departments.
-        Sentencia ins_dep(h, "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)");
+        Carga ins_dep(db, "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)");
         std::vector<int> deps;
         const int n_deps = std::min<int>(t.departamentos, int(std::size(DEPARTAMENTOS)));
         for (int i = 0; i < n_deps; ++i) deps.push_back(int(ins_dep.t(1, DEPARTAMENTOS[i].nombre).i(2, i + 1).correr()));
 
         // Suppliers: the start-up steps already gave "Proveedor General".
-        Sentencia ins_prov(h, "INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
+        Carga ins_prov(db, "INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
                               "VALUES (?, ?, ?, ?, ?, ?)");
         std::vector<int> provs = {1};
         for (int i = 1; i < t.proveedores; ++i) {
@@ -257,7 +246,7 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         }
 
         // Cashiers.
-        Sentencia ins_cajero(h, "INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)");
+        Carga ins_cajero(db, "INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)");
         std::vector<int> cajeros;
         const char* const nombres_cajeros[] = {"Supervisora Inés", "Marta", "Ramón", "Lucía", "Julián", "Sofía"};
         for (int i = 0; i < 6; ++i) {
@@ -268,7 +257,7 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         }
 
         // Articles.
-        Sentencia ins_art(h, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
+        Carga ins_art(db, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
                              "departamento_id, stock_minimo, precio_costo, fecha_vencimiento, proveedor_id, "
                              "precio_lista2, precio_lista3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         std::vector<std::vector<std::string>> productos;
@@ -304,7 +293,7 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         }
 
         // Customers (id 1 is the anonymous customer of the base schema).
-        Sentencia ins_cli(h, "INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
+        Carga ins_cli(db, "INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
                              "VALUES (?, ?, ?, ?, ?, ?)");
         std::vector<int> clientes;
         for (int i = 0; i < t.clientes; ++i) {
@@ -361,16 +350,16 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
             return articulos[std::min<int>(int(articulos.size()) - 1, int(articulos.size() * u * u * u))];
         };
 
-        Sentencia ins_caja(h, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) VALUES (?, ?, ?, ?)");
-        Sentencia ins_cierre(h, "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, "
+        Carga ins_caja(db, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) VALUES (?, ?, ?, ?)");
+        Carga ins_cierre(db, "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, "
                                 "ventas_efectivo, ventas_tarjeta, total_ventas, efectivo_esperado, monto_declarado, "
                                 "diferencia, cant_tickets, ventas_cta_cte) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Sentencia ins_venta(h, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
+        Carga ins_venta(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
                                "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Sentencia ins_linea(h, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
+        Carga ins_linea(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
                                "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
-        Sentencia ins_mov(h, "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
+        Carga ins_mov(db, "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
                              "venta_id, compra_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
         struct Tipo {
@@ -493,11 +482,11 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         }
 
         // Purchases spread over the year; half of them on the supplier's account.
-        Sentencia ins_compra(h, "INSERT INTO compras (fecha, proveedor_id, tipo_factura, nro_factura, total) "
+        Carga ins_compra(db, "INSERT INTO compras (fecha, proveedor_id, tipo_factura, nro_factura, total) "
                                 "VALUES (?, ?, ?, ?, ?)");
-        Sentencia ins_det_compra(h, "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) "
+        Carga ins_det_compra(db, "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) "
                                     "VALUES (?, ?, ?, ?)");
-        Sentencia upd_total(h, "UPDATE compras SET total = ? WHERE id = ?");
+        Carga upd_total(db, "UPDATE compras SET total = ? WHERE id = ?");
         for (int i = 0; i < t.compras; ++i) {
             const QDate dia = t.primer_dia.addDays(int(i * (long long)t.dias / std::max(1, t.compras)));
             const int prov = provs[entero(0, int(provs.size()) - 1)];
@@ -523,44 +512,33 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
                     .d(5, total).d(6, 0.0).nulo(7).i(8, compra_id).correr();
             }
         }
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
+        tx.commit();
     }
 }
 
 int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
     std::mt19937_64 rng(t.semilla + 1);
     auto entero = [&rng](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-    sqlite3* h = db.handle();
 
     struct Precio {
         long long id;
         double precio, costo;
     };
     std::vector<Precio> precios;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT id, precio_unitario, precio_costo FROM articulos ORDER BY id LIMIT 5000", -1,
-                               &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        while (sqlite3_step(st) == SQLITE_ROW)
-            precios.push_back({sqlite3_column_int64(st, 0), sqlite3_column_double(st, 1), sqlite3_column_double(st, 2)});
-        sqlite3_finalize(st);
-    }
+    db.recorrer(QStringLiteral("SELECT id, precio_unitario, precio_costo FROM articulos ORDER BY id LIMIT 5000"), {},
+                [&](const FilaLeida& r) { precios.push_back({r.entero(0), r.real(1), r.real(2)}); });
     if (precios.empty()) throw std::runtime_error("la tienda no tiene artículos");
 
     const QDate dia = ultimo_dia(t).addDays(1);
-    db.begin_immediate();
-    try {
-        Sentencia ins_caja(h, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    {
+        Carga ins_caja(db, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
                               "VALUES (?, (SELECT MIN(id) FROM cajeros), 5000, 'ABIERTA')");
         const long long caja = ins_caja.t(1, fecha_hora(dia, 8 * 3600)).correr();
-        Sentencia ins_venta(h, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
+        Carga ins_venta(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
                                "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
                                "VALUES (?, ?, ?, 1, ?, 0, 0, ?, ?, ?, ?, 0)");
-        Sentencia ins_linea(h, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
+        Carga ins_linea(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
                                "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
         for (int v = 0; v < ventas; ++v) {
             const int n = entero(1, 12);
@@ -588,11 +566,8 @@ int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
                 ins_linea.i(1, venta).i(2, p->id).d(3, cantidad).d(4, p->precio).d(5, redondear2(cantidad * p->precio))
                     .d(6, p->costo).correr();
         }
-        db.commit();
+        tx.commit();
         return int(caja);
-    } catch (...) {
-        db.rollback();
-        throw;
     }
 }
 

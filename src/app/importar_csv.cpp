@@ -11,10 +11,10 @@
 // (listed in the summary); 1 nothing imported (unreadable or non-UTF-8 file,
 // empty file or missing columns, database failure); 2 wrong arguments.
 
+#include "core/base/apertura.h"
 #include "core/base/app_paths.h"
 #include "core/catalogo/csv_import.h"
 #include "core/base/db.h"
-#include "core/base/esquema.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -54,28 +54,17 @@ int main(int argc, char* argv[]) {
     }
 
     const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
-    // The same checks as the program's start-up: never a stale local file, never a damaged one.
-    if (paths.db_inalcanzable) {
-        return no_importado(QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1")
-                                .arg(paths.db_path));
-    }
-    if (const auto problema = pos::problema_de_escritura(paths)) return no_importado(*problema);
     pos::abrir_al_grupo(paths);
+    // Opened as the program opens it: never a stale local file, never a damaged one.
+    pos::TiendaAbierta tienda;
     try {
-        const pos::RevisionBd revision = pos::revisar_archivo_bd(paths.db_path);
-        if (revision.estado == pos::EstadoArchivoBd::danado) {
-            return no_importado(QStringLiteral("El archivo de la base de datos está dañado y no se modificó:\n%1\n(%2)")
-                                    .arg(paths.db_path, revision.detalle));
-        }
-        if (revision.estado == pos::EstadoArchivoBd::nuevo) pos::_crear_bd_vacia(paths.db_path);
-    } catch (const std::exception& e) {
-        return no_importado(QStringLiteral("No se pudo abrir la base de datos:\n%1").arg(QString::fromUtf8(e.what())));
+        tienda = pos::abrir_tienda(paths);
+    } catch (const pos::FalloApertura& f) {
+        return no_importado(QString::fromUtf8(f.what()));
     }
 
     try {
-        pos::Db conn(paths.db_path);
-        pos::ejecutar_pasos_arranque(conn, pos::pin_supervisor_instalacion(paths.ini_path));
-        const pos::ResultadoImport res = pos::importar_csv_texto(conn, texto);
+        const pos::ResultadoImport res = pos::importar_csv_texto(*tienda.db, texto);
         escribir(stdout, res.resumen_texto());
         return res.errores.empty() ? 0 : 3;
     } catch (const pos::ErrorImportCsv& e) {

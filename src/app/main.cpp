@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
     pos::SystemOsServices os;
-    if (const auto salida = pos::ensure_first_run(paths, prompts)) return *salida;
-    return pos::correr_mostrador(app, paths, prompts, os);
+    pos::Arranque arranque = pos::ensure_first_run(paths, prompts);
+    if (arranque.salida) return *arranque.salida;
+    return pos::correr_mostrador(app, paths, std::move(arranque.db), prompts, os);
 }

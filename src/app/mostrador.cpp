@@ -1,5 +1,6 @@
-// Development entry: starts the counter directly, without the log file or the first-run check.
+// Development entry: starts the counter directly, without the log file or the setup wizard.
 #include "ui/arranque/arranque.h"
+#include "core/base/apertura.h"
 #include "core/base/os_services.h"
 #include "ui/comun/prompts.h"
 
@@ -12,5 +13,10 @@ int main(int argc, char* argv[]) {
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
     pos::SystemOsServices os;
-    return pos::correr_mostrador(app, paths, prompts, os);
+    try {
+        return pos::correr_mostrador(app, paths, pos::abrir_tienda(paths).db, prompts, os);
+    } catch (const pos::FalloApertura& f) {
+        prompts.error(nullptr, f.titulo(), QString::fromUtf8(f.what()));
+        return 1;
+    }
 }

@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     pos::abrir_al_grupo(paths);
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
-    if (const auto salida = pos::ensure_first_run(paths, prompts)) return *salida;
+    if (const auto salida = pos::ensure_first_run(paths, prompts).salida) return *salida;
     pos::log_line(QStringLiteral("Primer arranque verificado."));
     return 0;
 }

@@ -7,6 +7,7 @@
 
 using namespace pos;
 using pos::test::FakeOsServices;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -20,9 +21,8 @@ QStringList numeracion_en_base(Db& db) {
 }
 
 void venta(Db& db, const QString& tipo, const QString& nro) {
-    db.exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
+    escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
             {tipo, nro});
-    db.commit();
 }
 
 }  // namespace

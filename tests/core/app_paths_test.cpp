@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 TEST(RutaDeLaBase, StartupFileRules) {
@@ -321,9 +322,9 @@ TEST(EscrituraDeLaTienda, ASharedShopLeavesWhatItCreatesWritableByTheGroup) {
     {
         Db db(q.db_path);  // the journal SQLite makes takes the file's permissions
         db.exec("CREATE TABLE t (x)");
+        Transaccion tx(db);
         db.exec("INSERT INTO t VALUES (1)");
         EXPECT_TRUE(QFile::permissions(q.db_path + "-journal").testFlag(QFile::WriteGroup));
-        db.commit();
     }
     QFile(compartida.filePath("pos.log")).open(QIODevice::WriteOnly);
     QDir(compartida.path()).mkdir("tickets");

@@ -12,6 +12,7 @@
 #include <set>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -26,14 +27,12 @@ struct Catalogo : ::testing::Test {
     TiendaTemporal t;
     Db& db() { return t.db(); }
     int departamento(const QString& nombre) {
-        db().exec("INSERT INTO departamentos (nombre) VALUES (?)", {nombre});
+        escribir_sql(db(), "INSERT INTO departamentos (nombre) VALUES (?)", {nombre});
         const int id = static_cast<int>(db().last_insert_id());
-        db().commit();
         return id;
     }
     void en_departamento(int articulo, int dep) {
-        db().exec("UPDATE articulos SET departamento_id = ? WHERE id = ?", {dep, articulo});
-        db().commit();
+        escribir_sql(db(), "UPDATE articulos SET departamento_id = ? WHERE id = ?", {dep, articulo});
     }
     double precio(int id) { return db().scalar("SELECT precio_unitario FROM articulos WHERE id = ?", {id}).toDouble(); }
 };
@@ -76,8 +75,7 @@ TEST_F(Catalogo, ListRowsCarryDepartmentAndStockAgainstMinimum) {
     const int a = t.agregar_articulo("1", "A", "Aceite", 12.5, 0);
     const int b = t.agregar_articulo("2", "B", "Bizcochos", 3, 4);
     en_departamento(a, dep);
-    db().exec("UPDATE articulos SET stock_minimo = 5 WHERE id = ?", {b});
-    db().commit();
+    escribir_sql(db(), "UPDATE articulos SET stock_minimo = 5 WHERE id = ?", {b});
     const auto filas = listar_articulos(db());
     ASSERT_EQ(filas.size(), 2u);
     EXPECT_EQ(filas[0].departamento, "Almacén");
@@ -98,16 +96,15 @@ TEST_F(Catalogo, DeleteRefusedWhileAnySaleOrPurchaseLineRefersToIt) {
         Db& d = tienda.db();
         const int id = tienda.agregar_articulo("7791", "X1", "Yerba", 100, 5);
         if (QString(c.historia) == "venta") {
-            d.exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 100)");
-            d.exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+            escribir_sql(d, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 100)");
+            escribir_sql(d, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
                    "VALUES (?, ?, 1, 100, 100)",
                    {d.last_insert_id(), id});
         } else if (QString(c.historia) == "compra") {
-            d.exec("INSERT INTO compras (total) VALUES (50)");
-            d.exec("INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) VALUES (?, ?, 1, 50)",
+            escribir_sql(d, "INSERT INTO compras (total) VALUES (50)");
+            escribir_sql(d, "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) VALUES (?, ?, 1, 50)",
                    {d.last_insert_id(), id});
         }
-        d.commit();
         if (c.se_elimina) {
             EXPECT_NO_THROW(eliminar_articulo(d, id)) << c.historia;
         } else {
@@ -159,14 +156,12 @@ TEST_F(Catalogo, SaveInsertsAndUpdatesEveryColumnAsGiven) {
     EXPECT_TRUE(db().scalar("SELECT proveedor_id FROM articulos WHERE id = ?", {id}).isNull());
 
     // A department deleted after the form read it: saved without department.
-    db().exec("DELETE FROM departamentos WHERE id = ?", {dep});
-    db().commit();
+    escribir_sql(db(), "DELETE FROM departamentos WHERE id = ?", {dep});
     EXPECT_NO_THROW(guardar_articulo(db(), *leido));
     EXPECT_TRUE(db().scalar("SELECT departamento_id FROM articulos WHERE id = ?", {id}).isNull());
 
     // An article deleted by another till is not silently "saved".
-    db().exec("DELETE FROM articulos WHERE id = ?", {id});
-    db().commit();
+    escribir_sql(db(), "DELETE FROM articulos WHERE id = ?", {id});
     EXPECT_THROW(guardar_articulo(db(), *leido), Rechazo);
     EXPECT_FALSE(db().en_transaccion());
 }
@@ -363,8 +358,7 @@ TEST_F(Catalogo, InMemorySearchGivesTheDatabasesLikeResult) {
         ++i;
     }
     // One article without barcode or internal code: NULL never matches.
-    db().exec("INSERT INTO articulos (descripcion, precio_unitario, stock) VALUES ('sin códigos', 1, 1)");
-    db().commit();
+    escribir_sql(db(), "INSERT INTO articulos (descripcion, precio_unitario, stock) VALUES ('sin códigos', 1, 1)");
     const char* const busquedas[] = {"a", "AZUCAR", "azúcar", "AZÚCAR", "ñ", "Ñ", "car", "%", "%%", "_", "__",
                                      "a_u", "50%", "50\\%", "_mate", "y%e", "𝄞", "t_ _", "té", "TÉ", "c1", "C1",
                                      "779", "ó", "z", "Z%o", "%a%a%", "e_", "  ", "x"};
@@ -380,11 +374,9 @@ TEST_F(Catalogo, InMemorySearchSeesWritesOfThisAndOtherConnections) {
     ListaArticulos lista;
     EXPECT_EQ(lista.buscar(db(), "").size(), 1u);
     Db otra_caja(t.db_path());
-    otra_caja.exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock) "
+    escribir_sql(otra_caja, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock) "
                    "VALUES ('2', 'B', 'Arvejas', 1, 1)");
-    otra_caja.commit();
     EXPECT_EQ(descripciones(lista.buscar(db(), "ar")), QStringList({"Arroz", "Arvejas"}));
-    db().exec("UPDATE articulos SET descripcion = 'Azúcar' WHERE codigo = 'A'");
-    db().commit();
+    escribir_sql(db(), "UPDATE articulos SET descripcion = 'Azúcar' WHERE codigo = 'A'");
     EXPECT_EQ(descripciones(lista.buscar(db(), "ar")), QStringList({"Arvejas", "Azúcar"}));
 }

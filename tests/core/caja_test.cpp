@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
 
 void venta(Db& db, int caja, const QString& tipo, double total, double efectivo, double tarjeta, double cta) {
-    db.exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+    escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
             "pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'X-1', 1, ?, ?, ?, ?, ?, ?)",
             {tipo, total, total, efectivo, tarjeta, cta, caja});
-    db.commit();
 }
 
 // The sample closing: opening 100, FACTURA B 2 sales for 80, TICKET FISCAL 14 sales for 270.50.
@@ -118,8 +118,7 @@ TEST(ResumenZCalculo, EmptyRegisterMissingRegisterAndDeletedOpener) {
     EXPECT_FALSE(calcular_resumen_z(tienda.db(), 42));
     const int cajero = tienda.agregar_cajero("Temporal", "1111", ROL_CAJERO);
     const int caja = abrir_caja(tienda.db(), cajero, 55.5);
-    tienda.db().exec("DELETE FROM cajeros WHERE id = ?", {cajero});
-    tienda.db().commit();
+    escribir_sql(tienda.db(), "DELETE FROM cajeros WHERE id = ?", {cajero});
     const auto r = calcular_resumen_z(tienda.db(), caja);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->cant_tickets, 0);

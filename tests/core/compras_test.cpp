@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -84,8 +85,7 @@ TEST_F(Compras, PriceQuestionOnlyWhenTheCostMovesFivePercentOrMore) {
             EXPECT_DOUBLE_EQ(cambios[0].costo_anterior, c.costo_anterior);
             EXPECT_DOUBLE_EQ(cambios[0].precio_actual, c.precio);
         }
-        db.exec("DELETE FROM articulos WHERE id = ?", {id});
-        db.commit();
+        escribir_sql(db, "DELETE FROM articulos WHERE id = ?", {id});
     }
 }
 
@@ -201,11 +201,10 @@ TEST_F(Compras, HistoryFiltersByInclusiveDatesAndSupplierNewestFirst) {
     const int c4 = registrar("15/03/2026", proveedor_id);
     const int c5 = registrar("01/04/2026", proveedor_id);
     // Rows from before dates were checked: one unreadable, one with the column's default.
-    db.exec("INSERT INTO compras (fecha, proveedor_id, total) VALUES ('ayer', ?, 1)", {proveedor_id});
+    escribir_sql(db, "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('ayer', ?, 1)", {proveedor_id});
     const int sin_fecha = static_cast<int>(db.last_insert_id());
-    db.exec("INSERT INTO compras (fecha, proveedor_id, total) VALUES ('2026-03-20 10:00:00', ?, 1)", {proveedor_id});
+    escribir_sql(db, "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('2026-03-20 10:00:00', ?, 1)", {proveedor_id});
     const int iso = static_cast<int>(db.last_insert_id());
-    db.commit();
 
     auto ids = [](const std::vector<CompraResumen>& v) {
         std::vector<int> r;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
 void venta(Db& db, const QString& tipo, const QString& nro) {
-    db.exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
+    escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
             {tipo, nro});
-    db.commit();
 }
 }  // namespace
 

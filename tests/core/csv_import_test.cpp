@@ -12,6 +12,7 @@
 #include <string>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -491,8 +492,7 @@ TEST(Upsert, OtherConstraintFailuresAreReportedPerRow) {
 
 TEST(DepartamentosYProveedores, CreatedOncePerNameRegardlessOfCase) {
     TiendaTemporal tienda;
-    tienda.db().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1)");
-    tienda.db().commit();
+    escribir_sql(tienda.db(), "INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1)");
     const QString texto = u("codigo_barras;codigo;descripcion;precio;rubro;proveedor\n"
                             "1;A;a;1;Bebidas;Distribuidora Sur\n"
                             "2;B;b;1;BEBIDAS; distribuidora sur \n"
@@ -521,8 +521,7 @@ TEST(DepartamentosYProveedores, CreatedOncePerNameRegardlessOfCase) {
 
 TEST(DepartamentosYProveedores, UpperCaseAccentsAreNotFoldedByTheDatabase) {
     TiendaTemporal tienda;
-    tienda.db().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1)");
-    tienda.db().commit();
+    escribir_sql(tienda.db(), "INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1)");
     const ResultadoImport r =
         importar_csv_texto(tienda.db(), u("codigo_barras;codigo;descripcion;precio;departamento\n1;A;a;1;ALMACÉN\n"));
     EXPECT_EQ(r.deptos_creados, 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -19,11 +20,10 @@ QStringList nombres(Db& db) {
 std::vector<int> crear(Db& db, const std::vector<std::pair<QString, std::optional<int>>>& deps) {
     std::vector<int> ids;
     for (const auto& [nombre, orden] : deps) {
-        db.exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
+        escribir_sql(db, "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
                 {nombre, orden ? QVariant(*orden) : QVariant()});
         ids.push_back(static_cast<int>(db.last_insert_id()));
     }
-    db.commit();
     return ids;
 }
 
@@ -59,9 +59,8 @@ TEST(Departamentos, DeletingKeepsItsArticlesWithoutDepartment) {
     const int leche = tienda.agregar_articulo("779001", "L1", "Leche entera", 900, 10);
     const int yogur = tienda.agregar_articulo("779002", "L2", "Yogur", 700, 5);
     const int salame = tienda.agregar_articulo("779003", "F1", "Salame", 3000, 2);
-    db.exec("UPDATE articulos SET departamento_id = ? WHERE id IN (?, ?)", {ids[0], leche, yogur});
-    db.exec("UPDATE articulos SET departamento_id = ? WHERE id = ?", {ids[1], salame});
-    db.commit();
+    escribir_sql(db, "UPDATE articulos SET departamento_id = ? WHERE id IN (?, ?)", {ids[0], leche, yogur});
+    escribir_sql(db, "UPDATE articulos SET departamento_id = ? WHERE id = ?", {ids[1], salame});
 
     // Even a connection without foreign keys must not leave articles pointing at nothing.
     Db sin_claves(tienda.db_path(), false);

@@ -5,9 +5,12 @@
 
 #include <QFile>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -116,12 +119,39 @@ TEST(PasosDeArranque, UpgradeAnOldDatabaseInOneStartKeepingEveryRow) {
     EXPECT_EQ(volcado(db), antes);
 }
 
+// The layout's version is written once every step reached its goal; a file at that version
+// skips the steps, a file whose steps were cut short runs them again at the next start.
+TEST(PasosDeArranque, TheLayoutVersionSkipsStepsOnlyOnceTheyAllRan) {
+    TiendaTemporal tienda;
+    crear_base_antigua(tienda.db_path());
+    {
+        Db otra_caja(tienda.db_path());
+        Transaccion bloqueo(otra_caja, Transaccion::Modo::inmediata);
+        Db db(tienda.db_path(), false);
+        testing::internal::CaptureStdout();
+        ejecutar_pasos_arranque(db, std::nullopt);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 0) << "steps cut short by a lock must run again";
+    }
+    Db db(tienda.db_path());
+    ejecutar_pasos_arranque(db, std::nullopt);
+    const int version = db.scalar("PRAGMA user_version").toInt();
+    EXPECT_GT(version, 0);
+    EXPECT_TRUE(columnas(db, "ventas").contains("qr_url"));
+
+    // A file that claims the current version is taken at its word: no step is run.
+    Db vieja(tienda.db_path() + ".vieja", false);
+    crear_base_antigua(tienda.db_path() + ".vieja");
+    vieja.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    ejecutar_pasos_arranque(vieja, std::nullopt);
+    EXPECT_FALSE(columnas(vieja, "ventas").contains("qr_url"));
+}
+
 TEST(PasosDeArranque, SeedsComeBackAtTheNextStart) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
-    db.exec("DELETE FROM proveedores");
-    db.exec("INSERT INTO departamentos (nombre) VALUES ('Importado')");
-    db.commit();
+    escribir_sql(db, "DELETE FROM proveedores");
+    escribir_sql(db, "INSERT INTO departamentos (nombre) VALUES ('Importado')");
     EXPECT_TRUE(db.scalar("SELECT orden FROM departamentos").isNull());
     ejecutar_pasos_arranque(db, std::nullopt);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM proveedores").toInt(), 1);
@@ -150,7 +180,7 @@ TEST(PasosDeArranque, ALockedDatabaseDoesNotStopTheStart) {
     TiendaTemporal tienda;
     _crear_bd_vacia(tienda.db_path());
     Db otra_caja(tienda.db_path());
-    otra_caja.begin_immediate();
+    std::optional<Transaccion> bloqueo(std::in_place, otra_caja, Transaccion::Modo::inmediata);
     Db db(tienda.db_path(), false);  // no busy wait, so the test does not sit out 15 s
     testing::internal::CaptureStdout();
     EXPECT_NO_THROW(ejecutar_pasos_arranque(db, QStringLiteral("1234")));
@@ -161,7 +191,7 @@ TEST(PasosDeArranque, ALockedDatabaseDoesNotStopTheStart) {
         EXPECT_NE(log.find(linea), std::string::npos) << log;
     }
     EXPECT_FALSE(db.en_transaccion());
-    otra_caja.rollback();
+    bloqueo.reset();
 
     ejecutar_pasos_arranque(db, QStringLiteral("1234"));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cajeros").toInt(), 1);
@@ -178,8 +208,7 @@ TEST(NegocioConfigurado, NeedsANonBlankBusinessName) {
     EXPECT_FALSE(_negocio_configurado(tienda.db_path()));  // no file
     Db& db = tienda.db();
     EXPECT_FALSE(_negocio_configurado(tienda.db_path()));
-    db.exec("INSERT INTO configuracion (clave, valor) VALUES ('nombre_negocio', '   ')");
-    db.commit();
+    escribir_sql(db, "INSERT INTO configuracion (clave, valor) VALUES ('nombre_negocio', '   ')");
     EXPECT_FALSE(_negocio_configurado(tienda.db_path()));
     tienda.configurar_negocio("Almacén");
     EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
@@ -239,7 +268,7 @@ TEST(PasosDeArranque, AnUpToDateFileIsOnlyReadWhileAnotherTillHoldsTheWriteLock)
     TiendaTemporal tienda;
     tienda.configurar_negocio();
     Db otra_caja(tienda.db_path());
-    otra_caja.begin_immediate();
+    Transaccion importacion(otra_caja, Transaccion::Modo::inmediata);
     otra_caja.exec("INSERT INTO departamentos (nombre) VALUES ('Importando')");
 
     Db caja(tienda.db_path());
@@ -249,14 +278,17 @@ TEST(PasosDeArranque, AnUpToDateFileIsOnlyReadWhileAnotherTillHoldsTheWriteLock)
     EXPECT_EQ(log.find("Esperando la base de datos"), std::string::npos) << log;
     EXPECT_EQ(log.find("siguió bloqueada"), std::string::npos) << log;
     EXPECT_FALSE(caja.en_transaccion());
-    otra_caja.commit();
+    importacion.commit();
 }
 
-TEST(Transacciones, ImplicitBeginAndGuardRollsBack) {
+TEST(Transacciones, AWriteNeedsAUnitOfWorkAndTheGuardRollsBack) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
-    EXPECT_FALSE(db.en_transaccion());
     db.query("SELECT 1");
+    EXPECT_FALSE(db.en_transaccion());
+    // A write with no unit open would commit by itself: a fault of the code, not of the data.
+    EXPECT_THROW(db.exec("INSERT INTO departamentos (nombre) VALUES ('A')"), UsoIndebido);
+    EXPECT_THROW(db.preparar("DELETE FROM departamentos").ejecutar(), UsoIndebido);
     EXPECT_FALSE(db.en_transaccion());
     {
         Transaccion tx(db);
@@ -270,15 +302,7 @@ TEST(Transacciones, ImplicitBeginAndGuardRollsBack) {
         tx.commit();
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 1);
-
-    try {
-        db.exec("INSERT INTO departamentos (nombre) VALUES ('A')");
-        FAIL();
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.es_integridad());
-        EXPECT_NE(std::string(e.what()).find("UNIQUE constraint failed: departamentos.nombre"), std::string::npos);
-    }
-    db.rollback();
+    EXPECT_FALSE(db.en_transaccion());
     try {
         db.query("SELECT no_existe FROM departamentos");
         FAIL();
@@ -287,9 +311,79 @@ TEST(Transacciones, ImplicitBeginAndGuardRollsBack) {
     }
 }
 
+// A use case called from inside another: the inner guard is the outer unit's business.
+TEST(Transacciones, AnInnerUnitNeitherCommitsNorRollsBackTheOuterOne) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    {
+        Transaccion externa(db);
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('Externa')");
+        {
+            Transaccion interna(db, Transaccion::Modo::inmediata);
+            db.exec("INSERT INTO departamentos (nombre) VALUES ('Confirmada adentro')");
+            interna.commit();
+        }
+        EXPECT_TRUE(db.en_transaccion()) << "the inner commit must not end the outer unit";
+        {
+            Transaccion interna(db);
+            db.exec("INSERT INTO departamentos (nombre) VALUES ('Deshecha adentro')");
+        }
+        EXPECT_TRUE(db.en_transaccion()) << "the inner rollback must not end the outer unit";
+        // Another connection sees nothing until the outer unit commits.
+        Db otra_caja(tienda.db_path());
+        EXPECT_EQ(otra_caja.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 0);
+        externa.commit();
+    }
+    std::vector<QString> nombres;
+    for (const Fila& f : db.query("SELECT nombre FROM departamentos ORDER BY nombre")) nombres.push_back(f[0].toString());
+    EXPECT_EQ(nombres, (std::vector<QString>{"Confirmada adentro", "Externa"}));
+
+    {
+        Transaccion externa(db);
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('Nunca')");
+        Transaccion interna(db);
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('Tampoco')");
+        interna.commit();
+    }  // the outer unit was not committed: nothing of it stays
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 2);
+    EXPECT_EQ(db.unidades_abiertas(), 0);
+}
+
+TEST(Transacciones, ConstraintFailuresNameWhatTheyHit) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    tienda.agregar_articulo("779001", "A-1", "Yerba", 100, 1);
+    struct Caso {
+        const char* sql;
+        const char* tabla;
+        const char* campo;
+    } casos[] = {
+        {"INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario) VALUES ('779001', 'B', 'x', 1)",
+         "articulos", "codigo_barras"},
+        {"INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario) VALUES ('779002', 'A-1', 'x', 1)",
+         "articulos", "codigo"},
+        {"INSERT INTO clientes (nombre, cuit) VALUES ('Uno', '20-1'), ('Dos', '20-1')", "clientes", "cuit"},
+    };
+    for (const Caso& c : casos) {
+        Transaccion tx(db);
+        try {
+            db.exec(c.sql);
+            ADD_FAILURE() << c.sql;
+        } catch (const DatoDuplicado& e) {
+            EXPECT_EQ(e.tabla(), QString::fromUtf8(c.tabla)) << c.sql;
+            EXPECT_EQ(e.campo(), QString::fromUtf8(c.campo)) << c.sql;
+            EXPECT_TRUE(e.es_integridad());
+        }
+    }
+    Transaccion tx(db);
+    EXPECT_THROW(db.exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                         "VALUES (424242, 1, 1, 1, 1)"),
+                 DatoReferenciado);
+}
+
 TEST(Transacciones, ForeignKeysAreEnforcedOnTheProgramsConnection) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
-    EXPECT_THROW(db.exec("INSERT INTO ventas (tipo_comprobante, cliente_id) VALUES ('TICKET FISCAL', 999)"), DbError);
-    db.rollback();
+    EXPECT_THROW(escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, cliente_id) VALUES ('TICKET FISCAL', 999)"),
+                 DatoReferenciado);
 }

@@ -14,6 +14,7 @@
 
 using namespace pos;
 using pos::test::FakeOsServices;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -458,9 +459,8 @@ TEST_F(LeerArticulos, ThoseIdsByDescriptionWithNullsReplaced) {
     const int yerba = tienda.agregar_articulo("7790001112224", "A1", "Yerba", 2500, 5);
     const int azucar = tienda.agregar_articulo("4006381333931", "B2", "Azúcar", 999.5, 5);
     const int otro = tienda.agregar_articulo("5901234123457", "C3", "Aceite", 10, 5);
-    db.exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario) VALUES (NULL, NULL, 'Pan', 0)");
+    escribir_sql(db, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario) VALUES (NULL, NULL, 'Pan', 0)");
     const int pan = static_cast<int>(db.last_insert_id());
-    db.commit();
 
     const auto filas = obtener_articulos(db, {yerba, pan, azucar, 9999, yerba});
     ASSERT_EQ(filas.size(), 3u);  // the unknown id is skipped, the repeated one read once
@@ -483,14 +483,15 @@ TEST_F(LeerArticulos, ThoseIdsByDescriptionWithNullsReplaced) {
 TEST_F(LeerArticulos, LargeSelectionStillOrderedByDescription) {
     // More ids than one statement binds: read in slices, one order for all.
     std::vector<long long> ids;
+    Transaccion carga(db);
     for (int i = 0; i < 12000; ++i) {
         db.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES (?, ?, 1)",
                 {QStringLiteral("C%1").arg(i), QStringLiteral("Art %1").arg((i * 7919) % 12000, 5, 10, QChar('0'))});
         ids.push_back(db.last_insert_id());
     }
-    db.exec("INSERT INTO articulos (codigo, descripcion) VALUES ('Z', 'Ñoquis')");  // beyond ASCII sorts last
+    carga.commit();
+    escribir_sql(db, "INSERT INTO articulos (codigo, descripcion) VALUES ('Z', 'Ñoquis')");  // beyond ASCII sorts last
     ids.push_back(db.last_insert_id());
-    db.commit();
     const auto filas = obtener_articulos(db, ids);
     ASSERT_EQ(filas.size(), 12001u);
     for (size_t i = 1; i + 1 < filas.size(); ++i) ASSERT_LT(filas[i - 1].descripcion, filas[i].descripcion) << i;

@@ -25,6 +25,7 @@
 #include <thread>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -152,18 +153,17 @@ struct Recibos : ::testing::Test {
 
     int venta(double efectivo, double tarjeta) {
         Db& db = tienda.db();
-        db.exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+        escribir_sql(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
                 "pago_tarjeta) VALUES ('2025-03-05 14:07:31', 'TICKET FISCAL', 'TF-00000042', 1, 17370, 17370, ?, ?)",
                 {efectivo, tarjeta});
         const int id = static_cast<int>(db.last_insert_id());
         const std::pair<const char*, double> lineas[] = {{"Yerba Pé 1kg", 15600}, {"Azúcar común ü", 1770}};
         for (const auto& [d, p] : lineas) {
-            db.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) VALUES (?, ?, ?, 0)",
+            escribir_sql(db, "INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) VALUES (?, ?, ?, 0)",
                     {QStringLiteral("%1-%2").arg(id).arg(p), QString::fromUtf8(d), p});
-            db.exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+            escribir_sql(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
                     "VALUES (?, ?, 1, ?, ?)", {id, db.last_insert_id(), p, p});
         }
-        db.commit();
         return id;
     }
     VentaRegistrada registrada(int id, double efectivo, double tarjeta) {

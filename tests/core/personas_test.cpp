@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::en_una_unidad;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -125,10 +127,11 @@ TEST(Clientes, DeletingACustomerKeepsItsSalesUnderConsumidorFinalAndItsMovements
     const int id = guardar_cliente(db, std::nullopt, cliente("Deudor"));
     const int otro = guardar_cliente(db, std::nullopt, cliente("Otro"));
     for (int c : {id, id, otro})
-        db.exec("INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {c});
-    registrar_movimiento(db, TIPO_CLIENTE, id, "Venta 1", 10.0);
-    registrar_movimiento(db, TIPO_CLIENTE, id, "Pago recibido", 0.0, 10.0);
-    db.commit();
+        escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {c});
+    en_una_unidad(db, [&] {
+        registrar_movimiento(db, TIPO_CLIENTE, id, "Venta 1", 10.0);
+        registrar_movimiento(db, TIPO_CLIENTE, id, "Pago recibido", 0.0, 10.0);
+    });
 
     eliminar_cliente(db, id);
     EXPECT_FALSE(db.en_transaccion());
@@ -157,8 +160,7 @@ TEST(Personas, AnAccountThatIsNotSettledRefusesTheDeletion) {
         const bool es_cliente = QLatin1String(c.tipo) == QLatin1String(TIPO_CLIENTE);
         const int id = es_cliente ? guardar_cliente(db, std::nullopt, cliente("Titular"))
                                   : guardar_proveedor(db, std::nullopt, proveedor("Titular"));
-        registrar_movimiento(db, c.tipo, id, "Movimiento", c.debe, c.haber);
-        db.commit();
+        en_una_unidad(db, [&] { registrar_movimiento(db, c.tipo, id, "Movimiento", c.debe, c.haber); });
         try {
             es_cliente ? eliminar_cliente(db, id) : eliminar_proveedor(db, id);
             ADD_FAILURE() << c.texto;
@@ -201,11 +203,12 @@ TEST(Proveedores, DeletingKeepsPurchasesMovementsAndArticleLinks) {
     Db& db = tienda.db();
     const int id = guardar_proveedor(db, std::nullopt, proveedor("Se va"));
     const int art = tienda.agregar_articulo("779", "A1", "Yerba", 10, 0);
-    db.exec("UPDATE articulos SET proveedor_id = ? WHERE id = ?", {id, art});
-    db.exec("INSERT INTO compras (fecha, proveedor_id, total) VALUES ('01/03/2026', ?, 50)", {id});
-    registrar_movimiento(db, TIPO_PROVEEDOR, id, "Compra 1", 50.0);
-    registrar_movimiento(db, TIPO_PROVEEDOR, id, "Pago a proveedor", 0.0, 50.0);
-    db.commit();
+    escribir_sql(db, "UPDATE articulos SET proveedor_id = ? WHERE id = ?", {id, art});
+    escribir_sql(db, "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('01/03/2026', ?, 50)", {id});
+    en_una_unidad(db, [&] {
+        registrar_movimiento(db, TIPO_PROVEEDOR, id, "Compra 1", 50.0);
+        registrar_movimiento(db, TIPO_PROVEEDOR, id, "Pago a proveedor", 0.0, 50.0);
+    });
 
     eliminar_proveedor(db, id);
     EXPECT_FALSE(obtener_proveedor(db, id));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -22,33 +23,29 @@ struct Reportes : ::testing::Test {
 
     int venta(const QString& fecha, double total, double efectivo = -1, double tarjeta = 0, double cta = 0,
               int cliente = 1, QVariant caja = {}) {
-        db().exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
+        escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
                   "pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'TICKET FISCAL', ?, ?, ?, ?, ?, ?, ?, ?)",
                   {fecha, QStringLiteral("TF-%1").arg(fecha.right(8)), cliente, total, total,
                    efectivo < 0 ? total : efectivo, tarjeta, cta, caja});
         const int id = static_cast<int>(db().last_insert_id());
-        db().commit();
         return id;
     }
     void linea(int venta_id, int articulo, double cantidad, double importe, double costo = 0) {
-        db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
+        escribir_sql(db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
                   "VALUES (?, ?, ?, ?, ?, ?)",
                   {venta_id, articulo, cantidad, importe / cantidad, importe, costo});
-        db().commit();
     }
     int articulo(const QString& codigo, const QString& descripcion, double stock = 10, double minimo = 0,
                  double costo = 0, QVariant proveedor = {}, QVariant departamento = {}) {
-        db().exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, stock_minimo, "
+        escribir_sql(db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, stock_minimo, "
                   "precio_costo, proveedor_id, departamento_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, ?)",
                   {codigo, codigo, descripcion, stock, minimo, costo, proveedor, departamento});
         const int id = static_cast<int>(db().last_insert_id());
-        db().commit();
         return id;
     }
     int insertar(const char* sql, const QVariantList& params) {
-        db().exec(QString::fromUtf8(sql), params);
+        escribir_sql(db(), QString::fromUtf8(sql), params);
         const int id = static_cast<int>(db().last_insert_id());
-        db().commit();
         return id;
     }
     static QStringList columna(const Reporte& r, int i) {
@@ -259,10 +256,9 @@ TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
     const int v = venta("2025-05-14 10:00:00", 0);
     linea(v, regalo, 2, 80, 0);       // cost 0: all profit, margin 100
     linea(v, yerba, 3, 300, 60);      // cost 180, profit 120, margin 40
-    db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
+    escribir_sql(db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
               "VALUES (?, ?, 1, 0, 0, 5)",
               {v, sin_venta});
-    db().commit();
 
     const Reporte r = reporte_rentabilidad(db(), rango_de(DIA, DIA));
     ASSERT_EQ(r.filas.size(), 3u);
@@ -318,9 +314,8 @@ TEST_F(Reportes, LowStockAndReplenishmentSuggestions) {
 TEST_F(Reportes, ExpiryTabRowsColoursAndFooter) {
     articulo("V", "Vencido", 0, 0);
     articulo("P", "Por vencer", 2.5, 0);
-    db().exec("UPDATE articulos SET fecha_vencimiento = '2025-05-12' WHERE codigo = 'V'");
-    db().exec("UPDATE articulos SET fecha_vencimiento = '2025-05-15' WHERE codigo = 'P'");
-    db().commit();
+    escribir_sql(db(), "UPDATE articulos SET fecha_vencimiento = '2025-05-12' WHERE codigo = 'V'");
+    escribir_sql(db(), "UPDATE articulos SET fecha_vencimiento = '2025-05-15' WHERE codigo = 'P'");
     EXPECT_EQ(reporte_vencimientos(db(), 30, false, DIA).filas.size(), 1u);
     const Reporte r = reporte_vencimientos(db(), 30, true, DIA);
     ASSERT_EQ(r.filas.size(), 2u);

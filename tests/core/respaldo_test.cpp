@@ -53,13 +53,13 @@ TEST(Respaldo, TakenWhileAnotherTillIsWritingHoldsWhatWasCommitted) {
     TiendaTemporal tienda;
     tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12);
     Db otra_caja(tienda.db_path());
-    otra_caja.begin_immediate();
+    Transaccion venta(otra_caja, Transaccion::Modo::inmediata);
     otra_caja.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES ('A2', 'A medio vender', 1)");
     otra_caja.exec("UPDATE articulos SET stock = 0 WHERE codigo = 'A1'");
 
     QTemporaryDir destino;
     const QString ruta = hacer_respaldo(tienda.db(), destino.path(), MANANA_15_MARZO);
-    otra_caja.commit();
+    venta.commit();
 
     EXPECT_EQ(integridad(ruta), "ok");
     Db copia(ruta, false);
@@ -72,11 +72,12 @@ TEST(Respaldo, AFailedCopyReportsWhyAndLeavesNothingBehind) {
     TiendaTemporal tienda;
     // Enough rows that the copy spans many pages.
     Db& db = tienda.db();
+    Transaccion carga(db);
     for (int i = 0; i < 3000; ++i) {
         db.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES (?, ?, 1)",
                 {QString::number(i), QString(60, QChar('x' - i % 20))});
     }
-    db.commit();
+    carga.commit();
 
     struct Caso {
         const char* nombre;
@@ -135,11 +136,12 @@ TEST(Respaldo, AFailedCopyReportsWhyAndLeavesNothingBehind) {
 TEST(Respaldo, TwoBackupsAtOnceNeverShareOrDeleteACopy) {
     TiendaTemporal tienda;
     tienda.configurar_negocio("Kiosco Luz");
+    Transaccion carga(tienda.db());
     for (int i = 0; i < 2000; ++i) {
         tienda.db().exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES (?, ?, 1)",
                          {QString::number(i), QString(80, QChar('a' + i % 20))});
     }
-    tienda.db().commit();
+    carga.commit();
     QTemporaryDir destino;
     QString rutas[2];
     QString errores[2];
@@ -197,7 +199,7 @@ TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
                                                      "pos_backup_en_curso.parcial-journal",
                                                      "pos_backup_recien.parcial"}));
     EXPECT_EQ(integridad(ruta), "ok");
-    escribiendo.rollback();
+    escribiendo.exec_script("ROLLBACK");
 }
 
 // The check opens a copy read-only: a missing copy is never created and passed as an

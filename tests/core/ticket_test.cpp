@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -30,19 +31,18 @@ struct TicketTexto : ::testing::Test {
         Db& db = tienda.db();
         double subtotal = 0;
         for (const auto& [d, c, p] : lineas) subtotal += c * p;
-        db.exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, descuento, recargo, "
+        escribir_sql(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, descuento, recargo, "
                 "total) VALUES ('2025-03-05 14:07:31', 'TICKET FISCAL', 'TF-00000042', ?, ?, ?, ?, ?)",
                 {cliente, subtotal, descuento, recargo, subtotal - descuento + recargo});
         const int id = static_cast<int>(db.last_insert_id());
         int n = 0;
         for (const auto& [d, c, p] : lineas) {
-            db.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) VALUES (?, ?, ?, 0)",
+            escribir_sql(db, "INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) VALUES (?, ?, ?, 0)",
                     {QStringLiteral("A%1-%2").arg(id).arg(++n), d, p});
-            db.exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+            escribir_sql(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
                     "VALUES (?, ?, ?, ?, ?)",
                     {id, db.last_insert_id(), c, p, c * p});
         }
-        db.commit();
         return id;
     }
     QStringList lineas(int id, double efectivo = 0, double tarjeta = 0, double vuelto = 0,
@@ -121,9 +121,8 @@ TEST_F(TicketTexto, LongDescriptionCardSaleAndNoAdjustments) {
 }
 
 TEST_F(TicketTexto, CustomerDataSurchargeAndACutAmountRow) {
-    tienda.db().exec("INSERT INTO clientes (id, nombre, condicion_iva, domicilio, localidad, telefono) "
+    escribir_sql(tienda.db(), "INSERT INTO clientes (id, nombre, condicion_iva, domicilio, localidad, telefono) "
                      "VALUES (2, 'Vecino', 'Monotributista', 'Mitre 10', '', '-')");
-    tienda.db().commit();
     config.insert("moneda", "ARS$");
     config.insert("ticket_ancho_chars", "24");
     const int id = venta({{"Una descripción bien larga", 1, 99999999.99}}, 0, 12.5, 2);

@@ -6,6 +6,7 @@
 
 using namespace pos;
 using namespace pos::vencimientos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -16,21 +17,18 @@ struct Vencimientos : ::testing::Test {
     TiendaTemporal tienda;
     int proveedor = 0;
     void SetUp() override {
-        tienda.db().exec("INSERT INTO proveedores (nombre) VALUES ('Distribuidora Sur')");
+        escribir_sql(tienda.db(), "INSERT INTO proveedores (nombre) VALUES ('Distribuidora Sur')");
         proveedor = static_cast<int>(tienda.db().last_insert_id());
-        tienda.db().commit();
     }
     void articulo(const QString& codigo, const QString& descripcion, double stock, const QVariant& vence,
                   bool con_proveedor = true) {
-        tienda.db().exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, stock, fecha_vencimiento, "
+        escribir_sql(tienda.db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, stock, fecha_vencimiento, "
                          "proveedor_id) VALUES (?, ?, ?, ?, ?, ?)",
                          {codigo, codigo, descripcion, stock, vence, con_proveedor ? QVariant(proveedor) : QVariant()});
-        tienda.db().commit();
     }
     void config(const char* clave, const QString& valor) {
-        tienda.db().exec("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)",
+        escribir_sql(tienda.db(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)",
                          {QString::fromLatin1(clave), valor});
-        tienda.db().commit();
     }
     QStringList codigos(const std::vector<FilaVencimiento>& filas) {
         QStringList c;

@@ -11,6 +11,7 @@
 #include <thread>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 TEST(Cobro, ChangeAndSplitOfThePayment) {
@@ -64,8 +65,7 @@ struct Registro : ::testing::Test {
     void SetUp() override {
         arroz = tienda.agregar_articulo("1", "ARR", "Arroz", 50.0, 2.0, 0, 0, 30.0);
         yerba = tienda.agregar_articulo("2", "YER", "Yerba", 25.0, 10.0, 0, 0, 12.5);
-        tienda.db().exec("INSERT INTO clientes (id, nombre) VALUES (2, 'Vecino')");
-        tienda.db().commit();
+        escribir_sql(tienda.db(), "INSERT INTO clientes (id, nombre) VALUES (2, 'Vecino')");
         caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
     }
     int caja = 0;
@@ -132,9 +132,8 @@ TEST_F(Registro, ASaleIntoARegisterAlreadyClosedIsRefusedWhole) {
 }
 
 TEST_F(Registro, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
-    tienda.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+    escribir_sql(tienda.db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                      "('TICKET FISCAL', 'TF-999999999999', 1, 0)");
-    tienda.db().commit();
     carrito.agregar(art(yerba), 1, 25.0);
     EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(1), caja, pago(0, 0)), Rechazo);
     EXPECT_EQ(contar("ventas"), 1);
@@ -165,10 +164,9 @@ TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
 // set past every readable one, sales continue from there.
 TEST_F(Registro, UnreadableLastNumberRefusesTheSaleUntilTheNextNumberIsSet) {
     for (const char* nro : {"TF-00000007", "TF-00000041", "TF-0000000A"}) {
-        tienda.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+        escribir_sql(tienda.db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                          "('TICKET FISCAL', ?, 1, 0)", {nro});
     }
-    tienda.db().commit();
     carrito.agregar(art(yerba), 1, 25.0);
     try {
         registrar_venta(tienda.db(), {}, venta(2), caja, pago(0, 25.0));

@@ -30,16 +30,14 @@ struct Articulos : ::testing::Test {
 
     void SetUp() override {
         m = std::make_unique<Mostrador>([this](TiendaTemporal& t) {
-            t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Almacén')");
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Almacén')");
             dep_almacen = static_cast<int>(t.db().last_insert_id());
-            t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Vacío')");
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Vacío')");
             dep_vacio = static_cast<int>(t.db().last_insert_id());
-            t.db().commit();
             arroz = t.agregar_articulo("7790001", "ARR", "Arroz largo", 12.5, 10);
             yerba = t.agregar_articulo("7790002", "YER", "Yerba mate", 0.99, 2.5);
             fideos = t.agregar_articulo("7790003", "FID", "Fideos", 100, 3.999);
-            t.db().exec("UPDATE articulos SET departamento_id = ?, stock_minimo = 3 WHERE id = ?", {dep_almacen, yerba});
-            t.db().commit();
+            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ?, stock_minimo = 3 WHERE id = ?", {dep_almacen, yerba});
         });
         m->w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m->w.get()));
@@ -115,8 +113,7 @@ TEST_F(Articulos, ListShowsFormatsAndLowStock) {
     EXPECT_EQ(celda(g, 2, 0, Qt::BackgroundRole), "#fee2e2");
     EXPECT_EQ(celda(g, 2, 0, Qt::ForegroundRole), "#991b1b");
     EXPECT_EQ(celda(g, 0, 0, Qt::BackgroundRole), "");
-    db().exec("UPDATE articulos SET stock = 0 WHERE id = ?", {fideos});
-    db().commit();
+    escribir_sql(db(), "UPDATE articulos SET stock = 0 WHERE id = ?", {fideos});
     g->load_data();
     EXPECT_EQ(celda(g, 1, 0, Qt::BackgroundRole), "#fee2e2");
     EXPECT_EQ(g->lista->model(), g->modelo);  // a model behind the view, not an item per row
@@ -153,10 +150,9 @@ TEST_F(Articulos, DeleteAsksThenRefusesWithHistoryAndRemovesWithout) {
     g->open_edit_form();
     EXPECT_EQ(prompts().ultima()->texto, "Por favor, seleccione el artículo que desea editar.");
 
-    db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 12.5)");
-    db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) VALUES (?, ?, 1, 12.5, 12.5)",
+    escribir_sql(db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 12.5)");
+    escribir_sql(db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) VALUES (?, ?, 1, 12.5, 12.5)",
               {db().last_insert_id(), arroz});
-    db().commit();
 
     g->seleccionar_fila(fila_de(g, "Arroz largo"));
     g->delete_item();  // answered "No"
@@ -308,10 +304,9 @@ TEST_F(Formulario, RepeatedBarcodeAndInternalCodeEachHaveTheirMessage) {
 }
 
 TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
-    db().exec("UPDATE articulos SET precio_costo = 7, precio_lista2 = 11.5, fecha_vencimiento = '2027-01-15', "
+    escribir_sql(db(), "UPDATE articulos SET precio_costo = 7, precio_lista2 = 11.5, fecha_vencimiento = '2027-01-15', "
               "proveedor_id = (SELECT MIN(id) FROM proveedores) WHERE id = ?",
               {yerba});
-    db().commit();
     g = manager();
     g->seleccionar_fila(fila_de(g, "Yerba mate"));
     auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());
@@ -336,9 +331,8 @@ TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
 // Weighed goods and a supplier's prices carry more than two decimals: the form shows them
 // as stored, and saving a change elsewhere writes them back unchanged.
 TEST_F(Formulario, ValuesWithMoreDecimalsSurviveAnEditOfAnotherField) {
-    db().exec("UPDATE articulos SET stock = 9.745, stock_minimo = 0.125, precio_unitario = 12.345, "
+    escribir_sql(db(), "UPDATE articulos SET stock = 9.745, stock_minimo = 0.125, precio_unitario = 12.345, "
               "precio_costo = 6100.505, precio_lista2 = 0.1 + 0.2 WHERE id = ?", {yerba});
-    db().commit();
     g = manager();
     g->seleccionar_fila(fila_de(g, "Yerba mate"));
     auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());
@@ -474,8 +468,7 @@ TEST_F(Masivo, DepartmentScopeAReductionToZeroCentsAndAnEmptyDepartment) {
     // A department renamed meanwhile is refused; the change never widens to the whole shop.
     v = abrir();
     v->departamento_combo->setCurrentText("Almacén");
-    db().exec("UPDATE departamentos SET nombre = 'Almacén y más' WHERE id = ?", {dep_almacen});
-    db().commit();
+    escribir_sql(db(), "UPDATE departamentos SET nombre = 'Almacén y más' WHERE id = ?", {dep_almacen});
     v->porcentaje_entry->setText("5");
     EXPECT_FALSE(v->apply_update());
     EXPECT_EQ(prompts().ultima()->titulo, "Departamento inexistente");

@@ -51,8 +51,7 @@ struct Asistente : ::testing::Test {
     std::unique_ptr<AsistenteInicial> w;
 
     void SetUp() override {
-        _crear_bd_vacia(tienda.db_path());
-        w = std::make_unique<AsistenteInicial>(tienda.db_path(), prompts);
+        w = std::make_unique<AsistenteInicial>(tienda.db(), prompts);
         w->show();
     }
     void llenar_valido() {
@@ -121,7 +120,7 @@ TEST_F(Asistente, ChecksInOrderEachLeavingTheWizardOpen) {
          "Punto de venta inválido", "Ingresá un punto de venta válido (número mayor a 0)."},
     };
     for (const auto& c : casos) {
-        auto a = std::make_unique<AsistenteInicial>(tienda.db_path(), prompts);
+        auto a = std::make_unique<AsistenteInicial>(tienda.db(), prompts);
         prompts.limpiar();
         c.preparar(*a);
         EXPECT_FALSE(a->_guardar()) << c.texto;
@@ -208,7 +207,7 @@ TEST(PrimerArranque, EmptyFolderGetsFoldersDatabaseAndTheWizard) {
         a->pin2_entry->setText("4321");
         a->_guardar();
     });
-    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), std::nullopt);
+    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts).salida, std::nullopt);
     EXPECT_TRUE(QDir(tienda.dir()).exists("tickets"));
     EXPECT_TRUE(QDir(tienda.dir()).exists("backups"));
     EXPECT_FALSE(QDir(tienda.dir()).exists("etiquetas"));
@@ -216,7 +215,7 @@ TEST(PrimerArranque, EmptyFolderGetsFoldersDatabaseAndTheWizard) {
 
     // Second start: no wizard.
     prompts.limpiar();
-    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), std::nullopt);
+    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts).salida, std::nullopt);
     EXPECT_TRUE(prompts.llamadas.empty());
 }
 
@@ -225,7 +224,7 @@ TEST(PrimerArranque, LeavingTheWizardEndsWithStatusZero) {
     ScriptedPrompts prompts;
     prompts.responder(true);
     cuando_aparezca_el_asistente([](AsistenteInicial* a) { a->_cancelar(); });
-    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts), 0);
+    EXPECT_EQ(ensure_first_run(tienda.paths(), prompts).salida, 0);
 }
 
 // Before, a folder the user could not write stopped start-up with the database's own English
@@ -251,7 +250,7 @@ TEST(PrimerArranque, AShopThatCannotBeWrittenStopsBeforeAnythingIsCreated) {
         AppPaths paths = tienda.paths();
         c.preparar(tienda, paths);
         ScriptedPrompts prompts;
-        EXPECT_EQ(ensure_first_run(paths, prompts), 1) << c.nombre;
+        EXPECT_EQ(ensure_first_run(paths, prompts).salida, 1) << c.nombre;
         QFile::setPermissions(tienda.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_EQ(prompts.llamadas.size(), 1u) << c.nombre;
         EXPECT_EQ(prompts.ultima()->tipo, "error");

@@ -33,8 +33,7 @@ void escanear(POSApplication& w, const QString& codigo) {
 }
 
 void guardar_en_base(TiendaTemporal& t, const QString& clave, const QString& valor) {
-    t.db().exec("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)", {clave, valor});
-    t.db().commit();
+    escribir_sql(t.db(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)", {clave, valor});
 }
 
 // A delicatessen: cheese by its short internal code, ham by a zero-padded one, and a

@@ -158,8 +158,7 @@ TEST(LoginAlArrancar, OpensAfterTheLongestWaitWhenTheCounterIsNeverExposed) {
 }
 
 TEST_F(Caja, EmptyCashierTableAsksToChooseOne) {
-    w().conn().exec("DELETE FROM cajeros");
-    w().conn().commit();
+    escribir_sql(w().conn(), "DELETE FROM cajeros");
     LoginCajeroDialog* d = login();
     EXPECT_EQ(d->cajero_combo->count(), 0);
     d->texto.set("1234");
@@ -201,10 +200,9 @@ struct Cierre : Caja {
     void SetUp() override {
         Caja::SetUp();
         caja = abrir_caja(w().conn(), cajera_id, 100.0);
-        w().conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total, pago_efectivo, "
+        escribir_sql(w().conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total, pago_efectivo, "
                         "caja_id) VALUES ('TICKET FISCAL', 'TF-1', 1, 250.5, 250.5, ?)",
                         {caja});
-        w().conn().commit();
         w().fijar_sesion(Cajero{cajera_id, "Ana", "cajero"}, caja);
     }
 };
@@ -271,12 +269,10 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
 // leaves a closed register without a Z file: "Cerrar caja" writes it again from what was
 // stored, with the closing's own time and figures.
 TEST_F(Cierre, TheZOfAClosingWithoutItsFileIsWrittenAgainFromTheStoredClosing) {
-    w().conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+    escribir_sql(w().conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
                     "caja_id) VALUES ('TICKET FISCAL', 'TF-00000009', 1, 80, 80, 80, ?)", {caja});
-    w().conn().commit();
     const CierreCaja cerrado = cerrar_caja(w().conn(), caja, 300.0);  // the file was never written
-    w().conn().exec("UPDATE cierres_caja SET fecha_cierre = '2026-03-02 21:15:07'");
-    w().conn().commit();
+    escribir_sql(w().conn(), "UPDATE cierres_caja SET fecha_cierre = '2026-03-02 21:15:07'");
     w().fijar_sesion(w().current_cajero(), std::nullopt);
     const QString cierres = QDir(m->tienda.dir()).filePath("cierres");
     ASSERT_TRUE(QDir(cierres).entryList(QDir::Files).isEmpty());
@@ -357,13 +353,11 @@ TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
     f->close();
 
     // With a second supervisor both are allowed.
-    w().conn().exec("UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {cajera_id});
-    w().conn().commit();
+    escribir_sql(w().conn(), "UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {cajera_id});
     f = editar("Supervisor");
     f->rol_combo->setCurrentText("cajero");
     EXPECT_TRUE(f->save_item());
-    w().conn().exec("UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {supervisor_id});
-    w().conn().commit();
+    escribir_sql(w().conn(), "UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {supervisor_id});
     lista->load_data();
     seleccionar("Supervisor");
     m->prompts.responder(true);
@@ -376,8 +370,7 @@ TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
 }
 
 TEST_F(Cajeros, TheLoggedInCashierCannotBeDeleted) {
-    w().conn().exec("UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {cajera_id});
-    w().conn().commit();
+    escribir_sql(w().conn(), "UPDATE cajeros SET rol = 'supervisor' WHERE id = ?", {cajera_id});
     seleccionar("Supervisor");
     lista->delete_item();
     EXPECT_EQ(m->prompts.ultima()->titulo, "Operación no permitida");
@@ -419,8 +412,7 @@ TEST_F(Cajeros, FormPinRulesAndDuplicates) {
 }
 
 TEST_F(Cajeros, UnknownStoredRoleLoadsAsCashier) {
-    w().conn().exec("UPDATE cajeros SET rol = 'gerente' WHERE id = ?", {cajera_id});
-    w().conn().commit();
+    escribir_sql(w().conn(), "UPDATE cajeros SET rol = 'gerente' WHERE id = ?", {cajera_id});
     lista->load_data();
     CajeroFormWindow* f = editar("Ana");
     EXPECT_EQ(f->rol_combo->currentText(), "cajero");

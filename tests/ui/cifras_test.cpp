@@ -34,8 +34,7 @@ struct ComaDecimal : ::testing::Test {
     void SetUp() override {
         m = std::make_unique<Mostrador>([this](TiendaTemporal& t) {
             cien = t.agregar_articulo("7790100", "CIEN", "Artículo de cien", 100.0, 5.0, 0, 0, 60.0);
-            t.db().exec("INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
-            t.db().commit();
+            escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
             t.agregar_cajero("Ana", "1111", "supervisor");
         });
         m->w->fijar_sesion(Cajero{1, "Ana", "supervisor"}, abrir_caja(db(), 1, 0.0));
@@ -145,8 +144,7 @@ TEST_F(ComaDecimal, EveryAmountAndQuantityFieldReadsTheCommaAsTheDecimalPoint) {
 TEST(PagoDeCuenta, TheBoxTakesADecimalCommaTypedAndConfirmedWithEnter) {
     TiendaTemporal tienda;
     ScriptedPrompts prompts;
-    registrar_movimiento(tienda.db(), TIPO_CLIENTE, 1, "Venta TF-1", 5000.0);
-    tienda.db().commit();
+    en_una_unidad(tienda.db(), [&] { registrar_movimiento(tienda.db(), TIPO_CLIENTE, 1, "Venta TF-1", 5000.0); });
     CuentaCorrienteWindow w(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 1, "Vecino");
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();

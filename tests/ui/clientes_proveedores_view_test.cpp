@@ -119,8 +119,7 @@ TEST_F(Personas, NewCustomerTypedAtTheKeyboardAndARepeatedCuitRefused) {
 
 TEST_F(Personas, DeletingACustomerMovesItsSalesToConsumidorFinal) {
     const int id = cliente("Moroso");
-    db().exec("INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {id});
-    db().commit();
+    escribir_sql(db(), "INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {id});
     auto* w = clientes();
     elegir(w, "Moroso");
     prompts().responder(false);
@@ -152,9 +151,8 @@ TEST_F(Personas, HistoryAndAccountOpenForTheSelectedCustomer) {
     c->close();
 
     // A sale of hers is reprinted from the history, marked as a reprint.
-    db().exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
+    escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
               "VALUES ('2026-03-01 10:00:00', 'TICKET FISCAL', 'TF-00000077', ?, 10, 10, 10)", {id});
-    db().commit();
     h = qobject_cast<HistorialComprasWindow*>(w->ver_compras());
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->reimprimir_button->isVisibleTo(h));
@@ -188,9 +186,8 @@ TEST_F(Personas, SupplierListFormDeleteAndAccount) {
     EXPECT_EQ(columna(w->lista, 0), QStringList({"Lacteos Sur"}));
     EXPECT_EQ(columna(w->lista, 4), QStringList({"-"}));
 
-    db().exec("INSERT INTO compras (fecha, proveedor_id, total) VALUES ('01/03/2026', ?, 20)", {id});
-    registrar_movimiento(db(), TIPO_PROVEEDOR, id, "Compra 1", 20.0);
-    db().commit();
+    escribir_sql(db(), "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('01/03/2026', ?, 20)", {id});
+    en_una_unidad(db(), [&] { registrar_movimiento(db(), TIPO_PROVEEDOR, id, "Compra 1", 20.0); });
     w->seleccionar_fila(0);
     auto* c = qobject_cast<CuentaCorrienteWindow*>(w->cuenta_corriente());
     ASSERT_NE(c, nullptr);
@@ -205,8 +202,7 @@ TEST_F(Personas, SupplierListFormDeleteAndAccount) {
         "No se puede eliminar al proveedor 'Lacteos Sur': su cuenta corriente tiene una deuda de $ 20.00."));
     EXPECT_EQ(columna(w->lista, 0), QStringList({"Lacteos Sur"}));
 
-    registrar_movimiento(db(), TIPO_PROVEEDOR, id, "Pago a proveedor", 0.0, 20.0);
-    db().commit();
+    en_una_unidad(db(), [&] { registrar_movimiento(db(), TIPO_PROVEEDOR, id, "Pago a proveedor", 0.0, 20.0); });
     prompts().responder(true);
     w->delete_item();
     EXPECT_EQ(prompts().llamadas.at(prompts().llamadas.size() - 2).texto, "¿Eliminar proveedor 'Lacteos Sur'?");

@@ -23,8 +23,7 @@ namespace {
 struct Cobro : ::testing::Test {
     Mostrador m{[](TiendaTemporal& t) {
         t.agregar_articulo("100", "CIEN", "Artículo de cien", 100.0, 2.0, 0, 0, 60.0);
-        t.db().exec("INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
-        t.db().commit();
+        escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
         t.agregar_cajero("Ana", "1111", "cajero");
     }};
     POSApplication& w = *m.w;
@@ -157,9 +156,8 @@ TEST_F(Cobro, DatabaseFailureKeepsDialogAndCart) {
 TEST_F(Cobro, TheNumberRecordedIsTheOneShownAfterAnotherTillTookTheNext) {
     cargar();
     EXPECT_EQ(w.venta().nro_comprobante, "TF-00000001");
-    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                   "('TICKET FISCAL', 'TF-00000001', 1, 5)");  // the other till
-    w.conn().commit();
     EXPECT_TRUE(cobrar()->run_confirm());
     EXPECT_EQ(w.conn().scalar("SELECT nro_comprobante FROM ventas ORDER BY id DESC LIMIT 1").toString(), "TF-00000002");
     EXPECT_EQ(ui(w).voucher_number_label->text(), "TF-00000003");
@@ -173,8 +171,7 @@ struct Cuenta : ::testing::Test {
     ScriptedPrompts prompts;
     std::unique_ptr<CuentaCorrienteWindow> ventana(double deuda) {
         if (deuda > 0) {
-            registrar_movimiento(tienda.db(), TIPO_CLIENTE, 2, "Venta TF-1", deuda);
-            tienda.db().commit();
+            en_una_unidad(tienda.db(), [&] { registrar_movimiento(tienda.db(), TIPO_CLIENTE, 2, "Venta TF-1", deuda); });
         }
         auto w = std::make_unique<CuentaCorrienteWindow>(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 2, "Vecino");
         w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -230,8 +227,7 @@ TEST_F(Cuenta, PaymentComparedWithTheBalanceInWholeCents) {
         {4.35, "4.36", false}, {1234.57, "1234.57", true},
     };
     for (const auto& c : casos) {
-        tienda.db().exec("DELETE FROM cta_cte_movimientos");
-        tienda.db().commit();
+        escribir_sql(tienda.db(), "DELETE FROM cta_cte_movimientos");
         auto w = ventana(c.deuda);
         auto* d = qobject_cast<RegistrarPagoDialog*>(w->registrar_pago());
         ASSERT_NE(d, nullptr) << c.importe;
@@ -331,9 +327,8 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     EXPECT_EQ(contar("ventas"), 1);
 
     // On the receipt printer: the bytes go to the chosen printer, a reprint says so.
-    w.conn().exec("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
+    escribir_sql(w.conn(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
                   "('impresora_nombre', 'recibos')");
-    w.conn().commit();
     w.recargar_configuracion();
     m.os.motivo_impresora = "La impresora «recibos» está detenida (pausada).";
     m.prompts.limpiar();
@@ -377,9 +372,8 @@ TEST_F(Cobro, TicketRecordComesFromTheRecordedSale) {
 TEST_F(Cobro, TicketPrintsTheRecordedNumberWhenAnotherTillTookTheShownOne) {
     cargar(1);
     ASSERT_EQ(w.venta().nro_comprobante, "TF-00000001");
-    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                   "('TICKET FISCAL', 'TF-00000001', 1, 5)");
-    w.conn().commit();
     const auto registrada = w.save_sale_to_db(Pago{100, 0, 0, 0, "Efectivo"});
     ASSERT_TRUE(registrada);
     EXPECT_EQ(registrada->nro_comprobante, "TF-00000002");

@@ -129,9 +129,8 @@ TEST_F(Compras, AddRefusesWhatItCannotRead) {
 
 TEST_F(Compras, SearchShowsAtMostTwentyResults) {
     for (int i = 0; i < 21; ++i)
-        db().exec("INSERT INTO articulos (codigo, descripcion) VALUES (?, ?)",
+        escribir_sql(db(), "INSERT INTO articulos (codigo, descripcion) VALUES (?, ?)",
                   {QStringLiteral("G%1").arg(i), QStringLiteral("Galletita %1").arg(i, 2, 10, QChar('0'))});
-    db().commit();
     auto* w = compra();
     QTest::keyClicks(w->buscar_entry, "galle");
     EXPECT_EQ(w->resultados->count(), 20);
@@ -145,8 +144,7 @@ TEST_F(Compras, PriceQuestionAtFivePercentWithItsAnswerAndNoneBelow) {
         bool pregunta;
     } casos[] = {{"104.99", false}, {"105", true}};
     for (const auto& c : casos) {
-        db().exec("UPDATE articulos SET precio_costo = 100, precio_unitario = 150 WHERE id = ?", {fideos});
-        db().commit();
+        escribir_sql(db(), "UPDATE articulos SET precio_costo = 100, precio_unitario = 150 WHERE id = ?", {fideos});
         prompts().limpiar();
         auto* w = compra();
         cargar(w, "tira", "1", c.costo);

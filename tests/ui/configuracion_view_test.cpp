@@ -66,8 +66,7 @@ struct Configuracion : ::testing::Test {
     // Eight departments in order plus a ninth, so the counter's limit shows.
     static void nueve_departamentos(TiendaTemporal& t) {
         for (int i = 1; i <= 9; ++i)
-            t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {QStringLiteral("Dep%1").arg(i), i});
-        t.db().commit();
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {QStringLiteral("Dep%1").arg(i), i});
     }
 };
 
@@ -102,8 +101,7 @@ TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
 
 TEST_F(Configuracion, BusinessDataFollowsOnTheCounterAndTicketsWithoutRestart) {
     antes = [](TiendaTemporal& t) {
-        t.db().exec("INSERT INTO configuracion (clave, valor) VALUES ('ticket_pie_pagina', '¡Gracias por su compra!')");
-        t.db().commit();
+        escribir_sql(t.db(), "INSERT INTO configuracion (clave, valor) VALUES ('ticket_pie_pagina', '¡Gracias por su compra!')");
     };
     auto* v = abrir();
     EXPECT_EQ(v->nombre_entry->text(), "Almacén de prueba");
@@ -148,9 +146,8 @@ TEST_F(Configuracion, BlankNameIsRefusedWithFocusOnItAndBlankCurrencyBecomesDoll
 
 TEST_F(Configuracion, PrinterListFromTheSystemAndWidthStored) {
     antes = [](TiendaTemporal& t) {
-        t.db().exec("INSERT INTO configuracion (clave, valor) VALUES ('ticket_ancho_chars', '40'), "
+        escribir_sql(t.db(), "INSERT INTO configuracion (clave, valor) VALUES ('ticket_ancho_chars', '40'), "
                     "('impresora_nombre', 'Vieja')");
-        t.db().commit();
     };
     abrir_mostrador();
     m->os.impresoras = {"Zebra", "Epson TM-T20", "Zebra"};
@@ -194,9 +191,8 @@ TEST_F(Configuracion, InvalidNumberingStopsWithItsMessageAndFocus) {
 
 TEST_F(Configuracion, NumberingStartingPointOnlyMovesTheCounterForward) {
     antes = [](TiendaTemporal& t) {
-        t.db().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) "
+        escribir_sql(t.db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) "
                     "VALUES ('TICKET FISCAL', 'TF-00000042', 1, 0, 0)");
-        t.db().commit();
     };
     abrir_mostrador();
     EXPECT_EQ(ui(w()).voucher_number_label->text(), "TF-00000043");
@@ -265,8 +261,7 @@ TEST_F(Configuracion, DepartmentActionsWithoutSelectionWarnAndDoNothing) {
 
 TEST_F(Configuracion, AddRenameAndDuplicateNames) {
     antes = [](TiendaTemporal& t) {
-        t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1), ('Bebidas', 2)");
-        t.db().commit();
+        escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1), ('Bebidas', 2)");
     };
     auto* v = abrir(TAB_DEPARTAMENTOS);
 
@@ -308,12 +303,10 @@ TEST_F(Configuracion, AddRenameAndDuplicateNames) {
 TEST_F(Configuracion, DeletingADepartmentKeepsItsArticles) {
     int dep = 0;
     antes = [&dep](TiendaTemporal& t) {
-        t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Lácteos', 1)");
+        escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES ('Lácteos', 1)");
         dep = static_cast<int>(t.db().last_insert_id());
-        t.db().commit();
         const int leche = t.agregar_articulo("779001", "L1", "Leche", 900, 10);
-        t.db().exec("UPDATE articulos SET departamento_id = ? WHERE id = ?", {dep, leche});
-        t.db().commit();
+        escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id = ?", {dep, leche});
     };
     auto* v = abrir(TAB_DEPARTAMENTOS);
     elegir(*v, 0);

@@ -35,20 +35,18 @@ struct Etiquetas : ::testing::Test {
 
     void SetUp() override {
         m = std::make_unique<Mostrador>([this](TiendaTemporal& t) {
-            t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Limpieza')");
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Limpieza')");
             limpieza = static_cast<int>(t.db().last_insert_id());
-            t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Almacén')");
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Almacén')");
             almacen = static_cast<int>(t.db().last_insert_id());
-            t.db().commit();
             arroz = t.agregar_articulo(ean("779000111222"), "ARR", "Arroz largo", 2500, 10);
             yerba = t.agregar_articulo(ean("779123456789"), "YER", "Yerba mate 1kg", 999.5, 3);
             fideos = t.agregar_articulo("", "", "Fideos moño", 0.5, 3);
             // The CSV template's code: its check digit is wrong, so it prints as text.
             lavandina = t.agregar_articulo("7790001112223", "LAV", "Lavandina", 1000000.25, 1);
-            t.db().exec("UPDATE articulos SET codigo_barras = NULL WHERE id = ?", {fideos});
-            t.db().exec("UPDATE articulos SET departamento_id = ? WHERE id IN (?, ?)", {almacen, arroz, yerba});
-            t.db().exec("UPDATE articulos SET departamento_id = ? WHERE id = ?", {limpieza, lavandina});
-            t.db().commit();
+            escribir_sql(t.db(), "UPDATE articulos SET codigo_barras = NULL WHERE id = ?", {fideos});
+            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id IN (?, ?)", {almacen, arroz, yerba});
+            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id = ?", {limpieza, lavandina});
         });
         m->w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m->w.get()));

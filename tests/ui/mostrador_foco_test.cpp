@@ -20,8 +20,7 @@ namespace {
 struct Foco : ::testing::Test {
     Mostrador m{[](TiendaTemporal& t) {
         t.agregar_articulo("7790001112223", "ARR", "Arroz largo fino", 1000.0, 50.0);
-        t.db().exec("INSERT INTO clientes (id, nombre, cuit) VALUES (2, 'Ana Pérez', '20-1'), (3, 'Beto Gómez', '20-2')");
-        t.db().commit();
+        escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, cuit) VALUES (2, 'Ana Pérez', '20-1'), (3, 'Beto Gómez', '20-2')");
     }};
     POSApplication& w = *m.w;
     void SetUp() override {
@@ -98,7 +97,7 @@ TEST_F(Foco, PinFieldsShowAsterisks) {
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
         EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
     }
-    AsistenteInicial asistente(m.tienda.db_path(), m.prompts);
+    AsistenteInicial asistente(m.tienda.db(), m.prompts);
     for (QLineEdit* e : {asistente.pin_entry, asistente.pin2_entry})
         EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
 }

@@ -270,9 +270,8 @@ TEST_F(Venta, PriceCheckNeverTouchesTheSale) {
 
 TEST_F(Venta, DepartmentWindowMarksSoldOutAndStaysOpen) {
     auto& db = w.conn();
-    db.exec("INSERT INTO departamentos (id, nombre) VALUES (4, 'Almacén')");
-    db.exec("UPDATE articulos SET departamento_id = 4 WHERE codigo IN ('FID', 'ARR')");
-    db.commit();
+    escribir_sql(db, "INSERT INTO departamentos (id, nombre) VALUES (4, 'Almacén')");
+    escribir_sql(db, "UPDATE articulos SET departamento_id = 4 WHERE codigo IN ('FID', 'ARR')");
     auto* v = qobject_cast<DepartamentoArticulosWindow*>(w.open_department_articles(4, "Almacén"));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->windowTitle(), "Artículos — Almacén");
@@ -299,10 +298,9 @@ TEST_F(Venta, DepartmentWindowMarksSoldOutAndStaysOpen) {
 
 TEST_F(Venta, CustomerChoiceDrivesTheVoucherType) {
     auto& db = w.conn();
-    db.exec("INSERT INTO clientes (id, nombre, cuit, condicion_iva) VALUES (2, 'Empresa SA', '30-1', "
+    escribir_sql(db, "INSERT INTO clientes (id, nombre, cuit, condicion_iva) VALUES (2, 'Empresa SA', '30-1', "
             "'Responsable Inscripto')");
-    db.exec("INSERT INTO clientes (id, nombre, condicion_iva) VALUES (3, 'Kiosco', 'Monotributista')");
-    db.commit();
+    escribir_sql(db, "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (3, 'Kiosco', 'Monotributista')");
     auto* d = qobject_cast<BuscarClienteDialog*>(w.open_buscar_cliente());
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->lista->topLevelItemCount(), 3);
@@ -338,11 +336,10 @@ TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
 }
 
 TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
-    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                   "('FACTURA B', 'FB-00000003', 1, 0)");
-    w.conn().exec("INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                   "('FACTURA B', 'FB-roto', 1, 0)");
-    w.conn().commit();
     testing::internal::CaptureStdout();
     ui(w).voucher_type_combo->setCurrentText("FACTURA B");
     w.on_voucher_type_change();
@@ -355,12 +352,11 @@ TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
 TEST(Historial, CustomerWithoutSalesAndDetailOfASale) {
     Mostrador m([](TiendaTemporal& t) {
         t.agregar_articulo("1", "A", "Descripción que tiene cuarenta caracteres", 10.0, 5.0);
-        t.db().exec("INSERT INTO clientes (id, nombre) VALUES (2, 'Sin Compras')");
-        t.db().exec("INSERT INTO ventas (id, fecha, tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+        escribir_sql(t.db(), "INSERT INTO clientes (id, nombre) VALUES (2, 'Sin Compras')");
+        escribir_sql(t.db(), "INSERT INTO ventas (id, fecha, tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                     "(1, '2026-01-02 10:00:00', 'TICKET FISCAL', 'TF-00000001', 1, 20.0)");
-        t.db().exec("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+        escribir_sql(t.db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
                     "VALUES (1, 1, 2, 10, 20)");
-        t.db().commit();
     });
     m.w->set_selected_client(Cliente{2, "Sin Compras", "", "", "", "", "Consumidor Final"});
     auto* h = qobject_cast<HistorialComprasWindow*>(m.w->open_historial_cliente());

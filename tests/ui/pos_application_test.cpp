@@ -89,23 +89,20 @@ TEST(Mostrador, DepartmentButtonsArePaddedToEight) {
         {"cinco",
          [](TiendaTemporal& t) {
              for (const char* n : {"A", "B", "C", "D", "E"})
-                 t.db().exec("INSERT INTO departamentos (nombre) VALUES (?)", {n});
-             t.db().commit();
+                 escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES (?)", {n});
          },
          {"A", "B", "C", "D", "E", "Dep. 6 (Vacío) [off]", "Dep. 7 (Vacío) [off]", "Dep. 8 (Vacío) [off]"}},
         {"doce, por orden y luego id",
          [](TiendaTemporal& t) {
              for (int i = 1; i <= 12; ++i)
-                 t.db().exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
+                 escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
                              {QStringLiteral("D%1").arg(i), i <= 2 ? 50 : 13 - i});
-             t.db().commit();
          },
          {"D12", "D11", "D10", "D9", "D8", "D7", "D6", "D5"}},
         {"empate de orden",
          [](TiendaTemporal& t) {
-             t.db().exec("INSERT INTO departamentos (id, nombre, orden) VALUES (7, 'Siete', 1)");
-             t.db().exec("INSERT INTO departamentos (id, nombre, orden) VALUES (3, 'Tres', 1)");
-             t.db().commit();
+             escribir_sql(t.db(), "INSERT INTO departamentos (id, nombre, orden) VALUES (7, 'Siete', 1)");
+             escribir_sql(t.db(), "INSERT INTO departamentos (id, nombre, orden) VALUES (3, 'Tres', 1)");
          },
          {"Tres", "Siete", "Dep. 3 (Vacío) [off]", "Dep. 4 (Vacío) [off]", "Dep. 5 (Vacío) [off]",
           "Dep. 6 (Vacío) [off]", "Dep. 7 (Vacío) [off]", "Dep. 8 (Vacío) [off]"}},
@@ -118,12 +115,10 @@ TEST(Mostrador, DepartmentButtonsArePaddedToEight) {
 
 TEST(Mostrador, DepartmentButtonsFollowRenamesWithoutRestart) {
     Mostrador m([](TiendaTemporal& t) {
-        t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Almacén')");
-        t.db().commit();
+        escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Almacén')");
     });
-    m.w->conn().exec("UPDATE departamentos SET nombre = 'Bebidas'");
-    m.w->conn().exec("INSERT INTO departamentos (nombre, orden) VALUES ('Limpieza', 0)");
-    m.w->conn().commit();
+    escribir_sql(m.w->conn(), "UPDATE departamentos SET nombre = 'Bebidas'");
+    escribir_sql(m.w->conn(), "INSERT INTO departamentos (nombre, orden) VALUES ('Limpieza', 0)");
     m.w->refresh_department_buttons();
     EXPECT_EQ(botones_departamento(*m.w).mid(0, 3), QStringList({"Limpieza", "Bebidas", "Dep. 3 (Vacío) [off]"}));
     EXPECT_EQ(ui(*m.w).department_group->findChildren<QPushButton*>().size(), 8);

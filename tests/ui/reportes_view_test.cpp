@@ -34,19 +34,17 @@ struct ReportesUi : ::testing::Test {
     Db& db() { return m->w->conn(); }
 
     void venta(const QString& fecha, double total) {
-        db().exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
+        escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
                   "pago_efectivo) VALUES (?, 'TICKET FISCAL', ?, 1, ?, ?, ?)",
                   {fecha, "TF-" + fecha.right(8), total, total, total});
-        db().commit();
     }
     int articulo(const QString& codigo, const QString& descripcion, double stock, const QString& vence = {},
                  double minimo = 0, QVariant proveedor_id = {}) {
-        db().exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, precio_costo, stock, "
+        escribir_sql(db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, precio_costo, stock, "
                   "stock_minimo, fecha_vencimiento, proveedor_id) VALUES (?, ?, ?, 100, 40, ?, ?, ?, ?)",
                   {codigo, codigo, descripcion, stock, minimo, vence.isEmpty() ? QVariant() : QVariant(vence),
                    proveedor_id});
         const int id = static_cast<int>(db().last_insert_id());
-        db().commit();
         return id;
     }
     ReportesWindow* abrir(std::optional<int> tab = std::nullopt) {
@@ -257,8 +255,7 @@ TEST_F(ReportesUi, NothingToExportBeforeALoadOrAfterAnEmptyOne) {
 }
 
 TEST_F(ReportesUi, ReplenishmentListsSuppliersAndSuggestsTheirFileName) {
-    db().exec("INSERT INTO proveedores (nombre) VALUES ('Zeta SA'), ('Distribuidora ../Norte')");
-    db().commit();
+    escribir_sql(db(), "INSERT INTO proveedores (nombre) VALUES ('Zeta SA'), ('Distribuidora ../Norte')");
     const int norte = db().scalar("SELECT id FROM proveedores WHERE nombre LIKE 'Distribuidora%'").toInt();
     articulo("F1", "Fideos", 1, {}, 5, norte);
     articulo("F2", "Harina", 0, {}, 3);
@@ -289,8 +286,7 @@ TEST_F(ReportesUi, ReplenishmentListsSuppliersAndSuggestsTheirFileName) {
 }
 
 TEST_F(ReportesUi, ExpiryTabStoresItsPeriodAndReloadsOnTheCheckBox) {
-    db().exec("INSERT INTO configuracion (clave, valor) VALUES ('venc_dias_aviso', '10')");
-    db().commit();
+    escribir_sql(db(), "INSERT INTO configuracion (clave, valor) VALUES ('venc_dias_aviso', '10')");
     articulo("V1", "Vencido con stock", 2, iso(HOY.addDays(-1)));
     articulo("V0", "Vencido sin stock", 0, iso(HOY.addDays(-2)));
     articulo("H1", "Vence hoy", 1, iso(HOY));

@@ -120,6 +120,7 @@ TEST_F(Teclado, EnterOnAFocusedButtonPressesItInEveryWindow) {
         std::function<QPushButton*(Teclado&)> boton;
     };
     const QString db_asistente = m->tienda.paths().db_path + QStringLiteral(".asistente");
+    std::unique_ptr<Db> conexion_asistente;
     const Caso casos[] = {
         {"gestión de artículos",
          [](Teclado& t) {
@@ -129,9 +130,10 @@ TEST_F(Teclado, EnterOnAFocusedButtonPressesItInEveryWindow) {
              return static_cast<QPushButton*>(nullptr);
          }},
         {"asistente del primer arranque",
-         [&db_asistente](Teclado& t) {
+         [&db_asistente, &conexion_asistente](Teclado& t) {
              _crear_bd_vacia(db_asistente);
-             auto* a = new AsistenteInicial(db_asistente, t.m->prompts);
+             conexion_asistente = std::make_unique<Db>(db_asistente);
+             auto* a = new AsistenteInicial(*conexion_asistente, t.m->prompts);
              a->setAttribute(Qt::WA_DeleteOnClose);
              a->show();
              return a->cancelar_button;

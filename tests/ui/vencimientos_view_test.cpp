@@ -77,10 +77,9 @@ struct Alerta : ::testing::Test {
     }
     Db& db() { return m->w->conn(); }
     void articulo(const QString& codigo, const QString& descripcion, double stock, const QDate& vence) {
-        db().exec("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, fecha_vencimiento) "
+        escribir_sql(db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, fecha_vencimiento) "
                   "VALUES (?, ?, ?, 100, ?, ?)",
                   {codigo, codigo, descripcion, stock, vence.toString("yyyy-MM-dd")});
-        db().commit();
     }
     void con_vencimientos() {
         articulo("Y1", "Yogur", 3, hoy.addDays(-1));

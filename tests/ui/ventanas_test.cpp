@@ -67,14 +67,13 @@ struct Ventanas : ::testing::Test {
     std::unique_ptr<Mostrador> m;
     void SetUp() override {
         m = std::make_unique<Mostrador>([](TiendaTemporal& t) {
-            t.db().exec("INSERT INTO departamentos (nombre) VALUES ('Limpieza'), ('Lácteos'), ('almacén'), "
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Limpieza'), ('Lácteos'), ('almacén'), "
                         "('Ñandú'), ('Nueces'), ('Bebidas')");
-            t.db().exec("INSERT INTO proveedores (nombre, cuit, condicion_iva) VALUES "
+            escribir_sql(t.db(), "INSERT INTO proveedores (nombre, cuit, condicion_iva) VALUES "
                         "('Distribuidora del Noroeste Argentino SRL', '30-71234567-9', 'Responsable Inscripto')");
-            t.db().exec("INSERT INTO clientes (id, nombre, cuit, localidad, condicion_iva) VALUES "
+            escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, cuit, localidad, condicion_iva) VALUES "
                         "(2, 'Supermercado La Esquina de Villa Crespo', '20-12345678-6', 'San Miguel de Tucumán', "
                         "'Responsable Inscripto')");
-            t.db().commit();
             t.agregar_articulo("7790001", "F1", "Fideos tirabuzón", 150, 4);
         });
         m->iniciar_sesion("Ana", "supervisor");
@@ -90,10 +89,12 @@ struct Ventanas : ::testing::Test {
 // "Saldo" read "Sa", balances "7776" and dates "15:49…" in a 640-pixel window.
 TEST_F(Ventanas, TheAccountStatementShowsEveryColumnWholeAndTheDescriptionStretches) {
     for (int i = 0; i < 12; ++i)
-        registrar_movimiento(db(), TIPO_CLIENTE, 2,
-                             i % 2 ? QStringLiteral("Pago recibido") : QStringLiteral("Venta TICKET FISCAL TF-0000012%1").arg(i),
-                             i % 2 ? 0.0 : 123456.78, i % 2 ? 100000.5 : 0.0);
-    db().commit();
+        en_una_unidad(db(), [&] {
+            registrar_movimiento(db(), TIPO_CLIENTE, 2,
+                                 i % 2 ? QStringLiteral("Pago recibido")
+                                       : QStringLiteral("Venta TICKET FISCAL TF-0000012%1").arg(i),
+                                 i % 2 ? 0.0 : 123456.78, i % 2 ? 100000.5 : 0.0);
+        });
     CuentaCorrienteWindow c(w().window(), db(), m->prompts, TIPO_CLIENTE, 2, "Supermercado La Esquina", paleta_por_defecto());
     c.setAttribute(Qt::WA_DeleteOnClose, false);
     c.show();
@@ -131,9 +132,8 @@ TEST_F(Ventanas, ListsFitTheirContentAndHeadings) {
 }
 
 TEST_F(Ventanas, TheDaysSalesShowTheWholeVoucherNumber) {
-    db().exec("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
+    escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
               "VALUES ('2025-05-14 10:00:00', 'TICKET FISCAL', 'TK-0000001234', 1, 9720.8, 9720.8, 9720.8)");
-    db().commit();
     auto* r = new ReportesWindow(m->w.get(), w().contexto(), std::nullopt, HOY);
     r->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));

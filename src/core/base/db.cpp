@@ -3,67 +3,206 @@
 #include "core/base/log.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 namespace pos {
 
-bool DbError::es_integridad() const { return (codigo_ & 0xff) == SQLITE_CONSTRAINT; }
-
 namespace {
 
 bool cambia_datos(const QString& sql) {
-    const QString t = sql.trimmed();
+    int i = 0;
+    while (i < sql.size() && sql.at(i).isSpace()) ++i;
+    const QStringView resto = QStringView(sql).mid(i);
     for (const char* palabra : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
-        if (t.startsWith(QLatin1String(palabra), Qt::CaseInsensitive)) return true;
+        if (resto.startsWith(QLatin1String(palabra), Qt::CaseInsensitive)) return true;
     }
     return false;
 }
 
-[[noreturn]] void relanzar(const SQLite::Exception& e) {
-    throw DbError(e.what(), e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode());
+// "UNIQUE constraint failed: articulos.codigo_barras" → {articulos, codigo_barras}.
+// For a unique index the name is the index's: {"", nombre}.
+std::pair<QString, QString> columna_duplicada(const QString& mensaje) {
+    const int dos_puntos = mensaje.indexOf(QLatin1Char(':'));
+    if (dos_puntos < 0) return {};
+    QString primera = mensaje.mid(dos_puntos + 1).section(QLatin1Char(','), 0, 0).trimmed();
+    if (primera.startsWith(QLatin1String("index "))) return {QString(), primera.mid(6).remove(QLatin1Char('\''))};
+    const int punto = primera.indexOf(QLatin1Char('.'));
+    if (punto < 0) return {QString(), primera};
+    return {primera.left(punto), primera.mid(punto + 1)};
 }
 
-void enlazar(SQLite::Statement& st, const QVariantList& params) {
-    int i = 1;
-    for (const QVariant& v : params) {
-        if (v.isNull() || !v.isValid()) {
-            st.bind(i);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::Bool:
-                st.bind(i, static_cast<int64_t>(v.toLongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                st.bind(i, v.toDouble());
-                break;
-            default:
-                st.bind(i, v.toString().toStdString());
-            }
-        }
-        ++i;
+void enlazar_texto(sqlite3_stmt* st, int i, std::string_view v) {
+    sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+void enlazar_valor(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        enlazar_texto(st, i, std::string_view(t.constData(), static_cast<size_t>(t.size())));
+    }
     }
 }
 
-QVariant columna(const SQLite::Column& c) {
-    switch (c.getType()) {
+Fila fila_completa(const FilaLeida& r) {
+    Fila f;
+    const int n = r.columnas();
+    f.reserve(n);
+    for (int i = 0; i < n; ++i) f.append(r.valor(i));
+    return f;
+}
+
+constexpr int SENTENCIAS_EN_CACHE = 256;
+
+}  // namespace
+
+// ------------------------------------------------------------------ FilaLeida
+
+int FilaLeida::columnas() const { return sqlite3_column_count(st_); }
+bool FilaLeida::es_nulo(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+long long FilaLeida::entero(int i) const { return sqlite3_column_int64(st_, i); }
+double FilaLeida::real(int i) const { return sqlite3_column_double(st_, i); }
+
+QString FilaLeida::texto(int i) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st_, i)) : QString();
+}
+
+QVariant FilaLeida::valor(int i) const {
+    switch (sqlite3_column_type(st_, i)) {
     case SQLITE_INTEGER:
-        return QVariant::fromValue<qlonglong>(c.getInt64());
+        return QVariant::fromValue<qlonglong>(entero(i));
     case SQLITE_FLOAT:
-        return c.getDouble();
+        return real(i);
     case SQLITE_NULL:
         return {};
     default:
-        return QString::fromUtf8(c.getText());
+        return texto(i);
     }
 }
 
-}  // namespace
+// ----------------------------------------------------------------- Sentencia
+
+Sentencia::Sentencia(Sentencia&& otra) noexcept : db_(otra.db_), st_(otra.st_), fila_(otra.st_) { otra.st_ = nullptr; }
+
+Sentencia::~Sentencia() { sqlite3_finalize(st_); }
+
+void Sentencia::texto(int i, std::string_view utf8) { enlazar_texto(st_, i, utf8); }
+
+void Sentencia::texto(int i, const QString& valor) {
+    const QByteArray t = valor.toUtf8();
+    enlazar_texto(st_, i, std::string_view(t.constData(), static_cast<size_t>(t.size())));
+}
+
+void Sentencia::real(int i, double valor) { sqlite3_bind_double(st_, i, valor); }
+void Sentencia::entero(int i, long long valor) { sqlite3_bind_int64(st_, i, valor); }
+void Sentencia::nulo(int i) { sqlite3_bind_null(st_, i); }
+void Sentencia::valor(int i, const QVariant& v) { enlazar_valor(st_, i, v); }
+
+bool Sentencia::paso() {
+    if (sqlite3_stmt_busy(st_) == 0) db_->exigir_unidad_para(st_, QString());
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(st_);
+    db_->fallar(rc, st_);
+}
+
+int Sentencia::ejecutar() {
+    while (paso()) {
+    }
+    const int cambios = sqlite3_changes(db_->h_);
+    sqlite3_reset(st_);
+    return cambios;
+}
+
+void Sentencia::reiniciar() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
+
+// ---------------------------------------------------------------------- Db
+
+// Statements kept by their text. One in use (a callback of recorrer running the
+// same query again, say) is not lent twice: the second user gets one of its own.
+struct Db::Cache {
+    struct Entrada {
+        sqlite3_stmt* st = nullptr;
+        bool prestada = false;
+    };
+    QHash<QString, Entrada> entradas;
+
+    ~Cache() {
+        for (const Entrada& e : std::as_const(entradas)) sqlite3_finalize(e.st);
+    }
+};
+
+// A statement lent by the cache for one call: reset and cleared when returned.
+class Db::Prestada {
+public:
+    Prestada(Db& db, const QString& sql) : db_(db) {
+        auto it = db.cache_->entradas.find(sql);
+        if (it != db.cache_->entradas.end() && !it->prestada) {
+            it->prestada = true;
+            st_ = it->st;
+            entrada_ = &*it;
+            return;
+        }
+        const QByteArray texto = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(db.h_, texto.constData(), static_cast<int>(texto.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
+        if (rc != SQLITE_OK) db.fallar(rc);
+        if (!st_) throw DbError("sentencia vacía: " + texto.toStdString(), SQLITE_MISUSE);
+        if (it == db.cache_->entradas.end() && db.cache_->entradas.size() < SENTENCIAS_EN_CACHE) {
+            it = db.cache_->entradas.insert(sql, Cache::Entrada{st_, true});
+            entrada_ = &*it;
+        }
+    }
+    ~Prestada() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        if (entrada_) entrada_->prestada = false;
+        else sqlite3_finalize(st_);
+    }
+    Prestada(const Prestada&) = delete;
+    Prestada& operator=(const Prestada&) = delete;
+
+    sqlite3_stmt* enlazada(const QVariantList& params) {
+        for (int i = 0; i < params.size(); ++i) enlazar_valor(st_, i + 1, params.at(i));
+        return st_;
+    }
+    // True with a row; throws DbError on failure.
+    bool paso() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        sqlite3_reset(st_);
+        db_.fallar(rc, st_);
+    }
+
+private:
+    Db& db_;
+    sqlite3_stmt* st_ = nullptr;
+    Cache::Entrada* entrada_ = nullptr;
+};
 
 // Waiting for another till's lock: up to ESPERA_BLOQUEO_MS, and the log says so once
 // the wait passes a second (a till that seems frozen is then explained).
@@ -93,107 +232,157 @@ struct Db::EsperaBloqueo {
     }
 };
 
-Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta) {
-    try {
-        db_ = std::make_unique<SQLite::Database>(ruta.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        if (pragmas) {
-            db_->exec("PRAGMA foreign_keys = ON");
-            espera_ = std::make_unique<EsperaBloqueo>();
-            espera_->ruta = ruta;
-            sqlite3_busy_handler(db_->getHandle(), &EsperaBloqueo::al_estar_ocupada, espera_.get());
-        }
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
+Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique<Cache>()) {
+    const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string mensaje = h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(h_);
+        h_ = nullptr;
+        throw DbError(mensaje, rc);
+    }
+    sqlite3_extended_result_codes(h_, 1);
+    if (pragmas) {
+        ejecutar_control("PRAGMA foreign_keys = ON");
+        espera_ = std::make_unique<EsperaBloqueo>();
+        espera_->ruta = ruta;
+        sqlite3_busy_handler(h_, &EsperaBloqueo::al_estar_ocupada, espera_.get());
     }
 }
 
 Db::~Db() {
-    // The handler's data goes with the connection.
-    if (db_ && espera_) sqlite3_busy_handler(db_->getHandle(), nullptr, nullptr);
+    cache_.reset();
+    if (h_) {
+        if (sqlite3_get_autocommit(h_) == 0) sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_busy_handler(h_, nullptr, nullptr);
+        sqlite3_close_v2(h_);
+    }
 }
 
-sqlite3* Db::handle() const { return db_->getHandle(); }
+void Db::fallar(int rc, sqlite3_stmt* st) const {
+    (void)st;
+    const int codigo = sqlite3_extended_errcode(h_) != 0 ? sqlite3_extended_errcode(h_) : rc;
+    const std::string mensaje = sqlite3_errmsg(h_);
+    switch (codigo) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: {
+        const auto [tabla, campo] = columna_duplicada(QString::fromStdString(mensaje));
+        throw DatoDuplicado(mensaje, codigo, tabla, campo);
+    }
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        throw DatoReferenciado(mensaje, codigo);
+    default:
+        if ((codigo & 0xff) == SQLITE_CONSTRAINT) throw DbError(mensaje, codigo, DbError::Tipo::restriccion);
+        throw DbError(mensaje, codigo);
+    }
+}
 
-bool Db::en_transaccion() const { return sqlite3_get_autocommit(db_->getHandle()) == 0; }
+// A data-changing statement needs an open unit of work: without one it would
+// commit by itself (or, if the engine dropped the unit after a failure, commit
+// the rows that follow it one by one).
+void Db::exigir_unidad_para(sqlite3_stmt* st, const QString& sql) const {
+    const bool escribe = sql.isNull() ? cambia_datos(QString::fromUtf8(sqlite3_sql(st))) : cambia_datos(sql);
+    if (!escribe) return;
+    if (profundidad_ == 0)
+        throw UsoIndebido("escritura fuera de una unidad de trabajo: " +
+                          QString::fromUtf8(sqlite3_sql(st)).simplified().left(80).toStdString());
+    if (sqlite3_get_autocommit(h_) != 0)
+        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SQLITE_ABORT);
+}
+
+bool Db::en_transaccion() const { return sqlite3_get_autocommit(h_) == 0; }
 
 int Db::exec(const QString& sql, const QVariantList& params) {
-    try {
-        if (cambia_datos(sql) && !en_transaccion()) db_->exec("BEGIN");
-        SQLite::Statement st(*db_, sql.toStdString());
-        enlazar(st, params);
-        return st.exec();
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
+    Prestada p(*this, sql);
+    sqlite3_stmt* st = p.enlazada(params);
+    exigir_unidad_para(st, sql);
+    while (p.paso()) {
     }
+    return sqlite3_changes(h_);
+}
+
+void Db::recorrer(const QString& sql, const QVariantList& params, const std::function<void(const FilaLeida&)>& por_fila) {
+    Prestada p(*this, sql);
+    const FilaLeida fila(p.enlazada(params));
+    while (p.paso()) por_fila(fila);
 }
 
 std::vector<Fila> Db::query(const QString& sql, const QVariantList& params) {
-    try {
-        SQLite::Statement st(*db_, sql.toStdString());
-        enlazar(st, params);
-        std::vector<Fila> filas;
-        const int n = st.getColumnCount();
-        while (st.executeStep()) {
-            Fila f;
-            f.reserve(n);
-            for (int i = 0; i < n; ++i) f.append(columna(st.getColumn(i)));
-            filas.push_back(std::move(f));
-        }
-        return filas;
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
-    }
+    std::vector<Fila> filas;
+    recorrer(sql, params, [&](const FilaLeida& r) { filas.push_back(fila_completa(r)); });
+    return filas;
 }
 
 std::optional<Fila> Db::query_one(const QString& sql, const QVariantList& params) {
-    try {
-        SQLite::Statement st(*db_, sql.toStdString());
-        enlazar(st, params);
-        if (!st.executeStep()) return std::nullopt;
-        Fila f;
-        for (int i = 0; i < st.getColumnCount(); ++i) f.append(columna(st.getColumn(i)));
-        return f;
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
-    }
+    Prestada p(*this, sql);
+    const FilaLeida fila(p.enlazada(params));
+    if (!p.paso()) return std::nullopt;
+    return fila_completa(fila);
 }
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params) {
-    auto f = query_one(sql, params);
-    if (!f || f->isEmpty()) return {};
-    return f->first();
+    Prestada p(*this, sql);
+    const FilaLeida fila(p.enlazada(params));
+    if (!p.paso() || fila.columnas() == 0) return {};
+    return fila.valor(0);
+}
+
+Sentencia Db::preparar(const QString& sql) {
+    const QByteArray texto = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(h_, texto.constData(), static_cast<int>(texto.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &st, nullptr);
+    if (rc != SQLITE_OK) fallar(rc);
+    if (!st) throw DbError("sentencia vacía: " + texto.toStdString(), SQLITE_MISUSE);
+    return Sentencia(*this, st);
 }
 
 void Db::exec_script(const QString& sql) {
-    try {
-        db_->exec(sql.toStdString());
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
-    }
+    char* error = nullptr;
+    const int rc = sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) fallar(rc);
 }
 
-long long Db::last_insert_id() const { return db_->getLastInsertRowid(); }
-
-void Db::begin_immediate() {
-    try {
-        db_->exec("BEGIN IMMEDIATE");
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
-    }
+void Db::ejecutar_control(const char* sql) {
+    const int rc = sqlite3_exec(h_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fallar(rc);
 }
 
-void Db::commit() {
-    try {
-        if (en_transaccion()) db_->exec("COMMIT");
-    } catch (const SQLite::Exception& e) {
-        relanzar(e);
+long long Db::last_insert_id() const { return sqlite3_last_insert_rowid(h_); }
+
+long long Db::cambios_totales() const { return sqlite3_total_changes64(h_); }
+
+int Db::abrir_unidad(bool inmediata) {
+    if (profundidad_ == 0) {
+        // A transaction the engine holds from outside any unit (a script's BEGIN)
+        // is not ours to nest in.
+        if (en_transaccion()) throw UsoIndebido("una transacción abierta fuera de una unidad de trabajo");
+        ejecutar_control(inmediata ? "BEGIN IMMEDIATE" : "BEGIN");
+    } else {
+        ejecutar_control(QStringLiteral("SAVEPOINT unidad_%1").arg(profundidad_ + 1).toUtf8().constData());
     }
+    return ++profundidad_;
 }
 
-void Db::rollback() noexcept {
-    try {
-        if (en_transaccion()) db_->exec("ROLLBACK");
-    } catch (...) {
+void Db::confirmar_unidad(int nivel) {
+    if (nivel != profundidad_) throw UsoIndebido("una unidad de trabajo se confirmó antes que la que contiene");
+    if (!en_transaccion())
+        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SQLITE_ABORT);
+    if (nivel == 1) ejecutar_control("COMMIT");
+    else ejecutar_control(QStringLiteral("RELEASE unidad_%1").arg(nivel).toUtf8().constData());
+    --profundidad_;
+}
+
+void Db::deshacer_unidad(int nivel) noexcept {
+    if (nivel != profundidad_) return;
+    --profundidad_;
+    if (!en_transaccion()) return;
+    if (nivel == 1) {
+        sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray punto = QStringLiteral("unidad_%1").arg(nivel).toUtf8();
+        sqlite3_exec(h_, ("ROLLBACK TO " + punto + "; RELEASE " + punto).constData(), nullptr, nullptr, nullptr);
     }
 }
 

@@ -1,42 +1,93 @@
 #pragma once
-// The program's database connection and its transaction rule.
+// The program's database connection, its statements and its units of work.
 //
-// A transaction begins implicitly at the first data-changing statement
-// (INSERT, UPDATE, DELETE, REPLACE) when none is open, and lasts until
-// commit() or rollback(). Reads and schema statements outside a transaction
-// take effect at once. Every unit of work uses a Transaccion guard, which
-// rolls back unless it was committed.
+// Every write happens inside a Transaccion: a data-changing statement with no
+// unit of work open is refused (UsoIndebido), so a forgotten commit can never
+// hold the write lock and stop the other tills. Reads outside a unit of work
+// see the committed data at once.
+//
+// Statements run through exec/query are prepared once per connection and kept;
+// Sentencia is the explicit form for a loop (an import's insert), and recorrer
+// streams a large result to a callback without building every row.
+
+#include "core/base/errores.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
+#include <string_view>
 #include <vector>
 
-namespace SQLite {
-class Database;
-}
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace pos {
 
 using Fila = QVariantList;
 
-// A failure reported by SQLite. what() is SQLite's own message.
-class DbError : public std::runtime_error {
+// The current row of a statement being read. Valid only inside the step that produced it.
+class FilaLeida {
 public:
-    DbError(const std::string& mensaje, int codigo) : std::runtime_error(mensaje), codigo_(codigo) {}
-    int codigo() const { return codigo_; }
-    // Constraint violations (UNIQUE, NOT NULL, CHECK, FOREIGN KEY).
-    bool es_integridad() const;
-    // Everything else: missing column, locked database, I/O, syntax.
-    bool es_operacional() const { return !es_integridad(); }
+    int columnas() const;
+    bool es_nulo(int i) const;
+    long long entero(int i) const;
+    double real(int i) const;
+    QString texto(int i) const;
+    QVariant valor(int i) const;
 
 private:
-    int codigo_;
+    friend class Sentencia;
+    friend class Db;
+    explicit FilaLeida(sqlite3_stmt* st) : st_(st) {}
+    sqlite3_stmt* st_;
+};
+
+class Db;
+
+// A statement prepared once and run many times: bind, step, read, reiniciar.
+class Sentencia {
+public:
+    Sentencia(Sentencia&& otra) noexcept;
+    Sentencia& operator=(Sentencia&&) = delete;
+    Sentencia(const Sentencia&) = delete;
+    Sentencia& operator=(const Sentencia&) = delete;
+    ~Sentencia();
+
+    // Parameters are numbered from 1, as in the SQL text (?1, ?2, …).
+    void texto(int i, std::string_view utf8);
+    void texto(int i, const QString& valor);
+    void real(int i, double valor);
+    void entero(int i, long long valor);
+    void nulo(int i);
+    void valor(int i, const QVariant& valor);
+    template <typename T>
+    void texto_o_nulo(int i, const std::optional<T>& v) {
+        if (v) texto(i, *v);
+        else nulo(i);
+    }
+    void entero_o_nulo(int i, const std::optional<long long>& v) {
+        if (v) entero(i, *v);
+        else nulo(i);
+    }
+
+    // One step: true with a row to read (fila()), false when done. Throws DbError.
+    bool paso();
+    const FilaLeida& fila() const { return fila_; }
+    // Runs to the end; returns the number of rows changed.
+    int ejecutar();
+    // Ready to run again with new parameters (the old ones are cleared).
+    void reiniciar();
+
+private:
+    friend class Db;
+    Sentencia(Db& db, sqlite3_stmt* st) : db_(&db), st_(st), fila_(st) {}
+    Db* db_;
+    sqlite3_stmt* st_;
+    FilaLeida fila_;
 };
 
 class Db {
@@ -56,63 +107,79 @@ public:
     std::optional<Fila> query_one(const QString& sql, const QVariantList& params = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
-    // Runs a multi-statement script as it stands (used for the base schema).
+    // Every row of the result, one at a time, without keeping them.
+    void recorrer(const QString& sql, const QVariantList& params, const std::function<void(const FilaLeida&)>& por_fila);
+    // A statement of one's own for a loop; it must not outlive the connection.
+    Sentencia preparar(const QString& sql);
+    // Runs a multi-statement script as it stands (the base schema, the start-up
+    // steps); writes in it need a unit of work like any other.
     void exec_script(const QString& sql);
 
     long long last_insert_id() const;
+    // Rows changed by every statement since the connection opened.
+    long long cambios_totales() const;
+    // True while the engine holds a transaction open on this connection.
     bool en_transaccion() const;
-    // Starts a write transaction at once, taking the write lock before any read,
-    // so that what is read inside it cannot be changed by another till meanwhile.
-    void begin_immediate();
-    void commit();
-    void rollback() noexcept;
+    // Depth of the units of work open (0: none; 2: one inside another).
+    int unidades_abiertas() const { return profundidad_; }
 
     QString ruta() const { return ruta_; }
-    sqlite3* handle() const;
+    // The engine's handle, for the backup and the file checks of src/core/base only.
+    sqlite3* handle() const { return h_; }
 
     // How long a statement waits for another till's lock before it fails as busy.
     static constexpr int ESPERA_BLOQUEO_MS = 15000;
 
 private:
+    friend class Transaccion;
+    friend class Sentencia;
     struct EsperaBloqueo;
+    struct Cache;
+    class Prestada;
+
+    int abrir_unidad(bool inmediata);
+    void confirmar_unidad(int nivel);
+    void deshacer_unidad(int nivel) noexcept;
+    void ejecutar_control(const char* sql);
+    [[noreturn]] void fallar(int rc, sqlite3_stmt* st = nullptr) const;
+    void exigir_unidad_para(sqlite3_stmt* st, const QString& sql) const;
+
     QString ruta_;
-    std::unique_ptr<SQLite::Database> db_;
+    sqlite3* h_ = nullptr;
+    int profundidad_ = 0;
     std::unique_ptr<EsperaBloqueo> espera_;
-};
-
-// A business rule said no: what() is the Spanish text for the user, titulo() the box's title.
-// Nothing was written.
-class Rechazo : public std::runtime_error {
-public:
-    Rechazo(const QString& titulo, const QString& texto)
-        : std::runtime_error(texto.toStdString()), titulo_(titulo) {}
-    const QString& titulo() const { return titulo_; }
-
-private:
-    QString titulo_;
+    std::unique_ptr<Cache> cache_;
 };
 
 // RAII guard for one unit of work: rolls back unless committed, so a failed unit
 // never leaves the connection inside a transaction. The immediate form takes the
 // write lock first, for a rule that reads what it will then write.
+//
+// Units nest: a guard opened inside another is a savepoint. Its commit keeps its
+// work inside the outer unit (which still decides), its rollback undoes only its
+// own work. The outermost guard's mode holds for the whole.
 class Transaccion {
 public:
     enum class Modo { diferida, inmediata };
-    explicit Transaccion(Db& db, Modo modo = Modo::diferida) : db_(db) {
-        if (modo == Modo::inmediata) db_.begin_immediate();
-    }
+    explicit Transaccion(Db& db, Modo modo = Modo::diferida) : db_(db), nivel_(db.abrir_unidad(modo == Modo::inmediata)) {}
     ~Transaccion() {
-        if (!terminada_) db_.rollback();
+        if (!terminada_) db_.deshacer_unidad(nivel_);
     }
     Transaccion(const Transaccion&) = delete;
     Transaccion& operator=(const Transaccion&) = delete;
     void commit() {
-        db_.commit();
+        db_.confirmar_unidad(nivel_);
         terminada_ = true;
+    }
+    void rollback() noexcept {
+        if (terminada_) return;
+        terminada_ = true;
+        db_.deshacer_unidad(nivel_);
     }
 
 private:
     Db& db_;
+    int nivel_;
     bool terminada_ = false;
 };
 

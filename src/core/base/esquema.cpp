@@ -93,30 +93,50 @@ CREATE TABLE IF NOT EXISTS cta_cte_movimientos (
 CREATE INDEX IF NOT EXISTS idx_ctacte_entidad ON cta_cte_movimientos(entidad_tipo, entidad_id);
 )";
 
+// The layout version written in the file (PRAGMA user_version) once every layout
+// step below has run to the end. A file at this version skips them; an older file,
+// or one whose steps were cut short (another till held the lock), runs them all
+// again, each step being harmless to repeat. Raise it with every new layout step.
+constexpr int VERSION_ESQUEMA = 1;
+
+// Tracks whether every layout step of this start reached its goal.
+struct Avance {
+    bool completo = true;
+};
+
+// "The column (or table) is already there": the step's goal already holds.
+bool ya_estaba(const DbError& e) {
+    const QString motivo = QString::fromUtf8(e.what());
+    return motivo.startsWith(QLatin1String("duplicate column name")) || motivo.contains(QLatin1String("already exists"));
+}
+
 // A step that ignores operational errors (the column is already there, or the
 // file was locked by another till: the step then runs again at the next start).
-void paso_tolerante(Db& db, const QString& sql) {
+void paso_tolerante(Db& db, Avance& avance, const QString& sql) {
     try {
+        Transaccion tx(db);
         db.exec(sql);
-        db.commit();
+        tx.commit();
     } catch (const DbError& e) {
-        db.rollback();
         if (!e.es_operacional()) throw;
+        if (!ya_estaba(e)) avance.completo = false;
     }
 }
 
-void agregar_columna(Db& db, const char* tabla, const char* definicion) {
-    paso_tolerante(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QLatin1String(tabla), QLatin1String(definicion)));
+void agregar_columna(Db& db, Avance& avance, const char* tabla, const char* definicion) {
+    paso_tolerante(db, avance,
+                   QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QLatin1String(tabla), QLatin1String(definicion)));
 }
 
-void crear_tablas(Db& db, const char* sql, const char* mensaje_error) {
+void crear_tablas(Db& db, Avance& avance, const char* sql, const char* mensaje_error) {
     try {
+        Transaccion tx(db);
         db.exec_script(QString::fromUtf8(sql));
-        db.commit();
+        tx.commit();
     } catch (const DbError& e) {
         if (!e.es_operacional()) throw;
         log_line(QString::fromUtf8(mensaje_error).arg(QString::fromUtf8(e.what())));
-        db.rollback();
+        avance.completo = false;
     }
 }
 
@@ -134,11 +154,50 @@ bool hace_falta(Db& db, const char* consulta) {
 template <typename F>
 void semilla(Db& db, F&& paso) {
     try {
+        Transaccion tx(db);
         paso();
-        db.commit();
+        tx.commit();
     } catch (const std::exception&) {
-        db.rollback();
     }
+}
+
+int version_del_archivo(Db& db) {
+    try {
+        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+void llevar_a_la_version_actual(Db& db) {
+    Avance avance;
+    agregar_columna(db, avance, "articulos", "stock_minimo REAL NOT NULL DEFAULT 0.0 CHECK (stock_minimo >= 0)");
+    crear_tablas(db, avance, SQL_COMPRAS, "Error creando tablas de Compras: %1");
+    agregar_columna(db, avance, "articulos", "precio_costo REAL DEFAULT 0.0 CHECK (precio_costo >= 0)");
+    agregar_columna(db, avance, "departamentos", "orden INTEGER");
+
+    crear_tablas(db, avance, (QByteArray(SQL_CAJEROS) + ";" + SQL_CAJA).constData(), "Error creando tablas de Caja: %1");
+
+    agregar_columna(db, avance, "ventas", "pago_efectivo REAL NOT NULL DEFAULT 0.0");
+    agregar_columna(db, avance, "ventas", "pago_tarjeta REAL NOT NULL DEFAULT 0.0");
+    agregar_columna(db, avance, "ventas", "caja_id INTEGER");
+    crear_tablas(db, avance, SQL_CTA_CTE, "Error creando tabla cta_cte_movimientos: %1");
+
+    agregar_columna(db, avance, "articulos", "fecha_vencimiento TEXT");
+    agregar_columna(db, avance, "articulos", "proveedor_id INTEGER");
+    agregar_columna(db, avance, "articulos", "precio_lista2 REAL NOT NULL DEFAULT 0.0");
+    agregar_columna(db, avance, "articulos", "precio_lista3 REAL NOT NULL DEFAULT 0.0");
+    agregar_columna(db, avance, "detalle_ventas", "precio_costo REAL NOT NULL DEFAULT 0.0");
+    agregar_columna(db, avance, "ventas", "pago_cta_cte REAL NOT NULL DEFAULT 0.0");
+    agregar_columna(db, avance, "cierres_caja", "ventas_cta_cte REAL NOT NULL DEFAULT 0.0");
+    for (const char* col : {"cae TEXT", "cae_vto TEXT", "punto_venta INTEGER", "cbte_tipo INTEGER",
+                            "doc_tipo INTEGER", "doc_nro TEXT", "qr_url TEXT"}) {
+        agregar_columna(db, avance, "ventas", col);
+    }
+    if (!crear_indices_consultas(db)) avance.completo = false;
+
+    if (avance.completo)
+        paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
 }
 
 }  // namespace
@@ -151,9 +210,37 @@ void _crear_bd_vacia(const QString& db_path) {
     }
     const QString schema = QString::fromUtf8(archivo.readAll());
     Db db(db_path, false);
+    Transaccion tx(db);
     db.exec_script(schema);
     db.exec_script(QString::fromUtf8(SQL_CAJEROS));
-    db.commit();
+    tx.commit();
+}
+
+namespace {
+
+bool falta_la_tabla(const DbError& e) { return QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table")); }
+
+}  // namespace
+
+bool negocio_configurado(Db& db) {
+    QVariant valor;
+    try {
+        valor = db.scalar(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"),
+                          {QStringLiteral("nombre_negocio")});
+    } catch (const DbError& e) {
+        if (falta_la_tabla(e)) return false;
+        throw;
+    }
+    return !valor.isNull() && !valor.toString().trimmed().isEmpty();
+}
+
+bool hay_cajeros(Db& db) {
+    try {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toInt() > 0;
+    } catch (const DbError& e) {
+        if (falta_la_tabla(e)) return false;
+        throw;
+    }
 }
 
 bool _negocio_configurado(const QString& db_path) {
@@ -161,26 +248,7 @@ bool _negocio_configurado(const QString& db_path) {
     // Waits for other tills' locks like the program's own connection: "locked" is never
     // taken for "not configured", which would open the wizard on a shop in use.
     Db db(db_path);
-    QVariant valor;
-    try {
-        valor = db.scalar(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"),
-                          {QStringLiteral("nombre_negocio")});
-    } catch (const DbError& e) {
-        if (QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table"))) return false;
-        throw;
-    }
-    return !valor.isNull() && !valor.toString().trimmed().isEmpty();
-}
-
-bool _hay_cajeros(const QString& db_path) {
-    if (!QFileInfo::exists(db_path)) return false;
-    Db db(db_path);
-    try {
-        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toInt() > 0;
-    } catch (const DbError& e) {
-        if (QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table"))) return false;
-        throw;
-    }
+    return negocio_configurado(db);
 }
 
 namespace {
@@ -249,50 +317,29 @@ RevisionBd revisar_archivo_bd(const QString& db_path) {
 }
 
 void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_supervisor) {
-    agregar_columna(db, "articulos", "stock_minimo REAL NOT NULL DEFAULT 0.0 CHECK (stock_minimo >= 0)");
-    crear_tablas(db, SQL_COMPRAS, "Error creando tablas de Compras: %1");
-    agregar_columna(db, "articulos", "precio_costo REAL DEFAULT 0.0 CHECK (precio_costo >= 0)");
-    agregar_columna(db, "departamentos", "orden INTEGER");
-    // Only a file that needs it is written: a write waits for every other till's unit of
-    // work, and a start-up must not queue behind a long import for nothing.
-    if (hace_falta(db, "SELECT 1 FROM departamentos WHERE orden IS NULL LIMIT 1"))
-        paso_tolerante(db, QStringLiteral("UPDATE departamentos SET orden = id WHERE orden IS NULL"));
+    if (version_del_archivo(db) < VERSION_ESQUEMA) llevar_a_la_version_actual(db);
 
+    // Departments another path created without a place in the order (an import) get
+    // one at every start. Only a file that needs it is written: a write waits for every
+    // other till's unit of work, and a start-up must not queue behind a long import.
+    if (hace_falta(db, "SELECT 1 FROM departamentos WHERE orden IS NULL LIMIT 1")) {
+        Avance ignorado;
+        paso_tolerante(db, ignorado, QStringLiteral("UPDATE departamentos SET orden = id WHERE orden IS NULL"));
+    }
+
+    // The seeds are checked at every start: each reads before it writes.
     semilla(db, [&] {
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM proveedores")).toLongLong() == 0) {
             db.exec(QStringLiteral("INSERT INTO proveedores (nombre, condicion_iva) VALUES (?, ?)"),
                     {QStringLiteral("Proveedor General"), QStringLiteral("Responsable Inscripto")});
         }
     });
-
-    crear_tablas(db, (QByteArray(SQL_CAJEROS) + ";" + SQL_CAJA).constData(), "Error creando tablas de Caja: %1");
-
-    agregar_columna(db, "ventas", "pago_efectivo REAL NOT NULL DEFAULT 0.0");
-    agregar_columna(db, "ventas", "pago_tarjeta REAL NOT NULL DEFAULT 0.0");
-    agregar_columna(db, "ventas", "caja_id INTEGER");
-
     semilla(db, [&] {
         if (pin_supervisor && db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toLongLong() == 0) {
             db.exec(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
                     {QStringLiteral("Supervisor"), hash_pin(*pin_supervisor), QLatin1String(ROL_SUPERVISOR)});
         }
     });
-
-    crear_tablas(db, SQL_CTA_CTE, "Error creando tabla cta_cte_movimientos: %1");
-
-    agregar_columna(db, "articulos", "fecha_vencimiento TEXT");
-    agregar_columna(db, "articulos", "proveedor_id INTEGER");
-    agregar_columna(db, "articulos", "precio_lista2 REAL NOT NULL DEFAULT 0.0");
-    agregar_columna(db, "articulos", "precio_lista3 REAL NOT NULL DEFAULT 0.0");
-    agregar_columna(db, "detalle_ventas", "precio_costo REAL NOT NULL DEFAULT 0.0");
-    agregar_columna(db, "ventas", "pago_cta_cte REAL NOT NULL DEFAULT 0.0");
-    agregar_columna(db, "cierres_caja", "ventas_cta_cte REAL NOT NULL DEFAULT 0.0");
-    for (const char* col : {"cae TEXT", "cae_vto TEXT", "punto_venta INTEGER", "cbte_tipo INTEGER",
-                            "doc_tipo INTEGER", "doc_nro TEXT", "qr_url TEXT"}) {
-        agregar_columna(db, "ventas", col);
-    }
-    crear_indices_consultas(db);
-
     semilla(db, [&] {
         const std::pair<const char*, const char*> defaults[] = {
             {"fiscal_activo", "0"},          {"fiscal_cuit", ""},

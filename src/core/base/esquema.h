@@ -18,8 +18,9 @@ void _crear_bd_vacia(const QString& db_path);
 // for locks like the program's connection; any failure other than a missing table is
 // raised (start-up stops with its reason), never taken for "not configured".
 bool _negocio_configurado(const QString& db_path);
+bool negocio_configurado(Db& db);
 // True when the database already has a cashier: a shop in use, never a first run.
-bool _hay_cajeros(const QString& db_path);
+bool hay_cajeros(Db& db);
 
 // What the database file is before anything is written to it, in a time that does not
 // grow with the shop. A missing or zero-byte file is a new database; a file without the

@@ -4,7 +4,8 @@
 
 namespace pos {
 
-void crear_indices_consultas(Db& db) {
+bool crear_indices_consultas(Db& db) {
+    bool todos = true;
     static const char* const indices[] = {
         // Sales of a day or a period: range on the stored time stamp.
         "CREATE INDEX IF NOT EXISTS idx_ventas_fecha ON ventas(fecha)",
@@ -23,13 +24,15 @@ void crear_indices_consultas(Db& db) {
     };
     for (const char* sql : indices) {
         try {
+            Transaccion tx(db);
             db.exec(QString::fromLatin1(sql));
-            db.commit();
+            tx.commit();
         } catch (const DbError& e) {
-            db.rollback();
             if (!e.es_operacional()) throw;
+            todos = false;
         }
     }
+    return todos;
 }
 
 }  // namespace pos

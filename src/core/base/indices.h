@@ -7,7 +7,8 @@ namespace pos {
 class Db;
 
 // Each index is its own step; a failure the database reports as operational
-// (for example a file locked by another till) leaves it for the next start.
-void crear_indices_consultas(Db& db);
+// (for example a file locked by another till) leaves it for the next start;
+// false when one was left.
+bool crear_indices_consultas(Db& db);
 
 }  // namespace pos

@@ -6,7 +6,6 @@
 
 #include <QStringList>
 
-#include <sqlite3.h>
 
 #include <cmath>
 #include <random>
@@ -155,42 +154,22 @@ std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda) {
 
     // Read straight from the statement: at every keystroke of the manager's search this
     // may be the whole catalogue, and a QVariant per cell would double the time.
-    sqlite3* h = db.handle();
-    sqlite3_stmt* st = nullptr;
-    const QByteArray texto_sql = sql.toUtf8();
-    auto fallo = [h, &st]() {
-        DbError e(sqlite3_errmsg(h), sqlite3_extended_errcode(h));
-        sqlite3_finalize(st);
-        throw e;
-    };
-    if (sqlite3_prepare_v2(h, texto_sql.constData(), static_cast<int>(texto_sql.size()), &st, nullptr) != SQLITE_OK)
-        fallo();
-    const QByteArray patron = (QStringLiteral("%") + busqueda + QStringLiteral("%")).toUtf8();
-    if (!busqueda.isEmpty() &&
-        sqlite3_bind_text(st, 1, patron.constData(), static_cast<int>(patron.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fallo();
-    auto texto = [&st](int col) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                 sqlite3_column_bytes(st, col));
-    };
+    QVariantList params;
+    if (!busqueda.isEmpty()) params << QStringLiteral("%") + busqueda + QStringLiteral("%");
     std::vector<ArticuloLista> filas;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    db.recorrer(sql, params, [&](const FilaLeida& r) {
         ArticuloLista a;
-        a.id = sqlite3_column_int(st, L_ID);
-        a.codigo_barras = texto(L_BARRAS);
-        a.codigo = texto(L_CODIGO);
-        a.descripcion = texto(L_DESCRIPCION);
-        a.departamento = texto(L_DEPARTAMENTO);
-        a.precio_unitario = sqlite3_column_double(st, L_PRECIO);
-        a.stock = sqlite3_column_double(st, L_STOCK);
-        a.stock_minimo = sqlite3_column_double(st, L_STOCK_MINIMO);
-        if (sqlite3_column_type(st, L_DEPARTAMENTO_ID) != SQLITE_NULL)
-            a.departamento_id = sqlite3_column_int(st, L_DEPARTAMENTO_ID);
+        a.id = static_cast<int>(r.entero(L_ID));
+        a.codigo_barras = r.texto(L_BARRAS);
+        a.codigo = r.texto(L_CODIGO);
+        a.descripcion = r.texto(L_DESCRIPCION);
+        a.departamento = r.texto(L_DEPARTAMENTO);
+        a.precio_unitario = r.real(L_PRECIO);
+        a.stock = r.real(L_STOCK);
+        a.stock_minimo = r.real(L_STOCK_MINIMO);
+        if (!r.es_nulo(L_DEPARTAMENTO_ID)) a.departamento_id = static_cast<int>(r.entero(L_DEPARTAMENTO_ID));
         filas.push_back(std::move(a));
-    }
-    if (rc != SQLITE_DONE) fallo();
-    sqlite3_finalize(st);
+    });
     return filas;
 }
 
@@ -241,7 +220,7 @@ bool coincide_like(const QString& texto, const QString& patron) {
 std::vector<ArticuloLista> ListaArticulos::buscar(Db& db, const QString& busqueda) {
     // data_version moves with other connections' commits, total_changes with this one's writes.
     const std::pair<long long, long long> ahora{db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
-                                                sqlite3_total_changes64(db.handle())};
+                                                db.cambios_totales()};
     if (version_ != ahora) {
         todas_ = listar_articulos(db);
         version_ = ahora;
@@ -310,13 +289,11 @@ void eliminar_articulo(Db& db, int id) {
     Transaccion tx(db);
     try {
         db.exec(QStringLiteral("DELETE FROM articulos WHERE id = ?"), {id});
-    } catch (const DbError& e) {
+    } catch (const DatoReferenciado&) {
         // Sale and purchase lines hold the article by a restricting reference.
-        if (e.es_integridad())
-            throw Rechazo(QStringLiteral("No se puede eliminar"),
+        throw Rechazo(QStringLiteral("No se puede eliminar"),
                           QStringLiteral("Este artículo no se puede eliminar porque está registrado en ventas o "
                                          "compras históricas."));
-        throw;
     }
     tx.commit();
 }

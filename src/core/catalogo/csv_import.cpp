@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -58,7 +57,6 @@ const char* const SQL_INSERTAR_PROVEEDOR = "INSERT INTO proveedores (nombre) VAL
 // half-way. Negative sizes are KiB.
 const char* const SQL_LEER_CACHE = "PRAGMA cache_size";
 const char* const SQL_CACHE_IMPORTACION = "PRAGMA cache_size = -65536";
-const char* const SQL_FIJAR_CACHE = "PRAGMA cache_size = %lld";
 
 // ---------------------------------------------------------------------------
 // Import columns and the header names that reach them.
@@ -292,91 +290,42 @@ bool _validar_fecha(std::string_view celda, std::optional<std::string_view>& fec
 }
 
 // ---------------------------------------------------------------------------
-// A prepared statement kept for the whole import and reset between rows.
-
-class Sentencia {
-public:
-    Sentencia(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK) fallar();
-    }
-    ~Sentencia() { sqlite3_finalize(st_); }
-    Sentencia(const Sentencia&) = delete;
-    Sentencia& operator=(const Sentencia&) = delete;
-
-    Sentencia& preparar() {
-        sqlite3_reset(st_);
-        return *this;
-    }
-    void texto(int i, std::string_view v) {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    void texto_o_nulo(int i, const std::optional<std::string_view>& v) {
-        if (v) texto(i, *v);
-        else sqlite3_bind_null(st_, i);
-    }
-    void real(int i, double v) { sqlite3_bind_double(st_, i, v); }
-    void nulo(int i) { sqlite3_bind_null(st_, i); }
-    void entero(int i, long long v) { sqlite3_bind_int64(st_, i, v); }
-    void entero_o_nulo(int i, const std::optional<long long>& v) {
-        if (v) entero(i, *v);
-        else sqlite3_bind_null(st_, i);
-    }
-    // One step: true with a row to read, false when done. Throws DbError.
-    bool paso() {
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fallar();
-    }
-    long long columna_entero(int i) { return sqlite3_column_int64(st_, i); }
-    // The first column of the first row, if there is one.
-    std::optional<long long> id() {
-        std::optional<long long> r;
-        if (paso()) r = columna_entero(0);
-        sqlite3_reset(st_);
-        return r;
-    }
-
-private:
-    [[noreturn]] void fallar() {
-        const int codigo = sqlite3_extended_errcode(db_);
-        const std::string mensaje = sqlite3_errmsg(db_);
-        if (st_) sqlite3_reset(st_);
-        throw DbError(mensaje, codigo);
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
+// The first column of the first row, if there is one; the statement is left ready again.
+std::optional<long long> primer_id(Sentencia& st) {
+    std::optional<long long> r;
+    if (st.paso()) r = st.fila().entero(0);
+    st.reiniciar();
+    return r;
+}
 
 // Raises the connection's page cache for one import and puts it back after.
 class CacheAmpliada {
 public:
-    explicit CacheAmpliada(sqlite3* db) : db_(db) {
-        Sentencia leer(db, SQL_LEER_CACHE);
-        if (leer.paso()) previa_ = leer.columna_entero(0);
-        sqlite3_exec(db_, SQL_CACHE_IMPORTACION, nullptr, nullptr, nullptr);
+    explicit CacheAmpliada(Db& db) : db_(db) {
+        previa_ = db.scalar(QLatin1String(SQL_LEER_CACHE)).toLongLong();
+        db.exec(QLatin1String(SQL_CACHE_IMPORTACION));
     }
     ~CacheAmpliada() {
-        if (!previa_) return;
-        char sql[64];
-        std::snprintf(sql, sizeof sql, SQL_FIJAR_CACHE, *previa_);
-        sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        try {
+            db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previa_));
+        } catch (const DbError&) {
+        }
     }
     CacheAmpliada(const CacheAmpliada&) = delete;
     CacheAmpliada& operator=(const CacheAmpliada&) = delete;
 
 private:
-    sqlite3* db_;
-    std::optional<long long> previa_;
+    Db& db_;
+    long long previa_ = 0;
 };
 
 // Department or supplier by name, created when missing. Two caches for one
 // import: the exact text seen in the file, and the lower-cased name.
 class Resolutor {
 public:
-    Resolutor(sqlite3* db, const char* sql_buscar, const char* sql_insertar, int& creados)
-        : db_(db), buscar_(db, sql_buscar), insertar_(db, sql_insertar), creados_(creados) {}
+    Resolutor(Db& db, const char* sql_buscar, const char* sql_insertar, int& creados)
+        : db_(db), buscar_(db.preparar(QLatin1String(sql_buscar))), insertar_(db.preparar(QLatin1String(sql_insertar))),
+          creados_(creados) {}
 
     std::optional<long long> resolver(std::string_view celda) {
         const std::string_view nombre = recortar(celda);
@@ -388,13 +337,14 @@ public:
         if (const auto it = por_minusculas_.constFind(minusculas); it != por_minusculas_.constEnd()) {
             id = it.value();
         } else {
-            buscar_.preparar().texto(1, nombre);
-            if (const auto hallado = buscar_.id()) {
+            buscar_.texto(1, nombre);
+            if (const auto hallado = primer_id(buscar_)) {
                 id = *hallado;
             } else {
-                insertar_.preparar().texto(1, nombre);
-                insertar_.paso();
-                id = sqlite3_last_insert_rowid(db_);
+                insertar_.texto(1, nombre);
+                insertar_.ejecutar();
+                insertar_.reiniciar();
+                id = db_.last_insert_id();
                 ++creados_;
             }
             por_minusculas_.insert(minusculas, id);
@@ -404,7 +354,7 @@ public:
     }
 
 private:
-    sqlite3* db_;
+    Db& db_;
     Sentencia buscar_;
     Sentencia insertar_;
     int& creados_;
@@ -512,16 +462,14 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
     }
 
     ResultadoImport res;
-    sqlite3* h = conn.handle();
-    const CacheAmpliada cache(h);
-    conn.begin_immediate();
-    Transaccion tx(conn);
+    const CacheAmpliada cache(conn);
+    Transaccion tx(conn, Transaccion::Modo::inmediata);
 
-    Sentencia buscar(h, SQL_BUSCAR_ARTICULO);
-    Sentencia actualizar(h, SQL_ACTUALIZAR_ARTICULO);
-    Sentencia insertar(h, SQL_INSERTAR_ARTICULO);
-    Resolutor deptos(h, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
-    Resolutor provs(h, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
+    Sentencia buscar = conn.preparar(QLatin1String(SQL_BUSCAR_ARTICULO));
+    Sentencia actualizar = conn.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO));
+    Sentencia insertar = conn.preparar(QLatin1String(SQL_INSERTAR_ARTICULO));
+    Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
+    Resolutor provs(conn, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
 
     std::string tmp;
     for (size_t r = 1; r < tb.registros(); ++r) {
@@ -605,10 +553,10 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
         const std::optional<long long> prov = provs.resolver(celda(C_PROVEEDOR));
 
         try {
-            buscar.preparar().texto(1, barras);
-            const std::optional<long long> existente = buscar.id();
+            buscar.texto(1, barras);
+            const std::optional<long long> existente = primer_id(buscar);
             Sentencia& st = existente ? actualizar : insertar;
-            st.preparar();
+            st.reiniciar();
             st.texto(1, codigo);
             st.texto(2, descripcion);
             // An insert gives what the file leaves out the column's default.
@@ -628,20 +576,19 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             numero(4, 11);
             if (existente) st.entero(12, *existente);
             else st.texto(12, barras);
-            st.paso();
+            st.ejecutar();
             ++(existente ? res.actualizados : res.insertados);
         } catch (const DbError& e) {
             // A failure SQLite answered by rolling the whole transaction back
             // (disk full, I/O) must not let later rows commit on their own.
             if (!conn.en_transaccion()) throw;
-            const QString texto_error = QString::fromUtf8(e.what());
-            if (!e.es_integridad()) {
-                rechazar(QStringLiteral("error de base de datos (%1)").arg(texto_error));
-            } else if (texto_error.toLower().contains(QLatin1String("codigo"))) {
+            const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
+            if (duplicado && duplicado->campo() == QLatin1String("codigo"))
                 rechazar(QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo)));
-            } else {
-                rechazar(QStringLiteral("conflicto de datos únicos (%1)").arg(texto_error));
-            }
+            else if (e.es_integridad())
+                rechazar(QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what())));
+            else
+                rechazar(QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what())));
         }
     }
 

@@ -22,17 +22,6 @@ inline constexpr int ANCHO_58MM = 32;
 // count, and safe to add one to.
 inline constexpr long long PROXIMO_MAXIMO = 999'999'999'999LL;
 
-// A value the supervisor typed was refused; `clave()` is the setting it was meant
-// for, so the window can put the focus back on its field. Nothing was stored.
-class DatoRechazado : public Rechazo {
-public:
-    DatoRechazado(const QString& titulo, const QString& texto, const QString& clave)
-        : Rechazo(titulo, texto), clave_(clave) {}
-    const QString& clave() const { return clave_; }
-
-private:
-    QString clave_;
-};
 
 // ---------------------------------------------------------------- business
 

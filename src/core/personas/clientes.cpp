@@ -112,13 +112,11 @@ int guardar_cliente(Db& db, std::optional<int> id, const Cliente& c) {
         }
         tx.commit();
         return nuevo_id;
-    } catch (const DbError& e) {
-        if (!e.es_integridad()) throw;
-        const QString motivo = QString::fromUtf8(e.what());
-        if (motivo.toLower().contains(QLatin1String("cuit")))
+    } catch (const DatoDuplicado& e) {
+        if (e.campo() == QLatin1String("cuit"))
             throw CuitDuplicado(QStringLiteral("CUIT duplicado"),
                                 QStringLiteral("El CUIT ingresado ya está registrado por otro cliente."));
-        throw Rechazo(QStringLiteral("Error"), QStringLiteral("Violación de unicidad: ") + motivo);
+        throw Rechazo(QStringLiteral("Error"), QStringLiteral("Violación de unicidad: ") + QString::fromUtf8(e.what()));
     }
 }
 

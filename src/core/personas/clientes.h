@@ -29,11 +29,6 @@ struct Cliente {
 inline const QStringList CONDICIONES_IVA = {QStringLiteral("Consumidor Final"), QStringLiteral("Responsable Inscripto"),
                                             QStringLiteral("Monotributista"), QStringLiteral("Exento")};
 
-// A unique CUIT was taken by another record: the form puts the focus back on the CUIT.
-class CuitDuplicado : public Rechazo {
-public:
-    using Rechazo::Rechazo;
-};
 
 // Customers whose name or CUIT contains the trimmed text (SQLite LIKE), by name;
 // all of them for an empty text.

@@ -77,8 +77,8 @@ int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
         }
         tx.commit();
         return nuevo_id;
-    } catch (const DbError& e) {
-        if (!e.es_integridad()) throw;
+    } catch (const DatoDuplicado&) {
+        // The CUIT is the suppliers' only unique column besides the id.
         throw CuitDuplicado(QStringLiteral("CUIT duplicado"),
                             QStringLiteral("El CUIT ya está registrado por otro proveedor."));
     }

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
@@ -79,35 +78,6 @@ Reporte nuevo(int tab) {
     return r;
 }
 
-// Runs a read and hands each row to `por_fila` as SQLite gives it, without
-// turning every value into a QVariant: the sale-line sums go through up to a
-// million rows.
-template <typename F>
-void recorrer(Db& db, const char* sql, const QVariantList& params, F&& por_fila) {
-    sqlite3* h = db.handle();
-    sqlite3_stmt* st = nullptr;
-    auto fallo = [h]() { return DbError(sqlite3_errmsg(h), sqlite3_extended_errcode(h)); };
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) throw fallo();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> cierre(st, &sqlite3_finalize);
-    for (int i = 0; i < static_cast<int>(params.size()); ++i) {
-        const QVariant& p = params[i];
-        if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(st, i + 1, p.toLongLong());
-        } else {
-            const QByteArray t = p.toString().toUtf8();
-            sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        }
-    }
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) por_fila(st);
-    if (rc != SQLITE_DONE) throw fallo();
-}
-
-QString texto_columna(sqlite3_stmt* st, int i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
-}
-
 // The sales of the range, through the index on ventas(fecha).
 const char* const SQL_VENTAS_DEL_RANGO = "SELECT id FROM ventas WHERE fecha >= ? AND fecha < ?";
 // The lines of the sales between two ids, read in order straight from the
@@ -148,8 +118,8 @@ LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
     std::vector<bool> en_rango;
     std::unordered_set<long long> otras_ventas;
     long long primera = 0, ultima = -1;
-    recorrer(db, SQL_VENTAS_DEL_RANGO, {r.ts_desde, r.ts_hasta}, [&](sqlite3_stmt* st) {
-        const long long id = sqlite3_column_int64(st, 0);
+    db.recorrer(QLatin1String(SQL_VENTAS_DEL_RANGO), {r.ts_desde, r.ts_hasta}, [&](const FilaLeida& st) {
+        const long long id = st.entero(0);
         if (ultima < primera) primera = ultima = id;
         primera = std::min(primera, id);
         ultima = std::max(ultima, id);
@@ -164,14 +134,14 @@ LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
 
     std::vector<VentasArticulo> por_id;
     std::unordered_map<long long, VentasArticulo> otros;
-    recorrer(db, SQL_LINEAS_ENTRE_VENTAS, {primera, ultima}, [&](sqlite3_stmt* st) {
-        const long long venta = sqlite3_column_int64(st, 0);
+    db.recorrer(QLatin1String(SQL_LINEAS_ENTRE_VENTAS), {primera, ultima}, [&](const FilaLeida& st) {
+        const long long venta = st.entero(0);
         const bool cuenta = venta >= 0 && venta < ID_DIRECTO_MAXIMO
                                 ? venta < static_cast<long long>(en_rango.size()) && en_rango[venta]
                                 : otras_ventas.count(venta) > 0;
         if (!cuenta) return;
-        const long long id = sqlite3_column_int64(st, 1);
-        const double cantidad = sqlite3_column_double(st, 2);
+        const long long id = st.entero(1);
+        const double cantidad = st.real(2);
         VentasArticulo* v;
         if (id >= 0 && id < ID_DIRECTO_MAXIMO) {
             if (id >= static_cast<long long>(por_id.size()))
@@ -182,8 +152,8 @@ LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
         }
         v->vendido = true;
         v->cantidad += cantidad;
-        v->importe += sqlite3_column_double(st, 3);
-        v->costo += sqlite3_column_double(st, 4) * cantidad;
+        v->importe += st.real(3);
+        v->costo += st.real(4) * cantidad;
         res.unidades += cantidad;
     });
     for (std::size_t id = 0; id < por_id.size(); ++id) {
@@ -209,9 +179,9 @@ std::unordered_map<long long, DatosArticulo> datos_articulos(Db& db, const std::
     std::unordered_set<long long> buscados;
     for (const auto& v : vendidos) buscados.insert(v.articulo_id);
     datos.reserve(buscados.size());
-    recorrer(db, "SELECT id, codigo, descripcion FROM articulos", {}, [&](sqlite3_stmt* st) {
-        const long long id = sqlite3_column_int64(st, 0);
-        if (buscados.count(id)) datos.emplace(id, DatosArticulo{texto_columna(st, 1), texto_columna(st, 2)});
+    db.recorrer(QLatin1String("SELECT id, codigo, descripcion FROM articulos"), {}, [&](const FilaLeida& st) {
+        const long long id = st.entero(0);
+        if (buscados.count(id)) datos.emplace(id, DatosArticulo{st.texto(1), st.texto(2)});
     });
     return datos;
 }
@@ -446,8 +416,8 @@ Reporte reporte_ventas_departamento(Db& db, const RangoFechas& rango) {
     for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre FROM departamentos")))
         nombres.emplace(f[0].toLongLong(), f[1].isNull() ? sin_departamento : f[1].toString());
     std::unordered_map<long long, long long> departamento;  // article -> department, 0 when none
-    recorrer(db, "SELECT id, COALESCE(departamento_id, 0) FROM articulos", {}, [&](sqlite3_stmt* st) {
-        departamento.emplace(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+    db.recorrer(QLatin1String("SELECT id, COALESCE(departamento_id, 0) FROM articulos"), {}, [&](const FilaLeida& st) {
+        departamento.emplace(st.entero(0), st.entero(1));
     });
     // Departments with the same name are one row, and so are articles without
     // a department and those whose department is gone.

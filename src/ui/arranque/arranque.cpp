@@ -105,13 +105,14 @@ private:
 
 void programar_login(POSApplication& ventana, int espera_maxima_ms) { new LoginAlExponerse(ventana, espera_maxima_ms); }
 
-int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts, OsServices& os) {
+int correr_mostrador(QApplication& app, const AppPaths& paths, std::unique_ptr<Db> conexion, Prompts& prompts,
+                     OsServices& os) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setQuitOnLastWindowClosed(true);
     std::unique_ptr<POSApplication> ventana_ptr;
     try {
         AvisoEspera aviso(QString::fromUtf8(TEXTO_ESPERA_BASE));
-        ventana_ptr = std::make_unique<POSApplication>(paths, prompts, os);
+        ventana_ptr = std::make_unique<POSApplication>(std::move(conexion), paths, prompts, os);
     } catch (const std::exception& e) {
         log_line(QStringLiteral("No se pudo abrir el mostrador: %1").arg(QString::fromUtf8(e.what())));
         prompts.error(nullptr, QStringLiteral("Error de base de datos"),

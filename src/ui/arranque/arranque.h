@@ -11,6 +11,7 @@ class QLabel;
 
 namespace pos {
 
+class Db;
 class Prompts;
 class OsServices;
 class POSApplication;
@@ -54,6 +55,7 @@ void programar_login(POSApplication& ventana, int espera_maxima_ms = 500);
 
 // Builds the counter, opens the login as soon as the counter is on screen, starts
 // the barcode focus timer and runs the event loop until the window goes away.
-int correr_mostrador(QApplication& app, const AppPaths& paths, Prompts& prompts, OsServices& os);
+int correr_mostrador(QApplication& app, const AppPaths& paths, std::unique_ptr<Db> conexion, Prompts& prompts,
+                     OsServices& os);
 
 }  // namespace pos

@@ -6,6 +6,7 @@
 #include "core/caja/caja.h"
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
+#include "core/base/apertura.h"
 #include "core/base/esquema.h"
 #include "core/base/log.h"
 #include "ui/comun/estilos.h"
@@ -46,8 +47,8 @@ QLineEdit* campo_pin(QWidget* parent) {
 
 }  // namespace
 
-AsistenteInicial::AsistenteInicial(const QString& db_path, Prompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), db_path_(db_path), prompts_(prompts) {
+AsistenteInicial::AsistenteInicial(Db& db, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), db_(db), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Configuración inicial - Punto de Venta"));
     setStyleSheet(hoja_de_estilos(paleta_por_defecto()));
     setObjectName(QStringLiteral("fondo"));
@@ -225,8 +226,7 @@ bool AsistenteInicial::_guardar() {
     if (!fiscal) return false;
 
     try {
-        Db db(db_path_, false);
-        guardar_configuracion_inicial(db, {{QStringLiteral("nombre_negocio"), nombre},
+        guardar_configuracion_inicial(db_, {{QStringLiteral("nombre_negocio"), nombre},
                             {QStringLiteral("cuit_negocio"), cuit_entry->text().trimmed()},
                             {QStringLiteral("direccion_negocio"), domicilio_entry->text().trimmed()},
                             {QStringLiteral("telefono_negocio"), telefono_entry->text().trimmed()},
@@ -255,77 +255,25 @@ bool AsistenteInicial::_guardar() {
 
 // ---------------------------------------------------------------- first-run check
 
-namespace {
-
-void _crear_directorios(const AppPaths& paths) {
-    QDir().mkpath(paths.tickets_dir);
-    QDir().mkpath(paths.backups_dir);
-}
-
-}  // namespace
-
-std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts) {
-    if (paths.db_inalcanzable) {
-        prompts.error(nullptr, QStringLiteral("Base de datos no disponible"),
-                      QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1\n\n"
-                                     "Revisá que la carpeta compartida esté disponible y volvé a abrir el programa.")
-                          .arg(paths.db_path));
-        return 1;
-    }
-    // Before anything is created: a folder the user cannot write would otherwise show up as
-    // the database's own message, without a path, or only when the first sale is recorded.
-    if (const auto problema = problema_de_escritura(paths)) {
-        prompts.error(nullptr, QStringLiteral("Sin permiso de escritura"), *problema);
-        return 1;
-    }
-    _crear_directorios(paths);
-    // Shown before the first read: another till's lock can make any of these steps wait,
-    // and a till must never sit there with nothing on screen.
-    std::optional<AvisoEspera> aviso(std::in_place, QString::fromUtf8(TEXTO_ESPERA_BASE));
-    auto error = [&](const QString& titulo, const QString& texto) {
-        aviso.reset();
-        prompts.error(nullptr, titulo, texto);
-        return 1;
-    };
-    RevisionBd revision;
-    try {
-        revision = revisar_archivo_bd(paths.db_path);
-    } catch (const std::exception& e) {
-        return error(QStringLiteral("Base de datos no disponible"),
-                     QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2")
-                         .arg(paths.db_path, QString::fromUtf8(e.what())));
-    }
-    if (revision.estado == EstadoArchivoBd::danado) {
-        return error(QStringLiteral("Base de datos dañada"),
-                     QStringLiteral("El archivo de la base de datos está dañado y no se puede usar:\n%1\n(%2)\n\n"
-                                    "No se modificó. Restaurá una copia de seguridad (carpeta %3) o consultá con "
-                                    "soporte técnico.")
-                         .arg(paths.db_path, revision.detalle, paths.backups_dir));
-    }
-    if (revision.estado == EstadoArchivoBd::nuevo) {
+Arranque ensure_first_run(const AppPaths& paths, Prompts& prompts) {
+    TiendaAbierta tienda;
+    {
+        // Shown before the first read: another till's lock can make any step wait,
+        // and a till must never sit there with nothing on screen.
+        std::optional<AvisoEspera> aviso(std::in_place, QString::fromUtf8(TEXTO_ESPERA_BASE));
         try {
-            _crear_bd_vacia(paths.db_path);
-        } catch (const std::exception& e) {
-            // _error_fatal: the box, then the process ends with status 1.
-            return error(QStringLiteral("Error de instalación"),
-                         QStringLiteral("No se pudo crear la base de datos:\n%1").arg(QString::fromUtf8(e.what())));
+            tienda = abrir_tienda(paths);
+        } catch (const FalloApertura& f) {
+            aviso.reset();
+            prompts.error(nullptr, f.titulo(), QString::fromUtf8(f.what()));
+            return {1, nullptr};
         }
     }
-    try {
-        if (_negocio_configurado(paths.db_path)) return std::nullopt;
-        if (_hay_cajeros(paths.db_path)) {
-            // A shop in use without a business name: the counter opens; the name can be set in Configuración.
-            log_line(QStringLiteral("La base ya tiene cajeros pero no tiene nombre de comercio: no se abre el asistente."));
-            return std::nullopt;
-        }
-    } catch (const std::exception& e) {
-        return error(QStringLiteral("Error de base de datos"),
-                     QStringLiteral("No se pudo leer la configuración del comercio:\n%1").arg(QString::fromUtf8(e.what())));
+    if (tienda.necesita_asistente) {
+        AsistenteInicial asistente(*tienda.db, prompts);
+        if (asistente.run() == AsistenteInicial::Resultado::Salir) return {0, nullptr};
     }
-    aviso.reset();
-    AsistenteInicial asistente(paths.db_path, prompts);
-    if (asistente.run() == AsistenteInicial::Resultado::Salir) return 0;
-    return std::nullopt;
+    return {std::nullopt, std::move(tienda.db)};
 }
 
 }  // namespace pos

@@ -2,9 +2,11 @@
 // First start: folders, empty database, and the setup wizard.
 
 #include "core/base/app_paths.h"
+#include "core/base/db.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -24,7 +26,7 @@ class AsistenteInicial : public QWidget {
 public:
     enum class Resultado { Guardado, Salir };
 
-    AsistenteInicial(const QString& db_path, Prompts& prompts, QWidget* parent = nullptr);
+    AsistenteInicial(Db& db, Prompts& prompts, QWidget* parent = nullptr);
     // Shows the window and waits until it is saved or abandoned.
     Resultado run();
 
@@ -60,14 +62,20 @@ private:
     void _elegir_archivo(QLineEdit* destino);
     void terminar(Resultado r);
 
-    QString db_path_;
+    Db& db_;
     Prompts& prompts_;
     std::optional<Resultado> resultado_;
 };
 
-// Makes sure the program can start. Returns the exit status when the process
-// must end here (1: the database could not be created; 0: the user left the
-// wizard), or nullopt to go on to the counter.
-std::optional<int> ensure_first_run(const AppPaths& paths, Prompts& prompts);
+// What the start leaves: either the exit status the process ends with (1: the shop
+// could not be opened, the box was shown; 0: the user left the wizard), or the
+// shop's open connection for the counter.
+struct Arranque {
+    std::optional<int> salida;
+    std::unique_ptr<Db> db;
+};
+
+// Opens the shop (waiting notice on screen) and runs the setup wizard on a new one.
+Arranque ensure_first_run(const AppPaths& paths, Prompts& prompts);
 
 }  // namespace pos

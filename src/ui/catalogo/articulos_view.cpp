@@ -357,20 +357,13 @@ bool ArticuloFormWindow::guardar() {
     try {
         guardar_articulo(ctx_.db, a);
         return true;
-    } catch (const DbError& e) {
+    } catch (const DatoDuplicado& e) {
         log_articulos(QStringLiteral("guardar"), e);
-        if (!e.es_integridad()) {
-            ctx_.prompts.error(this, QStringLiteral("Error de base de datos"),
-                               QStringLiteral("No se pudo guardar el artículo. Intente nuevamente."));
-            return false;
-        }
-        // Both column names hold "codigo": the barcode is asked first.
-        const QString motivo = QString::fromUtf8(e.what()).toLower();
-        if (motivo.contains(QLatin1String("codigo_barras"))) {
+        if (e.campo() == QLatin1String("codigo_barras")) {
             ctx_.prompts.error(this, QStringLiteral("Código de barras duplicado"),
                                QStringLiteral("El código de barras ya está registrado en otro artículo."));
             _refocus(codigo_barras_entry);
-        } else if (motivo.contains(QLatin1String("codigo"))) {
+        } else if (e.campo() == QLatin1String("codigo")) {
             ctx_.prompts.error(this, QStringLiteral("Código interno duplicado"),
                                QStringLiteral("El código interno ya está registrado en otro artículo."));
             _refocus(codigo_entry);
@@ -378,6 +371,11 @@ bool ArticuloFormWindow::guardar() {
             ctx_.prompts.error(this, QStringLiteral("Dato duplicado"),
                                QStringLiteral("Ya existe un artículo con esos datos únicos."));
         }
+        return false;
+    } catch (const DbError& e) {
+        log_articulos(QStringLiteral("guardar"), e);
+        ctx_.prompts.error(this, QStringLiteral("Error de base de datos"),
+                           QStringLiteral("No se pudo guardar el artículo. Intente nuevamente."));
         return false;
     } catch (const Rechazo& r) {
         ctx_.prompts.error(this, r.titulo(), QString::fromUtf8(r.what()));

@@ -75,14 +75,12 @@ QFrame* separador_vertical(const QColor& color) {
 
 }  // namespace
 
-POSApplication::POSApplication(const AppPaths& paths, Prompts& prompts, OsServices& os, QWidget* parent)
-    : QMainWindow(parent), paths_(paths), prompts_(prompts), os_(os) {
+POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& paths, Prompts& prompts, OsServices& os,
+                               QWidget* parent)
+    : QMainWindow(parent), paths_(paths), prompts_(prompts), os_(os), conn_(std::move(conexion)) {
     setWindowTitle(QStringLiteral("Ru Zovaz av Odivo POS - Sistema de Escritorio"));
     resize(1100, 700);
     setMinimumSize(1024, 700);
-
-    conn_ = std::make_unique<Db>(paths.db_path);
-    ejecutar_pasos_arranque(*conn_, pin_supervisor_instalacion(paths.ini_path));
 
     colors_ = paleta_por_defecto();
     config_ = load_configurations();

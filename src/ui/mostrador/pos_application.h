@@ -41,7 +41,9 @@ class POSApplication : public QMainWindow {
     Q_OBJECT
 
 public:
-    POSApplication(const AppPaths& paths, Prompts& prompts, OsServices& os, QWidget* parent = nullptr);
+    // Works on the shop's open connection (abrir_tienda), which it keeps.
+    POSApplication(std::unique_ptr<Db> conexion, const AppPaths& paths, Prompts& prompts, OsServices& os,
+                   QWidget* parent = nullptr);
     ~POSApplication() override;
 
     // What every other window borrows.

@@ -8,6 +8,13 @@
 
 namespace pos::test {
 
+int escribir_sql(Db& db, const QString& sql, const QVariantList& params) {
+    Transaccion tx(db);
+    const int cambios = db.exec(sql, params);
+    tx.commit();
+    return cambios;
+}
+
 TiendaTemporal::TiendaTemporal() {}
 
 Db& TiendaTemporal::db() {
@@ -26,25 +33,23 @@ void TiendaTemporal::escribir(const QString& nombre, const QByteArray& contenido
 }
 
 void TiendaTemporal::configurar_negocio(const QString& nombre) {
-    db().exec(QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?)"), {nombre});
-    db().commit();
+    escribir_sql(db(), QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?)"),
+                 {nombre});
 }
 
 int TiendaTemporal::agregar_cajero(const QString& nombre, const QString& pin, const QString& rol) {
-    db().exec(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"), {nombre, hash_pin(pin), rol});
-    const int id = static_cast<int>(db().last_insert_id());
-    db().commit();
-    return id;
+    escribir_sql(db(), QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
+                 {nombre, hash_pin(pin), rol});
+    return static_cast<int>(db().last_insert_id());
 }
 
 int TiendaTemporal::agregar_articulo(const QString& codigo_barras, const QString& codigo, const QString& descripcion,
                                      double precio, double stock, double lista2, double lista3, double costo) {
-    db().exec(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
-                             "precio_lista2, precio_lista3, precio_costo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-              {codigo_barras, codigo, descripcion, precio, stock, lista2, lista3, costo});
-    const int id = static_cast<int>(db().last_insert_id());
-    db().commit();
-    return id;
+    escribir_sql(db(),
+                 QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
+                                "precio_lista2, precio_lista3, precio_costo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {codigo_barras, codigo, descripcion, precio, stock, lista2, lista3, costo});
+    return static_cast<int>(db().last_insert_id());
 }
 
 }  // namespace pos::test

@@ -17,6 +17,18 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace pos::test {
 
+// One write committed on its own, for a test's setup (the code under test opens
+// its own units of work).
+int escribir_sql(Db& db, const QString& sql, const QVariantList& params = {});
+
+// Runs `escribir` (data functions a test calls for its setup) in one committed unit of work.
+template <typename F>
+void en_una_unidad(Db& db, F&& escribir) {
+    Transaccion tx(db);
+    escribir();
+    tx.commit();
+}
+
 class TiendaTemporal {
 public:
     TiendaTemporal();

@@ -1,6 +1,7 @@
 #pragma once
 // A counter on a temporary shop, with scripted boxes and a fake OS.
 
+#include "core/base/apertura.h"
 #include "fake_os.h"
 #include "fixtures.h"
 #include "ui/mostrador/pos_application.h"
@@ -63,7 +64,7 @@ struct Mostrador {
     explicit Mostrador(const std::function<void(TiendaTemporal&)>& antes = {}) {
         tienda.configurar_negocio();
         if (antes) antes(tienda);
-        w = std::make_unique<POSApplication>(tienda.paths(), prompts, os);
+        w = std::make_unique<POSApplication>(abrir_tienda(tienda.paths()).db, tienda.paths(), prompts, os);
     }
     void iniciar_sesion(const QString& nombre, const QString& rol) {
         w->fijar_sesion(Cajero{1, nombre, rol}, w->current_caja_id());
