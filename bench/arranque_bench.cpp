@@ -14,7 +14,7 @@
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
-#include "core/base/os_services.h"
+#include "ui/comun/system_os_services.h"
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
 #include "ui/caja/caja_view.h"

@@ -1,7 +1,7 @@
 // Tolvane POS: the packaged program.
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
-#include "core/base/os_services.h"
+#include "ui/comun/system_os_services.h"
 #include "ui/comun/prompts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Development entry: starts the counter directly, without the log file or the setup wizard.
 #include "ui/arranque/arranque.h"
 #include "core/base/apertura.h"
-#include "core/base/os_services.h"
+#include "ui/comun/system_os_services.h"
 #include "ui/comun/prompts.h"
 
 #include <QApplication>

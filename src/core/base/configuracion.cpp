@@ -1,4 +1,5 @@
 #include "core/base/configuracion.h"
+#include "core/base/claves.h"
 
 #include "core/base/db.h"
 
@@ -25,19 +26,19 @@ QString config_valor(const ConfigMap& config, const QString& clave, const QStrin
 }
 
 QString simbolo_moneda(const ConfigMap& config) {
-    return config_valor(config, QStringLiteral("moneda"), QStringLiteral("$"));
+    return config_valor(config, clave::MONEDA, QStringLiteral("$"));
 }
 
 bool fiscal_activo(const ConfigMap& config) {
-    return config_valor(config, QStringLiteral("fiscal_activo"), QStringLiteral("0")).trimmed() ==
+    return config_valor(config, clave::FISCAL_ACTIVO, QStringLiteral("0")).trimmed() ==
            QLatin1String("1");
 }
 
 DatosEmisor datos_emisor(const ConfigMap& config) {
-    return {config_valor(config, QStringLiteral("fiscal_cuit")).trimmed(),
-            config_valor(config, QStringLiteral("fiscal_punto_venta")).trimmed(),
-            config_valor(config, QStringLiteral("fiscal_cert_path")).trimmed(),
-            config_valor(config, QStringLiteral("fiscal_key_path")).trimmed()};
+    return {config_valor(config, clave::FISCAL_CUIT).trimmed(),
+            config_valor(config, clave::FISCAL_PUNTO_VENTA).trimmed(),
+            config_valor(config, clave::FISCAL_CERT).trimmed(),
+            config_valor(config, clave::FISCAL_KEY).trimmed()};
 }
 
 }  // namespace pos

@@ -1,7 +1,7 @@
 #include "core/base/esquema.h"
 
 #include "core/base/app_paths.h"
-#include "core/caja/caja.h"
+#include "core/base/credenciales.h"
 #include "core/base/db.h"
 #include "core/base/indices.h"
 #include "core/base/log.h"

@@ -22,12 +22,4 @@ public:
     virtual QString enviar_a_impresora(const QString& destino, const QByteArray& bytes) = 0;
 };
 
-class SystemOsServices : public OsServices {
-public:
-    bool abrir_archivo(const QString& ruta) override;
-    bool imprimir_texto(const QString& ruta, QString* error = nullptr) override;
-    QStringList listar_impresoras() override;
-    QString enviar_a_impresora(const QString& destino, const QByteArray& bytes) override;
-};
-
 }  // namespace pos

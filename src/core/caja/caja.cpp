@@ -1,9 +1,10 @@
 #include "core/caja/caja.h"
+#include "core/base/claves.h"
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/archivos.h"
-#include "core/impresion/texto_fijo.h"
+#include "core/base/texto_fijo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,10 +17,6 @@ namespace pos {
 Arqueo arqueo(double diferencia) {
     if (std::fabs(diferencia) < 0.005) return Arqueo::ok;
     return diferencia > 0 ? Arqueo::sobrante : Arqueo::faltante;
-}
-
-QString hash_pin(const QString& pin) {
-    return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 std::optional<Cajero> verificar_cajero(Db& db, int cajero_id, const QString& pin) {
@@ -242,7 +239,7 @@ QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, co
     auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
     // The amount rows of the Z are never cut: a long figure pushes past the width.
     Renglones r(ANCHO_Z);
-    r.centrada(config_valor(config, QStringLiteral("nombre_negocio"), QStringLiteral("Punto de Venta")).toUpper());
+    r.centrada(config_valor(config, clave::NOMBRE_NEGOCIO, QStringLiteral("Punto de Venta")).toUpper());
     r.centrada(QStringLiteral("RESUMEN Z - CIERRE DE CAJA"));
     r.doble();
     r.linea(QStringLiteral("Caja Nro:   %1").arg(c.caja_id));

@@ -2,6 +2,7 @@
 // Cashiers, PINs, registers and the Z closing.
 
 #include "core/base/configuracion.h"
+#include "core/base/credenciales.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,8 +14,6 @@ namespace pos {
 
 class Db;
 
-inline constexpr const char* ROL_CAJERO = "cajero";
-inline constexpr const char* ROL_SUPERVISOR = "supervisor";
 inline constexpr const char* CAJA_ABIERTA = "ABIERTA";
 inline constexpr const char* CAJA_CERRADA = "CERRADA";
 
@@ -64,9 +63,6 @@ struct CierreCaja : ResumenZ {
 // How a cash count came out: a difference under half a cent is no difference.
 enum class Arqueo { ok, sobrante, faltante };
 Arqueo arqueo(double diferencia);
-
-// SHA-256 of the PIN's UTF-8 text, 64 lower-case hex characters. Only digests are stored.
-QString hash_pin(const QString& pin);
 
 // The cashier when the PIN is theirs; nothing otherwise (wrong PIN or no such cashier alike).
 std::optional<Cajero> verificar_cajero(Db& db, int cajero_id, const QString& pin);

@@ -1,4 +1,5 @@
 #include "core/configuracion/ajustes.h"
+#include "core/base/claves.h"
 #include "core/impresion/escpos.h"
 
 #include "core/base/formato.h"
@@ -9,58 +10,45 @@
 
 namespace pos {
 
-namespace {
-
-const QString NOMBRE = QStringLiteral("nombre_negocio");
-const QString CUIT = QStringLiteral("cuit_negocio");
-const QString DIRECCION = QStringLiteral("direccion_negocio");
-const QString TELEFONO = QStringLiteral("telefono_negocio");
-const QString MONEDA = QStringLiteral("moneda");
-const QString PIE = QStringLiteral("ticket_pie_pagina");
-const QString IMPRESORA = QStringLiteral("impresora_nombre");
-const QString ANCHO = QStringLiteral("ticket_ancho_chars");
-
-}  // namespace
-
 DatosNegocio datos_negocio(const ConfigMap& config) {
-    return {config_valor(config, NOMBRE),    config_valor(config, CUIT),
-            config_valor(config, DIRECCION), config_valor(config, TELEFONO),
-            simbolo_moneda(config),          config_valor(config, PIE)};
+    return {config_valor(config, clave::NOMBRE_NEGOCIO),    config_valor(config, clave::CUIT_NEGOCIO),
+            config_valor(config, clave::DIRECCION_NEGOCIO), config_valor(config, clave::TELEFONO_NEGOCIO),
+            simbolo_moneda(config),          config_valor(config, clave::PIE_TICKET)};
 }
 
 void guardar_datos_negocio(Db& db, const DatosNegocio& datos) {
     const QString nombre = datos.nombre_negocio.trimmed();
     if (nombre.isEmpty()) {
         throw DatoRechazado(QStringLiteral("Dato requerido"), QStringLiteral("El nombre del comercio no puede estar vacío."),
-                            NOMBRE);
+                            clave::NOMBRE_NEGOCIO);
     }
     const QString moneda = datos.moneda.trimmed();
     Transaccion t(db);
-    guardar_config(db, {{NOMBRE, nombre},
-                        {CUIT, datos.cuit_negocio.trimmed()},
-                        {DIRECCION, datos.direccion_negocio.trimmed()},
-                        {TELEFONO, datos.telefono_negocio.trimmed()},
-                        {MONEDA, moneda.isEmpty() ? QStringLiteral("$") : moneda},
-                        {PIE, datos.ticket_pie_pagina.trimmed()}});
+    guardar_config(db, {{clave::NOMBRE_NEGOCIO, nombre},
+                        {clave::CUIT_NEGOCIO, datos.cuit_negocio.trimmed()},
+                        {clave::DIRECCION_NEGOCIO, datos.direccion_negocio.trimmed()},
+                        {clave::TELEFONO_NEGOCIO, datos.telefono_negocio.trimmed()},
+                        {clave::MONEDA, moneda.isEmpty() ? QStringLiteral("$") : moneda},
+                        {clave::PIE_TICKET, datos.ticket_pie_pagina.trimmed()}});
     t.commit();
 }
 
 int ancho_ticket_elegido(const ConfigMap& config) {
-    return config_valor(config, ANCHO) == QLatin1String("32") ? ANCHO_58MM : ANCHO_80MM;
+    return config_valor(config, clave::ANCHO_TICKET) == QLatin1String("32") ? ANCHO_58MM : ANCHO_80MM;
 }
 
 void guardar_impresora(Db& db, const QString& nombre, int ancho, const std::optional<SalidaTicket>& salida) {
     Transaccion t(db);
-    guardar_config(db, {{IMPRESORA, nombre.trimmed()},
-                        {ANCHO, QString::number(ancho == ANCHO_58MM ? ANCHO_58MM : ANCHO_80MM)}});
+    guardar_config(db, {{clave::IMPRESORA, nombre.trimmed()},
+                        {clave::ANCHO_TICKET, QString::number(ancho == ANCHO_58MM ? ANCHO_58MM : ANCHO_80MM)}});
     if (salida) {
         const QStringList modos = {QStringLiteral("pdf"), QStringLiteral("escpos"), QStringLiteral("texto")};
         const QString modo = modos.contains(salida->modo) ? salida->modo : QStringLiteral("pdf");
         const QString pagina =
             nombre_pagina_codigos(pagina_codigos_de(salida->pagina_codigos).value_or(PaginaCodigos::pc858));
-        guardar_config(db, {{QStringLiteral("ticket_modo"), modo},
-                            {QStringLiteral("ticket_pagina_codigos"), pagina},
-                            {QStringLiteral("ticket_abrir_cajon"), salida->abrir_cajon ? QStringLiteral("1") : QStringLiteral("0")}});
+        guardar_config(db, {{clave::MODO_TICKET, modo},
+                            {clave::PAGINA_CODIGOS, pagina},
+                            {clave::ABRIR_CAJON, salida->abrir_cajon ? QStringLiteral("1") : QStringLiteral("0")}});
     }
     t.commit();
 }

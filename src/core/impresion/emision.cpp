@@ -1,4 +1,5 @@
 #include "core/impresion/emision.h"
+#include "core/base/claves.h"
 
 #include "core/base/db.h"
 #include "core/base/log.h"
@@ -13,7 +14,7 @@ namespace pos {
 
 namespace {
 
-QString destino(const ConfigMap& config) { return config_valor(config, QStringLiteral("impresora_nombre")).trimmed(); }
+QString destino(const ConfigMap& config) { return config_valor(config, clave::IMPRESORA).trimmed(); }
 
 QStringList lineas_de(const QString& texto) { return texto.split(QLatin1Char('\n')); }
 
@@ -44,7 +45,7 @@ TicketEmitido imprimir_ticket_texto(const TicketTxt& ticket, const ConfigMap& co
 }  // namespace
 
 ModoTicket modo_ticket(const ConfigMap& config) {
-    const QString modo = config_valor(config, QStringLiteral("ticket_modo"), QStringLiteral("pdf")).trimmed();
+    const QString modo = config_valor(config, clave::MODO_TICKET, QStringLiteral("pdf")).trimmed();
     if (modo == QLatin1String("escpos")) return ModoTicket::escpos;
     if (modo == QLatin1String("texto")) return ModoTicket::texto;
     return ModoTicket::pdf;
@@ -52,9 +53,9 @@ ModoTicket modo_ticket(const ConfigMap& config) {
 
 OpcionesEscpos opciones_escpos(const ConfigMap& config, bool con_efectivo) {
     OpcionesEscpos o;
-    o.pagina = pagina_codigos_de(config_valor(config, QStringLiteral("ticket_pagina_codigos"), QStringLiteral("PC858")))
+    o.pagina = pagina_codigos_de(config_valor(config, clave::PAGINA_CODIGOS, QStringLiteral("PC858")))
                    .value_or(PaginaCodigos::pc858);
-    o.abrir_cajon = con_efectivo && config_valor(config, QStringLiteral("ticket_abrir_cajon"), QStringLiteral("1")) !=
+    o.abrir_cajon = con_efectivo && config_valor(config, clave::ABRIR_CAJON, QStringLiteral("1")) !=
                                         QLatin1String("0");
     return o;
 }

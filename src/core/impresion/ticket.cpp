@@ -1,8 +1,9 @@
 #include "core/impresion/ticket.h"
+#include "core/base/claves.h"
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
-#include "core/impresion/texto_fijo.h"
+#include "core/base/texto_fijo.h"
 #include "core/ventas/venta_en_curso.h"
 #include "core/ventas/ventas_datos.h"
 
@@ -14,16 +15,16 @@
 namespace pos {
 
 int ancho_ticket(const ConfigMap& config) {
-    const auto w = parse_entero(config_valor(config, QStringLiteral("ticket_ancho_chars")));
+    const auto w = parse_entero(config_valor(config, clave::ANCHO_TICKET));
     return w ? static_cast<int>(std::max<long long>(24, *w)) : 42;
 }
 
 VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config, const QString& cajero) {
     VentaData v;
-    v.negocio.nombre = config_valor(config, QStringLiteral("nombre_negocio"), QStringLiteral("Comercio"));
-    v.negocio.cuit = config_valor(config, QStringLiteral("cuit_negocio"));
-    v.negocio.domicilio = config_valor(config, QStringLiteral("direccion_negocio"));
-    v.negocio.telefono = config_valor(config, QStringLiteral("telefono_negocio"));
+    v.negocio.nombre = config_valor(config, clave::NOMBRE_NEGOCIO, QStringLiteral("Comercio"));
+    v.negocio.cuit = config_valor(config, clave::CUIT_NEGOCIO);
+    v.negocio.domicilio = config_valor(config, clave::DIRECCION_NEGOCIO);
+    v.negocio.telefono = config_valor(config, clave::TELEFONO_NEGOCIO);
     v.fecha = venta.fecha.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     v.nro_comprobante = venta.nro_comprobante;
     v.cajero = cajero.isEmpty() ? QStringLiteral("-") : cajero;
@@ -38,7 +39,7 @@ VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config
     v.efectivo = venta.pago.efectivo;
     v.tarjeta = venta.pago.tarjeta;
     v.vuelto = venta.pago.vuelto;
-    v.pie = config_valor(config, QStringLiteral("ticket_pie_pagina"), QStringLiteral("¡Gracias por su compra!"));
+    v.pie = config_valor(config, clave::PIE_TICKET, QStringLiteral("¡Gracias por su compra!"));
     return v;
 }
 
@@ -61,8 +62,8 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     const int w = ancho_ticket(config);
     const QString simbolo = simbolo_moneda(config);
     auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
-    auto ajuste = [&](const char* clave, const char* muestra) {
-        return sin_controles(config_valor(config, QLatin1String(clave), QString::fromUtf8(muestra)));
+    auto ajuste = [&](QLatin1String clave, const char* muestra) {
+        return sin_controles(config_valor(config, clave, QString::fromUtf8(muestra)));
     };
     const QString tipo = v->tipo_comprobante;
     const QString numero = v->nro_comprobante;
@@ -74,9 +75,9 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     const QString cliente_dom = salvo_guion((v->cliente_domicilio + ' ' + v->cliente_localidad).trimmed());
 
     Renglones r(w);
-    r.centrada(ajuste("nombre_negocio", "Supermercado El Quendral").toUpper());
-    if (const QString cuit = ajuste("cuit_negocio", CUIT_MUESTRA); !cuit.isEmpty()) r.centrada(QStringLiteral("CUIT: ") + cuit);
-    if (const QString dom = ajuste("direccion_negocio", DOMICILIO_MUESTRA); !dom.isEmpty()) {
+    r.centrada(ajuste(clave::NOMBRE_NEGOCIO, "Supermercado El Quendral").toUpper());
+    if (const QString cuit = ajuste(clave::CUIT_NEGOCIO, CUIT_MUESTRA); !cuit.isEmpty()) r.centrada(QStringLiteral("CUIT: ") + cuit);
+    if (const QString dom = ajuste(clave::DIRECCION_NEGOCIO, DOMICILIO_MUESTRA); !dom.isEmpty()) {
         if (largo(dom) > w) {
             r.linea(cortar(dom, w));
             r.centrada(desde(dom, w));
@@ -84,7 +85,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
             r.centrada(dom);
         }
     }
-    if (const QString tel = ajuste("telefono_negocio", TELEFONO_MUESTRA); !tel.isEmpty()) r.centrada(QStringLiteral("Tel: ") + tel);
+    if (const QString tel = ajuste(clave::TELEFONO_NEGOCIO, TELEFONO_MUESTRA); !tel.isEmpty()) r.centrada(QStringLiteral("Tel: ") + tel);
     r.doble();
     if (reimpresion) {
         r.centrada(QStringLiteral("*** REIMPRESIÓN ***"));
@@ -139,7 +140,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     if (tarjeta > 0) r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));
     r.linea(QStringLiteral("VUELTO: ") + dinero(vuelto));
     r.doble();
-    for (const QString& l : envolver(ajuste("ticket_pie_pagina", "¡Muchas gracias por su visita!"), w)) r.centrada(l);
+    for (const QString& l : envolver(ajuste(clave::PIE_TICKET, "¡Muchas gracias por su visita!"), w)) r.centrada(l);
 
     return TicketTxt{r.texto(), nombre_seguro(tipo + '_' + numero) + QStringLiteral(".txt"), destacadas};
 }

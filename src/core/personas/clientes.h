@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include "core/base/db.h"
-#include "core/ventas/ventas_datos.h"
 
 #include <optional>
 #include <vector>
@@ -44,8 +43,5 @@ int guardar_cliente(Db& db, std::optional<int> id, const Cliente& datos);
 // Deletes a customer in one unit of work; its sales move to "Consumidor Final" and its
 // current-account movements stay. "Consumidor Final" itself is refused.
 void eliminar_cliente(Db& db, int id);
-
-// Fixed-width text of a sale's lines: header, 58 hyphens, lines, hyphens, total.
-QString texto_detalle_venta(const std::vector<LineaDetalle>& lineas, double total);
 
 }  // namespace pos

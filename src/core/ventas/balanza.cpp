@@ -3,7 +3,7 @@
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/catalogo/etiquetas.h"
-#include "core/configuracion/ajustes.h"
+#include "core/base/configuracion.h"
 
 #include <QRegularExpression>
 

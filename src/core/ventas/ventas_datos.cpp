@@ -78,4 +78,18 @@ std::optional<int> ultima_venta(Db& db) {
     return id.toInt();
 }
 
+QString texto_detalle_venta(const std::vector<LineaDetalle>& lineas, double total) {
+    auto num = [](double x, int ancho) { return QStringLiteral("%1").arg(x, ancho, 'f', 2); };
+    QString t = QStringLiteral("Descripción").leftJustified(30) + QStringLiteral("Cant").rightJustified(8) +
+                QStringLiteral("P.Unit").rightJustified(10) + QStringLiteral("Importe").rightJustified(10) + '\n';
+    t += QString(58, '-') + '\n';
+    for (const LineaDetalle& l : lineas) {
+        t += l.descripcion.left(28).leftJustified(30) + num(l.cantidad, 8) + num(l.precio_unitario, 10) +
+             num(l.importe, 10) + '\n';
+    }
+    t += QString(58, '-') + '\n';
+    t += QStringLiteral("TOTAL").rightJustified(48) + num(total, 10);
+    return t;
+}
+
 }  // namespace pos

@@ -58,6 +58,8 @@ struct LineaDetalle {
 };
 // A stored sale's lines, in the order they were recorded.
 std::vector<LineaDetalle> detalle_venta(Db& db, int venta_id);
+// Fixed-width text of a sale's lines: header, 58 hyphens, lines, hyphens, total.
+QString texto_detalle_venta(const std::vector<LineaDetalle>& lineas, double total);
 
 // Data steps of recording a sale, inside the caller's unit of work.
 struct NuevaVentaFila {

@@ -1,7 +1,8 @@
 #include "ui/arranque/first_run.h"
+#include "core/base/claves.h"
 #include "ui/arranque/arranque.h"
 
-#include "core/base/primer_arranque.h"
+#include "core/caja/primer_arranque.h"
 
 #include "core/caja/caja.h"
 #include "core/base/configuracion.h"
@@ -226,17 +227,17 @@ bool AsistenteInicial::_guardar() {
     if (!fiscal) return false;
 
     try {
-        guardar_configuracion_inicial(db_, {{QStringLiteral("nombre_negocio"), nombre},
-                            {QStringLiteral("cuit_negocio"), cuit_entry->text().trimmed()},
-                            {QStringLiteral("direccion_negocio"), domicilio_entry->text().trimmed()},
-                            {QStringLiteral("telefono_negocio"), telefono_entry->text().trimmed()},
-                            {QStringLiteral("moneda"), QStringLiteral("$")},
-                            {QStringLiteral("ticket_pie_pagina"), QStringLiteral("¡Gracias por su compra!")},
-                            {QStringLiteral("fiscal_activo"), fiscal->activo},
-                            {QStringLiteral("fiscal_cuit"), fiscal->cuit},
-                            {QStringLiteral("fiscal_punto_venta"), fiscal->punto_venta},
-                            {QStringLiteral("fiscal_cert_path"), fiscal->cert},
-                            {QStringLiteral("fiscal_key_path"), fiscal->key}},
+        guardar_configuracion_inicial(db_, {{clave::NOMBRE_NEGOCIO, nombre},
+                            {clave::CUIT_NEGOCIO, cuit_entry->text().trimmed()},
+                            {clave::DIRECCION_NEGOCIO, domicilio_entry->text().trimmed()},
+                            {clave::TELEFONO_NEGOCIO, telefono_entry->text().trimmed()},
+                            {clave::MONEDA, QStringLiteral("$")},
+                            {clave::PIE_TICKET, QStringLiteral("¡Gracias por su compra!")},
+                            {clave::FISCAL_ACTIVO, fiscal->activo},
+                            {clave::FISCAL_CUIT, fiscal->cuit},
+                            {clave::FISCAL_PUNTO_VENTA, fiscal->punto_venta},
+                            {clave::FISCAL_CERT, fiscal->cert},
+                            {clave::FISCAL_KEY, fiscal->key}},
                                     supervisor, pin);
     } catch (const Rechazo& r) {
         prompts_.error(this, r.titulo(), QString::fromUtf8(r.what()));

@@ -1,4 +1,4 @@
-#include "core/base/os_services.h"
+#include "ui/comun/system_os_services.h"
 #include "core/impresion/impresora.h"
 
 #include <QDesktopServices>

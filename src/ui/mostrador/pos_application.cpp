@@ -1,4 +1,5 @@
 #include "ui/mostrador/pos_application.h"
+#include "core/base/claves.h"
 
 #include "core/base/app_paths.h"
 #include "ui/caja/caja_view.h"
@@ -105,8 +106,8 @@ ConfigMap POSApplication::load_configurations() {
         return cargar_config(*conn_);
     } catch (const std::exception& e) {
         log_line(QStringLiteral("Error al cargar configuración: %1").arg(QString::fromUtf8(e.what())));
-        return {{QStringLiteral("nombre_negocio"), QStringLiteral("Supermercado El Quendral")},
-                {QStringLiteral("moneda"), QStringLiteral("$")}};
+        return {{clave::NOMBRE_NEGOCIO, QStringLiteral("Supermercado El Quendral")},
+                {clave::MONEDA, QStringLiteral("$")}};
     }
 }
 

@@ -3,6 +3,7 @@
 // customer's purchase history.
 
 #include "core/personas/clientes.h"
+#include "core/ventas/ventas_datos.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/form_window.h"
 #include "ui/comun/manager_window.h"

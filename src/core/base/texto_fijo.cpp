@@ -1,4 +1,4 @@
-#include "core/impresion/texto_fijo.h"
+#include "core/base/texto_fijo.h"
 
 #include "core/base/formato.h"
 

@@ -1,4 +1,4 @@
-#include "core/base/primer_arranque.h"
+#include "core/caja/primer_arranque.h"
 
 #include "core/base/db.h"
 #include "core/caja/caja.h"
