@@ -24,10 +24,7 @@ QLineEdit* campo_pin() {
 }  // namespace
 
 CajeroFormWindow::CajeroFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
-    : FormWindow(parent, ctx, item_id ? QStringLiteral("Editar Cajero") : QStringLiteral("Nuevo Cajero"),
-                 item_id ? QStringLiteral("EDITAR CAJERO") : QStringLiteral("NUEVO CAJERO"), 420, 330),
-      item_id_(item_id) {
-    setFixedSize(420, 330);
+    : FormWindow(parent, ctx, item_id, QStringLiteral("Nuevo Cajero"), QStringLiteral("Editar Cajero"), 420, 330) {
     nombre_entry = new QLineEdit;
     rol_combo = new QComboBox;
     rol_combo->addItems({QLatin1String(ROL_CAJERO), QLatin1String(ROL_SUPERVISOR)});

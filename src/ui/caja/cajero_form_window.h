@@ -19,15 +19,11 @@ public:
     QComboBox* rol_combo = nullptr;
     QLineEdit* pin_entry = nullptr;
     QLineEdit* pin2_entry = nullptr;
-    bool cargado_ok = true;
 
 protected:
     std::optional<ErrorValidacion> validar() override;
     bool guardar() override;
     QString mensaje_guardado() const override;
-
-private:
-    std::optional<int> item_id_;
 };
 
 }  // namespace pos

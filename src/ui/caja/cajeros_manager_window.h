@@ -2,28 +2,30 @@
 // The cashier list: add, edit and delete cashiers.
 
 #include "core/caja/caja.h"
-#include "ui/comun/manager_window.h"
+#include "ui/comun/lista_con_formulario.h"
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace pos {
 
-class CajerosManagerWindow : public ManagerWindow {
+class CajerosManagerWindow : public ListaConFormulario<Cajero> {
     Q_OBJECT
 public:
     // `cajero_en_sesion`: the cashier logged in on this till, who cannot be deleted.
     using CajeroEnSesion = std::function<std::optional<int>()>;
     CajerosManagerWindow(QWidget* parent, const Contexto& ctx, CajeroEnSesion cajero_en_sesion);
-    void load_data() override;
-    QWidget* open_new_form() override;
-    QWidget* open_edit_form() override;
-    void delete_item() override;
 
-    TablaModelo<Cajero>* modelo = nullptr;
+protected:
+    std::vector<Cajero> leer_filas() override;
+    FormWindow* crear_form(std::optional<int> id) override;
+    bool se_puede_eliminar(const Cajero& c) override;
+    QString pregunta_eliminar(const Cajero& c) const override;
+    bool eliminar(const Cajero& c) override;
 
 private:
-    const Cajero* seleccionado(const QString& aviso);
+    std::optional<int> en_sesion() const;
     CajeroEnSesion cajero_en_sesion_;
 };
 
