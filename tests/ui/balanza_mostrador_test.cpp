@@ -1,8 +1,8 @@
 // Scale stickers scanned at the counter, and the settings tab that describes them.
-#include "ui/configuracion/configuracion_view.h"
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "mostrador.h"
+#include "pantalla_configuracion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,31 +160,32 @@ TEST_F(Balanza, SettingsTabDecodesASampleLiveAndSavesForTheCounter) {
     m->iniciar_sesion("Sofía", "supervisor");
     auto* v = qobject_cast<ConfiguracionWindow*>(w().open_configuracion(TAB_BALANZA));
     ASSERT_NE(v, nullptr);
+    const auto c = ui(*v);
     EXPECT_EQ(v->notebook->tabText(TAB_BALANZA), "  Balanza  ");
     EXPECT_EQ(v->notebook->currentIndex(), TAB_BALANZA);
-    EXPECT_TRUE(v->balanza_activa_check->isChecked());
-    EXPECT_EQ(v->balanza_prefijos_entry->text(), "20-29");
-    EXPECT_EQ(v->balanza_largo_plu_entry->text(), "5");
-    EXPECT_EQ(v->balanza_modo_combo->currentText(), "Peso en gramos");
-    EXPECT_EQ(v->balanza_digitos_valor_entry->text(), "5");
-    EXPECT_TRUE(v->balanza_verificar_check->isChecked());
+    EXPECT_TRUE(c.balanza_activa_check->isChecked());
+    EXPECT_EQ(c.balanza_prefijos_entry->text(), "20-29");
+    EXPECT_EQ(c.balanza_largo_plu_entry->text(), "5");
+    EXPECT_EQ(c.balanza_modo_combo->currentText(), "Peso en gramos");
+    EXPECT_EQ(c.balanza_digitos_valor_entry->text(), "5");
+    EXPECT_TRUE(c.balanza_verificar_check->isChecked());
 
-    QTest::keyClicks(v->balanza_prueba_entry, "2000123012551");
-    EXPECT_EQ(v->balanza_prueba_label->text(), "PLU 00123 · Peso 1,255 kg");
-    v->balanza_modo_combo->setCurrentIndex(1);  // the owner tries price mode on the same sticker
-    EXPECT_EQ(v->balanza_prueba_label->text(), "PLU 00123 · Precio 12.55");
-    v->balanza_largo_plu_entry->setText("9");
-    EXPECT_EQ(v->balanza_prueba_label->text(), "El largo del PLU debe ser un número entero de 1 a 6.");
+    QTest::keyClicks(c.balanza_prueba_entry, "2000123012551");
+    EXPECT_EQ(c.balanza_prueba_label->text(), "PLU 00123 · Peso 1,255 kg");
+    c.balanza_modo_combo->setCurrentIndex(1);  // the owner tries price mode on the same sticker
+    EXPECT_EQ(c.balanza_prueba_label->text(), "PLU 00123 · Precio 12.55");
+    c.balanza_largo_plu_entry->setText("9");
+    EXPECT_EQ(c.balanza_prueba_label->text(), "El largo del PLU debe ser un número entero de 1 a 6.");
 
     // A refused value stores nothing and puts the focus back on its field.
-    QTest::keyClick(v->balanza_largo_plu_entry, Qt::Key_Return);
+    QTest::keyClick(c.balanza_largo_plu_entry, Qt::Key_Return);
     EXPECT_EQ(prompts().ultima()->titulo, "Balanza");
-    EXPECT_EQ(v->focusWidget(), v->balanza_largo_plu_entry);
+    EXPECT_EQ(v->focusWidget(), c.balanza_largo_plu_entry);
     EXPECT_TRUE(w().conn().scalar("SELECT valor FROM configuracion WHERE clave = 'balanza_modo'").isNull());
 
-    v->balanza_largo_plu_entry->setText("5");
-    v->balanza_prefijos_entry->setText("21");
-    QTest::keyClick(v->balanza_prefijos_entry, Qt::Key_Return);
+    c.balanza_largo_plu_entry->setText("5");
+    c.balanza_prefijos_entry->setText("21");
+    QTest::keyClick(c.balanza_prefijos_entry, Qt::Key_Return);
     EXPECT_EQ(prompts().ultima()->texto, "Configuración de balanza actualizada.");
     EXPECT_EQ(w().conn().scalar("SELECT valor FROM configuracion WHERE clave = 'balanza_modo'").toString(), "precio");
     v->close();

@@ -1,6 +1,6 @@
-#include "ui/configuracion/configuracion_view.h"
 #include "core/base/db.h"
 #include "mostrador.h"
+#include "pantalla_configuracion.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,20 +27,20 @@ QStringList botones_departamento(POSApplication& w) {
     return t;
 }
 
-QStringList lista(const ConfiguracionWindow& v) {
+QStringList lista(const PantallaConfiguracion& c) {
     QStringList t;
-    for (int r = 0; r < v.departamentos_modelo->rowCount(); ++r)
-        t << v.departamentos_modelo->index(r, 0).data().toString();
+    for (int r = 0; r < c.departamentos_modelo->rowCount(); ++r)
+        t << c.departamentos_modelo->index(r, 0).data().toString();
     return t;
 }
 
-QString seleccion(const ConfiguracionWindow& v) {
-    const auto sel = v.departamentos_list->selectionModel()->selectedIndexes();
+QString seleccion(const PantallaConfiguracion& c) {
+    const auto sel = c.departamentos_list->selectionModel()->selectedIndexes();
     return sel.isEmpty() ? QString() : sel.front().data().toString().trimmed();
 }
 
-void elegir(ConfiguracionWindow& v, int fila) {
-    v.departamentos_list->setCurrentIndex(v.departamentos_modelo->index(fila, 0));
+void elegir(const PantallaConfiguracion& c, int fila) {
+    c.departamentos_list->setCurrentIndex(c.departamentos_modelo->index(fila, 0));
 }
 
 QString en_base(Db& db, const QString& clave) {
@@ -104,16 +104,17 @@ TEST_F(Configuracion, BusinessDataFollowsOnTheCounterAndTicketsWithoutRestart) {
         escribir_sql(t.db(), "INSERT INTO configuracion (clave, valor) VALUES ('ticket_pie_pagina', '¡Gracias por su compra!')");
     };
     auto* v = abrir();
-    EXPECT_EQ(v->nombre_entry->text(), "Almacén de prueba");
-    EXPECT_EQ(v->moneda_entry->text(), "$");
-    EXPECT_EQ(v->pie_text->toPlainText(), "¡Gracias por su compra!");
-    EXPECT_EQ(v->focusWidget(), v->nombre_entry);
+    const auto c = ui(*v);
+    EXPECT_EQ(c.nombre_entry->text(), "Almacén de prueba");
+    EXPECT_EQ(c.moneda_entry->text(), "$");
+    EXPECT_EQ(c.pie_text->toPlainText(), "¡Gracias por su compra!");
+    EXPECT_EQ(v->focusWidget(), c.nombre_entry);
 
-    v->nombre_entry->selectAll();
-    QTest::keyClicks(v->nombre_entry, "Kiosco La Esquina");
-    v->moneda_entry->setText("US$");
-    v->pie_text->setPlainText("Gracias\nVuelva pronto\n");
-    QTest::keyClick(v->nombre_entry, Qt::Key_Return);  // Return saves, as the button does
+    c.nombre_entry->selectAll();
+    QTest::keyClicks(c.nombre_entry, "Kiosco La Esquina");
+    c.moneda_entry->setText("US$");
+    c.pie_text->setPlainText("Gracias\nVuelva pronto\n");
+    QTest::keyClick(c.nombre_entry, Qt::Key_Return);  // Return saves, as the button does
     EXPECT_TRUE(prompts().hubo("info", "Guardado"));
     EXPECT_EQ(prompts().ultima()->texto, "Datos del negocio actualizados.");
     // Tickets use the new values at once; the counter's amounts change when the window closes.
@@ -128,19 +129,20 @@ TEST_F(Configuracion, BusinessDataFollowsOnTheCounterAndTicketsWithoutRestart) {
 
 TEST_F(Configuracion, BlankNameIsRefusedWithFocusOnItAndBlankCurrencyBecomesDollar) {
     auto* v = abrir();
-    v->nombre_entry->setText("   ");
-    v->cuit_entry->setText("20-11111111-2");
-    EXPECT_FALSE(v->_guardar_negocio());
+    const auto c = ui(*v);
+    c.nombre_entry->setText("   ");
+    c.cuit_entry->setText("20-11111111-2");
+    EXPECT_FALSE(c.negocio->_guardar_negocio());
     EXPECT_EQ(prompts().ultima()->tipo, "warning");
     EXPECT_EQ(prompts().ultima()->titulo, "Dato requerido");
     EXPECT_EQ(prompts().ultima()->texto, "El nombre del comercio no puede estar vacío.");
-    EXPECT_EQ(v->focusWidget(), v->nombre_entry);
+    EXPECT_EQ(v->focusWidget(), c.nombre_entry);
     EXPECT_EQ(en_base(w().conn(), "nombre_negocio"), "Almacén de prueba");
     EXPECT_EQ(en_base(w().conn(), "cuit_negocio"), "");
 
-    v->nombre_entry->setText("Almacén");
-    v->moneda_entry->setText("  ");
-    EXPECT_TRUE(v->_guardar_negocio());
+    c.nombre_entry->setText("Almacén");
+    c.moneda_entry->setText("  ");
+    EXPECT_TRUE(c.negocio->_guardar_negocio());
     EXPECT_EQ(en_base(w().conn(), "moneda"), "$");
 }
 
@@ -152,40 +154,42 @@ TEST_F(Configuracion, PrinterListFromTheSystemAndWidthStored) {
     abrir_mostrador();
     m->os.impresoras = {"Zebra", "Epson TM-T20", "Zebra"};
     auto* v = abrir(TAB_IMPRESORA);
+    const auto c = ui(*v);
     QStringList opciones;
-    for (int i = 0; i < v->impresora_combo->count(); ++i) opciones << v->impresora_combo->itemText(i);
+    for (int i = 0; i < c.impresora_combo->count(); ++i) opciones << c.impresora_combo->itemText(i);
     EXPECT_EQ(opciones, QStringList({"Epson TM-T20", "Zebra"}));
-    EXPECT_EQ(v->impresora_combo->currentText(), "Vieja");
-    EXPECT_EQ(v->ancho_combo->currentText(), "80mm (42 caracteres)");  // "40" is not a width of ours
+    EXPECT_EQ(c.impresora_combo->currentText(), "Vieja");
+    EXPECT_EQ(c.ancho_combo->currentText(), "80mm (42 caracteres)");  // "40" is not a width of ours
 
     // The print service changes; refreshing keeps what the supervisor typed.
     m->os.impresoras.clear();
-    v->impresora_combo->setCurrentText("Térmica del fondo");
-    QTest::mouseClick(v->actualizar_impresoras_button, Qt::LeftButton);
-    EXPECT_EQ(v->impresora_combo->count(), 0);
-    EXPECT_EQ(v->impresora_combo->currentText(), "Térmica del fondo");
+    c.impresora_combo->setCurrentText("Térmica del fondo");
+    QTest::mouseClick(c.actualizar_impresoras_button, Qt::LeftButton);
+    EXPECT_EQ(c.impresora_combo->count(), 0);
+    EXPECT_EQ(c.impresora_combo->currentText(), "Térmica del fondo");
 
-    EXPECT_TRUE(v->_guardar_impresora());
+    EXPECT_TRUE(c.impresora->_guardar_impresora());
     EXPECT_EQ(en_base(w().conn(), "ticket_ancho_chars"), "42");
     EXPECT_EQ(en_base(w().conn(), "impresora_nombre"), "Térmica del fondo");
     EXPECT_EQ(prompts().ultima()->texto, "Configuración de impresora actualizada.");
 
-    v->ancho_combo->setCurrentIndex(v->ancho_combo->findText("58mm (32 caracteres)"));
-    EXPECT_TRUE(v->_guardar_impresora());
+    c.ancho_combo->setCurrentIndex(c.ancho_combo->findText("58mm (32 caracteres)"));
+    EXPECT_TRUE(c.impresora->_guardar_impresora());
     EXPECT_EQ(w().config().value("ticket_ancho_chars"), "32");
 }
 
 TEST_F(Configuracion, InvalidNumberingStopsWithItsMessageAndFocus) {
     auto* v = abrir(TAB_NUMERACION);
-    ASSERT_EQ(v->proximo_entries.size(), 3u);
-    EXPECT_EQ(v->prefijo_entries[0]->text(), "TF");
-    EXPECT_EQ(v->proximo_entries[2]->text(), "1");
-    v->prefijo_entries[0]->setText("tk");
-    v->proximo_entries[1]->setText("abc");
-    EXPECT_FALSE(v->_guardar_numeracion());
+    const auto c = ui(*v);
+    ASSERT_EQ(c.proximo_entries.size(), 3u);
+    EXPECT_EQ(c.prefijo_entries[0]->text(), "TF");
+    EXPECT_EQ(c.proximo_entries[2]->text(), "1");
+    c.prefijo_entries[0]->setText("tk");
+    c.proximo_entries[1]->setText("abc");
+    EXPECT_FALSE(c.numeracion->_guardar_numeracion());
     EXPECT_EQ(prompts().ultima()->titulo, "Dato inválido");
     EXPECT_EQ(prompts().ultima()->texto, "El próximo número de «FACTURA A» debe ser un entero positivo.");
-    EXPECT_EQ(v->focusWidget(), v->proximo_entries[1]);
+    EXPECT_EQ(v->focusWidget(), c.proximo_entries[1]);
     EXPECT_EQ(en_base(w().conn(), "num_prefijo_ticket"), "");  // nothing stored
 }
 
@@ -203,11 +207,12 @@ TEST_F(Configuracion, NumberingStartingPointOnlyMovesTheCounterForward) {
     } casos[] = {{"tk", "0500", "TK-00000500"}, {"TK", "10", "TK-00000043"}};
     for (const auto& c : casos) {
         auto* v = abrir(TAB_NUMERACION);
-        v->prefijo_entries[0]->setText(c.prefijo);
-        v->proximo_entries[0]->setText(c.proximo);
-        QTest::mouseClick(v->guardar_numeracion_button, Qt::LeftButton);
+        const auto p = ui(*v);
+        p.prefijo_entries[0]->setText(c.prefijo);
+        p.proximo_entries[0]->setText(c.proximo);
+        QTest::mouseClick(p.guardar_numeracion_button, Qt::LeftButton);
         EXPECT_EQ(prompts().ultima()->texto, "Numeración de comprobantes actualizada.");
-        EXPECT_EQ(v->proximo_entries[0]->text(), QString::number(QString(c.proximo).toInt()));
+        EXPECT_EQ(p.proximo_entries[0]->text(), QString::number(QString(c.proximo).toInt()));
         v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(ui(w()).voucher_number_label->text(), c.en_mostrador) << c.proximo;
@@ -217,25 +222,26 @@ TEST_F(Configuracion, NumberingStartingPointOnlyMovesTheCounterForward) {
 TEST_F(Configuracion, NinthDepartmentHasNoMarkerUntilItMovesUp) {
     antes = nueve_departamentos;
     auto* v = abrir(TAB_DEPARTAMENTOS);
-    QStringList l = lista(*v);
+    const auto c = ui(*v);
+    QStringList l = lista(c);
     ASSERT_EQ(l.size(), 9);
     EXPECT_EQ(l[0], "  ●  Dep1");
     EXPECT_EQ(l[7], "  ●  Dep8");
     EXPECT_EQ(l[8], "     Dep9");
 
-    elegir(*v, 8);
-    QTest::keyClick(v->departamentos_list, Qt::Key_Up, Qt::ControlModifier);
-    l = lista(*v);
+    elegir(c, 8);
+    QTest::keyClick(c.departamentos_list, Qt::Key_Up, Qt::ControlModifier);
+    l = lista(c);
     EXPECT_EQ(l[7], "  ●  Dep9");
     EXPECT_EQ(l[8], "     Dep8");
-    EXPECT_EQ(seleccion(*v), "●  Dep9");
+    EXPECT_EQ(seleccion(c), "●  Dep9");
 
     // At the ends nothing moves.
-    elegir(*v, 0);
-    EXPECT_FALSE(v->_mover_departamento(-1));
-    elegir(*v, 8);
-    EXPECT_FALSE(v->_mover_departamento(+1));
-    EXPECT_EQ(lista(*v), l);
+    elegir(c, 0);
+    EXPECT_FALSE(c.departamentos->_mover_departamento(-1));
+    elegir(c, 8);
+    EXPECT_FALSE(c.departamentos->_mover_departamento(+1));
+    EXPECT_EQ(lista(c), l);
     EXPECT_TRUE(prompts().llamadas.empty());
 
     // The counter shows the new order once the window closes.
@@ -248,7 +254,8 @@ TEST_F(Configuracion, NinthDepartmentHasNoMarkerUntilItMovesUp) {
 TEST_F(Configuracion, DepartmentActionsWithoutSelectionWarnAndDoNothing) {
     antes = nueve_departamentos;
     auto* v = abrir(TAB_DEPARTAMENTOS);
-    for (QPushButton* b : {v->renombrar_button, v->eliminar_button, v->subir_button, v->bajar_button}) {
+    const auto c = ui(*v);
+    for (QPushButton* b : {c.renombrar_button, c.eliminar_button, c.subir_button, c.bajar_button}) {
         prompts().limpiar();
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(prompts().llamadas.size(), 1u) << b->text().toStdString();
@@ -256,7 +263,7 @@ TEST_F(Configuracion, DepartmentActionsWithoutSelectionWarnAndDoNothing) {
         EXPECT_EQ(prompts().ultima()->titulo, "Atención");
         EXPECT_EQ(prompts().ultima()->texto, "Seleccione un departamento de la lista.");
     }
-    EXPECT_EQ(lista(*v).size(), 9);
+    EXPECT_EQ(lista(c).size(), 9);
 }
 
 TEST_F(Configuracion, AddRenameAndDuplicateNames) {
@@ -264,16 +271,17 @@ TEST_F(Configuracion, AddRenameAndDuplicateNames) {
         escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1), ('Bebidas', 2)");
     };
     auto* v = abrir(TAB_DEPARTAMENTOS);
+    const auto c = ui(*v);
 
     prompts().responder("  Limpieza ");
-    QTest::mouseClick(v->agregar_button, Qt::LeftButton);
+    QTest::mouseClick(c.agregar_button, Qt::LeftButton);
     EXPECT_EQ(prompts().ultima()->titulo, "Nuevo departamento");
     EXPECT_EQ(prompts().ultima()->texto, "Nombre del departamento:");
-    EXPECT_EQ(lista(*v), QStringList({"  ●  Almacén", "  ●  Bebidas", "  ●  Limpieza"}));
-    EXPECT_EQ(seleccion(*v), "●  Limpieza");
+    EXPECT_EQ(lista(c), QStringList({"  ●  Almacén", "  ●  Bebidas", "  ●  Limpieza"}));
+    EXPECT_EQ(seleccion(c), "●  Limpieza");
 
     prompts().responder("Bebidas");
-    EXPECT_FALSE(v->_agregar_departamento());
+    EXPECT_FALSE(c.departamentos->_agregar_departamento());
     EXPECT_EQ(prompts().ultima()->tipo, "error");
     EXPECT_EQ(prompts().ultima()->texto,
               "No se pudo agregar. ¿Nombre duplicado?\nUNIQUE constraint failed: departamentos.nombre");
@@ -281,18 +289,18 @@ TEST_F(Configuracion, AddRenameAndDuplicateNames) {
 
     for (const QVariant& respuesta : {QVariant(), QVariant("   ")}) {  // cancelled, blank
         prompts().respuestas.push_back(respuesta);
-        EXPECT_FALSE(v->_agregar_departamento());
+        EXPECT_FALSE(c.departamentos->_agregar_departamento());
     }
-    EXPECT_EQ(lista(*v).size(), 3);
+    EXPECT_EQ(lista(c).size(), 3);
 
-    elegir(*v, 2);
+    elegir(c, 2);
     prompts().responder("Almacén");
-    QTest::keyClick(v->departamentos_list, Qt::Key_F2);
+    QTest::keyClick(c.departamentos_list, Qt::Key_F2);
     EXPECT_EQ(prompts().ultima()->texto, "No se pudo renombrar. ¿Nombre duplicado?\n"
                                           "UNIQUE constraint failed: departamentos.nombre");
     prompts().responder("Perfumería");
-    EXPECT_TRUE(v->_renombrar_departamento());
-    EXPECT_EQ(lista(*v).last(), "  ●  Perfumería");
+    EXPECT_TRUE(c.departamentos->_renombrar_departamento());
+    EXPECT_EQ(lista(c).last(), "  ●  Perfumería");
 
     // Added without closing: the counter still shows the old buttons.
     EXPECT_EQ(botones_departamento(w()), QStringList({"Almacén", "Bebidas"}));
@@ -309,17 +317,18 @@ TEST_F(Configuracion, DeletingADepartmentKeepsItsArticles) {
         escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id = ?", {dep, leche});
     };
     auto* v = abrir(TAB_DEPARTAMENTOS);
-    elegir(*v, 0);
+    const auto c = ui(*v);
+    elegir(c, 0);
     prompts().responder(false);
-    QTest::keyClick(v->departamentos_list, Qt::Key_Delete);
+    QTest::keyClick(c.departamentos_list, Qt::Key_Delete);
     EXPECT_EQ(prompts().ultima()->titulo, "Confirmar");
     EXPECT_EQ(prompts().ultima()->texto, "¿Eliminar el departamento «Lácteos»?\n\nLos artículos asociados quedarán "
                                           "sin departamento (no se borran).");
-    EXPECT_EQ(lista(*v).size(), 1);
+    EXPECT_EQ(lista(c).size(), 1);
 
     prompts().responder(true);
-    EXPECT_TRUE(v->_eliminar_departamento());
-    EXPECT_TRUE(lista(*v).isEmpty());
+    EXPECT_TRUE(c.departamentos->_eliminar_departamento());
+    EXPECT_TRUE(lista(c).isEmpty());
     EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM articulos WHERE departamento_id IS NULL").toInt(), 1);
     v->close();
     EXPECT_TRUE(botones_departamento(w()).isEmpty());
@@ -336,19 +345,20 @@ TEST_F(Configuracion, KeyReferenceCard) {
 
 TEST_F(Configuracion, BackupIntoTheChosenFolder) {
     auto* v = abrir(TAB_BACKUP);
-    EXPECT_EQ(v->db_path_label->text(), m->tienda.db_path());
-    EXPECT_EQ(v->carpeta_tienda_label->text(), m->tienda.dir());
+    const auto c = ui(*v);
+    EXPECT_EQ(c.db_path_label->text(), m->tienda.db_path());
+    EXPECT_EQ(c.carpeta_tienda_label->text(), m->tienda.dir());
 
     prompts().cancelar();  // chooser cancelled: nothing happens
-    EXPECT_FALSE(v->_hacer_backup());
+    EXPECT_FALSE(c.backup->_hacer_backup());
     EXPECT_EQ(prompts().ultima()->tipo, "folder");
     EXPECT_EQ(prompts().ultima()->titulo, "Elegir carpeta para el backup");
 
     QTemporaryDir carpeta;
     prompts().responder(carpeta.path());
     prompts().responder(carpeta.path());
-    const auto primera = v->_hacer_backup();
-    const auto segunda = v->_hacer_backup();
+    const auto primera = c.backup->_hacer_backup();
+    const auto segunda = c.backup->_hacer_backup();
     ASSERT_TRUE(primera && segunda);
     EXPECT_NE(*primera, *segunda);
     EXPECT_EQ(prompts().ultima()->titulo, "Backup realizado");
@@ -356,13 +366,13 @@ TEST_F(Configuracion, BackupIntoTheChosenFolder) {
     EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files).size(), 2);
 
     prompts().responder(carpeta.path() + "/no/existe");
-    EXPECT_FALSE(v->_hacer_backup());
+    EXPECT_FALSE(c.backup->_hacer_backup());
     EXPECT_EQ(prompts().ultima()->tipo, "error");
     EXPECT_TRUE(prompts().ultima()->texto.startsWith("No se pudo crear el backup:\n")) << prompts().ultima()->texto.toStdString();
 
     QFile::remove(m->tienda.db_path());  // the shop's file went away under the program
     prompts().limpiar();
-    EXPECT_FALSE(v->_hacer_backup());
+    EXPECT_FALSE(c.backup->_hacer_backup());
     ASSERT_EQ(prompts().llamadas.size(), 1u);
     EXPECT_EQ(prompts().ultima()->texto, "No se encontró el archivo de base de datos.");
 }

@@ -4,12 +4,12 @@
 #include "core/base/db.h"
 #include "core/personas/cuentacorriente.h"
 #include "mostrador.h"
+#include "pantalla_configuracion.h"
 #include "ui/catalogo/articulos_view.h"
 #include "ui/catalogo/etiquetas_view.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/idioma.h"
 #include "ui/compras/proveedores_view.h"
-#include "ui/configuracion/configuracion_view.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/personas/cuentacorriente_view.h"
 #include "ui/reportes/reportes_view.h"
@@ -207,10 +207,11 @@ TEST_F(Ventanas, TheShelfLabelMessageSaysWhereTheSheetIsWhenNoBrowserStarted) {
 TEST_F(Ventanas, AnEmptyCurrencySavedAsDollarShowsTheDollar) {
     auto* v = qobject_cast<ConfiguracionWindow*>(w().open_configuracion(TAB_NEGOCIO));
     ASSERT_NE(v, nullptr);
-    v->moneda_entry->clear();
-    v->guardar_negocio_button->click();
+    const auto c = ui(*v);
+    c.moneda_entry->clear();
+    c.guardar_negocio_button->click();
     EXPECT_EQ(db().scalar("SELECT valor FROM configuracion WHERE clave = 'moneda'").toString(), "$");
-    EXPECT_EQ(v->moneda_entry->text(), "$");
+    EXPECT_EQ(c.moneda_entry->text(), "$");
 }
 
 // Qt's input box said "OK" and "Cancel"; with the Spanish catalogue loaded it says what the

@@ -62,40 +62,41 @@ void _set_busy(QWidget* ventana, QPushButton* boton, bool ocupado) {
 
 ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& ctx,
                                                std::function<QWidget*(QWidget*)> abrir_etiquetas)
-    : ManagerWindow(parent, ctx,
-                    {QStringLiteral("Gestión de Artículos - Administración de Inventario"),
-                     QStringLiteral("G E S T I Ó N   D E   A R T Í C U L O S"), QStringLiteral("Nuevo Artículo"),
-                     QStringLiteral("Editar Artículo"), QStringLiteral("Eliminar"),
-                     QStringLiteral("Buscar por Cód. Barras, Código Interno o Descripción:"), 1000, 600}),
+    : ListaConFormulario(
+          parent, ctx,
+          {QStringLiteral("Gestión de Artículos - Administración de Inventario"),
+           QStringLiteral("G E S T I Ó N   D E   A R T Í C U L O S"), QStringLiteral("Nuevo Artículo"),
+           QStringLiteral("Editar Artículo"), QStringLiteral("Eliminar"),
+           QStringLiteral("Buscar por Cód. Barras, Código Interno o Descripción:"), 1000, 600},
+          {.seleccion = QStringLiteral("Selección requerida"),
+           .editar = QStringLiteral("Por favor, seleccione el artículo que desea editar."),
+           .eliminar = QStringLiteral("Por favor, seleccione el artículo que desea eliminar."),
+           .confirmar = QStringLiteral("Confirmar Eliminación"),
+           .eliminado = QStringLiteral("Artículo Eliminado"),
+           .eliminado_texto = QStringLiteral("El artículo se eliminó correctamente."),
+           .error_carga = {}},  // error_al_cargar says it its own way
+          {{QStringLiteral("Código Barras"), [](const ArticuloLista& a) { return a.codigo_barras; }, Qt::AlignLeft, 120},
+           {QStringLiteral("Cód. Interno"), [](const ArticuloLista& a) { return a.codigo; }, Qt::AlignLeft, 90},
+           {QStringLiteral("Descripción"), [](const ArticuloLista& a) { return a.descripcion; }, Qt::AlignLeft, 220, true},
+           {QStringLiteral("Departamento"),
+            [](const ArticuloLista& a) {
+                return a.departamento.isEmpty() ? QStringLiteral("Sin Departamento") : a.departamento;
+            },
+            Qt::AlignLeft, 110},
+           {QStringLiteral("P. Unitario"),
+            [simbolo = ctx.simbolo()](const ArticuloLista& a) { return fmt_moneda(a.precio_unitario, simbolo); },
+            Qt::AlignRight, 100},
+           {QStringLiteral("Stock Actual"), [](const ArticuloLista& a) { return _fmt_num(a.stock); }, Qt::AlignHCenter, 90},
+           {QStringLiteral("Stock Mín."), [](const ArticuloLista& a) { return _fmt_num(a.stock_minimo); },
+            Qt::AlignHCenter, 90}}),
       abrir_etiquetas_(std::move(abrir_etiquetas)) {
     setMinimumSize(900, 500);
-    const QString simbolo = ctx.simbolo();
-    modelo = new TablaModelo<ArticuloLista>(
-        {{QStringLiteral("Código Barras"), [](const ArticuloLista& a) { return a.codigo_barras; }, Qt::AlignLeft, 120},
-         {QStringLiteral("Cód. Interno"), [](const ArticuloLista& a) { return a.codigo; }, Qt::AlignLeft, 90},
-         {QStringLiteral("Descripción"), [](const ArticuloLista& a) { return a.descripcion; }, Qt::AlignLeft, 220, true},
-         {QStringLiteral("Departamento"),
-          [](const ArticuloLista& a) {
-              return a.departamento.isEmpty() ? QStringLiteral("Sin Departamento") : a.departamento;
-          },
-          Qt::AlignLeft, 110},
-         {QStringLiteral("P. Unitario"),
-          [simbolo](const ArticuloLista& a) { return fmt_moneda(a.precio_unitario, simbolo); }, Qt::AlignRight, 100},
-         {QStringLiteral("Stock Actual"), [](const ArticuloLista& a) { return _fmt_num(a.stock); }, Qt::AlignHCenter, 90},
-         {QStringLiteral("Stock Mín."), [](const ArticuloLista& a) { return _fmt_num(a.stock_minimo); },
-          Qt::AlignHCenter, 90}},
-        this);
     const QColor fondo_bajo(QStringLiteral("#FEE2E2"));
     const QColor texto_bajo(QStringLiteral("#991B1B"));
     modelo->color_fondo = [fondo_bajo](const ArticuloLista& a) { return a.stock_bajo() ? fondo_bajo : QColor(); };
     modelo->color_texto = [texto_bajo](const ArticuloLista& a) { return a.stock_bajo() ? texto_bajo : QColor(); };
-    set_modelo(modelo);
     lista->header()->setMinimumSectionSize(70);
     lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-
-    limpiar_button = boton(QStringLiteral("Limpiar"), QStringLiteral("control"));
-    fila_busqueda()->addWidget(limpiar_button);
-    connect(limpiar_button, &QPushButton::clicked, this, &ArticulosManagerWindow::clear_search);
 
     // Under New / Edit / Delete, before the stretch that closes the column.
     eliminar_button = qobject_cast<QPushButton*>(botonera()->itemAt(2)->widget());
@@ -113,75 +114,36 @@ ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& 
     busqueda->setFocus();
 }
 
-void ArticulosManagerWindow::load_data() {
+std::vector<ArticuloLista> ArticulosManagerWindow::leer_filas() { return catalogo_.buscar(ctx_.db, filtro()); }
+
+void ArticulosManagerWindow::error_al_cargar(const std::exception& e) {
+    log_articulos(QStringLiteral("cargar la lista"), e);
+    ctx_.prompts.error(this, QStringLiteral("Error de base de datos"),
+                       QStringLiteral("No se pudieron cargar los artículos. Intente nuevamente."));
+}
+
+FormWindow* ArticulosManagerWindow::crear_form(std::optional<int> id) { return new ArticuloFormWindow(this, ctx_, id); }
+
+QString ArticulosManagerWindow::pregunta_eliminar(const ArticuloLista& articulo) const {
+    return QStringLiteral("¿Está seguro de que desea eliminar el artículo '%1'?\n\nEsta acción "
+                          "no se puede deshacer.")
+        .arg(articulo.descripcion);
+}
+
+bool ArticulosManagerWindow::eliminar(const ArticuloLista& articulo) {
+    Ocupado ocupado(this, eliminar_button);
     try {
-        modelo->set_filas(catalogo_.buscar(ctx_.db, filtro()));
+        eliminar_articulo(ctx_.db, articulo.id);
+    } catch (const Rechazo& r) {
+        ctx_.prompts.error(this, r.titulo(), QString::fromUtf8(r.what()));
+        return false;
     } catch (const std::exception& e) {
-        modelo->set_filas({});
-        log_articulos(QStringLiteral("cargar la lista"), e);
+        log_articulos(QStringLiteral("eliminar"), e);
         ctx_.prompts.error(this, QStringLiteral("Error de base de datos"),
-                           QStringLiteral("No se pudieron cargar los artículos. Intente nuevamente."));
+                           QStringLiteral("No se pudo eliminar el artículo. Intente nuevamente."));
+        return false;
     }
-}
-
-void ArticulosManagerWindow::clear_search() {
-    busqueda->clear();  // reloads through the box's change signal
-    busqueda->setFocus();
-}
-
-const ArticuloLista* ArticulosManagerWindow::seleccionado(const QString& aviso) {
-    const auto fila = fila_actual();
-    const ArticuloLista* a = fila ? modelo->fila(*fila) : nullptr;
-    if (!a) ctx_.prompts.warning(this, QStringLiteral("Selección requerida"), aviso);
-    return a;
-}
-
-QWidget* ArticulosManagerWindow::open_new_form() {
-    auto* f = new ArticuloFormWindow(this, ctx_, std::nullopt);
-    connect(f, &FormWindow::guardado, this, &ArticulosManagerWindow::load_data);
-    f->show();
-    return f;
-}
-
-QWidget* ArticulosManagerWindow::open_edit_form() {
-    const ArticuloLista* a = seleccionado(QStringLiteral("Por favor, seleccione el artículo que desea editar."));
-    if (!a) return nullptr;
-    auto* f = new ArticuloFormWindow(this, ctx_, a->id);
-    if (!f->cargado_ok) {
-        f->close();
-        return nullptr;
-    }
-    connect(f, &FormWindow::guardado, this, &ArticulosManagerWindow::load_data);
-    f->show();
-    return f;
-}
-
-void ArticulosManagerWindow::delete_item() {
-    const ArticuloLista* a = seleccionado(QStringLiteral("Por favor, seleccione el artículo que desea eliminar."));
-    if (!a) return;
-    const ArticuloLista articulo = *a;
-    if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Eliminación"),
-                                 QStringLiteral("¿Está seguro de que desea eliminar el artículo '%1'?\n\nEsta acción "
-                                                "no se puede deshacer.")
-                                     .arg(articulo.descripcion), Prompts::Defecto::no)) {
-        return;
-    }
-    {
-        Ocupado ocupado(this, eliminar_button);
-        try {
-            eliminar_articulo(ctx_.db, articulo.id);
-        } catch (const Rechazo& r) {
-            ctx_.prompts.error(this, r.titulo(), QString::fromUtf8(r.what()));
-            return;
-        } catch (const std::exception& e) {
-            log_articulos(QStringLiteral("eliminar"), e);
-            ctx_.prompts.error(this, QStringLiteral("Error de base de datos"),
-                               QStringLiteral("No se pudo eliminar el artículo. Intente nuevamente."));
-            return;
-        }
-    }
-    ctx_.prompts.info(this, QStringLiteral("Artículo Eliminado"), QStringLiteral("El artículo se eliminó correctamente."));
-    load_data();
+    return true;
 }
 
 QWidget* ArticulosManagerWindow::open_bulk_price_form() {
@@ -196,10 +158,7 @@ QWidget* ArticulosManagerWindow::open_etiquetas() { return abrir_etiquetas_ ? ab
 // ---------------------------------------------------------------- article form
 
 ArticuloFormWindow::ArticuloFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
-    : FormWindow(parent, ctx, item_id ? QStringLiteral("Editar Artículo") : QStringLiteral("Nuevo Artículo"),
-                 item_id ? QStringLiteral("EDITAR ARTÍCULO") : QStringLiteral("NUEVO ARTÍCULO"), 540, 560),
-      item_id_(item_id) {
-    setFixedSize(540, 560);
+    : FormWindow(parent, ctx, item_id, QStringLiteral("Nuevo Artículo"), QStringLiteral("Editar Artículo"), 540, 560) {
     codigo_barras_entry = new QLineEdit;
     ean_button = boton(QStringLiteral("Auto EAN-13"), QStringLiteral("control"));
     auto* fila_barras = new QWidget;

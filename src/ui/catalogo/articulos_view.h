@@ -4,7 +4,7 @@
 
 #include "core/catalogo/articulos.h"
 #include "ui/comun/form_window.h"
-#include "ui/comun/manager_window.h"
+#include "ui/comun/lista_con_formulario.h"
 
 #include <QWidget>
 
@@ -38,7 +38,7 @@ private:
     QPushButton* boton_;
 };
 
-class ArticulosManagerWindow : public ManagerWindow {
+class ArticulosManagerWindow : public ListaConFormulario<ArticuloLista> {
     Q_OBJECT
 public:
     // `abrir_etiquetas` opens the shelf-label window over the window it is given
@@ -46,23 +46,22 @@ public:
     ArticulosManagerWindow(QWidget* parent, const Contexto& ctx,
                            std::function<QWidget*(QWidget*)> abrir_etiquetas = {});
 
-    // Fills the list again with the search box's text as filter.
-    void load_data() override;
-    QWidget* open_new_form() override;
-    QWidget* open_edit_form() override;
-    void delete_item() override;
-    void clear_search();
     QWidget* open_bulk_price_form();
     QWidget* open_etiquetas();
 
-    TablaModelo<ArticuloLista>* modelo = nullptr;
     QPushButton* eliminar_button = nullptr;
-    QPushButton* limpiar_button = nullptr;
     QPushButton* precios_button = nullptr;
     QPushButton* etiquetas_button = nullptr;
 
+protected:
+    // The rows for the search box's text.
+    std::vector<ArticuloLista> leer_filas() override;
+    void error_al_cargar(const std::exception& e) override;
+    FormWindow* crear_form(std::optional<int> id) override;
+    QString pregunta_eliminar(const ArticuloLista& a) const override;
+    bool eliminar(const ArticuloLista& a) override;
+
 private:
-    const ArticuloLista* seleccionado(const QString& aviso);
     std::function<QWidget*(QWidget*)> abrir_etiquetas_;
     ListaArticulos catalogo_;
 };
@@ -92,7 +91,6 @@ public:
     QLineEdit* stock_minimo_entry = nullptr;
     QLineEdit* vencimiento_entry = nullptr;
     using FormWindow::guardar_button;
-    bool cargado_ok = true;
 
 protected:
     std::optional<ErrorValidacion> validar() override;
@@ -101,7 +99,6 @@ protected:
 
 private:
     QWidget* campo(CampoArticulo c) const;
-    std::optional<int> item_id_;
     Articulo leido_;  // what validar() read, stored by guardar()
 };
 

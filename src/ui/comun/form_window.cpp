@@ -11,12 +11,14 @@
 
 namespace pos {
 
-FormWindow::FormWindow(QWidget* padre, const Contexto& ctx, const QString& titulo, const QString& encabezado,
-                       int ancho, int alto)
-    : ctx_(ctx) {
+FormWindow::FormWindow(QWidget* padre, const Contexto& ctx, std::optional<int> item_id, const QString& titulo_nuevo,
+                       const QString& titulo_editar, int ancho, int alto)
+    : ctx_(ctx), item_id_(item_id) {
+    const QString titulo = item_id ? titulo_editar : titulo_nuevo;
     preparar_ventana_hija(this, padre, titulo, ancho, alto);
+    setFixedSize(ancho, alto);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(etiqueta(encabezado, fuente(12, true), ctx.color("primary").name()));
+    v->addWidget(etiqueta(titulo.toUpper(), fuente(12, true), ctx.color("primary").name()));
     grilla_ = new QGridLayout;
     v->addLayout(grilla_);
     v->addStretch();

@@ -18,6 +18,7 @@ ManagerWindow::ManagerWindow(QWidget* padre, const Contexto& ctx, const Textos& 
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(banda_titulo(t.banda, 50, 14, ctx.colors, Qt::AlignLeft));
 
+    QHBoxLayout* fila_busqueda = nullptr;
     if (!t.etiqueta_busqueda.isEmpty()) {
         auto* fila = new QHBoxLayout;
         fila->setContentsMargins(10, 10, 10, 0);
@@ -27,7 +28,7 @@ ManagerWindow::ManagerWindow(QWidget* padre, const Contexto& ctx, const Textos& 
         busqueda->setFont(fuente(11));
         fila->addWidget(busqueda, 1);
         v->addLayout(fila);
-        fila_busqueda_ = fila;
+        fila_busqueda = fila;
         connect(busqueda, &QLineEdit::textChanged, this, [this] { load_data(); });
         busqueda->installEventFilter(this);
     }
@@ -56,6 +57,14 @@ ManagerWindow::ManagerWindow(QWidget* padre, const Contexto& ctx, const Textos& 
     connect(nuevo, &QPushButton::clicked, this, [this] { open_new_form(); });
     connect(editar, &QPushButton::clicked, this, [this] { open_edit_form(); });
     connect(eliminar, &QPushButton::clicked, this, [this] { delete_item(); });
+
+    // Beside the search box, but after the buttons in the focus chain: Tab goes from the
+    // box into the list.
+    if (fila_busqueda) {
+        limpiar_button = boton(QStringLiteral("Limpiar"), QStringLiteral("control"));
+        fila_busqueda->addWidget(limpiar_button);
+        connect(limpiar_button, &QPushButton::clicked, this, &ManagerWindow::clear_search);
+    }
 }
 
 bool ManagerWindow::eventFilter(QObject* objeto, QEvent* evento) {
@@ -86,6 +95,12 @@ bool ManagerWindow::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 QString ManagerWindow::filtro() const { return busqueda ? busqueda->text().trimmed() : QString(); }
+
+void ManagerWindow::clear_search() {
+    if (!busqueda) return;
+    busqueda->clear();  // reloads through the box's change signal
+    busqueda->setFocus();
+}
 
 std::optional<int> ManagerWindow::fila_actual() const {
     if (!lista->selectionModel()) return std::nullopt;

@@ -1,8 +1,9 @@
 #pragma once
 // The back office's list windows share one shape: a title band, an optional live
-// search box, the list, and New / Edit / Delete on the right. Double-click or Enter
-// on a row edits it, Escape closes the window. A subclass supplies the model and
-// the four actions; load_data refreshes the list (the forms call it after saving).
+// search box with "Limpiar" beside it, the list, and New / Edit / Delete on the right.
+// Double-click or Enter on a row edits it, Escape closes the window. A subclass supplies
+// the model and the four actions; load_data refreshes the list (the forms call it after
+// saving). ListaConFormulario supplies them for a list of records edited in a form.
 
 #include "ui/comun/columnas.h"
 #include "ui/comun/contexto.h"
@@ -14,7 +15,6 @@
 
 #include <optional>
 
-class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -42,12 +42,15 @@ public:
 
     // The search text, trimmed; empty without a search box.
     QString filtro() const;
+    // Empties the search box (the list reloads) and puts the keyboard there.
+    void clear_search();
     // The current row of the list, if any.
     std::optional<int> fila_actual() const;
     void seleccionar_fila(int fila);
 
     QTreeView* lista = nullptr;
     QLineEdit* busqueda = nullptr;
+    QPushButton* limpiar_button = nullptr;  // null without a search box
 
 protected:
     ManagerWindow(QWidget* padre, const Contexto& ctx, const Textos& textos);
@@ -68,8 +71,6 @@ protected:
     }
     // Column of buttons on the right, to add a window's own buttons under the three.
     QVBoxLayout* botonera() const { return botonera_; }
-    // The row of the search box, to add a window's own controls beside it; null without one.
-    QHBoxLayout* fila_busqueda() const { return fila_busqueda_; }
     // Selects the first row when nothing is current, so Enter and Edit work at once.
     void asegurar_seleccion();
 
@@ -77,7 +78,6 @@ protected:
 
 private:
     QVBoxLayout* botonera_ = nullptr;
-    QHBoxLayout* fila_busqueda_ = nullptr;
 };
 
 }  // namespace pos

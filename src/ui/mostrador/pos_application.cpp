@@ -2,7 +2,8 @@
 #include "core/base/claves.h"
 
 #include "core/base/app_paths.h"
-#include "ui/caja/caja_view.h"
+#include "ui/caja/cajeros_manager_window.h"
+#include "ui/caja/dialogo_caja.h"
 #include "ui/compras/compras_view.h"
 #include "ui/compras/proveedores_view.h"
 #include "ui/personas/clientes_view.h"

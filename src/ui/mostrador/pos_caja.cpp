@@ -1,7 +1,9 @@
 // Login, register opening and closing as seen from the counter.
 #include "ui/mostrador/pos_application.h"
 
-#include "ui/caja/caja_view.h"
+#include "ui/caja/apertura_caja_dialog.h"
+#include "ui/caja/cierre_caja_window.h"
+#include "ui/caja/login_cajero_dialog.h"
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/caja/caja.h"

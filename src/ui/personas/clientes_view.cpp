@@ -245,30 +245,27 @@ QWidget* HistorialComprasWindow::abrir_detalle() {
 namespace pos {
 
 ClientesManagerWindow::ClientesManagerWindow(QWidget* parent, const Contexto& ctx)
-    : ManagerWindow(parent, ctx,
-                    {QStringLiteral("Gestión de Clientes"), QStringLiteral("G E S T I Ó N   D E   C L I E N T E S"),
-                     QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), QStringLiteral("Eliminar"),
-                     QStringLiteral("Buscar por Nombre, CUIT o Localidad:"), 1050, 550}) {
+    : ListaConFormulario(
+          parent, ctx,
+          {QStringLiteral("Gestión de Clientes"), QStringLiteral("G E S T I Ó N   D E   C L I E N T E S"),
+           QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), QStringLiteral("Eliminar"),
+           QStringLiteral("Buscar por Nombre, CUIT o Localidad:"), 1050, 550},
+          {.seleccion = QStringLiteral("Selección requerida"),
+           .editar = QStringLiteral("Seleccione el cliente que desea editar."),
+           .eliminar = QStringLiteral("Seleccione el cliente que desea eliminar."),
+           .confirmar = QStringLiteral("Confirmar Eliminación"),
+           .eliminado = QStringLiteral("Eliminado"),
+           .eliminado_texto = QStringLiteral("Cliente eliminado correctamente."),
+           .error_carga = QStringLiteral("No se pudieron cargar los clientes")},
+          {{QStringLiteral("Nombre / Razón Social"), [](const Cliente& c) { return c.nombre; }, Qt::AlignLeft, 200, true},
+           {QStringLiteral("CUIT"), con_guion(&Cliente::cuit), Qt::AlignLeft, 120},
+           {QStringLiteral("Domicilio"), con_guion(&Cliente::domicilio), Qt::AlignLeft, 180, true},
+           {QStringLiteral("Localidad"), con_guion(&Cliente::localidad), Qt::AlignLeft, 120},
+           {QStringLiteral("Teléfono"), con_guion(&Cliente::telefono), Qt::AlignLeft, 110},
+           {QStringLiteral("Cond. IVA"), [](const Cliente& c) { return c.condicion_iva; }, Qt::AlignLeft, 130}}) {
     setMinimumSize(800, 450);
-    auto texto = [](QString Cliente::*campo) { return [campo](const Cliente& c) { return o_guion(c.*campo); }; };
-    modelo = new TablaModelo<Cliente>(
-        {{QStringLiteral("Nombre / Razón Social"), [](const Cliente& c) { return c.nombre; }, Qt::AlignLeft, 200, true},
-         {QStringLiteral("CUIT"), texto(&Cliente::cuit), Qt::AlignLeft, 120},
-         {QStringLiteral("Domicilio"), texto(&Cliente::domicilio), Qt::AlignLeft, 180, true},
-         {QStringLiteral("Localidad"), texto(&Cliente::localidad), Qt::AlignLeft, 120},
-         {QStringLiteral("Teléfono"), texto(&Cliente::telefono), Qt::AlignLeft, 110},
-         {QStringLiteral("Cond. IVA"), [](const Cliente& c) { return c.condicion_iva; }, Qt::AlignLeft, 130}},
-        this);
-    set_modelo(modelo);
     lista->header()->setMinimumSectionSize(90);
     lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-
-    limpiar_button = boton(QStringLiteral("Limpiar"), QStringLiteral("control"));
-    fila_busqueda()->addWidget(limpiar_button);
-    connect(limpiar_button, &QPushButton::clicked, this, [this] {
-        busqueda->clear();  // reloads the full list
-        busqueda->setFocus();
-    });
 
     const int fin = botonera()->count() - 1;  // before the closing stretch
     botonera()->insertSpacing(fin, 30);
@@ -285,55 +282,24 @@ ClientesManagerWindow::ClientesManagerWindow(QWidget* parent, const Contexto& ct
     busqueda->setFocus();
 }
 
-void ClientesManagerWindow::load_data() {
-    try {
-        modelo->set_filas(listar_clientes(ctx_.db, filtro()));
-    } catch (const std::exception& e) {
-        modelo->set_filas({});
-        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudieron cargar los clientes"),
-                       e);
-    }
-}
+std::vector<Cliente> ClientesManagerWindow::leer_filas() { return listar_clientes(ctx_.db, filtro()); }
 
-const Cliente* ClientesManagerWindow::seleccionado(const QString& aviso) {
-    const auto fila = fila_actual();
-    const Cliente* c = fila ? modelo->fila(*fila) : nullptr;
-    if (!c) ctx_.prompts.warning(this, QStringLiteral("Selección requerida"), aviso);
-    return c;
-}
+FormWindow* ClientesManagerWindow::crear_form(std::optional<int> id) { return new ClienteFormWindow(this, ctx_, id); }
 
-QWidget* ClientesManagerWindow::abrir_form(std::optional<int> id) {
-    auto* f = new ClienteFormWindow(this, ctx_, id);
-    if (!f->cargado_ok) {
-        f->close();
-        return nullptr;
-    }
-    connect(f, &FormWindow::guardado, this, &ClientesManagerWindow::load_data);
-    f->show();
-    return f;
-}
-
-QWidget* ClientesManagerWindow::open_new_form() { return abrir_form(std::nullopt); }
-
-QWidget* ClientesManagerWindow::open_edit_form() {
-    const Cliente* c = seleccionado(QStringLiteral("Seleccione el cliente que desea editar."));
-    return c ? abrir_form(c->id) : nullptr;
-}
-
-void ClientesManagerWindow::delete_item() {
-    const Cliente* c = seleccionado(QStringLiteral("Seleccione el cliente que desea eliminar."));
-    if (!c) return;
-    const Cliente cliente = *c;
+bool ClientesManagerWindow::se_puede_eliminar(const Cliente& cliente) {
     if (cliente.es_anonimo()) {
         ctx_.prompts.error(this, QStringLiteral("Operación no permitida"),
                            QStringLiteral("No se puede eliminar el cliente 'Consumidor Final'."));
-        return;
+        return false;
     }
-    if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Eliminación"),
-                                 QStringLiteral("¿Está seguro de eliminar a '%1'?\n\nEsta acción no se puede deshacer.")
-                                     .arg(cliente.nombre), Prompts::Defecto::no)) {
-        return;
-    }
+    return true;
+}
+
+QString ClientesManagerWindow::pregunta_eliminar(const Cliente& cliente) const {
+    return QStringLiteral("¿Está seguro de eliminar a '%1'?\n\nEsta acción no se puede deshacer.").arg(cliente.nombre);
+}
+
+bool ClientesManagerWindow::eliminar(const Cliente& cliente) {
     try {
         eliminar_cliente(ctx_.db, cliente.id);
     } catch (const DbError& e) {
@@ -343,13 +309,12 @@ void ClientesManagerWindow::delete_item() {
         } else {
             informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
         }
-        return;
+        return false;
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
-        return;
+        return false;
     }
-    ctx_.prompts.info(this, QStringLiteral("Eliminado"), QStringLiteral("Cliente eliminado correctamente."));
-    load_data();
+    return true;
 }
 
 QWidget* ClientesManagerWindow::ver_compras() {
@@ -384,72 +349,22 @@ QWidget* ClientesManagerWindow::cuenta_corriente() {
 }
 
 ClienteFormWindow::ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
-    : FormWindow(parent, ctx, item_id ? QStringLiteral("Editar Cliente") : QStringLiteral("Nuevo Cliente"),
-                 item_id ? QStringLiteral("EDITAR CLIENTE") : QStringLiteral("NUEVO CLIENTE"), 660, 340),
-      item_id_(item_id) {
-    setFixedSize(660, 340);
-    nombre_entry = new QLineEdit;
-    cuit_entry = new QLineEdit;
-    telefono_entry = new QLineEdit;
-    domicilio_entry = new QLineEdit;
+    : PersonaFormWindow(parent, ctx, item_id, QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), 660, 340,
+                        QStringLiteral("El nombre o razón social es obligatorio.")) {
     localidad_entry = new QLineEdit;
-    iva_combo = new QComboBox;
-    iva_combo->addItems(CONDICIONES_IVA);
     // A whole CUIT with its dashes and a town name of two words read without scrolling.
     cuit_entry->setMinimumWidth(ancho_caracteres(cuit_entry, 15));
     localidad_entry->setMinimumWidth(ancho_caracteres(localidad_entry, 20));
     iva_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QGridLayout* g = grilla();
-    auto rotulo = [](const QString& t) { return etiqueta(t, fuente(10, true)); };
-    g->addWidget(rotulo(QStringLiteral("Nombre / Razón Social:")), 0, 0);
-    g->addWidget(nombre_entry, 0, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("CUIT:")), 1, 0);
-    g->addWidget(cuit_entry, 1, 1);
-    g->addWidget(rotulo(QStringLiteral("Teléfono:")), 1, 2);
-    g->addWidget(telefono_entry, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("Domicilio:")), 2, 0);
-    g->addWidget(domicilio_entry, 2, 1, 1, 3);
     g->addWidget(rotulo(QStringLiteral("Localidad:")), 3, 0);
     g->addWidget(localidad_entry, 3, 1);
     g->addWidget(rotulo(QStringLiteral("Condición IVA:")), 3, 2);
     g->addWidget(iva_combo, 3, 3);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    // Tab follows the reading order of the grid.
-    setTabOrder(nombre_entry, cuit_entry);
-    setTabOrder(cuit_entry, telefono_entry);
-    setTabOrder(telefono_entry, domicilio_entry);
-    setTabOrder(domicilio_entry, localidad_entry);
-    setTabOrder(localidad_entry, iva_combo);
-    setTabOrder(iva_combo, guardar_button);
-    setTabOrder(guardar_button, cancelar_button);
-    for (QLineEdit* e : {nombre_entry, cuit_entry, telefono_entry, domicilio_entry, localidad_entry})
-        al_presionar_enter(e, [this] { save_item(); });
-
-    if (item_id) {
-        try {
-            const auto c = obtener_cliente(ctx.db, *item_id);
-            if (!c) throw Rechazo(QStringLiteral("Error"), QStringLiteral("El cliente ya no existe."));
-            nombre_entry->setText(c->nombre);
-            cuit_entry->setText(c->cuit);
-            telefono_entry->setText(c->telefono);
-            domicilio_entry->setText(c->domicilio);
-            localidad_entry->setText(c->localidad);
-            iva_combo->setCurrentText(c->condicion_iva);
-        } catch (const std::exception& e) {
-            informar_error(ctx.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudieron recuperar los datos"),
-                           e);
-            cargado_ok = false;
-        }
-    }
-    nombre_entry->setFocus();
-}
-
-std::optional<ErrorValidacion> ClienteFormWindow::validar() {
-    if (nombre_entry->text().trimmed().isEmpty())
-        return ErrorValidacion{QStringLiteral("Validación"), QStringLiteral("El nombre o razón social es obligatorio."),
-                               nombre_entry};
-    return std::nullopt;
+    ordenar_campos({localidad_entry});
+    cargar(&obtener_cliente, QStringLiteral("El cliente ya no existe."),
+           QStringLiteral("No se pudieron recuperar los datos"),
+           [this](const Cliente& c) { localidad_entry->setText(c.localidad); });
 }
 
 bool ClienteFormWindow::guardar() {

@@ -5,8 +5,8 @@
 #include "core/personas/clientes.h"
 #include "core/ventas/ventas_datos.h"
 #include "ui/comun/estilos.h"
-#include "ui/comun/form_window.h"
-#include "ui/comun/manager_window.h"
+#include "ui/comun/lista_con_formulario.h"
+#include "ui/personas/persona_form_window.h"
 
 #include <QWidget>
 
@@ -73,47 +73,34 @@ private:
     std::function<void(int)> reimprimir_;
 };
 
-class ClientesManagerWindow : public ManagerWindow {
+class ClientesManagerWindow : public ListaConFormulario<Cliente> {
     Q_OBJECT
 public:
     ClientesManagerWindow(QWidget* parent, const Contexto& ctx);
-    void load_data() override;
-    QWidget* open_new_form() override;
-    QWidget* open_edit_form() override;
-    void delete_item() override;
     // "Ver Compras" and "Cuenta Corriente"; nullptr when nothing opened.
     QWidget* ver_compras();
     QWidget* cuenta_corriente();
 
-    TablaModelo<Cliente>* modelo = nullptr;
-    QPushButton* limpiar_button = nullptr;
     QPushButton* ver_compras_button = nullptr;
     QPushButton* cuenta_corriente_button = nullptr;
 
-private:
-    const Cliente* seleccionado(const QString& aviso);
-    QWidget* abrir_form(std::optional<int> id);
+protected:
+    std::vector<Cliente> leer_filas() override;
+    FormWindow* crear_form(std::optional<int> id) override;
+    bool se_puede_eliminar(const Cliente& c) override;
+    QString pregunta_eliminar(const Cliente& c) const override;
+    bool eliminar(const Cliente& c) override;
 };
 
-class ClienteFormWindow : public FormWindow {
+class ClienteFormWindow : public PersonaFormWindow {
     Q_OBJECT
 public:
     ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id);
 
-    QLineEdit* nombre_entry = nullptr;
-    QLineEdit* cuit_entry = nullptr;
-    QLineEdit* telefono_entry = nullptr;
-    QLineEdit* domicilio_entry = nullptr;
     QLineEdit* localidad_entry = nullptr;
-    QComboBox* iva_combo = nullptr;
-    bool cargado_ok = true;
 
 protected:
-    std::optional<ErrorValidacion> validar() override;
     bool guardar() override;
-
-private:
-    std::optional<int> item_id_;
 };
 
 }  // namespace pos

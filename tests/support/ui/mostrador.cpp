@@ -4,15 +4,6 @@
 
 namespace pos::test {
 
-namespace {
-template <typename T>
-T* hijo(POSApplication& w, const char* nombre) {
-    T* x = w.findChild<T*>(QLatin1String(nombre));
-    if (!x) ADD_FAILURE() << "the counter has no widget named " << nombre;
-    return x;
-}
-}  // namespace
-
 Pantalla::Pantalla(POSApplication& w)
     : barcode_entry(hijo<QLineEdit>(w, "barcode_entry")),
       qty_entry(hijo<QLineEdit>(w, "qty_entry")),

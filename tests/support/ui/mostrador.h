@@ -18,7 +18,19 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <gtest/gtest.h>
+
 namespace pos::test {
+
+// The child of `padre` named `nombre` (any name when empty), found as a user's tool would;
+// a test failure when there is none.
+template <typename T>
+T* hijo(const QObject& padre, const QString& nombre) {
+    T* x = padre.findChild<T*>(nombre);
+    if (!x) ADD_FAILURE() << padre.metaObject()->className() << " has no " << T::staticMetaObject.className()
+                          << " named " << nombre.toStdString();
+    return x;
+}
 
 // The counter's widgets, found by their object names as a user's tool would.
 struct Pantalla {
