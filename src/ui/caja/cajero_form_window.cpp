@@ -75,13 +75,10 @@ bool CajeroFormWindow::guardar() {
         } else {
             crear_cajero(ctx_.db, nombre, pin, rol);
         }
-    } catch (const DbError& e) {
-        if (e.es_integridad()) {
-            ctx_.prompts.error(this, QStringLiteral("Nombre duplicado"), QStringLiteral("Ya existe un cajero con ese nombre."));
-            nombre_entry->setFocus();
-        } else {
-            informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar el cajero"), e);
-        }
+    } catch (const DatoDuplicado&) {
+        // The name is the cashiers' only unique column.
+        ctx_.prompts.error(this, QStringLiteral("Nombre duplicado"), QStringLiteral("Ya existe un cajero con ese nombre."));
+        nombre_entry->setFocus();
         return false;
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo guardar el cajero"), e);

@@ -1,4 +1,5 @@
 #include "ui/configuracion/pagina_impresora.h"
+#include "core/base/claves.h"
 
 #include "core/configuracion/ajustes.h"
 #include "ui/comun/estilos.h"
@@ -84,14 +85,14 @@ QString PaginaImpresora::titulo() const { return QStringLiteral("Impresora"); }
 QWidget* PaginaImpresora::campo_inicial() const { return impresora_combo_; }
 
 void PaginaImpresora::cargar(const ConfigMap& config) {
-    impresora_combo_->setCurrentText(config_valor(config, QStringLiteral("impresora_nombre")));
+    impresora_combo_->setCurrentText(config_valor(config, clave::IMPRESORA));
     ancho_combo_->setCurrentIndex(ancho_ticket_elegido(config) == ANCHO_58MM ? 1 : 0);
-    const int modo = modo_ticket_combo_->findData(config_valor(config, QStringLiteral("ticket_modo"), QStringLiteral("pdf")));
+    const int modo = modo_ticket_combo_->findData(config_valor(config, clave::MODO_TICKET, QStringLiteral("pdf")));
     modo_ticket_combo_->setCurrentIndex(modo >= 0 ? modo : 0);
     const int pagina = pagina_codigos_combo_->findData(
-        config_valor(config, QStringLiteral("ticket_pagina_codigos"), QStringLiteral("PC858")));
+        config_valor(config, clave::PAGINA_CODIGOS, QStringLiteral("PC858")));
     pagina_codigos_combo_->setCurrentIndex(pagina >= 0 ? pagina : 0);
-    abrir_cajon_check_->setChecked(config_valor(config, QStringLiteral("ticket_abrir_cajon"), QStringLiteral("1")) !=
+    abrir_cajon_check_->setChecked(config_valor(config, clave::ABRIR_CAJON, QStringLiteral("1")) !=
                                    QLatin1String("0"));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/configuracion/pagina_negocio.h"
+#include "core/base/claves.h"
 
 #include "core/base/log.h"
 #include "ui/comun/estilos.h"
@@ -19,13 +20,13 @@ PaginaNegocio::PaginaNegocio(const Contexto& ctx) : PaginaConfiguracion(ctx) {
         const char* rotulo;
         const char* nombre;
         QString DatosNegocio::*dato;
-        const char* clave;
+        QLatin1String clave;
     } filas[] = {
-        {"Nombre del comercio:", "nombre_entry", &DatosNegocio::nombre_negocio, "nombre_negocio"},
-        {"CUIT:", "cuit_entry", &DatosNegocio::cuit_negocio, "cuit_negocio"},
-        {"Domicilio:", "direccion_entry", &DatosNegocio::direccion_negocio, "direccion_negocio"},
-        {"Teléfono:", "telefono_entry", &DatosNegocio::telefono_negocio, "telefono_negocio"},
-        {"Símbolo de moneda:", "moneda_entry", &DatosNegocio::moneda, "moneda"},
+        {"Nombre del comercio:", "nombre_entry", &DatosNegocio::nombre_negocio, clave::NOMBRE_NEGOCIO},
+        {"CUIT:", "cuit_entry", &DatosNegocio::cuit_negocio, clave::CUIT_NEGOCIO},
+        {"Domicilio:", "direccion_entry", &DatosNegocio::direccion_negocio, clave::DIRECCION_NEGOCIO},
+        {"Teléfono:", "telefono_entry", &DatosNegocio::telefono_negocio, clave::TELEFONO_NEGOCIO},
+        {"Símbolo de moneda:", "moneda_entry", &DatosNegocio::moneda, clave::MONEDA},
     };
     for (const auto& f : filas) {
         const int r = g->rowCount();
@@ -35,7 +36,7 @@ PaginaNegocio::PaginaNegocio(const Contexto& ctx) : PaginaConfiguracion(ctx) {
         rotulo->setBuddy(campo);
         g->addWidget(rotulo, r, 0);
         g->addWidget(campo, r, 1, Qt::AlignLeft);
-        asociar(QLatin1String(f.clave), campo);
+        asociar(f.clave, campo);
         al_presionar_enter(campo, [this] { _guardar_negocio(); });
         campos_.emplace_back(campo, f.dato);
     }

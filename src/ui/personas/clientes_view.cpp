@@ -302,13 +302,9 @@ QString ClientesManagerWindow::pregunta_eliminar(const Cliente& cliente) const {
 bool ClientesManagerWindow::eliminar(const Cliente& cliente) {
     try {
         eliminar_cliente(ctx_.db, cliente.id);
-    } catch (const DbError& e) {
-        if (e.es_integridad()) {
-            ctx_.prompts.error(this, QStringLiteral("Error"),
-                               QStringLiteral("No se puede eliminar este cliente porque tiene ventas asociadas."));
-        } else {
-            informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
-        }
+    } catch (const DatoReferenciado&) {
+        ctx_.prompts.error(this, QStringLiteral("Error"),
+                           QStringLiteral("No se puede eliminar este cliente porque tiene ventas asociadas."));
         return false;
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
