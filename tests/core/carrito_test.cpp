@@ -83,6 +83,32 @@ TEST(Carrito, InMemoryFilterIgnoresCaseButNotAccents) {
     EXPECT_EQ(ids("").size(), 3);
 }
 
+// The keystroke filter narrows its previous matches while the text grows; whatever the
+// order of the texts, it gives what the plain filter gives.
+TEST(Carrito, TheKeystrokeFilterAgreesWithThePlainOneWhileTheTextGrowsAndShrinks) {
+    std::vector<ArticuloVenta> arts;
+    for (const char* d : {"Café molido", "cafe instantaneo", "CAFETERA", "Straße ß", "İstanbul çay", "Yerba 1kg",
+                          "yerba mate", "", "Ñoquis", "ñandú"}) {
+        ArticuloVenta a;
+        a.codigo = QStringLiteral("C%1").arg(arts.size());
+        a.descripcion = QString::fromUtf8(d);
+        arts.push_back(a);
+    }
+    auto codigos = [](const std::vector<const ArticuloVenta*>& filas) {
+        QStringList r;
+        for (auto* a : filas) r << a->codigo;
+        return r;
+    };
+    FiltroArticulos filtro(arts);
+    // Typing, erasing, typing something else, pasting, clearing.
+    for (const char* texto : {"c", "ca", "caf", "cafe", "café", "caf", "", "y", "ye", "yer", "yerba m", "yerba",
+                              "ñ", "Ñ", "ñan", "ß", "SS", "str", "i̇", "ç", "c1", "C1", "x", "xy", "", "e", "e ",
+                              " e"}) {
+        const QString t = QString::fromUtf8(texto);
+        EXPECT_EQ(codigos(filtro.filtrar(t)), codigos(filtrar_articulos(arts, t))) << texto;
+    }
+}
+
 TEST(Carrito, LookupByBarcodeOrInternalCode) {
     pos::test::TiendaTemporal tienda;
     const int id = tienda.agregar_articulo("7790001", "ARR1", "Arroz", 1200, 5, 1100, 0, 800);

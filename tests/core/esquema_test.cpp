@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -347,6 +348,67 @@ TEST(Transacciones, AnInnerUnitNeitherCommitsNorRollsBackTheOuterOne) {
     }  // the outer unit was not committed: nothing of it stays
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 2);
     EXPECT_EQ(db.unidades_abiertas(), 0);
+}
+
+// When the engine undoes the whole unit by itself (a full disk, an I/O error; here a
+// trigger that rolls back), nothing after it may commit on its own: not a write, not an
+// inner unit, not the outer commit.
+TEST(Transacciones, AfterTheEngineUndidTheUnitNothingCommitsOnItsOwn) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    db.exec("CREATE TRIGGER deshace BEFORE INSERT ON departamentos WHEN NEW.nombre = 'Deshacer' "
+            "BEGIN SELECT RAISE(ROLLBACK, 'deshecha'); END");
+    {
+        Transaccion externa(db);
+        db.exec("INSERT INTO departamentos (nombre) VALUES ('Antes')");
+        EXPECT_THROW(db.exec("INSERT INTO departamentos (nombre) VALUES ('Deshacer')"), DbError);
+        EXPECT_THROW(Transaccion interna(db), DbError);
+        EXPECT_THROW(db.exec("INSERT INTO departamentos (nombre) VALUES ('Despues')"), DbError);
+        EXPECT_THROW(externa.commit(), DbError);
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 0);
+    EXPECT_EQ(db.unidades_abiertas(), 0);
+    escribir_sql(db, "INSERT INTO departamentos (nombre) VALUES ('Luego')");  // the connection works on
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 1);
+}
+
+// Statements the storage layer refuses before they run: each would otherwise write
+// something else than asked, or commit by itself.
+TEST(Transacciones, MisusedStatementsAreRefusedBeforeTheyRun) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    struct Caso {
+        const char* nombre;
+        std::function<void()> hacer;
+    } casos[] = {
+        {"un parámetro de menos", [&] { Transaccion tx(db); db.exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {"A"}); }},
+        {"un parámetro de más", [&] { Transaccion tx(db); db.exec("INSERT INTO departamentos (nombre) VALUES (?)", {"A", 2}); }},
+        {"dos sentencias en una", [&] { Transaccion tx(db); db.exec("INSERT INTO departamentos (nombre) VALUES ('A'); DELETE FROM articulos"); }},
+        {"WITH … INSERT sin unidad", [&] { db.exec("WITH n(x) AS (SELECT 'A') INSERT INTO departamentos (nombre) SELECT x FROM n"); }},
+        {"INSERT … RETURNING leído sin unidad", [&] { db.scalar("INSERT INTO departamentos (nombre) VALUES ('A') RETURNING id"); }},
+        {"comentario antes del DELETE sin unidad", [&] { db.exec("/* limpieza */ -- todo\nDELETE FROM departamentos"); }},
+    };
+    for (const Caso& c : casos) EXPECT_THROW(c.hacer(), UsoIndebido) << c.nombre;
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 0);
+    EXPECT_FALSE(db.en_transaccion());
+}
+
+// A callback that reads while its own query is being read, with statements the cache has
+// not seen yet: every statement stays its own, none is lent twice.
+TEST(Transacciones, ReadingInsideAReadKeepsEachStatementApart) {
+    TiendaTemporal tienda;
+    Db& db = tienda.db();
+    for (int i = 0; i < 5; ++i) escribir_sql(db, "INSERT INTO departamentos (nombre) VALUES (?)", {QString::number(i)});
+    const QString todos = QStringLiteral("SELECT id, nombre FROM departamentos ORDER BY id");
+    int filas = 0, internas = 0;
+    db.recorrer(todos, {}, [&](const FilaLeida& fila) {
+        ++filas;
+        for (int k = 0; k < 300; ++k)  // more new texts than the cache keeps
+            internas += db.scalar(QStringLiteral("SELECT %1 + ? FROM departamentos WHERE id = ?").arg(k), {0, fila.entero(0)}).toInt() >= 0;
+        internas += static_cast<int>(db.query(todos).size());
+    });
+    EXPECT_EQ(filas, 5);
+    EXPECT_EQ(internas, 5 * (300 + 5));
 }
 
 TEST(Transacciones, ConstraintFailuresNameWhatTheyHit) {

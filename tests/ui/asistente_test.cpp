@@ -219,6 +219,22 @@ TEST(PrimerArranque, EmptyFolderGetsFoldersDatabaseAndTheWizard) {
     EXPECT_TRUE(prompts.llamadas.empty());
 }
 
+// The mark that tells the next start about a crash is held for as long as the start's
+// result lives (the whole run of the program), not only while the shop opens.
+TEST(PrimerArranque, TheUsageMarkIsHeldUntilTheProgramEnds) {
+    TiendaTemporal tienda;
+    tienda.configurar_negocio();
+    ScriptedPrompts prompts;
+    auto marcas = [&] { return QDir(tienda.dir()).entryList({"tolvane_en_uso.*"}, QDir::Files); };
+    {
+        const Arranque arranque = ensure_first_run(tienda.paths(), prompts);
+        ASSERT_EQ(arranque.salida, std::nullopt);
+        EXPECT_EQ(marcas().size(), 1);
+        EXPECT_TRUE(MarcaDeUso::abandonadas(tienda.paths()).isEmpty()) << "the running program holds its mark";
+    }
+    EXPECT_TRUE(marcas().isEmpty());
+}
+
 TEST(PrimerArranque, LeavingTheWizardEndsWithStatusZero) {
     TiendaTemporal tienda;
     ScriptedPrompts prompts;

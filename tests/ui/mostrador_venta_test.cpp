@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pos;
 using namespace pos::test;
 
@@ -172,12 +174,36 @@ TEST_F(Venta, DiscountNeedsArticlesAndRemovingTheLastLineKeepsThePercentage) {
     EXPECT_EQ(ui(w).total_value->text(), "$ 90.00");
 }
 
+// A scan redraws only the row it changed; after any mix of scans the list reads exactly
+// as if it had been drawn whole.
+TEST_F(Venta, AScanRedrawsOnlyItsRowAndTheListStaysWhole) {
+    auto filas = [&] {
+        std::vector<QStringList> r;
+        for (int i = 0; i < ui(w).cart_tree->topLevelItemCount(); ++i) r.push_back(fila(ui(w).cart_tree, i));
+        return r;
+    };
+    for (const char* codigo : {"7790001", "7790002", "7790001", "7790003", "7790002", "7790001"}) {
+        m.prompts.responder(true);
+        escanear(w, codigo);
+        const auto tras_escanear = filas();
+        const QString total = ui(w).total_value->text();
+        w.update_cart_view();
+        EXPECT_EQ(tras_escanear, filas()) << codigo;
+        EXPECT_EQ(total, ui(w).total_value->text()) << codigo;
+    }
+    ASSERT_EQ(ui(w).cart_tree->topLevelItemCount(), 3);
+    EXPECT_EQ(fila(ui(w).cart_tree, 0), QStringList({"1", "ARR", "Arroz largo fino", "3", "$ 100.00", "$ 300.00"}));
+    EXPECT_EQ(fila(ui(w).cart_tree, 1)[3], "2");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 549.98");
+}
+
 TEST_F(Venta, LineActionsNeedASelection) {
     escanear(w, "7790001");
-    for (auto accion : {&POSApplication::remove_selected_item, &POSApplication::change_quantity,
-                        &POSApplication::change_price}) {
+    const std::function<void()> acciones[] = {[&] { w.remove_selected_item(); }, [&] { w.change_quantity(); },
+                                              [&] { w.change_price(); }};
+    for (const auto& accion : acciones) {
         m.prompts.limpiar();
-        (w.*accion)();
+        accion();
         ASSERT_NE(m.prompts.ultima(), nullptr);
         EXPECT_EQ(m.prompts.ultima()->titulo, "Atención");
         EXPECT_EQ(m.prompts.ultima()->texto, "Por favor, seleccione un artículo de la lista.");

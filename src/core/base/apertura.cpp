@@ -2,14 +2,53 @@
 
 #include "core/base/esquema.h"
 #include "core/base/log.h"
+#include "core/base/respaldo.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace pos {
 
 namespace {
 
 QString detalle(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+[[noreturn]] void danada(const AppPaths& paths, const QString& motivo) {
+    throw FalloApertura(QStringLiteral("Base de datos dañada"),
+                        QStringLiteral("El archivo de la base de datos está dañado y no se puede usar:\n%1\n(%2)\n\n"
+                                       "No se modificó. Restaurá una copia de seguridad (carpeta %3) o consultá con "
+                                       "soporte técnico.")
+                            .arg(paths.db_path, motivo, paths.backups_dir));
+}
+
+// The whole file, read through a copy: a damaged page comes out in the copy's check.
+// A copy that cannot be made (a full disk in the backups folder, other tills writing
+// all along) does not stop the start; false then, and the next start tries again.
+bool revisar_entera(Db& db, const AppPaths& paths) {
+    log_line(QStringLiteral("La caja no se cerró normalmente la última vez: se revisa la base de datos entera."));
+    try {
+        const QString copia = hacer_respaldo(db, paths.backups_dir);
+        log_line(QStringLiteral("Base de datos revisada; copia de seguridad en %1").arg(copia));
+        return true;
+    } catch (const CopiaDanada& e) {
+        log_line(QStringLiteral("La revisión encontró la base de datos dañada: %1").arg(detalle(e)));
+        danada(paths, detalle(e));
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo revisar la base de datos entera: %1").arg(detalle(e)));
+    }
+    return false;
+}
 
 // The file as it is on disk, before any write: new, or good enough to open.
 void revisar_o_crear(const AppPaths& paths) {
@@ -20,13 +59,7 @@ void revisar_o_crear(const AppPaths& paths) {
         throw FalloApertura(QStringLiteral("Base de datos no disponible"),
                             QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
     }
-    if (revision.estado == EstadoArchivoBd::danado) {
-        throw FalloApertura(QStringLiteral("Base de datos dañada"),
-                            QStringLiteral("El archivo de la base de datos está dañado y no se puede usar:\n%1\n(%2)\n\n"
-                                           "No se modificó. Restaurá una copia de seguridad (carpeta %3) o consultá con "
-                                           "soporte técnico.")
-                                .arg(paths.db_path, revision.detalle, paths.backups_dir));
-    }
+    if (revision.estado == EstadoArchivoBd::danado) danada(paths, revision.detalle);
     if (revision.estado == EstadoArchivoBd::nuevo) {
         try {
             _crear_bd_vacia(paths.db_path);
@@ -53,6 +86,7 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
     QDir().mkpath(paths.tickets_dir);
     QDir().mkpath(paths.backups_dir);
     revisar_o_crear(paths);
+    const QStringList marcas_abandonadas = MarcaDeUso::abandonadas(paths);
 
     TiendaAbierta tienda;
     try {
@@ -60,6 +94,9 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
     } catch (const std::exception& e) {
         throw FalloApertura(QStringLiteral("Base de datos no disponible"),
                             QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
+    }
+    if (!marcas_abandonadas.isEmpty() && revisar_entera(*tienda.db, paths)) {
+        for (const QString& m : marcas_abandonadas) QFile::remove(m);
     }
     bool configurada = false;
     bool con_cajeros = false;
@@ -84,7 +121,47 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
                             QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2\n\nEl programa se cerrará.")
                                 .arg(paths.db_path, detalle(e)));
     }
+    tienda.marca = std::make_unique<MarcaDeUso>(paths);
     return tienda;
+}
+
+QString MarcaDeUso::prefijo(const AppPaths& paths) {
+    return QDir(paths.app_dir).filePath(QStringLiteral("tolvane_en_uso."));
+}
+
+MarcaDeUso::MarcaDeUso(const AppPaths& paths)
+    : ruta_(prefijo(paths) + QString::number(QCoreApplication::applicationPid())) {
+#ifdef Q_OS_UNIX
+    fd_ = ::open(QFile::encodeName(ruta_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        log_line(QStringLiteral("No se pudo dejar la marca de uso %1: %2")
+                     .arg(ruta_, QString::fromLocal8Bit(std::strerror(errno))));
+#endif
+}
+
+MarcaDeUso::~MarcaDeUso() {
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0) {
+        ::unlink(QFile::encodeName(ruta_).constData());
+        ::close(fd_);
+    }
+#endif
+}
+
+QStringList MarcaDeUso::abandonadas(const AppPaths& paths) {
+    QStringList sueltas;
+#ifdef Q_OS_UNIX
+    const QFileInfo base(prefijo(paths));
+    const QStringList nombres = QDir(base.path()).entryList({base.fileName() + QLatin1Char('*')}, QDir::Files);
+    for (const QString& nombre : nombres) {
+        const QString ruta = QDir(base.path()).filePath(nombre);
+        const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) sueltas << ruta;
+        ::close(fd);
+    }
+#endif
+    return sueltas;
 }
 
 }  // namespace pos

@@ -8,6 +8,8 @@
 #include "core/base/db.h"
 #include "core/base/errores.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace pos {
@@ -19,12 +21,40 @@ public:
     using Rechazo::Rechazo;
 };
 
+// The mark of a running instance of the program, in the till's own folder: a file
+// of its own, locked for as long as the process lives, removed when it ends normally.
+// A mark nobody holds locked was left by a stop that was not clean (power cut, crash,
+// killed process); the lock goes with the process however it ends.
+class MarcaDeUso {
+public:
+    explicit MarcaDeUso(const AppPaths& paths);
+    ~MarcaDeUso();
+    MarcaDeUso(const MarcaDeUso&) = delete;
+    MarcaDeUso& operator=(const MarcaDeUso&) = delete;
+
+    // Marks no running instance holds.
+    static QStringList abandonadas(const AppPaths& paths);
+    // The name every mark in the folder starts with.
+    static QString prefijo(const AppPaths& paths);
+
+private:
+    QString ruta_;
+    int fd_ = -1;
+};
+
 struct TiendaAbierta {
     std::unique_ptr<Db> db;
     // Neither a business name nor a cashier yet: the setup wizard comes first.
     bool necesita_asistente = false;
+    // Kept for as long as the program runs with this shop.
+    std::unique_ptr<MarcaDeUso> marca;
 };
 
+// Every start checks only what costs the same at any size (the header, the size, the
+// schema and the settings). After a stop that was not clean the whole file is checked
+// too, through a backup copy taken step by step into the backups folder (another till
+// keeps selling meanwhile), which is kept.
+//
 // Throws FalloApertura: the share out of reach, a folder that cannot be written,
 // a damaged file, a database that cannot be created or read.
 TiendaAbierta abrir_tienda(const AppPaths& paths);

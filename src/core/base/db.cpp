@@ -4,22 +4,47 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
 
 namespace pos {
 
 namespace {
 
-bool cambia_datos(const QString& sql) {
-    int i = 0;
-    while (i < sql.size() && sql.at(i).isSpace()) ++i;
-    const QStringView resto = QStringView(sql).mid(i);
-    for (const char* palabra : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
-        if (resto.startsWith(QLatin1String(palabra), Qt::CaseInsensitive)) return true;
+// The first keyword of a statement, past blanks and comments, in capitals.
+QByteArray primera_palabra(const char* sql) {
+    const char* p = sql;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* fin = std::strstr(p + 2, "*/");
+            p = fin ? fin + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
     }
-    return false;
+    const char* fin = p;
+    while (std::isalpha(static_cast<unsigned char>(*fin))) ++fin;
+    return QByteArray(p, static_cast<int>(fin - p)).toUpper();
+}
+
+// A statement that changes rows (INSERT, UPDATE, DELETE, REPLACE, with or without WITH
+// or RETURNING). The layout (CREATE, ALTER, DROP), settings of the connection (PRAGMA)
+// and transaction control are not rows.
+bool cambia_datos(sqlite3_stmt* st) {
+    if (sqlite3_stmt_readonly(st)) return false;
+    static const QByteArray no_son_filas[] = {"CREATE", "ALTER",  "DROP",    "PRAGMA", "BEGIN",  "COMMIT",
+                                              "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "ANALYZE", "VACUUM",
+                                              "REINDEX", "ATTACH", "DETACH"};
+    const QByteArray palabra = primera_palabra(sqlite3_sql(st));
+    return std::find(std::begin(no_son_filas), std::end(no_son_filas), palabra) == std::end(no_son_filas);
 }
 
 // "UNIQUE constraint failed: articulos.codigo_barras" → {articulos, codigo_barras}.
@@ -70,7 +95,7 @@ Fila fila_completa(const FilaLeida& r) {
     return f;
 }
 
-constexpr int SENTENCIAS_EN_CACHE = 256;
+constexpr std::size_t SENTENCIAS_EN_CACHE = 256;
 
 }  // namespace
 
@@ -118,7 +143,7 @@ void Sentencia::nulo(int i) { sqlite3_bind_null(st_, i); }
 void Sentencia::valor(int i, const QVariant& v) { enlazar_valor(st_, i, v); }
 
 bool Sentencia::paso() {
-    if (sqlite3_stmt_busy(st_) == 0) db_->exigir_unidad_para(st_, QString());
+    if (sqlite3_stmt_busy(st_) == 0) db_->exigir_unidad_para(st_);
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -148,10 +173,12 @@ struct Db::Cache {
         sqlite3_stmt* st = nullptr;
         bool prestada = false;
     };
-    QHash<QString, Entrada> entradas;
+    // Entries never move once made: a statement lent out keeps its entry's address
+    // while a callback adds others.
+    std::unordered_map<QString, Entrada> entradas;
 
     ~Cache() {
-        for (const Entrada& e : std::as_const(entradas)) sqlite3_finalize(e.st);
+        for (const auto& [sql, e] : entradas) sqlite3_finalize(e.st);
     }
 };
 
@@ -160,21 +187,15 @@ class Db::Prestada {
 public:
     Prestada(Db& db, const QString& sql) : db_(db) {
         auto it = db.cache_->entradas.find(sql);
-        if (it != db.cache_->entradas.end() && !it->prestada) {
-            it->prestada = true;
-            st_ = it->st;
-            entrada_ = &*it;
+        if (it != db.cache_->entradas.end() && !it->second.prestada) {
+            it->second.prestada = true;
+            st_ = it->second.st;
+            entrada_ = &it->second;
             return;
         }
-        const QByteArray texto = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(db.h_, texto.constData(), static_cast<int>(texto.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
-        if (rc != SQLITE_OK) db.fallar(rc);
-        if (!st_) throw DbError("sentencia vacía: " + texto.toStdString(), SQLITE_MISUSE);
-        if (it == db.cache_->entradas.end() && db.cache_->entradas.size() < SENTENCIAS_EN_CACHE) {
-            it = db.cache_->entradas.insert(sql, Cache::Entrada{st_, true});
-            entrada_ = &*it;
-        }
+        st_ = db.compilar(sql);
+        if (it == db.cache_->entradas.end() && db.cache_->entradas.size() < SENTENCIAS_EN_CACHE)
+            entrada_ = &db.cache_->entradas.emplace(sql, Cache::Entrada{st_, true}).first->second;
     }
     ~Prestada() {
         sqlite3_reset(st_);
@@ -185,12 +206,21 @@ public:
     Prestada(const Prestada&) = delete;
     Prestada& operator=(const Prestada&) = delete;
 
+    // Every parameter the statement names, no more and no less: a missing one would be
+    // stored as NULL, an extra one dropped, both in silence.
     sqlite3_stmt* enlazada(const QVariantList& params) {
+        if (sqlite3_bind_parameter_count(st_) != params.size())
+            throw UsoIndebido(QStringLiteral("la sentencia espera %1 parámetros y recibió %2: %3")
+                                  .arg(sqlite3_bind_parameter_count(st_))
+                                  .arg(params.size())
+                                  .arg(QString::fromUtf8(sqlite3_sql(st_)).simplified().left(80))
+                                  .toStdString());
         for (int i = 0; i < params.size(); ++i) enlazar_valor(st_, i + 1, params.at(i));
         return st_;
     }
     // True with a row; throws DbError on failure.
     bool paso() {
+        if (sqlite3_stmt_busy(st_) == 0) db_.exigir_unidad_para(st_);
         const int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
@@ -280,9 +310,8 @@ void Db::fallar(int rc, sqlite3_stmt* st) const {
 // A data-changing statement needs an open unit of work: without one it would
 // commit by itself (or, if the engine dropped the unit after a failure, commit
 // the rows that follow it one by one).
-void Db::exigir_unidad_para(sqlite3_stmt* st, const QString& sql) const {
-    const bool escribe = sql.isNull() ? cambia_datos(QString::fromUtf8(sqlite3_sql(st))) : cambia_datos(sql);
-    if (!escribe) return;
+void Db::exigir_unidad_para(sqlite3_stmt* st) const {
+    if (!cambia_datos(st)) return;
     if (profundidad_ == 0)
         throw UsoIndebido("escritura fuera de una unidad de trabajo: " +
                           QString::fromUtf8(sqlite3_sql(st)).simplified().left(80).toStdString());
@@ -294,8 +323,7 @@ bool Db::en_transaccion() const { return sqlite3_get_autocommit(h_) == 0; }
 
 int Db::exec(const QString& sql, const QVariantList& params) {
     Prestada p(*this, sql);
-    sqlite3_stmt* st = p.enlazada(params);
-    exigir_unidad_para(st, sql);
+    p.enlazada(params);
     while (p.paso()) {
     }
     return sqlite3_changes(h_);
@@ -327,14 +355,22 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params) {
     return fila.valor(0);
 }
 
-Sentencia Db::preparar(const QString& sql) {
+Sentencia Db::preparar(const QString& sql) { return Sentencia(*this, compilar(sql)); }
+
+// One statement: text after it (a second statement) would be ignored in silence.
+sqlite3_stmt* Db::compilar(const QString& sql) {
     const QByteArray texto = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
+    const char* resto = nullptr;
     const int rc = sqlite3_prepare_v3(h_, texto.constData(), static_cast<int>(texto.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &st, nullptr);
+                                      &st, &resto);
     if (rc != SQLITE_OK) fallar(rc);
-    if (!st) throw DbError("sentencia vacía: " + texto.toStdString(), SQLITE_MISUSE);
-    return Sentencia(*this, st);
+    if (!st) throw UsoIndebido("sentencia vacía: " + texto.toStdString());
+    if (resto && !primera_palabra(resto).isEmpty()) {
+        sqlite3_finalize(st);
+        throw UsoIndebido("más de una sentencia en una: " + texto.toStdString());
+    }
+    return st;
 }
 
 void Db::exec_script(const QString& sql) {
@@ -360,6 +396,10 @@ int Db::abrir_unidad(bool inmediata) {
         if (en_transaccion()) throw UsoIndebido("una transacción abierta fuera de una unidad de trabajo");
         ejecutar_control(inmediata ? "BEGIN IMMEDIATE" : "BEGIN");
     } else {
+        // The engine dropped the outer unit after a failure: a savepoint now would open a
+        // transaction of its own and commit at its release.
+        if (!en_transaccion())
+            throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SQLITE_ABORT);
         ejecutar_control(QStringLiteral("SAVEPOINT unidad_%1").arg(profundidad_ + 1).toUtf8().constData());
     }
     return ++profundidad_;

@@ -142,7 +142,8 @@ private:
     void deshacer_unidad(int nivel) noexcept;
     void ejecutar_control(const char* sql);
     [[noreturn]] void fallar(int rc, sqlite3_stmt* st = nullptr) const;
-    void exigir_unidad_para(sqlite3_stmt* st, const QString& sql) const;
+    void exigir_unidad_para(sqlite3_stmt* st) const;
+    sqlite3_stmt* compilar(const QString& sql);
 
     QString ruta_;
     sqlite3* h_ = nullptr;

@@ -68,26 +68,36 @@ void verificar_respaldo(const QString& ruta) {
     Conexion c;
     if (sqlite3_open_v2(QFile::encodeName(ruta).constData(), &c.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         fallar(QStringLiteral("no se pudo abrir la copia para verificarla: %1").arg(c.error()));
+    // Unreadable pages are damage of the copy's content, like a failed check.
+    auto no_se_pudo_leer = [&]() {
+        const QString motivo = QStringLiteral("la copia no se pudo leer: %1").arg(c.error());
+        const int primario = sqlite3_errcode(c.h) & 0xff;
+        if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw CopiaDanada(motivo.toStdString());
+        fallar(motivo);
+    };
     auto primera_fila = [&](const char* sql) -> QString {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(c.h, sql, -1, &st, nullptr) != SQLITE_OK) {
-            fallar(QStringLiteral("la copia no se pudo leer: %1").arg(c.error()));
-        }
+        if (sqlite3_prepare_v2(c.h, sql, -1, &st, nullptr) != SQLITE_OK) no_se_pudo_leer();
         QString valor;
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) valor = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_finalize(st);
+            no_se_pudo_leer();
+        }
         sqlite3_finalize(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fallar(QStringLiteral("la copia no se pudo leer: %1").arg(c.error()));
         return valor;
     };
     const QString integridad = primera_fila("PRAGMA integrity_check");
     if (integridad != QLatin1String("ok"))
-        fallar(QStringLiteral("la copia no pasó la verificación de integridad: %1").arg(integridad));
+        throw CopiaDanada(
+            QStringLiteral("la copia no pasó la verificación de integridad: %1").arg(integridad).toStdString());
     for (const char* tabla : TABLAS_DEL_NEGOCIO) {
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
                                 .arg(QLatin1String(tabla));
         if (primera_fila(sql.toUtf8().constData()) != QLatin1String("1"))
-            fallar(QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(QLatin1String(tabla)));
+            throw CopiaDanada(
+                QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(QLatin1String(tabla)).toStdString());
     }
 }
 
@@ -175,7 +185,10 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
     }
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         fallar(QStringLiteral("otra caja tuvo la base bloqueada más de %1 segundos").arg(ESPERA_BLOQUEO_MAXIMA_MS / 1000));
-    fallar(QStringLiteral("falló la copia: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    const QString motivo = QStringLiteral("falló la copia: %1").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+    // A page of the live file that cannot be read as a database page: the file is damaged.
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) throw CopiaDanada(motivo.toStdString());
+    fallar(motivo);
 }
 
 }  // namespace

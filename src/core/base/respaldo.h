@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <stdexcept>
+
 namespace pos {
 
 class Db;
@@ -24,9 +26,16 @@ bool hay_base_para_respaldar(const Db& db);
 // so an existing file is never overwritten.
 QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora);
 
+// The copy was made but what it holds is not a sound shop: the live file it came from
+// is damaged the same way (the copy takes its pages as they are).
+class CopiaDanada : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Checks a copy of the shop, opened read-only (a missing file is never created): not empty,
-// PRAGMA integrity_check "ok", and the shop's tables there. Throws std::runtime_error with
-// the reason.
+// PRAGMA integrity_check "ok", and the shop's tables there. Throws CopiaDanada when the
+// copy's content fails, std::runtime_error when it cannot be read at all.
 void verificar_respaldo(const QString& ruta);
 
 // Copies the database into `carpeta` and returns the full path of the copy.

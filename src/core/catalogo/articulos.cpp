@@ -70,6 +70,34 @@ std::vector<ArticuloVenta> cargar_articulos_departamento(Db& db, int departament
     return articulos;
 }
 
+FiltroArticulos::FiltroArticulos(const std::vector<ArticuloVenta>& articulos) : articulos_(articulos) {
+    claves_.reserve(articulos.size());
+    coinciden_.reserve(articulos.size());
+    for (int i = 0; i < static_cast<int>(articulos.size()); ++i) {
+        const ArticuloVenta& a = articulos[static_cast<size_t>(i)];
+        // A line break never occurs in a one-line filter, so no match spans both fields.
+        claves_.push_back(a.codigo.toCaseFolded() + QLatin1Char('\n') + a.descripcion.toCaseFolded());
+        coinciden_.push_back(i);
+    }
+}
+
+std::vector<const ArticuloVenta*> FiltroArticulos::filtrar(const QString& filtro) {
+    const QString buscado = filtro.toCaseFolded();
+    // Text that grows can only match fewer rows, and only among those that matched.
+    if (!buscado.startsWith(ultimo_)) {
+        coinciden_.resize(articulos_.size());
+        for (int i = 0; i < static_cast<int>(coinciden_.size()); ++i) coinciden_[static_cast<size_t>(i)] = i;
+    }
+    if (!buscado.isEmpty()) {
+        std::erase_if(coinciden_, [&](int i) { return !claves_[static_cast<size_t>(i)].contains(buscado); });
+    }
+    ultimo_ = buscado;
+    std::vector<const ArticuloVenta*> visibles;
+    visibles.reserve(coinciden_.size());
+    for (int i : coinciden_) visibles.push_back(&articulos_[static_cast<size_t>(i)]);
+    return visibles;
+}
+
 std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro) {
     std::vector<const ArticuloVenta*> visibles;
     visibles.reserve(articulos.size());

@@ -47,6 +47,21 @@ void descontar_stock(Db& db, int articulo_id, double cantidad);
 // used as given (the caller decides whether to trim it).
 std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro);
 
+// The same filter for a window that filters at every keystroke: the code and description
+// are folded once, and while the text only grows the previous matches are narrowed
+// instead of the whole list read again. The articles must outlive it, unchanged.
+class FiltroArticulos {
+public:
+    explicit FiltroArticulos(const std::vector<ArticuloVenta>& articulos);
+    std::vector<const ArticuloVenta*> filtrar(const QString& filtro);
+
+private:
+    const std::vector<ArticuloVenta>& articulos_;
+    std::vector<QString> claves_;  // folded code, a line break, folded description
+    QString ultimo_;               // folded text of the previous call
+    std::vector<int> coinciden_;   // its matches, by position
+};
+
 // ---------------------------------------------------------------- the catalogue (back office)
 
 // One row of the article manager's list.

@@ -2,6 +2,7 @@
 // First start: folders, empty database, and the setup wizard.
 
 #include "core/base/app_paths.h"
+#include "core/base/apertura.h"
 #include "core/base/db.h"
 
 #include <QWidget>
@@ -14,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace pos {
+
+
 
 class Prompts;
 
@@ -73,6 +76,8 @@ private:
 struct Arranque {
     std::optional<int> salida;
     std::unique_ptr<Db> db;
+    // This instance's mark of use: held until the program ends.
+    std::unique_ptr<MarcaDeUso> marca;
 };
 
 // Opens the shop (waiting notice on screen) and runs the setup wizard on a new one.

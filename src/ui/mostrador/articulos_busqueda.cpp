@@ -67,7 +67,7 @@ QVariant ArticulosModel::headerData(int seccion, Qt::Orientation orientacion, in
 
 ListaArticulosWindow::ListaArticulosWindow(QWidget*, const Contexto& ctx, std::vector<ArticuloVenta> articulos,
                                            Agregar agregar)
-    : ctx_(ctx), articulos_(std::move(articulos)), agregar_(std::move(agregar)) {}
+    : ctx_(ctx), articulos_(std::move(articulos)), filtro_(articulos_), agregar_(std::move(agregar)) {}
 
 QTreeView* ListaArticulosWindow::crear_lista(const QStringList& encabezados, bool marcar_agotados) {
     modelo = new ArticulosModel(encabezados, ctx_.simbolo(), marcar_agotados, this);
@@ -84,7 +84,7 @@ QTreeView* ListaArticulosWindow::crear_lista(const QStringList& encabezados, boo
 }
 
 void ListaArticulosWindow::filtrar() {
-    modelo->mostrar(filtrar_articulos(articulos_, texto_filtro()));
+    modelo->mostrar(filtro_.filtrar(texto_filtro()));
     // The first match is current and selected: Enter takes it, Down moves on from it.
     if (modelo->rowCount() > 0) {
         const QModelIndex primera = modelo->index(0, 0);

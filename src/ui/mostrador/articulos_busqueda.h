@@ -59,6 +59,7 @@ protected:
 
     Contexto ctx_;
     std::vector<ArticuloVenta> articulos_;
+    FiltroArticulos filtro_;  // over articulos_, declared after it
     Agregar agregar_;
 };
 

@@ -71,6 +71,8 @@ public:
     // The quantity typed in the counter's quantity field (1 when it cannot be read).
     double cantidad_ingresada() const;
     void update_cart_view();
+    void mostrar_linea_de(int articulo_id);
+    void mostrar_totales();
     std::optional<int> get_selected_item_id();
     void remove_selected_item();
     void apply_discount();

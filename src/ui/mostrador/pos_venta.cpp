@@ -123,26 +123,62 @@ void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, doubl
     barcode_entry->clear();
     qty_entry->setText(QStringLiteral("1"));
     barcode_entry->setFocus();
-    update_cart_view();
+    mostrar_linea_de(item.id);
 }
 
 // ---------------------------------------------------------------- view and totals
+
+namespace {
+
+void llenar_fila(QTreeWidgetItem* fila, const LineaCarrito& l, int numero, const QString& simbolo) {
+    const QString textos[] = {QString::number(numero), l.codigo, l.descripcion, fmt_cantidad(l.cantidad),
+                              fmt_moneda(l.precio_unitario, simbolo), fmt_moneda(l.importe, simbolo)};
+    for (int c = 0; c < 6; ++c) fila->setText(c, textos[c]);
+    fila->setData(0, Qt::UserRole, l.id);
+    fila->setTextAlignment(0, Qt::AlignCenter);
+    fila->setTextAlignment(3, Qt::AlignCenter);
+    fila->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    fila->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+}  // namespace
 
 void POSApplication::update_cart_view() {
     const QString simbolo = this->simbolo();
     cart_tree->clear();
     int numero = 1;
     for (const LineaCarrito& l : venta_.carrito.lineas()) {
-        auto* fila = new QTreeWidgetItem({QString::number(numero++), l.codigo, l.descripcion, fmt_cantidad(l.cantidad),
-                                          fmt_moneda(l.precio_unitario, simbolo), fmt_moneda(l.importe, simbolo)});
-        fila->setData(0, Qt::UserRole, l.id);
-        fila->setTextAlignment(0, Qt::AlignCenter);
-        fila->setTextAlignment(3, Qt::AlignCenter);
-        fila->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        fila->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+        auto* fila = new QTreeWidgetItem;
+        llenar_fila(fila, l, numero++, simbolo);
         cart_tree->addTopLevelItem(fila);
     }
+    mostrar_totales();
+}
 
+// After a scan only one line changed: a new line at the end, or the article's own line
+// with more units. Only that row is drawn again; anything else redraws the list.
+void POSApplication::mostrar_linea_de(int articulo_id) {
+    const auto& lineas = venta_.carrito.lineas();
+    const int filas = cart_tree->topLevelItemCount();
+    const int total = static_cast<int>(lineas.size());
+    if (total == filas + 1 && lineas.back().id == articulo_id) {
+        auto* fila = new QTreeWidgetItem;
+        llenar_fila(fila, lineas.back(), total, simbolo());
+        cart_tree->addTopLevelItem(fila);
+    } else if (total == filas) {
+        for (int i = 0; i < total; ++i) {
+            if (lineas[static_cast<size_t>(i)].id == articulo_id)
+                llenar_fila(cart_tree->topLevelItem(i), lineas[static_cast<size_t>(i)], i + 1, simbolo());
+        }
+    } else {
+        update_cart_view();
+        return;
+    }
+    mostrar_totales();
+}
+
+void POSApplication::mostrar_totales() {
+    const QString simbolo = this->simbolo();
     const TotalesVenta t = venta_.totales();
     if (venta_.descuento_pct() > 0) {
         adjust_caption->setText(QStringLiteral("DESCUENTO (%1%):").arg(venta_.descuento_pct(), 0, 'f', 1));

@@ -8,11 +8,15 @@
 #include <QVariant>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace pos::test {
 
 struct Llamada {
+    Llamada(QString tipo_, QString titulo_, QString texto_ = {}, bool defecto_no_ = false, QStringList visibles_ = {})
+        : tipo(std::move(tipo_)), titulo(std::move(titulo_)), texto(std::move(texto_)), defecto_no(defecto_no_),
+          visibles(std::move(visibles_)) {}
     QString tipo;  // info, warning, error, yes_no, text, integer, decimal, open_file, save_file, folder
     QString titulo;
     QString texto;  // for save_file, the suggested file name
