@@ -14,13 +14,13 @@
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
-#include "ui/comun/system_os_services.h"
+#include "tienda.h"
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
 #include "ui/caja/caja_view.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/system_os_services.h"
 #include "ui/mostrador/pos_application.h"
-#include "tienda.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,8 +130,8 @@ int correr_caja(int argc, char** argv, const QString& carpeta, bool memoria) {
 // ------------------------------------------------------------------ the benchmark
 
 struct Carpeta {
-    QTemporaryDir dir{(QDir().mkpath(QStringLiteral(TOLVANE_BENCH_DATA)),
-                       QStringLiteral(TOLVANE_BENCH_DATA "/arranque-XXXXXX"))};
+    QTemporaryDir dir{
+        (QDir().mkpath(QStringLiteral(TOLVANE_BENCH_DATA)), QStringLiteral(TOLVANE_BENCH_DATA "/arranque-XXXXXX"))};
     Carpeta() {
         double segundos = 0;
         const QString cache = pos::bench::tienda_anual(QStringLiteral(TOLVANE_BENCH_DATA), {}, &segundos);

@@ -6,9 +6,9 @@
 //   BM_MarcarTodosEtiquetas    "Marcar todos" then "Limpiar" over the whole catalogue
 // Run: ./build/bin/bench_articulos
 #include "catalogo.h"
+#include "core/base/apertura.h"
 #include "core/base/app_paths.h"
 #include "core/base/configuracion.h"
-#include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "core/base/os_services.h"
@@ -82,7 +82,8 @@ void BM_TecleoBusquedaArticulos(benchmark::State& state) {
     w->show();
     QApplication::processEvents();
     // A user typing two words and starting over: the first letters match most of the shop.
-    const QStringList tecleos = {"y", "ye", "yer", "yerb", "yerba", "yerba ", "yerba t", "a", "ar", "arr", "arro", "arroz", ""};
+    const QStringList tecleos = {"y", "ye", "yer", "yerb", "yerba", "yerba ", "yerba t",
+                                 "a", "ar", "arr", "arro", "arroz", ""};
     int i = 0;
     long long filas = 0;
     for (auto _ : state) {
@@ -99,7 +100,9 @@ BENCHMARK(BM_TecleoBusquedaArticulos)->Unit(benchmark::kMillisecond);
 // The query alone, for the letters that match most of the shop and for a narrow word.
 void BM_ConsultaListaArticulos(benchmark::State& state) {
     Tienda& t = Tienda::una();
-    const QString texto = state.range(0) == 0 ? QString() : state.range(0) == 1 ? QStringLiteral("a") : QStringLiteral("yerba");
+    const QString texto = state.range(0) == 0   ? QString()
+                          : state.range(0) == 1 ? QStringLiteral("a")
+                                                : QStringLiteral("yerba");
     size_t filas = 0;
     for (auto _ : state) filas = pos::listar_articulos(*t.db, texto).size();
     state.counters["filas"] = double(filas);
@@ -127,7 +130,8 @@ void BM_TecleoBusquedaEtiquetas(benchmark::State& state) {
     w->show();
     QApplication::processEvents();
     w->marcar_todos();  // marks are looked up on every drawn row
-    const QStringList tecleos = {"y", "ye", "yer", "yerb", "yerba", "yerba ", "yerba t", "a", "ar", "arr", "arro", "arroz", ""};
+    const QStringList tecleos = {"y", "ye", "yer", "yerb", "yerba", "yerba ", "yerba t",
+                                 "a", "ar", "arr", "arro", "arroz", ""};
     int i = 0;
     long long filas = 0;
     for (auto _ : state) {

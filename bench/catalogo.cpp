@@ -10,8 +10,8 @@ namespace pos::bench {
 QString codigo_barras(int i) { return QString::number(7790000000000LL + i); }
 
 void generar_catalogo(Db& db, int n) {
-    static const char* const palabras[] = {"Arroz", "Yerba", "Fideos", "Aceite", "Galletitas", "Leche", "Azúcar",
-                                           "Café", "Harina", "Jabón", "Gaseosa", "Queso", "Dulce", "Té"};
+    static const char* const palabras[] = {"Arroz", "Yerba",  "Fideos", "Aceite",  "Galletitas", "Leche", "Azúcar",
+                                           "Café",  "Harina", "Jabón",  "Gaseosa", "Queso",      "Dulce", "Té"};
     static const char* const marcas[] = {"La Serenísima", "Marolio", "Taragüí", "Molinos", "Arcor", "Ledesma"};
     std::mt19937 rng(42);
     Transaccion tx(db);
@@ -20,10 +20,10 @@ void generar_catalogo(Db& db, int n) {
                                  .arg(QString::fromUtf8(palabras[rng() % std::size(palabras)]),
                                       QString::fromUtf8(marcas[rng() % std::size(marcas)]))
                                  .arg(100 + rng() % 900);
-        db.exec(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
-                               "precio_costo) VALUES (?, ?, ?, ?, ?, ?)"),
-                {codigo_barras(i), QStringLiteral("ART%1").arg(i), desc, 100.0 + rng() % 5000, double(rng() % 50),
-                 50.0});
+        db.exec(
+            QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
+                           "precio_costo) VALUES (?, ?, ?, ?, ?, ?)"),
+            {codigo_barras(i), QStringLiteral("ART%1").arg(i), desc, 100.0 + rng() % 5000, double(rng() % 50), 50.0});
     }
     tx.commit();
 }
@@ -43,7 +43,8 @@ void generar_pesables(Db& db, int n) {
 }
 
 QString codigo_balanza(int plu, int gramos) {
-    const QString doce = QStringLiteral("20%1%2").arg(plu, 5, 10, QLatin1Char('0')).arg(gramos, 5, 10, QLatin1Char('0'));
+    const QString doce =
+        QStringLiteral("20%1%2").arg(plu, 5, 10, QLatin1Char('0')).arg(gramos, 5, 10, QLatin1Char('0'));
     return doce + calcular_digito_ean13(doce);
 }
 

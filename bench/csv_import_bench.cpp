@@ -6,10 +6,10 @@
 // file has 8 departments and 5 suppliers written in mixed case, and about one
 // row in a hundred is bad (negative stock, bad date, missing code).
 // Run: ./build/bin/bench_csv_import   (rows per second in the "filas/s" column)
-#include "core/catalogo/csv_import.h"
 #include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
+#include "core/catalogo/csv_import.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,13 +27,14 @@ constexpr int FILAS = 100000;
 
 // The file: `FILAS` data rows; returns how many of them are bad.
 int generar_csv(const QString& ruta) {
-    static const char* const deptos[] = {"Almacén", "Bebidas", "BEBIDAS", "Lácteos", "Limpieza",
+    static const char* const deptos[] = {"Almacén",    "Bebidas",    "BEBIDAS",    "Lácteos",  "Limpieza",
                                          "Perfumería", "Fiambrería", "Verdulería", "Panadería"};
-    static const char* const provs[] = {"Distribuidora del Norte", "distribuidora del norte", "Mayorista Sur",
-                                        "La Serenísima", "Molinos", "Arcor"};
+    static const char* const provs[] = {
+        "Distribuidora del Norte", "distribuidora del norte", "Mayorista Sur", "La Serenísima", "Molinos", "Arcor"};
     QByteArray csv("\xEF\xBB\xBF");
-    csv += "codigo_barras;codigo;descripcion;precio_unitario;precio_costo;stock;stock_minimo;precio_lista2;"
-           "precio_lista3;fecha_vencimiento;departamento;proveedor\r\n";
+    csv +=
+        "codigo_barras;codigo;descripcion;precio_unitario;precio_costo;stock;stock_minimo;precio_lista2;"
+        "precio_lista3;fecha_vencimiento;departamento;proveedor\r\n";
     int malas = 0;
     char linea[512];
     for (int i = 0; i < FILAS; ++i) {
@@ -46,8 +47,7 @@ int generar_csv(const QString& ruta) {
         else if (i % 100 == 93) codigo[0] = '\0', ++malas;
         std::snprintf(linea, sizeof linea,
                       "%lld;%s;\"Artículo %d; presentación \"\"grande\"\"\";%d,50;%d.25;%s;6;%d;%d;%s;%s;%s\r\n",
-                      7790000000000LL + i, codigo,
-                      i, 100 + i % 900, 60 + i % 500, stock, 110 + i % 900, 120 + i % 900,
+                      7790000000000LL + i, codigo, i, 100 + i % 900, 60 + i % 500, stock, 110 + i % 900, 120 + i % 900,
                       (i % 5 == 0) ? "" : fecha, deptos[i % 9], provs[i % 6]);
         csv += linea;
     }

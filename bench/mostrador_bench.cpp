@@ -4,14 +4,14 @@
 //                         then the same cart work; it must stay within twice BM_EscaneoAlCarrito
 //   BM_FiltroBusqueda     one keystroke in the article search window (100 000 rows in memory)
 // Run: ./build/bin/bench_mostrador
-#include "ui/mostrador/articulos_busqueda.h"
 #include "catalogo.h"
 #include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
-#include "ui/mostrador/pos_application.h"
-#include "ui/comun/prompts.h"
 #include "core/base/os_services.h"
+#include "ui/comun/prompts.h"
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/mostrador/pos_application.h"
 
 #include <QApplication>
 #include <QLineEdit>

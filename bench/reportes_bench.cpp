@@ -6,8 +6,8 @@
 // Run: ./build/bin/bench_reportes
 #include "core/base/db.h"
 #include "core/reportes/reportes.h"
-#include "tienda.h"
 #include "core/reportes/vencimientos.h"
+#include "tienda.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,9 +45,12 @@ Tienda& tienda() {
 pos::RangoFechas rango(int cual) {
     const QDate ultimo = pos::bench::ultimo_dia(tienda().tamano);
     switch (cual) {
-    case 0: return pos::rango_de(QDate(2025, 12, 20), QDate(2025, 12, 20));
-    case 1: return pos::rango_de(QDate(ultimo.year(), ultimo.month(), 1), ultimo);
-    default: return pos::rango_de(tienda().tamano.primer_dia, ultimo);
+    case 0:
+        return pos::rango_de(QDate(2025, 12, 20), QDate(2025, 12, 20));
+    case 1:
+        return pos::rango_de(QDate(ultimo.year(), ultimo.month(), 1), ultimo);
+    default:
+        return pos::rango_de(tienda().tamano.primer_dia, ultimo);
     }
 }
 
@@ -56,29 +59,42 @@ pos::Reporte correr(int tab, int cual) {
     pos::Db& db = *t.db;
     const pos::RangoFechas r = rango(cual);
     switch (tab) {
-    case pos::TAB_VENTAS_DIA: return pos::reporte_ventas_dia(db, r.desde);
-    case pos::TAB_VENTAS_PERIODO: return pos::reporte_ventas_periodo(db, r);
-    case pos::TAB_ARTICULOS_TOP: return pos::reporte_articulos_mas_vendidos(db, r);
-    case pos::TAB_VENTAS_DEPARTAMENTO: return pos::reporte_ventas_departamento(db, r);
-    case pos::TAB_RENTABILIDAD: return pos::reporte_rentabilidad(db, r);
-    case pos::TAB_STOCK_VALORIZADO: return pos::reporte_stock_valorizado(db, t.hoy);
-    case pos::TAB_STOCK_BAJO_MINIMO: return pos::reporte_stock_bajo_minimo(db, t.hoy);
+    case pos::TAB_VENTAS_DIA:
+        return pos::reporte_ventas_dia(db, r.desde);
+    case pos::TAB_VENTAS_PERIODO:
+        return pos::reporte_ventas_periodo(db, r);
+    case pos::TAB_ARTICULOS_TOP:
+        return pos::reporte_articulos_mas_vendidos(db, r);
+    case pos::TAB_VENTAS_DEPARTAMENTO:
+        return pos::reporte_ventas_departamento(db, r);
+    case pos::TAB_RENTABILIDAD:
+        return pos::reporte_rentabilidad(db, r);
+    case pos::TAB_STOCK_VALORIZADO:
+        return pos::reporte_stock_valorizado(db, t.hoy);
+    case pos::TAB_STOCK_BAJO_MINIMO:
+        return pos::reporte_stock_bajo_minimo(db, t.hoy);
     case pos::TAB_REPOSICION:
         if (cual == 0) return pos::reporte_reposicion(db, pos::OpcionProveedor{2, QString()}, t.hoy);
         return pos::reporte_reposicion(db, std::nullopt, t.hoy);
-    default: return pos::reporte_vencimientos(db, 30, cual != 0, t.hoy);
+    default:
+        return pos::reporte_vencimientos(db, 30, cual != 0, t.hoy);
     }
 }
 
 // What a case asks for, in the shop's words.
 std::string alcance(int tab, int cual) {
     switch (tab) {
-    case pos::TAB_VENTAS_DIA: return "el día más cargado";
+    case pos::TAB_VENTAS_DIA:
+        return "el día más cargado";
     case pos::TAB_STOCK_VALORIZADO:
-    case pos::TAB_STOCK_BAJO_MINIMO: return "todo el catálogo";
-    case pos::TAB_REPOSICION: return cual == 0 ? "un proveedor" : "todos los proveedores";
-    case pos::TAB_VENCIMIENTOS: return cual == 0 ? "30 días, con stock" : "30 días, también sin stock";
-    default: return cual == 1 ? "un mes" : "el año";
+    case pos::TAB_STOCK_BAJO_MINIMO:
+        return "todo el catálogo";
+    case pos::TAB_REPOSICION:
+        return cual == 0 ? "un proveedor" : "todos los proveedores";
+    case pos::TAB_VENCIMIENTOS:
+        return cual == 0 ? "30 días, con stock" : "30 días, también sin stock";
+    default:
+        return cual == 1 ? "un mes" : "el año";
     }
 }
 
@@ -97,7 +113,8 @@ void BM_Tab(benchmark::State& state) {
 
 void rangos(benchmark::internal::Benchmark* b) {
     for (int tab : {pos::TAB_VENTAS_DIA}) b->Args({tab, 0});
-    for (int tab : {pos::TAB_VENTAS_PERIODO, pos::TAB_ARTICULOS_TOP, pos::TAB_VENTAS_DEPARTAMENTO, pos::TAB_RENTABILIDAD})
+    for (int tab :
+         {pos::TAB_VENTAS_PERIODO, pos::TAB_ARTICULOS_TOP, pos::TAB_VENTAS_DEPARTAMENTO, pos::TAB_RENTABILIDAD})
         for (int cual : {1, 2}) b->Args({tab, cual});
     for (int tab : {pos::TAB_STOCK_VALORIZADO, pos::TAB_STOCK_BAJO_MINIMO}) b->Args({tab, 2});
     b->Args({pos::TAB_REPOSICION, 0})->Args({pos::TAB_REPOSICION, 2});
@@ -113,8 +130,9 @@ void BM_ExportarCsv(benchmark::State& state) {
     QTemporaryDir dir;
     const QString ruta = QDir(dir.path()).filePath(mayor.exportacion.nombre_sugerido + ".csv");
     for (auto _ : state) pos::exportar_csv(ruta, mayor.exportacion);
-    state.SetLabel("Exportar a CSV el reporte más grande: " + mayor.exportacion.nombre.toStdString() + " (" + std::to_string(mayor.exportacion.filas.size()) +
-                   " filas, " + std::to_string(QFileInfo(ruta).size() / 1024) + " KiB)");
+    state.SetLabel("Exportar a CSV el reporte más grande: " + mayor.exportacion.nombre.toStdString() + " (" +
+                   std::to_string(mayor.exportacion.filas.size()) + " filas, " +
+                   std::to_string(QFileInfo(ruta).size() / 1024) + " KiB)");
 }
 BENCHMARK(BM_ExportarCsv)->Unit(benchmark::kMillisecond);
 

@@ -14,9 +14,13 @@ public:
     bool ask_yes_no(QWidget*, const QString&, const QString&, Defecto) override { return false; }
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     std::optional<long long> ask_integer(QWidget*, const QString&, const QString&, std::optional<long long>,
-                                         std::optional<long long>, std::optional<long long>) override { return {}; }
+                                         std::optional<long long>, std::optional<long long>) override {
+        return {};
+    }
     std::optional<double> ask_decimal(QWidget*, const QString&, const QString&, std::optional<double>,
-                                      std::optional<double>, std::optional<double>) override { return {}; }
+                                      std::optional<double>, std::optional<double>) override {
+        return {};
+    }
     QString open_file(QWidget*, const QString&, const QStringList&) override { return {}; }
     QString save_file(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
     QString choose_folder(QWidget*, const QString&) override { return {}; }

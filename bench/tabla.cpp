@@ -18,9 +18,9 @@
 namespace {
 
 struct Meta {
-    const char* nombre;       // benchmark name, or a prefix ending in "/"
-    const char* descripcion;  // empty: the benchmark's own label
-    double limite;            // 0: no goal
+    const char* nombre;              // benchmark name, or a prefix ending in "/"
+    const char* descripcion;         // empty: the benchmark's own label
+    double limite;                   // 0: no goal
     const char* contador = nullptr;  // a counter in MB instead of the time in ms
     const char* cpu = nullptr;       // a counter with the processor time, when not the benchmark's own
 };
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
             const QJsonObject b = v.toObject();
             if (b.value("run_type").toString() == QLatin1String("aggregate")) continue;
             // Fixed iteration counts show up in the name ("/iterations:5", "/manual_time"): not part of the case.
-            const QString nombre = b.value("name").toString().remove(QRegularExpression("/(iterations:\\d+|manual_time|real_time)"));
+            const QString nombre =
+                b.value("name").toString().remove(QRegularExpression("/(iterations:\\d+|manual_time|real_time)"));
             const QString etiqueta = b.value("label").toString();
             const double ms = en_ms(b.value("real_time").toDouble(), b.value("time_unit").toString());
             bool con_meta = false;
@@ -116,9 +117,10 @@ int main(int argc, char** argv) {
                     unidad = "MB";
                 }
                 QString cpu = QStringLiteral("—");
-                if (!m.contador) cpu = cifra(m.cpu ? b.value(m.cpu).toDouble() : en_ms(b.value("cpu_time").toDouble(),
-                                                                                       b.value("time_unit").toString()),
-                                             "ms");
+                if (!m.contador)
+                    cpu = cifra(m.cpu ? b.value(m.cpu).toDouble()
+                                      : en_ms(b.value("cpu_time").toDouble(), b.value("time_unit").toString()),
+                                "ms");
                 Fila fila{caso, cifra(valor, unidad), cpu, QStringLiteral("—"), QStringLiteral("—")};
                 if (m.limite > 0) {
                     fila.meta = limite(m.limite, unidad);
@@ -150,9 +152,10 @@ int main(int argc, char** argv) {
         a2 = std::max(a2, ancho(f.cpu)), a3 = std::max(a3, ancho(f.meta));
     }
     auto imprimir = [&](const Fila& f) {
-        const QString linea = QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
-                                  .arg(relleno(f.caso, a0, false), relleno(f.medido, a1, true), relleno(f.cpu, a2, true),
-                                       relleno(f.meta, a3, true), relleno(f.cumple, 6, false));
+        const QString linea =
+            QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
+                .arg(relleno(f.caso, a0, false), relleno(f.medido, a1, true), relleno(f.cpu, a2, true),
+                     relleno(f.meta, a3, true), relleno(f.cumple, 6, false));
         std::printf("%s\n", linea.toUtf8().constData());
     };
     imprimir(titulos);

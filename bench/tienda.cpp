@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,10 +27,22 @@ class Carga {
 public:
     Carga(Db& db, const char* sql) : db_(db), st_(db.preparar(QString::fromUtf8(sql))) {}
 
-    Carga& i(int n, long long v) { st_.entero(n, v); return *this; }
-    Carga& d(int n, double v) { st_.real(n, v); return *this; }
-    Carga& t(int n, const std::string& v) { st_.texto(n, std::string_view(v)); return *this; }
-    Carga& nulo(int n) { st_.nulo(n); return *this; }
+    Carga& i(int n, long long v) {
+        st_.entero(n, v);
+        return *this;
+    }
+    Carga& d(int n, double v) {
+        st_.real(n, v);
+        return *this;
+    }
+    Carga& t(int n, const std::string& v) {
+        st_.texto(n, std::string_view(v));
+        return *this;
+    }
+    Carga& nulo(int n) {
+        st_.nulo(n);
+        return *this;
+    }
     long long correr() {
         st_.ejecutar();
         st_.reiniciar();
@@ -52,61 +63,76 @@ struct Departamento {
 
 const Departamento DEPARTAMENTOS[] = {
     {"Almacén", "Arroz largo fino|Fideos tirabuzón|Polenta instantánea|Lentejas secas|Puré de tomate", false, false},
-    {"Bebidas sin alcohol", "Gaseosa cola|Agua mineral sin gas|Jugo de naranja|Agua saborizada pomelo|Soda en sifón", false, false},
+    {"Bebidas sin alcohol", "Gaseosa cola|Agua mineral sin gas|Jugo de naranja|Agua saborizada pomelo|Soda en sifón",
+     false, false},
     {"Bebidas con alcohol", "Vino tinto Malbec|Cerveza rubia lata|Fernet|Sidra|Vino blanco Torrontés", false, false},
-    {"Lácteos", "Leche entera sachet|Yogur bebible frutilla|Manteca|Crema de leche|Dulce de leche repostero", true, false},
+    {"Lácteos", "Leche entera sachet|Yogur bebible frutilla|Manteca|Crema de leche|Dulce de leche repostero", true,
+     false},
     {"Quesos", "Queso cremoso|Queso rallado|Queso de máquina|Queso azul|Ricota", true, true},
     {"Fiambrería", "Jamón cocido|Salame tipo Milán|Mortadela|Paleta cocida|Bondiola", true, true},
     {"Carnicería", "Asado de tira|Vacío|Milanesa de nalga|Carne picada común|Pollo entero", true, true},
     {"Verdulería", "Papa blanca|Cebolla|Tomate redondo|Zanahoria|Manzana roja", true, true},
     {"Panadería", "Pan francés|Medialunas de manteca|Facturas surtidas|Pan de campo|Bizcochitos de grasa", true, true},
-    {"Congelados", "Hamburguesas de carne|Papas fritas congeladas|Helado de dulce de leche|Espinaca congelada|Patitas de pollo", true, false},
+    {"Congelados",
+     "Hamburguesas de carne|Papas fritas congeladas|Helado de dulce de leche|Espinaca congelada|Patitas de pollo", true,
+     false},
     {"Limpieza", "Lavandina|Detergente limón|Jabón en polvo|Limpiador de pisos|Esponja multiuso", false, false},
     {"Perfumería", "Champú|Acondicionador|Desodorante en aerosol|Jabón de tocador|Crema de enjuague", false, false},
     {"Higiene personal", "Papel higiénico|Pasta dental|Cepillo de dientes|Algodón|Toallitas húmedas", false, false},
     {"Bazar", "Vaso de vidrio|Plato playo|Taza de cerámica|Cubiertos de acero|Fuente para horno", false, false},
     {"Librería", "Cuaderno tapa dura|Birome azul|Lápiz negro|Goma de borrar|Resma de papel", false, false},
     {"Golosinas", "Alfajor triple|Caramelos masticables|Chupetín|Chicle de menta|Turrón de maní", false, false},
-    {"Galletitas", "Galletitas de agua|Galletitas dulces de vainilla|Obleas de chocolate|Tostadas de arroz|Bizcochos dulces", false, false},
+    {"Galletitas",
+     "Galletitas de agua|Galletitas dulces de vainilla|Obleas de chocolate|Tostadas de arroz|Bizcochos dulces", false,
+     false},
     {"Infusiones", "Yerba mate suave|Té en saquitos|Café molido|Mate cocido|Café instantáneo", false, false},
     {"Conservas", "Atún al natural|Arvejas en lata|Choclo cremoso|Duraznos en almíbar|Caballa en aceite", false, false},
-    {"Pastas frescas", "Ñoquis de papa|Ravioles de verdura|Tapas para empanadas|Tallarines al huevo|Sorrentinos", true, false},
+    {"Pastas frescas", "Ñoquis de papa|Ravioles de verdura|Tapas para empanadas|Tallarines al huevo|Sorrentinos", true,
+     false},
     {"Aceites y aderezos", "Aceite de girasol|Aceite de oliva|Mayonesa|Mostaza|Vinagre de alcohol", false, false},
     {"Harinas", "Harina 000|Harina leudante|Premezcla para pizza|Harina de maíz|Fécula de mandioca", false, false},
-    {"Azúcar y endulzantes", "Azúcar común|Azúcar impalpable|Edulcorante líquido|Miel pura|Azúcar mascabo", false, false},
+    {"Azúcar y endulzantes", "Azúcar común|Azúcar impalpable|Edulcorante líquido|Miel pura|Azúcar mascabo", false,
+     false},
     {"Snacks", "Papas fritas clásicas|Palitos salados|Maní salado|Chizitos|Nachos de maíz", false, false},
-    {"Mascotas", "Alimento para perros|Alimento para gatos|Piedras sanitarias|Galletas para perros|Pouch para gatos", false, false},
+    {"Mascotas", "Alimento para perros|Alimento para gatos|Piedras sanitarias|Galletas para perros|Pouch para gatos",
+     false, false},
     {"Bebés", "Pañales talle G|Toallitas para bebé|Leche de fórmula|Papilla de frutas|Talco para bebé", false, false},
     {"Farmacia", "Alcohol en gel|Curitas|Ibuprofeno|Gasa estéril|Protector solar", false, false},
     {"Ferretería", "Cinta aisladora|Pegamento universal|Tornillos surtidos|Pilas alcalinas AA|Linterna", false, false},
     {"Electricidad", "Lámpara LED|Zapatilla eléctrica|Prolongador|Enchufe doble|Portalámparas", false, false},
     {"Jardín", "Tierra fértil|Semillas de tomate|Maceta plástica|Fertilizante|Manguera", false, false},
-    {"Panificados envasados", "Pan lactal blanco|Pan de salvado|Budín de limón|Pan dulce con frutas|Prepizza", true, false},
-    {"Dulces y mermeladas", "Mermelada de durazno|Dulce de batata|Dulce de membrillo|Mermelada de frutilla|Jalea de ciruela", false, false},
+    {"Panificados envasados", "Pan lactal blanco|Pan de salvado|Budín de limón|Pan dulce con frutas|Prepizza", true,
+     false},
+    {"Dulces y mermeladas",
+     "Mermelada de durazno|Dulce de batata|Dulce de membrillo|Mermelada de frutilla|Jalea de ciruela", false, false},
     {"Especias", "Orégano|Pimentón dulce|Comino|Ají molido|Pimienta negra", false, false},
     {"Sin TACC", "Galletitas sin TACC|Fideos de arroz|Premezcla sin TACC|Pan sin TACC|Budín sin TACC", false, false},
     {"Cereales", "Copos de maíz|Avena arrollada|Granola|Barritas de cereal|Cereal de arroz inflado", false, false},
     {"Huevos", "Huevos blancos|Huevos de campo|Huevos color|Clara pasteurizada|Huevos de codorniz", true, false},
     {"Pescadería", "Merluza en filet|Langostinos|Salmón rosado|Calamar en anillas|Pejerrey", true, true},
-    {"Rotisería", "Empanadas de carne|Tarta de jamón y queso|Pollo al spiedo|Milanesas napolitanas|Ensalada rusa", true, false},
-    {"Descartables", "Vasos plásticos|Servilletas de papel|Bolsas de residuos|Papel aluminio|Film autoadherente", false, false},
+    {"Rotisería", "Empanadas de carne|Tarta de jamón y queso|Pollo al spiedo|Milanesas napolitanas|Ensalada rusa", true,
+     false},
+    {"Descartables", "Vasos plásticos|Servilletas de papel|Bolsas de residuos|Papel aluminio|Film autoadherente", false,
+     false},
     {"Frutos secos", "Nueces peladas|Almendras|Pasas de uva|Mix de frutos secos|Castañas de cajú", false, true},
 };
 
-const char* const MARCAS[] = {"La Quendralina", "Don Aurelio", "El Ombú", "Tres Lomas", "Santa Brígida", "La Cañada",
-                              "Del Viñedo", "San Ignacio", "Pampa Dorada", "El Ñandú", "Los Álamos", "Río Cuarto",
-                              "Doña Pepa", "La Estancia", "Sierra Azul", "Quebracho"};
-const char* const TAMANOS[] = {"250 g", "500 g", "1 kg", "2 kg", "350 ml", "500 ml", "1 l", "1,5 l", "2,25 l", "x 6 u.",
-                               "x 12 u.", "x 4 u.", "180 g", "90 g", "3 kg"};
-const char* const NOMBRES[] = {"María", "José", "Lucía", "Martín", "Sofía", "Julián", "Valentina", "Matías", "Camila",
-                               "Agustín", "Florencia", "Tomás", "Milagros", "Ramón", "Inés", "Nicolás", "Rocío", "Andrés"};
-const char* const APELLIDOS[] = {"González", "Rodríguez", "Gómez", "Fernández", "López", "Díaz", "Martínez", "Pérez",
-                                 "Sánchez", "Romero", "Álvarez", "Benítez", "Acuña", "Muñoz", "Peña", "Ibáñez",
-                                 "Domínguez", "Suárez"};
-const char* const CALLES[] = {"Av. San Martín", "Belgrano", "Sarmiento", "Av. Rivadavia", "Güemes", "Mitre", "Moreno",
-                              "Entre Ríos", "Córdoba", "Tucumán"};
-const char* const LOCALIDADES[] = {"Quilmes", "Lanús", "Morón", "San Miguel", "Tigre", "Pilar", "Luján", "Bahía Blanca",
-                                   "Tandil", "Junín"};
+const char* const MARCAS[] = {"La Quendralina", "Don Aurelio", "El Ombú",     "Tres Lomas",
+                              "Santa Brígida",  "La Cañada",   "Del Viñedo",  "San Ignacio",
+                              "Pampa Dorada",   "El Ñandú",    "Los Álamos",  "Río Cuarto",
+                              "Doña Pepa",      "La Estancia", "Sierra Azul", "Quebracho"};
+const char* const TAMANOS[] = {"250 g",  "500 g",  "1 kg",    "2 kg",   "350 ml", "500 ml", "1 l", "1,5 l",
+                               "2,25 l", "x 6 u.", "x 12 u.", "x 4 u.", "180 g",  "90 g",   "3 kg"};
+const char* const NOMBRES[] = {"María",     "José",   "Lucía",  "Martín",  "Sofía",     "Julián",
+                               "Valentina", "Matías", "Camila", "Agustín", "Florencia", "Tomás",
+                               "Milagros",  "Ramón",  "Inés",   "Nicolás", "Rocío",     "Andrés"};
+const char* const APELLIDOS[] = {"González", "Rodríguez", "Gómez",   "Fernández", "López",     "Díaz",
+                                 "Martínez", "Pérez",     "Sánchez", "Romero",    "Álvarez",   "Benítez",
+                                 "Acuña",    "Muñoz",     "Peña",    "Ibáñez",    "Domínguez", "Suárez"};
+const char* const CALLES[] = {"Av. San Martín", "Belgrano", "Sarmiento",  "Av. Rivadavia", "Güemes",
+                              "Mitre",          "Moreno",   "Entre Ríos", "Córdoba",       "Tucumán"};
+const char* const LOCALIDADES[] = {"Quilmes", "Lanús", "Morón",        "San Miguel", "Tigre",
+                                   "Pilar",   "Luján", "Bahía Blanca", "Tandil",     "Junín"};
 const char* const CONDICIONES[] = {"Consumidor Final", "Responsable Inscripto", "Monotributista", "Exento"};
 
 std::vector<std::string> partir(const char* lista) {
@@ -136,7 +162,9 @@ std::string fecha_hora(const QDate& dia, int segundos_del_dia) {
                        segundos_del_dia / 3600, segundos_del_dia / 60 % 60, segundos_del_dia % 60);
 }
 
-std::string fecha_iso(const QDate& dia) { return con_formato("%04lld-%02lld-%02lld", dia.year(), dia.month(), dia.day()); }
+std::string fecha_iso(const QDate& dia) {
+    return con_formato("%04lld-%02lld-%02lld", dia.year(), dia.month(), dia.day());
+}
 
 // EAN-13 with Argentina's prefix and a correct check digit.
 std::string ean13(long long n) {
@@ -227,15 +255,17 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         Carga ins_dep(db, "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)");
         std::vector<int> deps;
         const int n_deps = std::min<int>(t.departamentos, int(std::size(DEPARTAMENTOS)));
-        for (int i = 0; i < n_deps; ++i) deps.push_back(int(ins_dep.t(1, DEPARTAMENTOS[i].nombre).i(2, i + 1).correr()));
+        for (int i = 0; i < n_deps; ++i)
+            deps.push_back(int(ins_dep.t(1, DEPARTAMENTOS[i].nombre).i(2, i + 1).correr()));
 
         // Suppliers: the start-up steps already gave "Proveedor General".
-        Carga ins_prov(db, "INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
-                              "VALUES (?, ?, ?, ?, ?, ?)");
+        Carga ins_prov(db,
+                       "INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
+                       "VALUES (?, ?, ?, ?, ?, ?)");
         std::vector<int> provs = {1};
         for (int i = 1; i < t.proveedores; ++i) {
-            const std::string nombre = std::string("Distribuidora ") + elegir(MARCAS) + " " + elegir(LOCALIDADES) +
-                                       con_formato(" %lld", i);
+            const std::string nombre =
+                std::string("Distribuidora ") + elegir(MARCAS) + " " + elegir(LOCALIDADES) + con_formato(" %lld", i);
             provs.push_back(int(ins_prov.t(1, nombre)
                                     .t(2, cuit(30, i))
                                     .t(3, con_formato("011-4%03lld-%04lld", i % 1000, i * 37 % 10000))
@@ -257,9 +287,10 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         }
 
         // Articles.
-        Carga ins_art(db, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
-                             "departamento_id, stock_minimo, precio_costo, fecha_vencimiento, proveedor_id, "
-                             "precio_lista2, precio_lista3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Carga ins_art(db,
+                      "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
+                      "departamento_id, stock_minimo, precio_costo, fecha_vencimiento, proveedor_id, "
+                      "precio_lista2, precio_lista3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         std::vector<std::vector<std::string>> productos;
         for (int i = 0; i < n_deps; ++i) productos.push_back(partir(DEPARTAMENTOS[i].productos));
         const QDate hoy = ultimo_dia(t).addDays(1);
@@ -293,8 +324,9 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         }
 
         // Customers (id 1 is the anonymous customer of the base schema).
-        Carga ins_cli(db, "INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
-                             "VALUES (?, ?, ?, ?, ?, ?)");
+        Carga ins_cli(db,
+                      "INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
+                      "VALUES (?, ?, ?, ?, ?, ?)");
         std::vector<int> clientes;
         for (int i = 0; i < t.clientes; ++i) {
             const std::string nombre = std::string(elegir(NOMBRES)) + " " + elegir(APELLIDOS) + " " + elegir(APELLIDOS);
@@ -302,7 +334,9 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
                 .t(3, std::string(elegir(CALLES)) + con_formato(" %lld", entero(1, 5000)))
                 .t(4, elegir(LOCALIDADES))
                 .t(5, con_formato("11-%04lld-%04lld", entero(1000, 9999), entero(0, 9999)))
-                .t(6, CONDICIONES[i % 7 == 0 ? 1 : i % 11 == 0 ? 2 : 0]);
+                .t(6, CONDICIONES[i % 7 == 0    ? 1
+                                  : i % 11 == 0 ? 2
+                                                : 0]);
             if (i % 3 == 0) ins_cli.t(2, cuit(20 + i % 8, 100000 + i));
             else ins_cli.nulo(2);
             clientes.push_back(int(ins_cli.correr()));
@@ -351,16 +385,20 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
         };
 
         Carga ins_caja(db, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) VALUES (?, ?, ?, ?)");
-        Carga ins_cierre(db, "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, "
-                                "ventas_efectivo, ventas_tarjeta, total_ventas, efectivo_esperado, monto_declarado, "
-                                "diferencia, cant_tickets, ventas_cta_cte) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Carga ins_venta(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
-                               "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Carga ins_linea(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
-                               "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
-        Carga ins_mov(db, "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
-                             "venta_id, compra_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        Carga ins_cierre(db,
+                         "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, "
+                         "ventas_efectivo, ventas_tarjeta, total_ventas, efectivo_esperado, monto_declarado, "
+                         "diferencia, cant_tickets, ventas_cta_cte) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Carga ins_venta(db,
+                        "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
+                        "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Carga ins_linea(db,
+                        "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
+                        "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
+        Carga ins_mov(db,
+                      "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
+                      "venta_id, compra_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
         struct Tipo {
             const char* nombre;
@@ -404,7 +442,8 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
                 double subtotal = 0;
                 for (int l = 0; l < lineas_venta[venta_n]; ++l) {
                     const Articulo& a = articulo_al_azar();
-                    const double cantidad = a.pesable ? redondear2(uniforme(0.2, 2.5)) : double(chance(0.8) ? 1 : entero(2, 6));
+                    const double cantidad =
+                        a.pesable ? redondear2(uniforme(0.2, 2.5)) : double(chance(0.8) ? 1 : entero(2, 6));
                     const double importe = redondear2(cantidad * a.precio);
                     lineas.push_back({&a, cantidad, importe});
                     subtotal += importe;
@@ -441,8 +480,15 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
                         .correr();
                 }
                 if (cta > 0) {
-                    ins_mov.t(1, "cliente").i(2, clientes[ci]).t(3, fecha).t(4, std::string(tipo.nombre) + " " + nro)
-                        .d(5, cta).d(6, 0.0).i(7, venta_id).nulo(8).correr();
+                    ins_mov.t(1, "cliente")
+                        .i(2, clientes[ci])
+                        .t(3, fecha)
+                        .t(4, std::string(tipo.nombre) + " " + nro)
+                        .d(5, cta)
+                        .d(6, 0.0)
+                        .i(7, venta_id)
+                        .nulo(8)
+                        .correr();
                     saldo_cliente[ci] += cta;
                 }
                 Acumulado& a = acum[c];
@@ -474,18 +520,27 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
                 for (size_t ci = 0; ci < clientes.size(); ++ci) {
                     if (saldo_cliente[ci] <= 0) continue;
                     const double pago = redondear2(saldo_cliente[ci] * uniforme(0.5, 1.0));
-                    ins_mov.t(1, "cliente").i(2, clientes[ci]).t(3, fecha_hora(dia, 10 * 3600 + int(ci % 3600)))
-                        .t(4, "Pago en efectivo").d(5, 0.0).d(6, pago).nulo(7).nulo(8).correr();
+                    ins_mov.t(1, "cliente")
+                        .i(2, clientes[ci])
+                        .t(3, fecha_hora(dia, 10 * 3600 + int(ci % 3600)))
+                        .t(4, "Pago en efectivo")
+                        .d(5, 0.0)
+                        .d(6, pago)
+                        .nulo(7)
+                        .nulo(8)
+                        .correr();
                     saldo_cliente[ci] -= pago;
                 }
             }
         }
 
         // Purchases spread over the year; half of them on the supplier's account.
-        Carga ins_compra(db, "INSERT INTO compras (fecha, proveedor_id, tipo_factura, nro_factura, total) "
-                                "VALUES (?, ?, ?, ?, ?)");
-        Carga ins_det_compra(db, "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) "
-                                    "VALUES (?, ?, ?, ?)");
+        Carga ins_compra(db,
+                         "INSERT INTO compras (fecha, proveedor_id, tipo_factura, nro_factura, total) "
+                         "VALUES (?, ?, ?, ?, ?)");
+        Carga ins_det_compra(db,
+                             "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) "
+                             "VALUES (?, ?, ?, ?)");
         Carga upd_total(db, "UPDATE compras SET total = ? WHERE id = ?");
         for (int i = 0; i < t.compras; ++i) {
             const QDate dia = t.primer_dia.addDays(int(i * (long long)t.dias / std::max(1, t.compras)));
@@ -508,8 +563,15 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
             total = redondear2(total);
             upd_total.d(1, total).i(2, compra_id).correr();
             if (chance(0.5)) {
-                ins_mov.t(1, "proveedor").i(2, prov).t(3, fecha).t(4, con_formato("Compra 0003-%08lld", i + 1))
-                    .d(5, total).d(6, 0.0).nulo(7).i(8, compra_id).correr();
+                ins_mov.t(1, "proveedor")
+                    .i(2, prov)
+                    .t(3, fecha)
+                    .t(4, con_formato("Compra 0003-%08lld", i + 1))
+                    .d(5, total)
+                    .d(6, 0.0)
+                    .nulo(7)
+                    .i(8, compra_id)
+                    .correr();
             }
         }
         tx.commit();
@@ -526,20 +588,25 @@ int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
     };
     std::vector<Precio> precios;
     db.recorrer(QStringLiteral("SELECT id, precio_unitario, precio_costo FROM articulos ORDER BY id LIMIT 5000"), {},
-                [&](const FilaLeida& r) { precios.push_back({r.entero(0), r.real(1), r.real(2)}); });
+                [&](const FilaLeida& r) {
+                    precios.push_back({r.entero(0), r.real(1), r.real(2)});
+                });
     if (precios.empty()) throw std::runtime_error("la tienda no tiene artículos");
 
     const QDate dia = ultimo_dia(t).addDays(1);
     Transaccion tx(db, Transaccion::Modo::inmediata);
     {
-        Carga ins_caja(db, "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
-                              "VALUES (?, (SELECT MIN(id) FROM cajeros), 5000, 'ABIERTA')");
+        Carga ins_caja(db,
+                       "INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
+                       "VALUES (?, (SELECT MIN(id) FROM cajeros), 5000, 'ABIERTA')");
         const long long caja = ins_caja.t(1, fecha_hora(dia, 8 * 3600)).correr();
-        Carga ins_venta(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
-                               "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
-                               "VALUES (?, ?, ?, 1, ?, 0, 0, ?, ?, ?, ?, 0)");
-        Carga ins_linea(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
-                               "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
+        Carga ins_venta(db,
+                        "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
+                        "descuento, recargo, total, pago_efectivo, pago_tarjeta, caja_id, pago_cta_cte) "
+                        "VALUES (?, ?, ?, 1, ?, 0, 0, ?, ?, ?, ?, 0)");
+        Carga ins_linea(db,
+                        "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
+                        "precio_costo) VALUES (?, ?, ?, ?, ?, ?)");
         for (int v = 0; v < ventas; ++v) {
             const int n = entero(1, 12);
             std::vector<std::pair<const Precio*, double>> lineas;
@@ -563,8 +630,13 @@ int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
                                         .i(8, caja)
                                         .correr();
             for (const auto& [p, cantidad] : lineas)
-                ins_linea.i(1, venta).i(2, p->id).d(3, cantidad).d(4, p->precio).d(5, redondear2(cantidad * p->precio))
-                    .d(6, p->costo).correr();
+                ins_linea.i(1, venta)
+                    .i(2, p->id)
+                    .d(3, cantidad)
+                    .d(4, p->precio)
+                    .d(5, redondear2(cantidad * p->precio))
+                    .d(6, p->costo)
+                    .correr();
         }
         tx.commit();
         return int(caja);

@@ -41,8 +41,8 @@ constexpr int VENTAS_CAJA_Z = 2000;
 struct Tienda {
     pos::bench::TamanoTienda tamano;
     // Beside the cache, so the copy is on the same local disk as the build.
-    QTemporaryDir dir{(QDir().mkpath(QStringLiteral(TOLVANE_BENCH_DATA)),
-                       QStringLiteral(TOLVANE_BENCH_DATA "/trabajo-XXXXXX"))};
+    QTemporaryDir dir{
+        (QDir().mkpath(QStringLiteral(TOLVANE_BENCH_DATA)), QStringLiteral(TOLVANE_BENCH_DATA "/trabajo-XXXXXX"))};
     std::unique_ptr<pos::Db> db;
     pos::ConfigMap config;
     std::vector<pos::ArticuloVenta> articulos;
@@ -130,8 +130,8 @@ void BM_TicketTexto(benchmark::State& state) {
     const pos::Pago& p = t.registrada_20.pago;
     QTemporaryDir salida;
     for (auto _ : state) {
-        const auto ticket = pos::construir_ticket_txt(*t.db, t.config, t.venta_20, p.efectivo, p.tarjeta, p.vuelto,
-                                                      p.forma_pago);
+        const auto ticket =
+            pos::construir_ticket_txt(*t.db, t.config, t.venta_20, p.efectivo, p.tarjeta, p.vuelto, p.forma_pago);
         benchmark::DoNotOptimize(pos::guardar_ticket_txt(salida.path(), *ticket));
     }
     state.SetLabel("20 líneas");

@@ -13,8 +13,8 @@
 
 #include "core/base/apertura.h"
 #include "core/base/app_paths.h"
-#include "core/catalogo/csv_import.h"
 #include "core/base/db.h"
+#include "core/catalogo/csv_import.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -53,7 +53,8 @@ int main(int argc, char* argv[]) {
         return no_importado(QStringLiteral("No se pudo leer el archivo:\n%1").arg(e.detalle()));
     }
 
-    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
+    const pos::AppPaths paths =
+        pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
     pos::abrir_al_grupo(paths);
     // Opened as the program opens it: never a stale local file, never a damaged one.
     pos::TiendaAbierta tienda;

@@ -1,8 +1,8 @@
 // Tolvane POS: the packaged program.
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
-#include "ui/comun/system_os_services.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/system_os_services.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -10,7 +10,8 @@
 int main(int argc, char* argv[]) {
     pos::AplicacionSegura app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
+    const pos::AppPaths paths =
+        pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
     pos::abrir_al_grupo(paths);
     pos::redirigir_salida(paths.log_path);
 

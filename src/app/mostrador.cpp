@@ -1,14 +1,15 @@
 // Development entry: starts the counter directly, without the log file or the setup wizard.
-#include "ui/arranque/arranque.h"
 #include "core/base/apertura.h"
-#include "ui/comun/system_os_services.h"
+#include "ui/arranque/arranque.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/system_os_services.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     pos::AplicacionSegura app(argc, argv);
-    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
+    const pos::AppPaths paths =
+        pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
     pos::abrir_al_grupo(paths);
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);

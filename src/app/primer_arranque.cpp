@@ -1,7 +1,7 @@
 // Development entry: runs the first-run check alone.
+#include "core/base/log.h"
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
-#include "core/base/log.h"
 #include "ui/comun/prompts.h"
 
 #include <QApplication>
@@ -10,7 +10,8 @@
 int main(int argc, char* argv[]) {
     pos::AplicacionSegura app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const pos::AppPaths paths = pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
+    const pos::AppPaths paths =
+        pos::AppPaths::desde(pos::LugaresInstalacion::del_sistema(QCoreApplication::applicationDirPath()));
     pos::abrir_al_grupo(paths);
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
-using pos::test::FakeOsServices;
 using pos::test::escribir_sql;
+using pos::test::FakeOsServices;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -21,8 +21,10 @@ QStringList numeracion_en_base(Db& db) {
 }
 
 void venta(Db& db, const QString& tipo, const QString& nro) {
-    escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
-            {tipo, nro});
+    escribir_sql(
+        db,
+        "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
+        {tipo, nro});
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ TEST(Impresora, WidthChoiceAndWhatIsStored) {
     const struct {
         std::optional<QString> guardado;
         int elegido;
-    } lecturas[] = {{std::nullopt, ANCHO_80MM}, {"32", ANCHO_58MM}, {"42", ANCHO_80MM},
+    } lecturas[] = {{std::nullopt, ANCHO_80MM}, {"32", ANCHO_58MM},  {"42", ANCHO_80MM},
                     {"40", ANCHO_80MM},         {" 32", ANCHO_80MM}, {"abc", ANCHO_80MM}};
     for (const auto& c : lecturas) {
         ConfigMap config;
@@ -110,21 +112,53 @@ TEST(Numeracion, FirstFaultInTableOrderStopsTheSaveAndStoresNothing) {
         const char* clave;
     };
     const Caso casos[] = {
-        {"cero", 0, {"TF", "0"}, "Dato inválido", "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
+        {"cero",
+         0,
+         {"TF", "0"},
+         "Dato inválido",
+         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
          "num_proximo_ticket"},
-        {"negativo", 1, {"FA", "-3"}, "Dato inválido", "El próximo número de «FACTURA A» debe ser un entero positivo.",
+        {"negativo",
+         1,
+         {"FA", "-3"},
+         "Dato inválido",
+         "El próximo número de «FACTURA A» debe ser un entero positivo.",
          "num_proximo_factura_a"},
-        {"letras", 2, {"FB", "abc"}, "Dato inválido", "El próximo número de «FACTURA B» debe ser un entero positivo.",
+        {"letras",
+         2,
+         {"FB", "abc"},
+         "Dato inválido",
+         "El próximo número de «FACTURA B» debe ser un entero positivo.",
          "num_proximo_factura_b"},
-        {"vacío", 0, {"TF", "  "}, "Dato inválido", "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
+        {"vacío",
+         0,
+         {"TF", "  "},
+         "Dato inválido",
+         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
          "num_proximo_ticket"},
-        {"decimal", 0, {"TF", "1.5"}, "Dato inválido", "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
+        {"decimal",
+         0,
+         {"TF", "1.5"},
+         "Dato inválido",
+         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
          "num_proximo_ticket"},
-        {"demasiado grande", 0, {"TF", "1000000000000"}, "Dato inválido",
-         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.", "num_proximo_ticket"},
-        {"fuera de rango", 0, {"TF", "99999999999999999999999"}, "Dato inválido",
-         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.", "num_proximo_ticket"},
-        {"prefijo vacío", 1, {"  ", "5"}, "Dato requerido", "El prefijo de «FACTURA A» no puede estar vacío.",
+        {"demasiado grande",
+         0,
+         {"TF", "1000000000000"},
+         "Dato inválido",
+         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
+         "num_proximo_ticket"},
+        {"fuera de rango",
+         0,
+         {"TF", "99999999999999999999999"},
+         "Dato inválido",
+         "El próximo número de «TICKET FISCAL» debe ser un entero positivo.",
+         "num_proximo_ticket"},
+        {"prefijo vacío",
+         1,
+         {"  ", "5"},
+         "Dato requerido",
+         "El prefijo de «FACTURA A» no puede estar vacío.",
          "num_prefijo_factura_a"},
     };
     for (const auto& c : casos) {

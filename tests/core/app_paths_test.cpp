@@ -201,7 +201,8 @@ TEST(CarpetaDeLaTienda, StartUpFileBesideTheProgramThenSystemThenUser) {
     };
     for (const auto& c : casos) {
         Instalacion inst;
-        const QMap<QString, QString> carpetas{{"programa", inst.programa}, {"etc", inst.etc}, {"usuario", inst.config_usuario}};
+        const QMap<QString, QString> carpetas{
+            {"programa", inst.programa}, {"etc", inst.etc}, {"usuario", inst.config_usuario}};
         for (const QString& donde : c.con_archivo) {
             const QString db = QDir(inst.raiz.path()).filePath(donde + ".db");
             Instalacion::escribir(carpetas.value(donde), "[database]\npath = " + db.toUtf8() + "\n");
@@ -332,6 +333,8 @@ TEST(EscrituraDeLaTienda, ASharedShopLeavesWhatItCreatesWritableByTheGroup) {
     EXPECT_EQ(revisar_archivo_bd(q.db_path).estado, EstadoArchivoBd::valido);
     EXPECT_FALSE(QFile::permissions(p.db_path).testFlag(QFile::WriteGroup));
     EXPECT_FALSE(QFile::permissions(propia.filePath("pos.log")).testFlag(QFile::WriteGroup));
-    for (const QString& nombre : {QStringLiteral("pos_database.db"), QStringLiteral("pos.log"), QStringLiteral("tickets")})
-        EXPECT_TRUE(QFile::permissions(compartida.filePath(nombre)).testFlag(QFile::WriteGroup)) << nombre.toStdString();
+    for (const QString& nombre :
+         {QStringLiteral("pos_database.db"), QStringLiteral("pos.log"), QStringLiteral("tickets")})
+        EXPECT_TRUE(QFile::permissions(compartida.filePath(nombre)).testFlag(QFile::WriteGroup))
+            << nombre.toStdString();
 }

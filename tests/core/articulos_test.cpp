@@ -55,14 +55,14 @@ TEST_F(Catalogo, SearchUsesTheDatabaseLikeAndByteOrder) {
         // Capitals, then small letters, then accented letters: plain byte order.
         {"", {"Promo 2x1", "Zapallo anco", "arroz largo", "azucar común", "azúcar impalpable", "Ñoquis de papa"}},
         {"%", {"Promo 2x1", "Zapallo anco", "arroz largo", "azucar común", "azúcar impalpable", "Ñoquis de papa"}},
-        {"_rroz", {"arroz largo"}},           // "_" is any one character
+        {"_rroz", {"arroz largo"}},                         // "_" is any one character
         {"az_car", {"azucar común", "azúcar impalpable"}},  // "ú" is one character for "_"
-        {"AZUCAR", {"azucar común"}},         // ASCII letters fold case, accented ones do not
+        {"AZUCAR", {"azucar común"}},                       // ASCII letters fold case, accented ones do not
         {"car", {"azucar común", "azúcar impalpable"}},
-        {"ñoquis", {}},                       // "Ñ" and "ñ" are different letters for LIKE
+        {"ñoquis", {}},  // "Ñ" and "ñ" are different letters for LIKE
         {"Ñoq", {"Ñoquis de papa"}},
-        {"nq", {"Ñoquis de papa"}},           // internal code, case folded
-        {"7790002", {"arroz largo"}},         // barcode
+        {"nq", {"Ñoquis de papa"}},    // internal code, case folded
+        {"7790002", {"arroz largo"}},  // barcode
         {"2x", {"Promo 2x1"}},
         {"zzz", {}},
     };
@@ -96,14 +96,18 @@ TEST_F(Catalogo, DeleteRefusedWhileAnySaleOrPurchaseLineRefersToIt) {
         Db& d = tienda.db();
         const int id = tienda.agregar_articulo("7791", "X1", "Yerba", 100, 5);
         if (QString(c.historia) == "venta") {
-            escribir_sql(d, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 100)");
-            escribir_sql(d, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
-                   "VALUES (?, ?, 1, 100, 100)",
-                   {d.last_insert_id(), id});
+            escribir_sql(
+                d,
+                "INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 100)");
+            escribir_sql(d,
+                         "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                         "VALUES (?, ?, 1, 100, 100)",
+                         {d.last_insert_id(), id});
         } else if (QString(c.historia) == "compra") {
             escribir_sql(d, "INSERT INTO compras (total) VALUES (50)");
-            escribir_sql(d, "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) VALUES (?, ?, 1, 50)",
-                   {d.last_insert_id(), id});
+            escribir_sql(
+                d, "INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) VALUES (?, ?, 1, 50)",
+                {d.last_insert_id(), id});
         }
         if (c.se_elimina) {
             EXPECT_NO_THROW(eliminar_articulo(d, id)) << c.historia;
@@ -285,11 +289,23 @@ TEST(FormularioArticulo, ChecksRunInTheFormsOrderWithTheirMessages) {
          "El código de barras es obligatorio."},
         {"barras en blanco", [](TextosArticulo& t) { t.codigo_barras = "   "; }, CampoArticulo::codigo_barras,
          "El código de barras es obligatorio."},
-        {"sin código", [](TextosArticulo& t) { t.codigo = ""; t.precio_unitario = ""; }, CampoArticulo::codigo,
-         "El código interno es obligatorio."},
-        {"sin descripción", [](TextosArticulo& t) { t.descripcion = ""; t.stock = ""; }, CampoArticulo::descripcion,
-         "La descripción es obligatoria."},
-        {"costo punto", [](TextosArticulo& t) { t.precio_costo = "."; t.precio_unitario = "0"; },
+        {"sin código",
+         [](TextosArticulo& t) {
+             t.codigo = "";
+             t.precio_unitario = "";
+         },
+         CampoArticulo::codigo, "El código interno es obligatorio."},
+        {"sin descripción",
+         [](TextosArticulo& t) {
+             t.descripcion = "";
+             t.stock = "";
+         },
+         CampoArticulo::descripcion, "La descripción es obligatoria."},
+        {"costo punto",
+         [](TextosArticulo& t) {
+             t.precio_costo = ".";
+             t.precio_unitario = "0";
+         },
          CampoArticulo::precio_costo, "El precio de costo debe ser un número igual o mayor a 0."},
         {"venta 0", [](TextosArticulo& t) { t.precio_unitario = "0"; }, CampoArticulo::precio_unitario,
          "El precio de venta debe ser un número mayor a 0."},
@@ -297,14 +313,26 @@ TEST(FormularioArticulo, ChecksRunInTheFormsOrderWithTheirMessages) {
          "El precio de venta debe ser un número mayor a 0."},
         {"venta punto", [](TextosArticulo& t) { t.precio_unitario = "."; }, CampoArticulo::precio_unitario,
          "El precio de venta debe ser un número mayor a 0."},
-        {"lista 2 punto", [](TextosArticulo& t) { t.precio_lista2 = "."; t.precio_lista3 = "."; },
+        {"lista 2 punto",
+         [](TextosArticulo& t) {
+             t.precio_lista2 = ".";
+             t.precio_lista3 = ".";
+         },
          CampoArticulo::precio_lista2,
          "El precio de lista 2 debe ser un número igual o mayor a 0 (0 = usa precio de venta)."},
         {"lista 3 punto", [](TextosArticulo& t) { t.precio_lista3 = "."; }, CampoArticulo::precio_lista3,
          "El precio de lista 3 debe ser un número igual o mayor a 0 (0 = usa precio de venta)."},
-        {"stock vacío", [](TextosArticulo& t) { t.stock = ""; t.stock_minimo = ""; }, CampoArticulo::stock,
-         "El stock debe ser un número igual o mayor a 0."},
-        {"mínimo vacío", [](TextosArticulo& t) { t.stock_minimo = ""; t.fecha_vencimiento = "x"; },
+        {"stock vacío",
+         [](TextosArticulo& t) {
+             t.stock = "";
+             t.stock_minimo = "";
+         },
+         CampoArticulo::stock, "El stock debe ser un número igual o mayor a 0."},
+        {"mínimo vacío",
+         [](TextosArticulo& t) {
+             t.stock_minimo = "";
+             t.fecha_vencimiento = "x";
+         },
          CampoArticulo::stock_minimo, "El stock mínimo debe ser un número igual o mayor a 0."},
         {"fecha mala", [](TextosArticulo& t) { t.fecha_vencimiento = "2026/12/31"; }, CampoArticulo::fecha_vencimiento,
          "La fecha de vencimiento debe tener el formato AAAA-MM-DD (ej: 2026-12-31)."},
@@ -335,23 +363,33 @@ TEST(FormularioArticulo, ExpiryShapes) {
         bool valida;
     };
     const Caso casos[] = {
-        {"", true},           {"2026-12-31", true},  {"2026-02-31", true},  // the month's length is not checked
-        {"2026-01-01", true}, {"2026-2-3", false},   {"26-12-31", false},   {"2026/12/31", false},
-        {"2026-13-01", false}, {"2026-00-10", false}, {"2026-12-00", false}, {"2026-12-32", false},
-        {"2026-12-31-1", false}, {"2026-1a-01", false}, {"+026-12-01", false},
+        {"", true},
+        {"2026-12-31", true},
+        {"2026-02-31", true},  // the month's length is not checked
+        {"2026-01-01", true},
+        {"2026-2-3", false},
+        {"26-12-31", false},
+        {"2026/12/31", false},
+        {"2026-13-01", false},
+        {"2026-00-10", false},
+        {"2026-12-00", false},
+        {"2026-12-32", false},
+        {"2026-12-31-1", false},
+        {"2026-1a-01", false},
+        {"+026-12-01", false},
         {"２０２６-12-31", false},  // full-width digits are not the digits a date is sorted by
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(es_fecha_vencimiento_valida(QString::fromUtf8(c.fecha)), c.valida) << c.fecha;
+    for (const auto& c : casos) EXPECT_EQ(es_fecha_vencimiento_valida(QString::fromUtf8(c.fecha)), c.valida) << c.fecha;
     // Stored as typed, blanks around it trimmed.
     TextosArticulo t{"1", "1", "x", "", "1", "", "", "0", "0", " 2026-02-31 "};
     EXPECT_EQ(leer_articulo(t).articulo.fecha_vencimiento, "2026-02-31");
 }
 
 TEST_F(Catalogo, InMemorySearchGivesTheDatabasesLikeResult) {
-    const char* const textos[] = {"Azucar Ledesma 1kg", "azúcar impalpable", "AZÚCAR rubia", "Ñoquis",
-                                         "ñandú de peluche", "Yerba 50% off", "yerba_mate", "Té 𝄞 clave", "", "x",
-                                         "Café molido", "CAFE en grano", "arroz", "Zapallo"};
+    const char* const textos[] = {
+        "Azucar Ledesma 1kg", "azúcar impalpable", "AZÚCAR rubia", "Ñoquis", "ñandú de peluche",
+        "Yerba 50% off",      "yerba_mate",        "Té 𝄞 clave",   "",       "x",
+        "Café molido",        "CAFE en grano",     "arroz",        "Zapallo"};
     int i = 0;
     for (const char* d : textos) {
         t.agregar_articulo(QStringLiteral("779%1").arg(i), QStringLiteral("c%1").arg(i), QString::fromUtf8(d), 1, 1);
@@ -359,9 +397,9 @@ TEST_F(Catalogo, InMemorySearchGivesTheDatabasesLikeResult) {
     }
     // One article without barcode or internal code: NULL never matches.
     escribir_sql(db(), "INSERT INTO articulos (descripcion, precio_unitario, stock) VALUES ('sin códigos', 1, 1)");
-    const char* const busquedas[] = {"a", "AZUCAR", "azúcar", "AZÚCAR", "ñ", "Ñ", "car", "%", "%%", "_", "__",
-                                     "a_u", "50%", "50\\%", "_mate", "y%e", "𝄞", "t_ _", "té", "TÉ", "c1", "C1",
-                                     "779", "ó", "z", "Z%o", "%a%a%", "e_", "  ", "x"};
+    const char* const busquedas[] = {"a",  "AZUCAR", "azúcar", "AZÚCAR", "ñ",     "Ñ",   "car",   "%",    "%%", "_",
+                                     "__", "a_u",    "50%",    "50\\%",  "_mate", "y%e", "𝄞",     "t_ _", "té", "TÉ",
+                                     "c1", "C1",     "779",    "ó",      "z",     "Z%o", "%a%a%", "e_",   "  ", "x"};
     ListaArticulos lista;
     for (const char* b : busquedas) {
         const QString busqueda = QString::fromUtf8(b);
@@ -374,8 +412,9 @@ TEST_F(Catalogo, InMemorySearchSeesWritesOfThisAndOtherConnections) {
     ListaArticulos lista;
     EXPECT_EQ(lista.buscar(db(), "").size(), 1u);
     Db otra_caja(t.db_path());
-    escribir_sql(otra_caja, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock) "
-                   "VALUES ('2', 'B', 'Arvejas', 1, 1)");
+    escribir_sql(otra_caja,
+                 "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock) "
+                 "VALUES ('2', 'B', 'Arvejas', 1, 1)");
     EXPECT_EQ(descripciones(lista.buscar(db(), "ar")), QStringList({"Arroz", "Arvejas"}));
     escribir_sql(db(), "UPDATE articulos SET descripcion = 'Azúcar' WHERE codigo = 'A'");
     EXPECT_EQ(descripciones(lista.buscar(db(), "ar")), QStringList({"Arvejas", "Azúcar"}));

@@ -183,8 +183,10 @@ TEST(ConfigBalanza, DefaultsStoredValuesAndUnreadableOnes) {
     EXPECT_EQ(s.decimales_precio, 0);
     EXPECT_FALSE(s.verificar_digito);
 
-    const ConfigBalanza m = config_balanza({{"balanza_prefijos", "2x"}, {"balanza_largo_plu", "abc"},
-                                            {"balanza_modo", "kilos"}, {"balanza_digitos_valor", "9"}});
+    const ConfigBalanza m = config_balanza({{"balanza_prefijos", "2x"},
+                                            {"balanza_largo_plu", "abc"},
+                                            {"balanza_modo", "kilos"},
+                                            {"balanza_digitos_valor", "9"}});
     EXPECT_EQ(m.prefijos, d.prefijos);
     EXPECT_EQ(m.largo_plu, 5);
     EXPECT_EQ(m.modo, ModoBalanza::peso);
@@ -281,10 +283,10 @@ TEST(ArticuloPorPlu, InternalCodeAsPrintedElseWithoutLeadingZeros) {
         std::optional<int> id;
     };
     const Caso casos[] = {
-        {"00123", queso},         {"123", queso},  {"00777", jamon},
+        {"00123", queso},        {"123", queso},          {"00777", jamon},
         {"777", std::nullopt},    // only leading zeros are dropped, none are added
         {"00055", salame_largo},  // the code as printed wins over the short one
-        {"055", salame_corto},    {"00042", std::nullopt}, {"99999", std::nullopt},
+        {"055", salame_corto},   {"00042", std::nullopt}, {"99999", std::nullopt},
     };
     for (const Caso& c : casos) {
         const auto a = buscar_articulo_por_plu(t.db(), QString::fromLatin1(c.plu));

@@ -14,9 +14,10 @@ using pos::test::TiendaTemporal;
 namespace {
 
 void venta(Db& db, int caja, const QString& tipo, double total, double efectivo, double tarjeta, double cta) {
-    escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
-            "pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'X-1', 1, ?, ?, ?, ?, ?, ?)",
-            {tipo, total, total, efectivo, tarjeta, cta, caja});
+    escribir_sql(db,
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+                 "pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'X-1', 1, ?, ?, ?, ?, ?, ?)",
+                 {tipo, total, total, efectivo, tarjeta, cta, caja});
 }
 
 // The sample closing: opening 100, FACTURA B 2 sales for 80, TICKET FISCAL 14 sales for 270.50.
@@ -102,9 +103,10 @@ TEST(ResumenZCalculo, TotalsOfTheRegistersSales) {
 
     const CierreCaja c = cerrar_caja(tienda.db(), caja, 340.0);
     EXPECT_DOUBLE_EQ(c.diferencia, -10.50);
-    const auto fila = tienda.db().query_one("SELECT cajero_id, monto_declarado, diferencia, cant_tickets, "
-                                            "ventas_cta_cte FROM cierres_caja WHERE id = ?",
-                                            {c.cierre_id});
+    const auto fila = tienda.db().query_one(
+        "SELECT cajero_id, monto_declarado, diferencia, cant_tickets, "
+        "ventas_cta_cte FROM cierres_caja WHERE id = ?",
+        {c.cierre_id});
     EXPECT_EQ((*fila)[0].toInt(), cajero);
     EXPECT_DOUBLE_EQ((*fila)[2].toDouble(), -10.50);
     EXPECT_EQ((*fila)[3].toInt(), 3);
@@ -134,7 +136,8 @@ TEST(ResumenZCalculo, AFailedClosingLeavesNothingBehind) {
     TiendaTemporal tienda;
     const int caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
     const auto r = calcular_resumen_z(tienda.db(), caja);
-    tienda.db().exec_script("CREATE TRIGGER no_cerrar BEFORE UPDATE ON cajas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    tienda.db().exec_script(
+        "CREATE TRIGGER no_cerrar BEFORE UPDATE ON cajas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
     EXPECT_THROW(cerrar_caja(tienda.db(), caja, 0.0), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(tienda.db().scalar("SELECT COUNT(*) FROM cierres_caja").toInt(), 0);

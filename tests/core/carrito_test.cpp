@@ -101,9 +101,9 @@ TEST(Carrito, TheKeystrokeFilterAgreesWithThePlainOneWhileTheTextGrowsAndShrinks
     };
     FiltroArticulos filtro(arts);
     // Typing, erasing, typing something else, pasting, clearing.
-    for (const char* texto : {"c", "ca", "caf", "cafe", "café", "caf", "", "y", "ye", "yer", "yerba m", "yerba",
-                              "ñ", "Ñ", "ñan", "ß", "SS", "str", "i̇", "ç", "c1", "C1", "x", "xy", "", "e", "e ",
-                              " e"}) {
+    for (const char* texto :
+         {"c",   "ca", "caf", "cafe", "café", "caf", "",   "y",  "ye", "yer", "yerba m", "yerba", "ñ",  "Ñ",
+          "ñan", "ß",  "SS",  "str",  "i̇",    "ç",   "c1", "C1", "x",  "xy",  "",        "e",     "e ", " e"}) {
         const QString t = QString::fromUtf8(texto);
         EXPECT_EQ(codigos(filtro.filtrar(t)), codigos(filtrar_articulos(arts, t))) << texto;
     }

@@ -1,5 +1,5 @@
-#include "core/base/db.h"
 #include "core/compras/compras.h"
+#include "core/base/db.h"
 #include "core/personas/cuentacorriente.h"
 #include "core/personas/proveedores.h"
 #include "fixtures.h"
@@ -68,12 +68,11 @@ TEST_F(Compras, PriceQuestionOnlyWhenTheCostMovesFivePercentOrMore) {
         double costo_nuevo;
         bool pregunta;
     } casos[] = {
-        {0.0, 150.0, 80.0, false},     // no previous cost: nothing to compare
-        {100.0, 150.0, 104.99, false},
-        {100.0, 150.0, 105.0, true},   // exactly 5 %
-        {100.0, 150.0, 95.0, true},    // a fall counts as well
-        {100.0, 0.0, 200.0, false},    // no sale price to change
-        {0.2, 10.0, 0.21, false},      // 5 % but within a cent
+        {0.0, 150.0, 80.0, false},                                   // no previous cost: nothing to compare
+        {100.0, 150.0, 104.99, false}, {100.0, 150.0, 105.0, true},  // exactly 5 %
+        {100.0, 150.0, 95.0, true},                                  // a fall counts as well
+        {100.0, 0.0, 200.0, false},                                  // no sale price to change
+        {0.2, 10.0, 0.21, false},                                    // 5 % but within a cent
     };
     for (const auto& c : casos) {
         const int id = tienda.agregar_articulo({}, {}, "Art", c.precio, 0, 0, 0, c.costo_anterior);
@@ -98,7 +97,8 @@ TEST_F(Compras, RecordingRaisesStockReplacesCostAndAppliesChosenPrices) {
     const int id = registrar_compra(db, datos("0001-123", false, "5/3/2026"), lineas, {{a, 170.0}});
     EXPECT_FALSE(db.en_transaccion());
 
-    const auto fa = db.query_one("SELECT stock, precio_costo, precio_unitario, precio_lista2 FROM articulos WHERE id = ?", {a});
+    const auto fa =
+        db.query_one("SELECT stock, precio_costo, precio_unitario, precio_lista2 FROM articulos WHERE id = ?", {a});
     EXPECT_DOUBLE_EQ((*fa)[0].toDouble(), 10);
     EXPECT_DOUBLE_EQ((*fa)[1].toDouble(), 110);
     EXPECT_DOUBLE_EQ((*fa)[2].toDouble(), 170);
@@ -107,7 +107,8 @@ TEST_F(Compras, RecordingRaisesStockReplacesCostAndAppliesChosenPrices) {
     EXPECT_DOUBLE_EQ((*fb)[0].toDouble(), 2.5);
     EXPECT_DOUBLE_EQ((*fb)[2].toDouble(), 80);  // no price given: kept
 
-    const auto c = db.query_one("SELECT fecha, proveedor_id, tipo_factura, nro_factura, total FROM compras WHERE id = ?", {id});
+    const auto c =
+        db.query_one("SELECT fecha, proveedor_id, tipo_factura, nro_factura, total FROM compras WHERE id = ?", {id});
     EXPECT_EQ((*c)[0].toString(), "05/03/2026");  // stored in the form the history reads
     EXPECT_EQ((*c)[1].toInt(), proveedor_id);
     EXPECT_EQ((*c)[2].toString(), "C");
@@ -128,14 +129,16 @@ TEST_F(Compras, CreditDebitsTheSupplierWithNumberOrPurchaseId) {
     EXPECT_EQ(mov[0].concepto, "Compra FC-77");
     EXPECT_EQ(mov[1].concepto, QStringLiteral("Compra %1").arg(sin_numero));
     EXPECT_DOUBLE_EQ(mov[1].saldo, 50.0);
-    EXPECT_EQ(db.scalar("SELECT compra_id FROM cta_cte_movimientos WHERE concepto = 'Compra FC-77'").toInt(), con_numero);
+    EXPECT_EQ(db.scalar("SELECT compra_id FROM cta_cte_movimientos WHERE concepto = 'Compra FC-77'").toInt(),
+              con_numero);
     EXPECT_TRUE(db.scalar("SELECT nro_factura FROM compras WHERE id = ?", {sin_numero}).isNull());
 }
 
 TEST_F(Compras, AFailureAfterTheLinesStoresNothingAndRetryingStoresOnce) {
     const int a = tienda.agregar_articulo("1", "A1", "Fideos", 150, 3, 0, 0, 100);
-    db.exec_script("CREATE TRIGGER falla_stock BEFORE UPDATE OF stock ON articulos "
-                   "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    db.exec_script(
+        "CREATE TRIGGER falla_stock BEFORE UPDATE OF stock ON articulos "
+        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
     std::vector<LineaCompra> lineas;
     agregar_linea(lineas, articulo(a), 2, 120);
     EXPECT_THROW(registrar_compra(db, datos("X-1", true), lineas, {{a, 200.0}}), DbError);
@@ -203,7 +206,8 @@ TEST_F(Compras, HistoryFiltersByInclusiveDatesAndSupplierNewestFirst) {
     // Rows from before dates were checked: one unreadable, one with the column's default.
     escribir_sql(db, "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('ayer', ?, 1)", {proveedor_id});
     const int sin_fecha = static_cast<int>(db.last_insert_id());
-    escribir_sql(db, "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('2026-03-20 10:00:00', ?, 1)", {proveedor_id});
+    escribir_sql(db, "INSERT INTO compras (fecha, proveedor_id, total) VALUES ('2026-03-20 10:00:00', ?, 1)",
+                 {proveedor_id});
     const int iso = static_cast<int>(db.last_insert_id());
 
     auto ids = [](const std::vector<CompraResumen>& v) {

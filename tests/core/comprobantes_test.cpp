@@ -10,8 +10,10 @@ using pos::test::TiendaTemporal;
 
 namespace {
 void venta(Db& db, const QString& tipo, const QString& nro) {
-    escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
-            {tipo, nro});
+    escribir_sql(
+        db,
+        "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) VALUES (?, ?, 1, 0, 0)",
+        {tipo, nro});
 }
 }  // namespace
 
@@ -27,16 +29,28 @@ TEST(NumeroDeComprobante, SequencePerTypeWithStartingPointsAndPrefixes) {
         {"base vacía, ticket", {}, {}, "TICKET FISCAL", "TF-00000001"},
         {"base vacía, factura A", {}, {}, "FACTURA A", "FA-00000001"},
         {"presupuesto sin ajustes", {{"PRESUPUESTO", "PR-00000004"}}, {}, "PRESUPUESTO", "PR-00000005"},
-        {"inicio por encima", {{"TICKET FISCAL", "TF-00000042"}}, {{"num_proximo_ticket", "500"}}, "TICKET FISCAL",
+        {"inicio por encima",
+         {{"TICKET FISCAL", "TF-00000042"}},
+         {{"num_proximo_ticket", "500"}},
+         "TICKET FISCAL",
          "TF-00000500"},
-        {"inicio por debajo", {{"TICKET FISCAL", "TF-00000042"}}, {{"num_proximo_ticket", "10"}}, "TICKET FISCAL",
+        {"inicio por debajo",
+         {{"TICKET FISCAL", "TF-00000042"}},
+         {{"num_proximo_ticket", "10"}},
+         "TICKET FISCAL",
          "TF-00000043"},
         {"inicio con blancos", {}, {{"num_proximo_factura_b", " 7 "}}, "FACTURA B", "FB-00000007"},
-        {"prefijo cambiado", {{"TICKET FISCAL", "TF-00000042"}}, {{"num_prefijo_ticket", "TK"}}, "TICKET FISCAL",
+        {"prefijo cambiado",
+         {{"TICKET FISCAL", "TF-00000042"}},
+         {{"num_prefijo_ticket", "TK"}},
+         "TICKET FISCAL",
          "TK-00000043"},
         {"inicio ilegible", {}, {{"num_proximo_factura_a", "abc"}}, "FACTURA A", "FA-00000001"},
-        {"cada tipo su secuencia", {{"TICKET FISCAL", "TF-00000042"}, {"FACTURA B", "FB-00000003"}}, {},
-         "FACTURA B", "FB-00000004"},
+        {"cada tipo su secuencia",
+         {{"TICKET FISCAL", "TF-00000042"}, {"FACTURA B", "FB-00000003"}},
+         {},
+         "FACTURA B",
+         "FB-00000004"},
         {"más de 8 dígitos", {{"TICKET FISCAL", "TF-123456789"}}, {}, "TICKET FISCAL", "TF-123456790"},
         {"prefijo con guion", {{"FACTURA A", "A-0001-00000009"}}, {}, "FACTURA A", "FA-00000010"},
         {"tipo desconocido", {}, {{"num_proximo_ticket", "99"}}, "OTRO", "TF-00000001"},

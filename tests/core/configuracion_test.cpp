@@ -13,8 +13,8 @@ TEST(Configuracion, SaveAndLoadRoundTrip) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
     Transaccion tx(db);
-    guardar_config(db, {{"moneda", QStringLiteral("US$")}, {"ticket_pie_pagina", std::nullopt},
-                        {"moneda", QStringLiteral("$")}});
+    guardar_config(
+        db, {{"moneda", QStringLiteral("US$")}, {"ticket_pie_pagina", std::nullopt}, {"moneda", QStringLiteral("$")}});
     EXPECT_TRUE(db.en_transaccion());  // the caller owns the unit of work
     tx.commit();
     EXPECT_FALSE(db.en_transaccion());
@@ -36,8 +36,9 @@ TEST(Configuracion, FailedSaveLeavesNoOpenTransactionAndTheNextSaleRecords) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
     const int agua = tienda.agregar_articulo("1", "A", "Agua", 10.0, 5.0);
-    db.exec_script("CREATE TRIGGER no_moneda BEFORE INSERT ON configuracion WHEN NEW.clave = 'moneda' "
-                   "BEGIN SELECT RAISE(ABORT, 'prohibido'); END;");
+    db.exec_script(
+        "CREATE TRIGGER no_moneda BEFORE INSERT ON configuracion WHEN NEW.clave = 'moneda' "
+        "BEGIN SELECT RAISE(ABORT, 'prohibido'); END;");
     try {
         Transaccion tx(db);
         guardar_config(db, {{"nombre_negocio", QStringLiteral("X")}, {"moneda", QStringLiteral("$")}});
@@ -57,8 +58,8 @@ TEST(Configuracion, FailedSaveLeavesNoOpenTransactionAndTheNextSaleRecords) {
 
 TEST(Configuracion, FiscalFlagIsExactlyOneAfterTrimming) {
     const std::pair<std::optional<QString>, bool> casos[] = {
-        {QStringLiteral("1"), true},     {QStringLiteral(" 1 "), true},  {QStringLiteral("true"), false},
-        {QStringLiteral("yes"), false},  {QStringLiteral("2"), false},   {QStringLiteral(""), false},
+        {QStringLiteral("1"), true},    {QStringLiteral(" 1 "), true}, {QStringLiteral("true"), false},
+        {QStringLiteral("yes"), false}, {QStringLiteral("2"), false},  {QStringLiteral(""), false},
         {std::nullopt, false},
     };
     for (const auto& [valor, esperado] : casos) {

@@ -40,8 +40,16 @@ std::optional<Articulo> articulo(Db& db, const QString& barras) {
         {barras});
     if (!f) return std::nullopt;
     const Fila& r = *f;
-    return Articulo{r[0].toString(), r[1].toString(), r[2].toDouble(), r[3].toDouble(), r[4].toDouble(),
-                    r[5].toDouble(),   r[6].toDouble(),   r[7].toDouble(), r[8],           r[9],
+    return Articulo{r[0].toString(),
+                    r[1].toString(),
+                    r[2].toDouble(),
+                    r[3].toDouble(),
+                    r[4].toDouble(),
+                    r[5].toDouble(),
+                    r[6].toDouble(),
+                    r[7].toDouble(),
+                    r[8],
+                    r[9],
                     r[10]};
 }
 
@@ -87,7 +95,10 @@ TEST(LectorCsv, QuotingLineEndsAndBlankLines) {
         {"comilla en medio de un campo es un carácter", "ab\"c;d\"\n", {{"ab\"c", "d\""}}},
         {"texto tras la comilla de cierre se conserva", "\"ab\"cd;e\n", {{"abcd", "e"}}},
         {"blancos se conservan al leer", " a ; b \n", {{" a ", " b "}}},
-        {"marca de orden de bytes al comienzo", "\xEF\xBB\xBF" "a;b\n", {{"a", "b"}}},
+        {"marca de orden de bytes al comienzo",
+         "\xEF\xBB\xBF"
+         "a;b\n",
+         {{"a", "b"}}},
         {"vacío", "", {}},
     };
     for (const Caso& c : casos) EXPECT_EQ(_parsear_csv(u(c.texto)), c.registros) << c.nombre;
@@ -116,7 +127,10 @@ TEST(LectorCsv, StrictUtf8WithOptionalByteOrderMark) {
     const Caso casos[] = {
         {"ASCII", "a;b\r\n", u("a;b\r\n")},
         {"acentos y emoji", "Almac\xC3\xA9n \xF0\x9F\x8D\x8E", u("Almacén 🍎")},
-        {"BOM se quita", "\xEF\xBB\xBF" "a", u("a")},
+        {"BOM se quita",
+         "\xEF\xBB\xBF"
+         "a",
+         u("a")},
         {"sólo BOM", "\xEF\xBB\xBF", u("")},
         {"Windows-1252", "Caf\xE9;1\n", std::nullopt},
         {"continuación suelta", "a\x80", std::nullopt},
@@ -133,7 +147,9 @@ TEST(LectorCsv, StrictUtf8WithOptionalByteOrderMark) {
 TEST(LectorCsv, FileInAnotherEncodingIsRefusedWhole) {
     TiendaTemporal tienda;
     // Good rows before and after the one byte that is not UTF-8.
-    tienda.escribir("cp1252.csv", "codigo_barras;codigo;descripcion;precio\n1;A;Yerba;10\n2;B;Caf\xE9;5\n3;C;Az\xC3\xBA" "car;4\n");
+    tienda.escribir("cp1252.csv",
+                    "codigo_barras;codigo;descripcion;precio\n1;A;Yerba;10\n2;B;Caf\xE9;5\n3;C;Az\xC3\xBA"
+                    "car;4\n");
     try {
         leer_archivo_csv(QDir(tienda.dir()).filePath("cp1252.csv"));
         FAIL() << "debía fallar";
@@ -151,8 +167,12 @@ TEST(LectorCsv, FileInAnotherEncodingIsRefusedWhole) {
 
 TEST(LectorCsv, FileWithByteOrderMarkAndAccentedHeadersImports) {
     TiendaTemporal tienda;
-    tienda.escribir("excel.csv", "\xEF\xBB\xBF" "C\xC3\xB3" "digo de Barras;C\xC3\xB3" "digo;Descripci\xC3\xB3n;Precio\r\n"
-                                 "779123;Y1;Yerba;2500\r\n");
+    tienda.escribir("excel.csv",
+                    "\xEF\xBB\xBF"
+                    "C\xC3\xB3"
+                    "digo de Barras;C\xC3\xB3"
+                    "digo;Descripci\xC3\xB3n;Precio\r\n"
+                    "779123;Y1;Yerba;2500\r\n");
     const QString texto = leer_archivo_csv(QDir(tienda.dir()).filePath("excel.csv"));
     EXPECT_FALSE(texto.startsWith(QChar(0xFEFF)));
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
@@ -172,7 +192,9 @@ TEST(Encabezado, NormalisedNames) {
         {"Precio-Venta", "precio_venta"},
         {"precio__lista--2", "precio_lista_2"},
         {"DESCRIPCIÓN", "descripcion"},
-        {"Co\xCC\x81" "digo", "codigo"},  // accent typed as a separate mark
+        {"Co\xCC\x81"
+         "digo",
+         "codigo"},  // accent typed as a separate mark
         {"Año\tÜltimo", "ano_ultimo"},
         {"Lista 2", "lista_2"},
         {"Categoría", "categoria"},
@@ -184,9 +206,10 @@ TEST(Encabezado, NormalisedNames) {
 
 TEST(Encabezado, AliasesAccentsCaseAndBlanks) {
     TiendaTemporal tienda;
-    const QString texto = u(" EAN ;Cod. Interno;cod_interno;Nombre;PRECIO VENTA;Costo;Stock Mín;LISTA2;precio-lista-3;"
-                            "Venc;Rubro;Proveedor;Lista 2;Otra cosa\n"
-                            "1;x;C1;Leche;100;60;3;110;120;2027-01-31;Lácteos;La Serenísima;999;zzz\n");
+    const QString texto =
+        u(" EAN ;Cod. Interno;cod_interno;Nombre;PRECIO VENTA;Costo;Stock Mín;LISTA2;precio-lista-3;"
+          "Venc;Rubro;Proveedor;Lista 2;Otra cosa\n"
+          "1;x;C1;Leche;100;60;3;110;120;2027-01-31;Lácteos;La Serenísima;999;zzz\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     ASSERT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
     const auto a = articulo(tienda.db(), "1");
@@ -205,10 +228,11 @@ TEST(Encabezado, AliasesAccentsCaseAndBlanks) {
 
 TEST(Encabezado, DuplicateColumnsRightmostWinsAndShortRowsReadEmpty) {
     TiendaTemporal tienda;
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;stock;precio_venta;ean\n"
-                            "viejo;A;Arroz;5;7;8;nuevo\n"
-                            "x;B;Fideos;1;2;3\n"  // no cell under the second barcode column
-                            "x;C;Polenta;1;2;3;corto\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio;stock;precio_venta;ean\n"
+          "viejo;A;Arroz;5;7;8;nuevo\n"
+          "x;B;Fideos;1;2;3\n"  // no cell under the second barcode column
+          "x;C;Polenta;1;2;3;corto\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     EXPECT_EQ(r.errores, (Errores{{3, u("falta el código de barras")}}));
     EXPECT_FALSE(articulo(tienda.db(), "viejo"));
@@ -229,9 +253,11 @@ TEST(Encabezado, StructuralFailuresTouchNothing) {
     const Caso casos[] = {
         {"", "El archivo está vacío."},
         {"\xEF\xBB\xBF", "El archivo está vacío."},
-        {"\n1;A;B;5\n", "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo, descripcion, precio_unitario."},
+        {"\n1;A;B;5\n",
+         "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo, descripcion, precio_unitario."},
         {"precio;descripcion\n1;A\n", "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo."},
-        {"ean;Código;Lista 2;costo\n1;A;5;5\n", "Faltan columnas obligatorias en el encabezado: descripcion, precio_unitario."},
+        {"ean;Código;Lista 2;costo\n1;A;5;5\n",
+         "Faltan columnas obligatorias en el encabezado: descripcion, precio_unitario."},
         {"codigo_barras,codigo,descripcion,precio\n1,A,B,5\n",
          "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo, descripcion, precio_unitario."},
     };
@@ -256,32 +282,32 @@ TEST(Encabezado, StructuralFailuresTouchNothing) {
 TEST(Filas, EachRejectionWithItsRecordNumber) {
     TiendaTemporal tienda;
     // Record 6 spans two physical lines; record 9 is blank and is skipped.
-    const QString texto = u(
-        "codigo_barras;codigo;descripcion;precio_unitario;precio_costo;stock;stock_minimo;precio_lista2;"
-        "precio_lista3;fecha_vencimiento\n"
-        "1001;A1;\"Queso; rallado\";10\n"
-        ";A2;Sin barras;10\n"
-        "1003; ;Sin código;10\n"
-        "1004;A4;   ;10\n"
-        "\"1005\";A5;\"Línea uno\nLínea dos\";0\n"
-        "1006;A6;Vacío;\n"
-        "1007;A7;Texto;abc\n"
-        " ; ;\t;\n"
-        "1009;A9;Miles;\"1.234,50\"\n"
-        "1010;A10;Costo;10;-1\n"
-        "1011;A11;Stock;10;;-1\n"
-        "1012;A12;Mínimo;10;;;-0,5\n"
-        "1013;A13;Lista 2;10;;;;-1\n"
-        "1014;A14;Lista 3;10;;;;;-1\n"
-        "1015;A15;Dos negativos;10;;-1;-1\n"
-        "1016;A16;Primero se leen todos;10;-1;;;;x\n"
-        "1017;A17;Fecha;10;;;;;;31/05/2027\n"
-        "1018;A18;Fecha;10;;;;;;2027-13-01\n"
-        "1019;A19;Fecha;10;;;;;;2027-02-30\n"
-        "1020;A20;Fecha;10;;;;;;2027-5-31\n"
-        "1021;A21;No es número;nan\n"
-        "1022;A22;Precio negativo;-3\n"
-        "1023;A23;Bien;\"12,5\";;;;;;2028-02-29\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio_unitario;precio_costo;stock;stock_minimo;precio_lista2;"
+          "precio_lista3;fecha_vencimiento\n"
+          "1001;A1;\"Queso; rallado\";10\n"
+          ";A2;Sin barras;10\n"
+          "1003; ;Sin código;10\n"
+          "1004;A4;   ;10\n"
+          "\"1005\";A5;\"Línea uno\nLínea dos\";0\n"
+          "1006;A6;Vacío;\n"
+          "1007;A7;Texto;abc\n"
+          " ; ;\t;\n"
+          "1009;A9;Miles;\"1.234,50\"\n"
+          "1010;A10;Costo;10;-1\n"
+          "1011;A11;Stock;10;;-1\n"
+          "1012;A12;Mínimo;10;;;-0,5\n"
+          "1013;A13;Lista 2;10;;;;-1\n"
+          "1014;A14;Lista 3;10;;;;;-1\n"
+          "1015;A15;Dos negativos;10;;-1;-1\n"
+          "1016;A16;Primero se leen todos;10;-1;;;;x\n"
+          "1017;A17;Fecha;10;;;;;;31/05/2027\n"
+          "1018;A18;Fecha;10;;;;;;2027-13-01\n"
+          "1019;A19;Fecha;10;;;;;;2027-02-30\n"
+          "1020;A20;Fecha;10;;;;;;2027-5-31\n"
+          "1021;A21;No es número;nan\n"
+          "1022;A22;Precio negativo;-3\n"
+          "1023;A23;Bien;\"12,5\";;;;;;2028-02-29\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     const Errores esperados = {
         {3, u("falta el código de barras")},
@@ -319,9 +345,10 @@ TEST(Filas, NumbersIgnoreTheProcessLocale) {
     std::setlocale(LC_ALL, "es_AR.UTF-8");  // may be missing; then the C locale stays
 
     TiendaTemporal tienda;
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;costo;stock;lista2;lista3\n"
-                            "1;A;Punto;12.50;1e2; 0,25 ;+3;.5\n"
-                            "2;B;Coma;12,50;100;0.25;3,;0,5\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio;costo;stock;lista2;lista3\n"
+          "1;A;Punto;12.50;1e2; 0,25 ;+3;.5\n"
+          "2;B;Coma;12,50;100;0.25;3,;0,5\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     std::setlocale(LC_ALL, guardado.c_str());
 
@@ -339,11 +366,12 @@ TEST(Filas, NumbersIgnoreTheProcessLocale) {
 
 TEST(Filas, BlankRowsAreSkippedButUnknownColumnsCount) {
     TiendaTemporal tienda;
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;notas\n"
-                            "\n"
-                            "  ;\t; ;\n"
-                            ";;;;algo\n"
-                            "5;E;Bien;1\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio;notas\n"
+          "\n"
+          "  ;\t; ;\n"
+          ";;;;algo\n"
+          "5;E;Bien;1\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     EXPECT_EQ(r.errores, (Errores{{4, u("falta el código de barras")}}));
     EXPECT_EQ(r.insertados, 1);
@@ -396,7 +424,8 @@ TEST(Upsert, AnUpdateWritesOnlyTheColumnsTheRowGives) {
     ASSERT_TRUE(importar_csv_texto(tienda.db(), completo).errores.empty());
 
     // Blank cells keep the stored value; the cells given are written.
-    ResultadoImport r = importar_csv_texto(tienda.db(), u(ENCABEZADO_COMPLETO) + u("779;Y1;Yerba 1kg;2600;; 3 ;;;;;;\n"));
+    ResultadoImport r =
+        importar_csv_texto(tienda.db(), u(ENCABEZADO_COMPLETO) + u("779;Y1;Yerba 1kg;2600;; 3 ;;;;;;\n"));
     EXPECT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
     auto a = articulo(tienda.db(), "779");
     EXPECT_EQ(a->precio_unitario, 2600);
@@ -432,7 +461,8 @@ TEST(Filas, NumbersOutsideTheArticlesRangesAreRejected) {
         {"1;A;a;10;;;;0,001", "el precio lista 2 debe estar 0 o entre 0.01 y 1000000000"},
     };
     for (const auto& c : casos) {
-        const QString texto = u("codigo_barras;codigo;descripcion;precio;costo;stock;stock_minimo;lista2\n") + u(c.fila) + '\n';
+        const QString texto =
+            u("codigo_barras;codigo;descripcion;precio;costo;stock;stock_minimo;lista2\n") + u(c.fila) + '\n';
         const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
         EXPECT_EQ(r.errores, (Errores{{2, u(c.motivo)}})) << c.fila;
         EXPECT_EQ(r.total_procesados(), 0) << c.fila;
@@ -461,10 +491,11 @@ TEST(Lectura, AFileLargerThanTheLimitIsRefusedWithItsSize) {
 TEST(Upsert, InternalCodeOfAnotherArticleRejectsOnlyThatRow) {
     TiendaTemporal tienda;
     tienda.agregar_articulo("1", "COD1", "Primero", 10, 1);
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;departamento\n"
-                            "2;NUEVO2;Antes;5\n"
-                            "3;COD1;Choca;5;Nuevo depto\n"
-                            "4;NUEVO4;Después;5\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio;departamento\n"
+          "2;NUEVO2;Antes;5\n"
+          "3;COD1;Choca;5;Nuevo depto\n"
+          "4;NUEVO4;Después;5\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     EXPECT_EQ(r.errores, (Errores{{3, u("el código interno 'COD1' ya pertenece a otro artículo")}}));
     EXPECT_EQ(r.insertados, 2);
@@ -493,14 +524,15 @@ TEST(Upsert, OtherConstraintFailuresAreReportedPerRow) {
 TEST(DepartamentosYProveedores, CreatedOncePerNameRegardlessOfCase) {
     TiendaTemporal tienda;
     escribir_sql(tienda.db(), "INSERT INTO departamentos (nombre, orden) VALUES ('Almacén', 1)");
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;rubro;proveedor\n"
-                            "1;A;a;1;Bebidas;Distribuidora Sur\n"
-                            "2;B;b;1;BEBIDAS; distribuidora sur \n"
-                            "3;C;c;1;  bebidas;PROVEEDOR GENERAL\n"
-                            "4;D;d;1;almacén;\n"        // ASCII case folds in the database: the existing one
-                            "5;E;e;1;ALMACÉN;\n"        // same lower-cased name as row 4: cached, not created
-                            "6;F;f;1;LÁCTEOS;\n"
-                            "7;G;g;1;Lácteos;\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio;rubro;proveedor\n"
+          "1;A;a;1;Bebidas;Distribuidora Sur\n"
+          "2;B;b;1;BEBIDAS; distribuidora sur \n"
+          "3;C;c;1;  bebidas;PROVEEDOR GENERAL\n"
+          "4;D;d;1;almacén;\n"  // ASCII case folds in the database: the existing one
+          "5;E;e;1;ALMACÉN;\n"  // same lower-cased name as row 4: cached, not created
+          "6;F;f;1;LÁCTEOS;\n"
+          "7;G;g;1;Lácteos;\n");
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     ASSERT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
     EXPECT_EQ(r.deptos_creados, 2);  // Bebidas, LÁCTEOS
@@ -535,10 +567,11 @@ TEST(DepartamentosYProveedores, DatabaseFailureWhileResolvingLeavesTheShopAsBefo
         "CREATE TRIGGER depto_roto BEFORE INSERT ON departamentos WHEN NEW.nombre = 'Roto' "
         "BEGIN SELECT RAISE(ABORT, 'no se puede'); END");
     const QString antes = volcado(tienda.db());
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;departamento;proveedor\n"
-                            "1;A;Cambiado;5;Bueno;Nuevo proveedor\n"
-                            "2;B;Nuevo;5;Roto\n"
-                            "3;C;Nunca;5\n");
+    const QString texto =
+        u("codigo_barras;codigo;descripcion;precio;departamento;proveedor\n"
+          "1;A;Cambiado;5;Bueno;Nuevo proveedor\n"
+          "2;B;Nuevo;5;Roto\n"
+          "3;C;Nunca;5\n");
     EXPECT_THROW(importar_csv_texto(tienda.db(), texto), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(volcado(tienda.db()), antes);
@@ -634,8 +667,10 @@ TEST(LineaDeComandos, SameResultAsTheLibraryOnTheSameFile) {
     TiendaTemporal programa;
     const QByteArray csv = QByteArray("\xEF\xBB\xBF") + ENCABEZADO_COMPLETO +
                            "1;A;Yerba;2500;1800;24;6;2650;2800;2027-05-31;Almac\xC3\xA9n;Distribuidora\r\n"
-                           "2;B;\"Az\xC3\xBA" "car; 1kg\";900;;;;;;;ALMAC\xC3\x89N\r\n"
-                           "3;;Sin c\xC3\xB3" "digo;10\r\n"
+                           "2;B;\"Az\xC3\xBA"
+                           "car; 1kg\";900;;;;;;;ALMAC\xC3\x89N\r\n"
+                           "3;;Sin c\xC3\xB3"
+                           "digo;10\r\n"
                            "1;A;Yerba nueva;2600\r\n";
     biblioteca.escribir("articulos.csv", csv);
     const QString ruta = QDir(biblioteca.dir()).filePath("articulos.csv");

@@ -14,7 +14,7 @@ TEST(CuentaCorriente, BalanceAndRunningBalanceRoundedAtEveryStep) {
     EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_CLIENTE, 7), 0.0);
     EXPECT_TRUE(extracto(db, TIPO_CLIENTE, 7).empty());
 
-    Transaccion tx(db);  // the caller's unit of work
+    Transaccion tx(db);                                                // the caller's unit of work
     registrar_movimiento(db, TIPO_CLIENTE, 7, "Venta TF-1", 100.005);  // stored as 100.00 (ties to even on the double)
     registrar_movimiento(db, TIPO_CLIENTE, 7, "Pago recibido", 0.0, 30.10);
     registrar_movimiento(db, TIPO_PROVEEDOR, 7, "Compra 1", 999.0);  // another kind of account
@@ -34,12 +34,14 @@ TEST(CuentaCorriente, EqualTimestampsKeepInsertionOrder) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
     for (const char* concepto : {"C", "A", "B"}) {
-        escribir_sql(db, "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe) "
-                "VALUES ('cliente', 2, '2026-01-01 10:00:00', ?, 1)",
-                {concepto});
+        escribir_sql(db,
+                     "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe) "
+                     "VALUES ('cliente', 2, '2026-01-01 10:00:00', ?, 1)",
+                     {concepto});
     }
-    escribir_sql(db, "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe) "
-            "VALUES ('cliente', 2, '2025-12-31 23:59:59', 'antes', 1)");
+    escribir_sql(db,
+                 "INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe) "
+                 "VALUES ('cliente', 2, '2025-12-31 23:59:59', 'antes', 1)");
     QStringList orden;
     for (const auto& m : extracto(db, TIPO_CLIENTE, 2)) orden << m.concepto;
     EXPECT_EQ(orden, QStringList({"antes", "C", "A", "B"}));

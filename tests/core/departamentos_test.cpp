@@ -21,7 +21,7 @@ std::vector<int> crear(Db& db, const std::vector<std::pair<QString, std::optiona
     std::vector<int> ids;
     for (const auto& [nombre, orden] : deps) {
         escribir_sql(db, "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
-                {nombre, orden ? QVariant(*orden) : QVariant()});
+                     {nombre, orden ? QVariant(*orden) : QVariant()});
         ids.push_back(static_cast<int>(db.last_insert_id()));
     }
     return ids;

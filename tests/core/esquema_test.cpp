@@ -1,6 +1,6 @@
-#include "core/caja/caja.h"
-#include "core/base/db.h"
 #include "core/base/esquema.h"
+#include "core/base/db.h"
+#include "core/caja/caja.h"
 #include "fixtures.h"
 
 #include <QFile>
@@ -78,17 +78,17 @@ TEST(PasosDeArranque, UpgradeAnOldDatabaseInOneStartKeepingEveryRow) {
     Db db(tienda.db_path());
     ejecutar_pasos_arranque(db, std::nullopt);
 
-    for (const char* tabla : {"proveedores", "compras", "detalle_compras", "cajeros", "cajas", "cierres_caja",
-                              "cta_cte_movimientos"}) {
+    for (const char* tabla :
+         {"proveedores", "compras", "detalle_compras", "cajeros", "cajas", "cierres_caja", "cta_cte_movimientos"}) {
         EXPECT_FALSE(columnas(db, tabla).isEmpty()) << tabla;
     }
     const QStringList art = columnas(db, "articulos");
-    for (const char* c : {"stock_minimo", "precio_costo", "fecha_vencimiento", "proveedor_id", "precio_lista2",
-                          "precio_lista3"})
+    for (const char* c :
+         {"stock_minimo", "precio_costo", "fecha_vencimiento", "proveedor_id", "precio_lista2", "precio_lista3"})
         EXPECT_TRUE(art.contains(c)) << c;
     const QStringList ven = columnas(db, "ventas");
-    for (const char* c : {"pago_efectivo", "pago_tarjeta", "caja_id", "pago_cta_cte", "cae", "cae_vto",
-                          "punto_venta", "cbte_tipo", "doc_tipo", "doc_nro", "qr_url"})
+    for (const char* c : {"pago_efectivo", "pago_tarjeta", "caja_id", "pago_cta_cte", "cae", "cae_vto", "punto_venta",
+                          "cbte_tipo", "doc_tipo", "doc_nro", "qr_url"})
         EXPECT_TRUE(ven.contains(c)) << c;
     EXPECT_TRUE(columnas(db, "detalle_ventas").contains("precio_costo"));
     EXPECT_TRUE(columnas(db, "cierres_caja").contains("ventas_cta_cte"));
@@ -186,9 +186,9 @@ TEST(PasosDeArranque, ALockedDatabaseDoesNotStopTheStart) {
     testing::internal::CaptureStdout();
     EXPECT_NO_THROW(ejecutar_pasos_arranque(db, QStringLiteral("1234")));
     const std::string log = testing::internal::GetCapturedStdout();
-    for (const char* linea : {"Error creando tablas de Compras: database is locked",
-                              "Error creando tablas de Caja: database is locked",
-                              "Error creando tabla cta_cte_movimientos: database is locked"}) {
+    for (const char* linea :
+         {"Error creando tablas de Compras: database is locked", "Error creando tablas de Caja: database is locked",
+          "Error creando tabla cta_cte_movimientos: database is locked"}) {
         EXPECT_NE(log.find(linea), std::string::npos) << log;
     }
     EXPECT_FALSE(db.en_transaccion());
@@ -336,7 +336,8 @@ TEST(Transacciones, AnInnerUnitNeitherCommitsNorRollsBackTheOuterOne) {
         externa.commit();
     }
     std::vector<QString> nombres;
-    for (const Fila& f : db.query("SELECT nombre FROM departamentos ORDER BY nombre")) nombres.push_back(f[0].toString());
+    for (const Fila& f : db.query("SELECT nombre FROM departamentos ORDER BY nombre"))
+        nombres.push_back(f[0].toString());
     EXPECT_EQ(nombres, (std::vector<QString>{"Confirmada adentro", "Externa"}));
 
     {
@@ -356,8 +357,9 @@ TEST(Transacciones, AnInnerUnitNeitherCommitsNorRollsBackTheOuterOne) {
 TEST(Transacciones, AfterTheEngineUndidTheUnitNothingCommitsOnItsOwn) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
-    db.exec("CREATE TRIGGER deshace BEFORE INSERT ON departamentos WHEN NEW.nombre = 'Deshacer' "
-            "BEGIN SELECT RAISE(ROLLBACK, 'deshecha'); END");
+    db.exec(
+        "CREATE TRIGGER deshace BEFORE INSERT ON departamentos WHEN NEW.nombre = 'Deshacer' "
+        "BEGIN SELECT RAISE(ROLLBACK, 'deshecha'); END");
     {
         Transaccion externa(db);
         db.exec("INSERT INTO departamentos (nombre) VALUES ('Antes')");
@@ -381,12 +383,27 @@ TEST(Transacciones, MisusedStatementsAreRefusedBeforeTheyRun) {
         const char* nombre;
         std::function<void()> hacer;
     } casos[] = {
-        {"un parámetro de menos", [&] { Transaccion tx(db); db.exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {"A"}); }},
-        {"un parámetro de más", [&] { Transaccion tx(db); db.exec("INSERT INTO departamentos (nombre) VALUES (?)", {"A", 2}); }},
-        {"dos sentencias en una", [&] { Transaccion tx(db); db.exec("INSERT INTO departamentos (nombre) VALUES ('A'); DELETE FROM articulos"); }},
-        {"WITH … INSERT sin unidad", [&] { db.exec("WITH n(x) AS (SELECT 'A') INSERT INTO departamentos (nombre) SELECT x FROM n"); }},
-        {"INSERT … RETURNING leído sin unidad", [&] { db.scalar("INSERT INTO departamentos (nombre) VALUES ('A') RETURNING id"); }},
-        {"comentario antes del DELETE sin unidad", [&] { db.exec("/* limpieza */ -- todo\nDELETE FROM departamentos"); }},
+        {"un parámetro de menos",
+         [&] {
+             Transaccion tx(db);
+             db.exec("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {"A"});
+         }},
+        {"un parámetro de más",
+         [&] {
+             Transaccion tx(db);
+             db.exec("INSERT INTO departamentos (nombre) VALUES (?)", {"A", 2});
+         }},
+        {"dos sentencias en una",
+         [&] {
+             Transaccion tx(db);
+             db.exec("INSERT INTO departamentos (nombre) VALUES ('A'); DELETE FROM articulos");
+         }},
+        {"WITH … INSERT sin unidad",
+         [&] { db.exec("WITH n(x) AS (SELECT 'A') INSERT INTO departamentos (nombre) SELECT x FROM n"); }},
+        {"INSERT … RETURNING leído sin unidad",
+         [&] { db.scalar("INSERT INTO departamentos (nombre) VALUES ('A') RETURNING id"); }},
+        {"comentario antes del DELETE sin unidad",
+         [&] { db.exec("/* limpieza */ -- todo\nDELETE FROM departamentos"); }},
     };
     for (const Caso& c : casos) EXPECT_THROW(c.hacer(), UsoIndebido) << c.nombre;
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM departamentos").toInt(), 0);
@@ -404,7 +421,9 @@ TEST(Transacciones, ReadingInsideAReadKeepsEachStatementApart) {
     db.recorrer(todos, {}, [&](const FilaLeida& fila) {
         ++filas;
         for (int k = 0; k < 300; ++k)  // more new texts than the cache keeps
-            internas += db.scalar(QStringLiteral("SELECT %1 + ? FROM departamentos WHERE id = ?").arg(k), {0, fila.entero(0)}).toInt() >= 0;
+            internas +=
+                db.scalar(QStringLiteral("SELECT %1 + ? FROM departamentos WHERE id = ?").arg(k), {0, fila.entero(0)})
+                    .toInt() >= 0;
         internas += static_cast<int>(db.query(todos).size());
     });
     EXPECT_EQ(filas, 5);

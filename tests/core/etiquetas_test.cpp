@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 using namespace pos;
-using pos::test::FakeOsServices;
 using pos::test::escribir_sql;
+using pos::test::FakeOsServices;
 using pos::test::TiendaTemporal;
 
 namespace {
@@ -57,19 +57,23 @@ TEST(DigitoEan13, WeighsOddPositionsOneAndEvenThree) {
     };
     const Caso casos[] = {
         {"779000111222", "4"},  // the import template's code ends in 3, so it is not valid
-        {"400638133393", "1"},
-        {"590123412345", "7"},
-        {"978020137962", "4"},
-        {"000000000000", "0"},  // sum 0: (10 - 0) mod 10 is 0, not 10
-        {"000000000001", "7"},  // last position weighs 3
-        {"100000000000", "9"},  // first position weighs 1
+        {"400638133393", "1"}, {"590123412345", "7"},
+        {"978020137962", "4"}, {"000000000000", "0"},  // sum 0: (10 - 0) mod 10 is 0, not 10
+        {"000000000001", "7"},                         // last position weighs 3
+        {"100000000000", "9"},                         // first position weighs 1
     };
     for (const auto& c : casos) EXPECT_EQ(calcular_digito_ean13(QString::fromLatin1(c.doce)), c.digito) << c.doce;
 }
 
 TEST(DigitoEan13, RefusesAnythingButTwelveDigits) {
-    const char* malos[] = {"", "77900011122", "7790001112223", "77900011122A", " 77900011122",
-                           "779000111222 ", "-77900011122", "7790001112.2"};
+    const char* malos[] = {"",
+                           "77900011122",
+                           "7790001112223",
+                           "77900011122A",
+                           " 77900011122",
+                           "779000111222 ",
+                           "-77900011122",
+                           "7790001112.2"};
     for (const char* m : malos) {
         try {
             calcular_digito_ean13(QString::fromUtf8(m));
@@ -89,11 +93,13 @@ TEST(DigitoEan13, ValidOnlyWithThirteenDigitsAndTheirCheckDigit) {
         bool valido;
     };
     const Caso casos[] = {
-        {"7790001112224", true},  {"4006381333931", true},   {"0000000000000", true},
-        {"7790001112223", false},  // wrong check digit
-        {"779000111222", false},   // 12 digits
-        {"77900011122244", false}, // 14 digits
-        {"77900O1112224", false},  // a letter O
+        {"7790001112224", true},
+        {"4006381333931", true},
+        {"0000000000000", true},
+        {"7790001112223", false},   // wrong check digit
+        {"779000111222", false},    // 12 digits
+        {"77900011122244", false},  // 14 digits
+        {"77900O1112224", false},   // a letter O
         {"", false},
         {" 7790001112224", false},  // blanks are not trimmed here
         {"7790001112224\n", false},
@@ -120,8 +126,9 @@ TEST(BarrasSvg, ValidCodeIsThirtyOneRectanglesInA113By79Box) {
     const QString svg = ean13_svg("7790001112224", 44.0, 13.0);
     EXPECT_EQ(contar(svg, "<rect"), 31);
     EXPECT_EQ(contar(svg, "<rect x=\"0\" y=\"0\" width=\"113\" height=\"79\" fill=\"#ffffff\"/>"), 1);
-    EXPECT_TRUE(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"44mm\" height=\"13mm\" "
-                               "viewBox=\"0 0 113 79\" preserveAspectRatio=\"none\" shape-rendering=\"crispEdges\">"));
+    EXPECT_TRUE(
+        svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"44mm\" height=\"13mm\" "
+                       "viewBox=\"0 0 113 79\" preserveAspectRatio=\"none\" shape-rendering=\"crispEdges\">"));
     EXPECT_TRUE(svg.endsWith("</svg>"));
 
     const auto barras = barras_negras(svg);
@@ -130,8 +137,7 @@ TEST(BarrasSvg, ValidCodeIsThirtyOneRectanglesInA113By79Box) {
     std::vector<Barra> guardas;
     for (const auto& b : barras)
         if (b.alto == 65) guardas.push_back(b);
-    const std::vector<Barra> esperadas{{11, 1, 65}, {13, 1, 65}, {57, 1, 65},
-                                       {59, 1, 65}, {103, 1, 65}, {105, 1, 65}};
+    const std::vector<Barra> esperadas{{11, 1, 65}, {13, 1, 65}, {57, 1, 65}, {59, 1, 65}, {103, 1, 65}, {105, 1, 65}};
     EXPECT_EQ(guardas, esperadas);
     // Bars left to right, never overlapping, inside the 95 modules; the black modules
     // add up to the pattern's.
@@ -147,11 +153,13 @@ TEST(BarrasSvg, ValidCodeIsThirtyOneRectanglesInA113By79Box) {
 
     // The digits under the bars: the first in the quiet zone, then under each group of seven.
     EXPECT_EQ(contar(svg, "<text "), 13);
-    EXPECT_TRUE(svg.contains("<text x=\"6\" y=\"77.5\" font-family=\"monospace\" font-size=\"11\" "
-                             "text-anchor=\"middle\">7</text>"));
+    EXPECT_TRUE(
+        svg.contains("<text x=\"6\" y=\"77.5\" font-family=\"monospace\" font-size=\"11\" "
+                     "text-anchor=\"middle\">7</text>"));
     EXPECT_TRUE(svg.contains("<text x=\"17.5\" y=\"77.5\""));
-    EXPECT_TRUE(svg.contains("<text x=\"99.5\" y=\"77.5\" font-family=\"monospace\" font-size=\"11\" "
-                             "text-anchor=\"middle\">4</text>"));
+    EXPECT_TRUE(
+        svg.contains("<text x=\"99.5\" y=\"77.5\" font-family=\"monospace\" font-size=\"11\" "
+                     "text-anchor=\"middle\">4</text>"));
 }
 
 TEST(BarrasSvg, ViewBoxDoesNotDependOnTheSize) {
@@ -181,7 +189,7 @@ TEST(BarrasSvg, InvalidCodeFallsBackToText) {
         {"", "SIN CODIGO", false},
         {"   ", "SIN CODIGO", false},
         {" 12<3&\"x\" ", "12&lt;3&amp;&quot;x&quot;", false},  // trimmed and escaped; 7 characters
-        {"12345678901", "12345678901", false},                   // 11 still fit
+        {"12345678901", "12345678901", false},                 // 11 still fit
     };
     for (const auto& c : casos) {
         const QString svg = ean13_svg(QString::fromLatin1(c.codigo), 44.0, 13.0);
@@ -287,10 +295,10 @@ TEST(HojaHtml, CopiesAreWholeNumbersAndAtLeastOne) {
 }
 
 TEST(HojaHtml, LabelsInOrderCopiesTogetherCountedInTheTopBar) {
-    const QString html = generar_html(
-        {articulo("7790001112224", "A1", "Yerba", 2500, 2), articulo("", "", "Pan", 0.5, 1),
-         articulo("4006381333931", "B2", "Azúcar", 1000, 3)},
-        "chica");
+    const QString html =
+        generar_html({articulo("7790001112224", "A1", "Yerba", 2500, 2), articulo("", "", "Pan", 0.5, 1),
+                      articulo("4006381333931", "B2", "Azúcar", 1000, 3)},
+                     "chica");
     const int yerba = html.indexOf(">Yerba<"), pan = html.indexOf(">Pan<"), azucar = html.indexOf(">Azúcar<");
     EXPECT_LT(yerba, pan);
     EXPECT_LT(pan, azucar);
@@ -305,10 +313,10 @@ TEST(HojaHtml, LabelsInOrderCopiesTogetherCountedInTheTopBar) {
                                 "o el código de barras no se va a leer.</div>"));
 
     // One whole label: description, price with its raised sign, bars, internal code.
-    const QString pan_label =
-        QStringLiteral("<div class=\"etiqueta\"><div class=\"desc\">Pan</div><div class=\"precio\">"
-                       "<span class=\"moneda\">$</span>0,50</div><div class=\"codigo\">%1</div></div>")
-            .arg(ean13_svg("", 34.0, 10.0));
+    const QString pan_label = QStringLiteral(
+                                  "<div class=\"etiqueta\"><div class=\"desc\">Pan</div><div class=\"precio\">"
+                                  "<span class=\"moneda\">$</span>0,50</div><div class=\"codigo\">%1</div></div>")
+                                  .arg(ean13_svg("", 34.0, 10.0));
     EXPECT_TRUE(html.contains(pan_label));
     EXPECT_TRUE(html.contains("<span class=\"moneda\">$</span>2.500,00</div>"));
     EXPECT_TRUE(html.contains("</div><div class=\"interno\">Cod. A1</div></div>"));
@@ -333,15 +341,15 @@ TEST(HojaHtml, EveryFormatSizesItsLabelsTypeAndBars) {
         const char* barras;
     };
     const Caso casos[] = {
-        {"grande", "width: 90mm; height: 45mm;", ".desc { font-size: 12pt; font-weight: bold; line-height: 1.1; height: 9mm;",
-         ".precio { font-size: 30pt;", ".precio .moneda { font-size: 14pt; vertical-align: super;",
-         "width=\"55mm\" height=\"16mm\""},
-        {"mediana", "width: 60mm; height: 38mm;", ".desc { font-size: 9pt; font-weight: bold; line-height: 1.1; height: 7mm;",
-         ".precio { font-size: 22pt;", ".precio .moneda { font-size: 11pt; vertical-align: super;",
-         "width=\"44mm\" height=\"13mm\""},
-        {"chica", "width: 45mm; height: 30mm;", ".desc { font-size: 7pt; font-weight: bold; line-height: 1.1; height: 6mm;",
-         ".precio { font-size: 16pt;", ".precio .moneda { font-size: 8pt; vertical-align: super;",
-         "width=\"34mm\" height=\"10mm\""},
+        {"grande", "width: 90mm; height: 45mm;",
+         ".desc { font-size: 12pt; font-weight: bold; line-height: 1.1; height: 9mm;", ".precio { font-size: 30pt;",
+         ".precio .moneda { font-size: 14pt; vertical-align: super;", "width=\"55mm\" height=\"16mm\""},
+        {"mediana", "width: 60mm; height: 38mm;",
+         ".desc { font-size: 9pt; font-weight: bold; line-height: 1.1; height: 7mm;", ".precio { font-size: 22pt;",
+         ".precio .moneda { font-size: 11pt; vertical-align: super;", "width=\"44mm\" height=\"13mm\""},
+        {"chica", "width: 45mm; height: 30mm;",
+         ".desc { font-size: 7pt; font-weight: bold; line-height: 1.1; height: 6mm;", ".precio { font-size: 16pt;",
+         ".precio .moneda { font-size: 8pt; vertical-align: super;", "width=\"34mm\" height=\"10mm\""},
     };
     const std::vector<ArticuloEtiqueta> uno{articulo("7790001112224", "", "Yerba", 10)};
     for (const auto& c : casos) {
@@ -356,8 +364,9 @@ TEST(HojaHtml, EveryFormatSizesItsLabelsTypeAndBars) {
 
 TEST(HojaHtml, PageHeadStyleAndPrintRules) {
     const QString html = generar_html({}, "mediana", "$", true, "Góndola <3> & \"más\"");
-    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"
-                                "<title>Góndola &lt;3&gt; &amp; &quot;más&quot;</title>\n<style>\n"));
+    EXPECT_TRUE(
+        html.startsWith("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"
+                        "<title>Góndola &lt;3&gt; &amp; &quot;más&quot;</title>\n<style>\n"));
     for (const char* regla :
          {"* { box-sizing: border-box; }",
           "body { margin: 0; padding: 8mm; font-family: Arial, Helvetica, sans-serif; background: #ffffff; "
@@ -367,8 +376,8 @@ TEST(HojaHtml, PageHeadStyleAndPrintRules) {
           ".barra-superior button { font-size: 13px; padding: 4px 14px; margin-right: 10px; cursor: pointer; }",
           ".hoja { display: block; }",
           "padding: 2mm; margin: 0 1mm 1mm 0; border: 1px dashed #999; overflow: hidden; text-align: center;",
-          "break-inside: avoid;", "line-height: 1; margin-bottom: 1mm; white-space: nowrap; }",
-          "margin-right: 1px; }", ".codigo svg { display: block; margin: 0 auto; }",
+          "break-inside: avoid;", "line-height: 1; margin-bottom: 1mm; white-space: nowrap; }", "margin-right: 1px; }",
+          ".codigo svg { display: block; margin: 0 auto; }",
           ".interno { font-size: 6pt; color: #444; margin-top: 0.5mm; }",
           "@media print {\n  body { padding: 0; }\n  .barra-superior { display: none; }\n"
           "  .etiqueta { border: 1px dashed #cccccc; }\n}",
@@ -396,8 +405,8 @@ TEST(HojaHtml, InternalCodeLineOnlyWhenAskedAndPresent) {
     };
     const Caso casos[] = {{"A1", true, true}, {"A1", false, false}, {"", true, false}, {"", false, false}};
     for (const auto& c : casos) {
-        const QString html =
-            generar_html({articulo("7790001112224", QString::fromLatin1(c.codigo), "Yerba", 10)}, "mediana", "$", c.mostrar);
+        const QString html = generar_html({articulo("7790001112224", QString::fromLatin1(c.codigo), "Yerba", 10)},
+                                          "mediana", "$", c.mostrar);
         EXPECT_EQ(html.contains("<div class=\"interno\">"), c.linea) << c.codigo << c.mostrar;
         EXPECT_EQ(html.contains("Cod. "), c.linea) << c.codigo << c.mostrar;
     }
@@ -459,7 +468,9 @@ TEST_F(LeerArticulos, ThoseIdsByDescriptionWithNullsReplaced) {
     const int yerba = tienda.agregar_articulo("7790001112224", "A1", "Yerba", 2500, 5);
     const int azucar = tienda.agregar_articulo("4006381333931", "B2", "Azúcar", 999.5, 5);
     const int otro = tienda.agregar_articulo("5901234123457", "C3", "Aceite", 10, 5);
-    escribir_sql(db, "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario) VALUES (NULL, NULL, 'Pan', 0)");
+    escribir_sql(
+        db,
+        "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario) VALUES (NULL, NULL, 'Pan', 0)");
     const int pan = static_cast<int>(db.last_insert_id());
 
     const auto filas = obtener_articulos(db, {yerba, pan, azucar, 9999, yerba});

@@ -12,10 +12,10 @@ TEST(Redondeo, RoundsTheStoredDoubleWithTiesToEven) {
         double esperado;
     };
     const Caso casos[] = {
-        {2.675, 2.67},    // stored just below the half
-        {1.005, 1.0},     // likewise
-        {0.125, 0.12},    // exact tie goes to the even digit
-        {0.375, 0.38},    // exact tie goes to the even digit
+        {2.675, 2.67},  // stored just below the half
+        {1.005, 1.0},   // likewise
+        {0.125, 0.12},  // exact tie goes to the even digit
+        {0.375, 0.38},  // exact tie goes to the even digit
         {9.999, 10.0},
         {-2.675, -2.67},
         {100.0, 100.0},
@@ -36,9 +36,14 @@ TEST(TextosDeDinero, ThreeFormsOfTheSameAmount) {
         double x;
         const char* texto;
     };
-    const Caso ar[] = {{1234.5, "1.234,50"},      {0.5, "0,50"},         {2500, "2.500,00"},
-                       {999.5, "999,50"},         {-12.5, "-12,50"},     {1000000.25, "1.000.000,25"},
-                       {-1234567.891, "-1.234.567,89"}, {0, "0,00"}};
+    const Caso ar[] = {{1234.5, "1.234,50"},
+                       {0.5, "0,50"},
+                       {2500, "2.500,00"},
+                       {999.5, "999,50"},
+                       {-12.5, "-12,50"},
+                       {1000000.25, "1.000.000,25"},
+                       {-1234567.891, "-1.234.567,89"},
+                       {0, "0,00"}};
     for (const auto& c : ar) EXPECT_EQ(fmt_money_ar(c.x), QString::fromUtf8(c.texto)) << c.x;
 }
 
@@ -74,11 +79,25 @@ TEST(LecturaDeNumeros, StrictDecimalParsing) {
         std::optional<double> esperado;
     };
     const Caso casos[] = {
-        {"1.5", 1.5},  {" 2 ", 2.0},        {"-1", -1.0},        {".5", 0.5},          {"3.", 3.0},
-        {"1,5", {}},   {"abc", {}},         {"", {}},            {"1.2.3", {}},        {"inf", {}},
-        {"nan", {}},   {"1e400", {}},       {"12abc", {}},       {"0x10", {}},
+        {"1.5", 1.5},
+        {" 2 ", 2.0},
+        {"-1", -1.0},
+        {".5", 0.5},
+        {"3.", 3.0},
+        {"1,5", {}},
+        {"abc", {}},
+        {"", {}},
+        {"1.2.3", {}},
+        {"inf", {}},
+        {"nan", {}},
+        {"1e400", {}},
+        {"12abc", {}},
+        {"0x10", {}},
         // No exponents and nothing beyond what a shop can type: "1e308" once filled a cart with "$ inf".
-        {"1e308", {}}, {"1e3", {}},         {"+2", 2.0},         {"999999999999", 999999999999.0},
+        {"1e308", {}},
+        {"1e3", {}},
+        {"+2", 2.0},
+        {"999999999999", 999999999999.0},
         {"1000000000000.5", {}},
     };
     for (const auto& c : casos) {
@@ -93,8 +112,8 @@ TEST(LecturaDeNumeros, StrictDecimalParsing) {
 
 TEST(LecturaDeNumeros, KeystrokeFilterOfNumericFields) {
     const std::pair<const char*, bool> casos[] = {
-        {"", true},   {"12", true}, {"12.5", true}, {".", true},   {"1.2.3", false},
-        {"-1", false}, {"1,5", false}, {"1a", false}, {" 1", false},
+        {"", true},    {"12", true},   {"12.5", true}, {".", true},   {"1.2.3", false},
+        {"-1", false}, {"1,5", false}, {"1a", false},  {" 1", false},
     };
     for (const auto& [texto, ok] : casos) EXPECT_EQ(_es_decimal_parcial(QString::fromUtf8(texto)), ok) << texto;
 }
@@ -111,7 +130,7 @@ TEST(NumerosSinLocale, FormatsAndReadsAreTheSameUnderAnyLocale) {
 
 // Cents are rounded, never cut: these hundredfolds are not exact in binary.
 TEST(Redondeo, WholeCentsOfAmountsNotExactInBinary) {
-    const std::pair<double, long long> casos[] = {{0.29, 29}, {1.15, 115}, {4.35, 435}, {0.57, 57},
+    const std::pair<double, long long> casos[] = {{0.29, 29},   {1.15, 115},  {4.35, 435}, {0.57, 57},
                                                   {1.005, 100}, {-0.29, -29}, {2.675, 267}};
     for (const auto& [monto, centavos] : casos) EXPECT_EQ(en_centavos(monto), centavos) << monto;
     EXPECT_EQ(en_centavos(0.29) + en_centavos(0.71), en_centavos(1.00));
@@ -123,8 +142,9 @@ TEST(TextosDeCantidad, ExactFormOfAStoredNumber) {
         double x;
         int decimales;
         const char* texto;
-    } casos[] = {{12.345, 2, "12.345"}, {2500, 2, "2500.00"}, {2500.5, 2, "2500.50"}, {9.745, 0, "9.745"},
-                 {12, 0, "12"},         {0.1 + 0.2, 2, "0.30000000000000004"}, {1e-5, 0, "0.00001"}};
+    } casos[] = {{12.345, 2, "12.345"}, {2500, 2, "2500.00"}, {2500.5, 2, "2500.50"},
+                 {9.745, 0, "9.745"},   {12, 0, "12"},        {0.1 + 0.2, 2, "0.30000000000000004"},
+                 {1e-5, 0, "0.00001"}};
     for (const auto& c : casos) {
         EXPECT_EQ(fmt_exacto(c.x, c.decimales), c.texto) << c.texto;
         EXPECT_EQ(parse_decimal(fmt_exacto(c.x, c.decimales)), c.x) << c.texto;

@@ -1,9 +1,9 @@
+#include "core/impresion/impresora.h"
 #include "core/base/db.h"
 #include "core/base/os_services.h"
 #include "core/caja/caja.h"
 #include "core/impresion/emision.h"
 #include "core/impresion/escpos.h"
-#include "core/impresion/impresora.h"
 #include "core/impresion/ticket.h"
 #include "core/ventas/venta_en_curso.h"
 #include "fixtures.h"
@@ -63,9 +63,17 @@ QByteArray esperado(const QStringList& lineas, const std::set<int>& destacadas, 
     QByteArray b("\x1B@\x1Bt", 4);
     b += static_cast<char>(NUMERO_ESC_T[static_cast<int>(p)]);
     for (int i = 0; i < lineas.size(); ++i) {
-        if (destacadas.count(i)) b += QByteArray("\x1B" "E\x01\x1D!\x01", 6);
+        if (destacadas.count(i))
+            b += QByteArray(
+                "\x1B"
+                "E\x01\x1D!\x01",
+                6);
         b += a_mano(lineas[i], p);
-        if (destacadas.count(i)) b += QByteArray("\x1D!\x00\x1B" "E\x00", 6);
+        if (destacadas.count(i))
+            b += QByteArray(
+                "\x1D!\x00\x1B"
+                "E\x00",
+                6);
         b += '\n';
     }
     b += QByteArray("\x1DV\x42\x00", 4);
@@ -153,16 +161,20 @@ struct Recibos : ::testing::Test {
 
     int venta(double efectivo, double tarjeta) {
         Db& db = tienda.db();
-        escribir_sql(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
-                "pago_tarjeta) VALUES ('2025-03-05 14:07:31', 'TICKET FISCAL', 'TF-00000042', 1, 17370, 17370, ?, ?)",
-                {efectivo, tarjeta});
+        escribir_sql(
+            db,
+            "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+            "pago_tarjeta) VALUES ('2025-03-05 14:07:31', 'TICKET FISCAL', 'TF-00000042', 1, 17370, 17370, ?, ?)",
+            {efectivo, tarjeta});
         const int id = static_cast<int>(db.last_insert_id());
         const std::pair<const char*, double> lineas[] = {{"Yerba Pé 1kg", 15600}, {"Azúcar común ü", 1770}};
         for (const auto& [d, p] : lineas) {
             escribir_sql(db, "INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) VALUES (?, ?, ?, 0)",
-                    {QStringLiteral("%1-%2").arg(id).arg(p), QString::fromUtf8(d), p});
-            escribir_sql(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
-                    "VALUES (?, ?, 1, ?, ?)", {id, db.last_insert_id(), p, p});
+                         {QStringLiteral("%1-%2").arg(id).arg(p), QString::fromUtf8(d), p});
+            escribir_sql(db,
+                         "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                         "VALUES (?, ?, 1, ?, ?)",
+                         {id, db.last_insert_id(), p, p});
         }
         return id;
     }
@@ -264,7 +276,9 @@ TEST_F(Recibos, ThroughACupsRawQueueAndWhenTheQueueIsStoppedOrMissing) {
         p.waitForFinished(15000);
         return p.exitCode();
     };
-    ASSERT_EQ(lpadmin({"-p", cola, "-E", "-v", QStringLiteral("socket://127.0.0.1:%1").arg(impresora.puerto()), "-m", "raw"}), 0);
+    ASSERT_EQ(
+        lpadmin({"-p", cola, "-E", "-v", QStringLiteral("socket://127.0.0.1:%1").arg(impresora.puerto()), "-m", "raw"}),
+        0);
 
     config["ticket_modo"] = "escpos";
     config["impresora_nombre"] = cola;
@@ -276,7 +290,8 @@ TEST_F(Recibos, ThroughACupsRawQueueAndWhenTheQueueIsStoppedOrMissing) {
     EXPECT_EQ(impresora.trabajo(0), esperado(t->texto.split('\n'), t->destacadas, PaginaCodigos::pc858, true));
 
     QProcess::execute(QStringLiteral("cupsdisable"), {"-h", servidor, cola});
-    const TicketEmitido detenida = emitir_ticket_venta(tienda.db(), config, registrada(id, 17370, 0), "Ana", tickets, os);
+    const TicketEmitido detenida =
+        emitir_ticket_venta(tienda.db(), config, registrada(id, 17370, 0), "Ana", tickets, os);
     EXPECT_FALSE(detenida.impreso);
     EXPECT_EQ(detenida.motivo, QStringLiteral("La impresora «%1» está detenida (pausada).").arg(cola));
     EXPECT_TRUE(QFileInfo::exists(detenida.archivo));
@@ -284,13 +299,16 @@ TEST_F(Recibos, ThroughACupsRawQueueAndWhenTheQueueIsStoppedOrMissing) {
     config["impresora_nombre"] = "no_existe_" + cola;
     const TicketEmitido falta = emitir_ticket_venta(tienda.db(), config, registrada(id, 17370, 0), "Ana", tickets, os);
     EXPECT_FALSE(falta.impreso);
-    EXPECT_EQ(falta.motivo, QStringLiteral("La impresora «no_existe_%1» no existe en el sistema de impresión.").arg(cola));
+    EXPECT_EQ(falta.motivo,
+              QStringLiteral("La impresora «no_existe_%1» no existe en el sistema de impresión.").arg(cola));
     lpadmin({"-x", cola});
 }
 
 TEST(Impresora, DestinationsAndAnEmptyChoice) {
-    for (const char* red : {"192.168.0.50:9100", "impresora.local:9100", " 127.0.0.1:9100 "}) EXPECT_TRUE(es_destino_de_red(red)) << red;
-    for (const char* cola : {"Termica_80mm", "recibos", "host:puerto", "a:b:9100"}) EXPECT_FALSE(es_destino_de_red(cola)) << cola;
+    for (const char* red : {"192.168.0.50:9100", "impresora.local:9100", " 127.0.0.1:9100 "})
+        EXPECT_TRUE(es_destino_de_red(red)) << red;
+    for (const char* cola : {"Termica_80mm", "recibos", "host:puerto", "a:b:9100"})
+        EXPECT_FALSE(es_destino_de_red(cola)) << cola;
     const EnvioImpresora e = enviar_a_impresora("  ", "x");
     EXPECT_FALSE(e.impreso);
     EXPECT_EQ(e.motivo, QString::fromUtf8("No hay una impresora de tickets elegida en Configuración → Impresora."));

@@ -53,9 +53,10 @@ TEST(Clientes, SavingTrimsAndStoresEmptyTextsAsNull) {
     c.condicion_iva = "Monotributista";
     const int id = guardar_cliente(db, std::nullopt, c);
     EXPECT_FALSE(db.en_transaccion());
-    const auto fila = db.query_one("SELECT nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes "
-                                   "WHERE id = ?",
-                                   {id});
+    const auto fila = db.query_one(
+        "SELECT nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes "
+        "WHERE id = ?",
+        {id});
     EXPECT_EQ((*fila)[0].toString(), "Juana Pérez");
     EXPECT_TRUE((*fila)[1].isNull());
     EXPECT_EQ((*fila)[2].toString(), "Mitre 120");
@@ -98,11 +99,11 @@ TEST(Clientes, ManagerSearchCoversNameCuitLocalityAndAddress) {
         QStringList esperados;
     } casos[] = {
         {"", {"Almacén Sol", "Consumidor Final", "ZAPATERÍA LUNA"}},
-        {"  zapat ", {"ZAPATERÍA LUNA"}},   // small letters find capitals
-        {"11111", {"ZAPATERÍA LUNA"}},      // CUIT
-        {"rosa", {"ZAPATERÍA LUNA"}},       // locality
-        {"martín 1", {"Almacén Sol"}},      // address, though the label names only name, CUIT and locality
-        {"zapaterí", {}},                   // SQLite folds ASCII only: í does not find Í
+        {"  zapat ", {"ZAPATERÍA LUNA"}},  // small letters find capitals
+        {"11111", {"ZAPATERÍA LUNA"}},     // CUIT
+        {"rosa", {"ZAPATERÍA LUNA"}},      // locality
+        {"martín 1", {"Almacén Sol"}},     // address, though the label names only name, CUIT and locality
+        {"zapaterí", {}},                  // SQLite folds ASCII only: í does not find Í
         {"nada", {}},
     };
     for (const auto& c : casos) EXPECT_EQ(nombres(listar_clientes(db, c.filtro)), c.esperados) << c.filtro;
@@ -127,7 +128,8 @@ TEST(Clientes, DeletingACustomerKeepsItsSalesUnderConsumidorFinalAndItsMovements
     const int id = guardar_cliente(db, std::nullopt, cliente("Deudor"));
     const int otro = guardar_cliente(db, std::nullopt, cliente("Otro"));
     for (int c : {id, id, otro})
-        escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {c});
+        escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)",
+                     {c});
     en_una_unidad(db, [&] {
         registrar_movimiento(db, TIPO_CLIENTE, id, "Venta 1", 10.0);
         registrar_movimiento(db, TIPO_CLIENTE, id, "Pago recibido", 0.0, 10.0);
@@ -150,9 +152,12 @@ TEST(Personas, AnAccountThatIsNotSettledRefusesTheDeletion) {
         double debe, haber;
         const char* texto;
     } casos[] = {
-        {TIPO_CLIENTE, 10.0, 0.0, "No se puede eliminar al cliente 'Titular': su cuenta corriente tiene una deuda de $ 10.00."},
-        {TIPO_CLIENTE, 0.0, 0.5, "No se puede eliminar al cliente 'Titular': su cuenta corriente tiene un saldo a favor de $ 0.50."},
-        {TIPO_PROVEEDOR, 50.0, 49.99, "No se puede eliminar al proveedor 'Titular': su cuenta corriente tiene una deuda de $ 0.01."},
+        {TIPO_CLIENTE, 10.0, 0.0,
+         "No se puede eliminar al cliente 'Titular': su cuenta corriente tiene una deuda de $ 10.00."},
+        {TIPO_CLIENTE, 0.0, 0.5,
+         "No se puede eliminar al cliente 'Titular': su cuenta corriente tiene un saldo a favor de $ 0.50."},
+        {TIPO_PROVEEDOR, 50.0, 49.99,
+         "No se puede eliminar al proveedor 'Titular': su cuenta corriente tiene una deuda de $ 0.01."},
     };
     for (const auto& c : casos) {
         TiendaTemporal tienda;
@@ -168,7 +173,8 @@ TEST(Personas, AnAccountThatIsNotSettledRefusesTheDeletion) {
             EXPECT_TRUE(QString::fromUtf8(r.what()).startsWith(QString::fromUtf8(c.texto))) << r.what();
         }
         EXPECT_FALSE(db.en_transaccion());
-        EXPECT_TRUE(es_cliente ? obtener_cliente(db, id).has_value() : obtener_proveedor(db, id).has_value()) << c.texto;
+        EXPECT_TRUE(es_cliente ? obtener_cliente(db, id).has_value() : obtener_proveedor(db, id).has_value())
+            << c.texto;
     }
 }
 

@@ -1,7 +1,7 @@
-#include "core/base/db.h"
-#include "fixtures.h"
 #include "core/reportes/reportes.h"
+#include "core/base/db.h"
 #include "core/reportes/vencimientos.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,23 +23,28 @@ struct Reportes : ::testing::Test {
 
     int venta(const QString& fecha, double total, double efectivo = -1, double tarjeta = 0, double cta = 0,
               int cliente = 1, QVariant caja = {}) {
-        escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
-                  "pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'TICKET FISCAL', ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {fecha, QStringLiteral("TF-%1").arg(fecha.right(8)), cliente, total, total,
-                   efectivo < 0 ? total : efectivo, tarjeta, cta, caja});
+        escribir_sql(
+            db(),
+            "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
+            "pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id) VALUES (?, 'TICKET FISCAL', ?, ?, ?, ?, ?, ?, ?, ?)",
+            {fecha, QStringLiteral("TF-%1").arg(fecha.right(8)), cliente, total, total, efectivo < 0 ? total : efectivo,
+             tarjeta, cta, caja});
         const int id = static_cast<int>(db().last_insert_id());
         return id;
     }
     void linea(int venta_id, int articulo, double cantidad, double importe, double costo = 0) {
-        escribir_sql(db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
-                  "VALUES (?, ?, ?, ?, ?, ?)",
-                  {venta_id, articulo, cantidad, importe / cantidad, importe, costo});
+        escribir_sql(
+            db(),
+            "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {venta_id, articulo, cantidad, importe / cantidad, importe, costo});
     }
     int articulo(const QString& codigo, const QString& descripcion, double stock = 10, double minimo = 0,
                  double costo = 0, QVariant proveedor = {}, QVariant departamento = {}) {
-        escribir_sql(db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, stock_minimo, "
-                  "precio_costo, proveedor_id, departamento_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, ?)",
-                  {codigo, codigo, descripcion, stock, minimo, costo, proveedor, departamento});
+        escribir_sql(db(),
+                     "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, stock_minimo, "
+                     "precio_costo, proveedor_id, departamento_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, ?)",
+                     {codigo, codigo, descripcion, stock, minimo, costo, proveedor, departamento});
         const int id = static_cast<int>(db().last_insert_id());
         return id;
     }
@@ -61,7 +66,8 @@ TEST(FechasDeReportes, DayMonthYearWithOneOrTwoDigitsAndRealDates) {
     const std::pair<const char*, QDate> validas[] = {
         {"1/2/2025", QDate(2025, 2, 1)}, {" 01/02/2025 ", QDate(2025, 2, 1)}, {"29/2/2024", QDate(2024, 2, 29)}};
     for (const auto& [texto, fecha] : validas) EXPECT_EQ(_parse_fecha(QString::fromLatin1(texto)), fecha) << texto;
-    for (const char* malo : {"01/02/25", "31/02/2025", "29/2/2025", "2025-02-01", "1/2/2025x", "", "001/02/2025", "1-2-2025"})
+    for (const char* malo :
+         {"01/02/25", "31/02/2025", "29/2/2025", "2025-02-01", "1/2/2025x", "", "001/02/2025", "1-2-2025"})
         EXPECT_FALSE(_parse_fecha(QString::fromLatin1(malo))) << malo;
 }
 
@@ -83,10 +89,17 @@ TEST(FechasDeReportes, RangeCoversWholeDaysAndRefusesBadInput) {
 }
 
 TEST(DineroDeReportes, ArgentineFormWithEvenTiesAndNoNegativeZero) {
-    const std::pair<double, const char*> casos[] = {
-        {1234.5, "1.234,50"}, {0.5, "0,50"},      {1234567.5, "1.234.567,50"}, {-1234567.5, "-1.234.567,50"},
-        {-12.5, "-12,50"},    {0.125, "0,12"},    {2.675, "2,67"},             {-0.001, "0,00"},
-        {999.995, "1.000,00"}, {100, "100,00"},   {0, "0,00"}};
+    const std::pair<double, const char*> casos[] = {{1234.5, "1.234,50"},
+                                                    {0.5, "0,50"},
+                                                    {1234567.5, "1.234.567,50"},
+                                                    {-1234567.5, "-1.234.567,50"},
+                                                    {-12.5, "-12,50"},
+                                                    {0.125, "0,12"},
+                                                    {2.675, "2,67"},
+                                                    {-0.001, "0,00"},
+                                                    {999.995, "1.000,00"},
+                                                    {100, "100,00"},
+                                                    {0, "0,00"}};
     for (const auto& [x, texto] : casos) EXPECT_EQ(_fmt_money(x), QString::fromUtf8(texto)) << x;
     EXPECT_EQ(_fmt_money(QVariant()), "0,00");
     EXPECT_EQ(_fmt_money(QVariant(3.0)), "3,00");
@@ -96,7 +109,7 @@ TEST_F(Reportes, DaySalesKeepToTheirCalendarDay) {
     const int cajero = tienda.agregar_cajero("Marta", "1234", "cajero");
     const int caja = insertar("INSERT INTO cajas (cajero_id) VALUES (?)", {cajero});
     const int cliente = insertar("INSERT INTO clientes (nombre) VALUES ('Vecina del 3°B')", {});
-    venta("2025-05-13 23:59:59", 1);                    // the day before
+    venta("2025-05-13 23:59:59", 1);  // the day before
     venta("2025-05-14 00:00:00", 10, 10, 0, 0, 1, caja);
     venta("2025-05-14 12:30:15", 20, 5, 15, 0, cliente, caja);
     db().exec("PRAGMA foreign_keys = OFF");  // an old row whose customer is gone
@@ -104,14 +117,14 @@ TEST_F(Reportes, DaySalesKeepToTheirCalendarDay) {
     db().exec("PRAGMA foreign_keys = ON");
     venta("2025-05-14 14:00:00", 40, 0, 0, 40, cliente);
     venta("2025-05-14 23:59:59", 1000.5, 1000.5);
-    venta("2025-05-15 00:00:00", 7);                    // the day after
+    venta("2025-05-15 00:00:00", 7);  // the day after
 
     const Reporte r = reporte_ventas_dia(db(), DIA);
     EXPECT_EQ(columna(r, 0), (QStringList{"00:00", "12:30", "13:00", "14:00", "23:59"}));
     EXPECT_EQ(columna(r, 1).first(), "TICKET FISCAL TF-00:00:00");
     EXPECT_EQ(columna(r, 2), (QStringList{"Marta", "Marta", "—", "—", "—"}));
-    EXPECT_EQ(columna(r, 3),
-              (QStringList{"Consumidor Final", "Vecina del 3°B", "Consumidor Final", "Vecina del 3°B", "Consumidor Final"}));
+    EXPECT_EQ(columna(r, 3), (QStringList{"Consumidor Final", "Vecina del 3°B", "Consumidor Final", "Vecina del 3°B",
+                                          "Consumidor Final"}));
     EXPECT_EQ(columna(r, 4), (QStringList{"Efectivo", "Mixto", "Tarjeta", "Cta. Cte.", "Efectivo"}));
     EXPECT_EQ(columna(r, 5).last(), "1.000,50");
     EXPECT_EQ(r.pie, "Total del día: $1.100,50");
@@ -178,7 +191,8 @@ TEST(GraficoDelPeriodo, BarsScaleAndLabels) {
 
     // A narrow chart (beside the list of reports) labels fewer days instead of overlapping them.
     std::vector<BarraDia> catorce;
-    for (int i = 0; i < 14; ++i) catorce.push_back({QStringLiteral("%1/12").arg(i + 1, 2, 10, QLatin1Char('0')), 100.0});
+    for (int i = 0; i < 14; ++i)
+        catorce.push_back({QStringLiteral("%1/12").arg(i + 1, 2, 10, QLatin1Char('0')), 100.0});
     for (int ancho : {360, 500, 800}) {
         const GraficoBarras g = geometria_grafico(ancho, 300, catorce);
         double anterior = -1e9;
@@ -209,7 +223,8 @@ TEST(GraficoDelPeriodo, BarsScaleAndLabels) {
 TEST_F(Reportes, BestSellersSumAcrossSalesAndStopAtTwenty) {
     std::vector<int> arts;
     for (int i = 0; i < 21; ++i)
-        arts.push_back(articulo(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Artículo %1").arg(i)));
+        arts.push_back(
+            articulo(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Artículo %1").arg(i)));
     const int v1 = venta("2025-05-14 10:00:00", 0);
     const int v2 = venta("2025-05-15 10:00:00", 0);
     const int fuera = venta("2025-05-16 00:00:00", 0);
@@ -254,11 +269,12 @@ TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
     const int yerba = articulo("YE", "Yerba", 10, 0, 999);
     const int sin_venta = articulo("CE", "Precio cero", 10, 0, 0);
     const int v = venta("2025-05-14 10:00:00", 0);
-    linea(v, regalo, 2, 80, 0);       // cost 0: all profit, margin 100
-    linea(v, yerba, 3, 300, 60);      // cost 180, profit 120, margin 40
-    escribir_sql(db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
-              "VALUES (?, ?, 1, 0, 0, 5)",
-              {v, sin_venta});
+    linea(v, regalo, 2, 80, 0);   // cost 0: all profit, margin 100
+    linea(v, yerba, 3, 300, 60);  // cost 180, profit 120, margin 40
+    escribir_sql(db(),
+                 "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo) "
+                 "VALUES (?, ?, 1, 0, 0, 5)",
+                 {v, sin_venta});
 
     const Reporte r = reporte_rentabilidad(db(), rango_de(DIA, DIA));
     ASSERT_EQ(r.filas.size(), 3u);
@@ -270,8 +286,8 @@ TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
 }
 
 TEST_F(Reportes, ValuedStockOrderAndTotals) {
-    articulo("A", "Poco valor", 2, 0, 10);    // 20 at cost, 200 at sale
-    articulo("B", "Mucho valor", 3, 0, 1000); // 3000 at cost, 300 at sale
+    articulo("A", "Poco valor", 2, 0, 10);     // 20 at cost, 200 at sale
+    articulo("B", "Mucho valor", 3, 0, 1000);  // 3000 at cost, 300 at sale
     articulo("C", "Sin stock", 0, 0, 5000);
     const Reporte r = reporte_stock_valorizado(db(), DIA);
     EXPECT_EQ(columna(r, 0), (QStringList{"B", "A"}));
@@ -319,7 +335,8 @@ TEST_F(Reportes, ExpiryTabRowsColoursAndFooter) {
     EXPECT_EQ(reporte_vencimientos(db(), 30, false, DIA).filas.size(), 1u);
     const Reporte r = reporte_vencimientos(db(), 30, true, DIA);
     ASSERT_EQ(r.filas.size(), 2u);
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"V", "Vencido", "Sin proveedor", "0,00", "12/05/2025", "Vencido hace 2 días"}));
+    EXPECT_EQ(r.filas[0].celdas,
+              (QStringList{"V", "Vencido", "Sin proveedor", "0,00", "12/05/2025", "Vencido hace 2 días"}));
     EXPECT_EQ(r.filas[0].tag, TAG_VENCIDO);
     EXPECT_EQ(r.filas[1].tag, TAG_POR_VENCER);
     EXPECT_EQ(color_de_tag(r.filas[1].tag), "#a06000");
@@ -374,7 +391,8 @@ TEST(ExportacionCsv, WritesTheWholeFileAndReplacesAnOldOne) {
     exportar_csv(ruta, datos);
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF" "Fecha;Total\r\n14/05/2025;10.00\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                      "Fecha;Total\r\n14/05/2025;10.00\r\n"));
 
     EXPECT_THROW(exportar_csv(QDir(dir.path()).filePath("no/existe/x.csv"), datos), std::runtime_error);
 }

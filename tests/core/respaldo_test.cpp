@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
+#include <thread>
 
 using namespace pos;
 using pos::test::TiendaTemporal;
@@ -39,14 +39,16 @@ TEST(Respaldo, NamedByDateThenDateAndTimeNeverOverwriting) {
     EXPECT_EQ(QFileInfo(primero).fileName(), "pos_backup_20240315.db");
     EXPECT_EQ(QFileInfo(segundo).fileName(), "pos_backup_20240315_103005.db");
     EXPECT_EQ(QFileInfo(tercero).fileName(), "pos_backup_20240315_103005_2.db");
-    EXPECT_EQ(archivos(destino.path()),
-              QStringList({"pos_backup_20240315.db", "pos_backup_20240315_103005.db", "pos_backup_20240315_103005_2.db"}));
+    EXPECT_EQ(archivos(destino.path()), QStringList({"pos_backup_20240315.db", "pos_backup_20240315_103005.db",
+                                                     "pos_backup_20240315_103005_2.db"}));
     for (const QString& r : {primero, segundo, tercero}) {
         EXPECT_EQ(integridad(r), "ok");
         Db copia(r, false);
-        EXPECT_EQ(copia.scalar("SELECT valor FROM configuracion WHERE clave = 'nombre_negocio'").toString(), "Kiosco Luz");
+        EXPECT_EQ(copia.scalar("SELECT valor FROM configuracion WHERE clave = 'nombre_negocio'").toString(),
+                  "Kiosco Luz");
     }
-    EXPECT_EQ(QFileInfo(ruta_respaldo(destino.path(), MANANA_15_MARZO.addDays(1))).fileName(), "pos_backup_20240316.db");
+    EXPECT_EQ(QFileInfo(ruta_respaldo(destino.path(), MANANA_15_MARZO.addDays(1))).fileName(),
+              "pos_backup_20240316.db");
 }
 
 TEST(Respaldo, TakenWhileAnotherTillIsWritingHoldsWhatWasCommitted) {
@@ -195,9 +197,9 @@ TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
     }
 
     const QString ruta = hacer_respaldo(tienda.db(), destino.path(), MANANA_15_MARZO);
-    EXPECT_EQ(archivos(destino.path()), QStringList({"pos_backup_20240315.db", "pos_backup_en_curso.parcial",
-                                                     "pos_backup_en_curso.parcial-journal",
-                                                     "pos_backup_recien.parcial"}));
+    EXPECT_EQ(archivos(destino.path()),
+              QStringList({"pos_backup_20240315.db", "pos_backup_en_curso.parcial",
+                           "pos_backup_en_curso.parcial-journal", "pos_backup_recien.parcial"}));
     EXPECT_EQ(integridad(ruta), "ok");
     escribiendo.exec_script("ROLLBACK");
 }

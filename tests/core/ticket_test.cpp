@@ -1,9 +1,9 @@
-#include "core/base/db.h"
-#include "fixtures.h"
-#include "core/base/os_services.h"
 #include "core/impresion/ticket.h"
+#include "core/base/db.h"
+#include "core/base/os_services.h"
 #include "core/impresion/ticket_pdf.h"
 #include "core/impresion/ticket_pdf_medidas.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +31,20 @@ struct TicketTexto : ::testing::Test {
         Db& db = tienda.db();
         double subtotal = 0;
         for (const auto& [d, c, p] : lineas) subtotal += c * p;
-        escribir_sql(db, "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, descuento, recargo, "
-                "total) VALUES ('2025-03-05 14:07:31', 'TICKET FISCAL', 'TF-00000042', ?, ?, ?, ?, ?)",
-                {cliente, subtotal, descuento, recargo, subtotal - descuento + recargo});
+        escribir_sql(
+            db,
+            "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, descuento, recargo, "
+            "total) VALUES ('2025-03-05 14:07:31', 'TICKET FISCAL', 'TF-00000042', ?, ?, ?, ?, ?)",
+            {cliente, subtotal, descuento, recargo, subtotal - descuento + recargo});
         const int id = static_cast<int>(db.last_insert_id());
         int n = 0;
         for (const auto& [d, c, p] : lineas) {
             escribir_sql(db, "INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) VALUES (?, ?, ?, 0)",
-                    {QStringLiteral("A%1-%2").arg(id).arg(++n), d, p});
-            escribir_sql(db, "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
-                    "VALUES (?, ?, ?, ?, ?)",
-                    {id, db.last_insert_id(), c, p, c * p});
+                         {QStringLiteral("A%1-%2").arg(id).arg(++n), d, p});
+            escribir_sql(db,
+                         "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         {id, db.last_insert_id(), c, p, c * p});
         }
         return id;
     }
@@ -91,9 +94,11 @@ TEST_F(TicketTexto, SampleSaleLineForLine) {
 }
 
 TEST_F(TicketTexto, WidthSetting) {
-    const std::pair<std::optional<QString>, int> casos[] = {
-        {std::nullopt, 42}, {QStringLiteral("abc"), 42}, {QStringLiteral("10"), 24}, {QStringLiteral("32"), 32},
-        {QStringLiteral(" 48 "), 48}};
+    const std::pair<std::optional<QString>, int> casos[] = {{std::nullopt, 42},
+                                                            {QStringLiteral("abc"), 42},
+                                                            {QStringLiteral("10"), 24},
+                                                            {QStringLiteral("32"), 32},
+                                                            {QStringLiteral(" 48 "), 48}};
     for (const auto& [valor, ancho] : casos) {
         ConfigMap c;
         if (valor) c.insert("ticket_ancho_chars", *valor);
@@ -113,7 +118,8 @@ TEST_F(TicketTexto, LongDescriptionCardSaleAndNoAdjustments) {
     ASSERT_GE(i, 0);
     EXPECT_EQ(l[i + 1], "  2 x $3400.00" + QString(20, ' ') + "$6800.00");
     for (const QString& x : l) {
-        EXPECT_FALSE(x.startsWith("DESCUENTO:") || x.startsWith("RECARGO:") || x.startsWith("PAGO CON EFECTIVO:")) << x.toStdString();
+        EXPECT_FALSE(x.startsWith("DESCUENTO:") || x.startsWith("RECARGO:") || x.startsWith("PAGO CON EFECTIVO:"))
+            << x.toStdString();
         EXPECT_FALSE(x.startsWith("TEL:") || x.startsWith("DOMICILIO:"));
     }
     EXPECT_TRUE(l.contains("PAGO CON TARJETA: $6800.00"));
@@ -121,8 +127,9 @@ TEST_F(TicketTexto, LongDescriptionCardSaleAndNoAdjustments) {
 }
 
 TEST_F(TicketTexto, CustomerDataSurchargeAndACutAmountRow) {
-    escribir_sql(tienda.db(), "INSERT INTO clientes (id, nombre, condicion_iva, domicilio, localidad, telefono) "
-                     "VALUES (2, 'Vecino', 'Monotributista', 'Mitre 10', '', '-')");
+    escribir_sql(tienda.db(),
+                 "INSERT INTO clientes (id, nombre, condicion_iva, domicilio, localidad, telefono) "
+                 "VALUES (2, 'Vecino', 'Monotributista', 'Mitre 10', '', '-')");
     config.insert("moneda", "ARS$");
     config.insert("ticket_ancho_chars", "24");
     const int id = venta({{"Una descripción bien larga", 1, 99999999.99}}, 0, 12.5, 2);
@@ -227,7 +234,8 @@ TEST_F(TicketTexto, ControlCharactersAndHugeDescriptionsStayOffTheTicket) {
     EXPECT_TRUE(texto.contains("Graciasp!")) << texto.toStdString();
     EXPECT_LT(texto.size(), 2000);
 
-    const QStringList filas = _filas_items({{QString::fromUtf8("Caja\x1b@"), 1, 10, 10}, {QString(20000, 'x'), 1, 5, 5}});
+    const QStringList filas =
+        _filas_items({{QString::fromUtf8("Caja\x1b@"), 1, 10, 10}, {QString(20000, 'x'), 1, 5, 5}});
     ASSERT_EQ(filas.size(), 5);  // heading, one row, two lines of the long one and its figures
     EXPECT_TRUE(filas[1].startsWith("Caja@ "));
     EXPECT_EQ(filas[3], QString(41, 'x') + "...");
@@ -262,7 +270,8 @@ TEST(TicketPdf, FileSizeTextAndFonts) {
 
     const QString info = correr("pdfinfo", {ruta});
     if (info.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+226\\.77\\d* x 337\\.79\\d* pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+226\\.77\\d* x 337\\.79\\d* pts")))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n")));
 
     const QString texto = correr("pdftotext", {"-layout", ruta, "-"});

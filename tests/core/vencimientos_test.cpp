@@ -1,6 +1,6 @@
+#include "core/reportes/vencimientos.h"
 #include "core/base/db.h"
 #include "fixtures.h"
-#include "core/reportes/vencimientos.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,14 @@ struct Vencimientos : ::testing::Test {
     }
     void articulo(const QString& codigo, const QString& descripcion, double stock, const QVariant& vence,
                   bool con_proveedor = true) {
-        escribir_sql(tienda.db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, stock, fecha_vencimiento, "
-                         "proveedor_id) VALUES (?, ?, ?, ?, ?, ?)",
-                         {codigo, codigo, descripcion, stock, vence, con_proveedor ? QVariant(proveedor) : QVariant()});
+        escribir_sql(tienda.db(),
+                     "INSERT INTO articulos (codigo_barras, codigo, descripcion, stock, fecha_vencimiento, "
+                     "proveedor_id) VALUES (?, ?, ?, ?, ?, ?)",
+                     {codigo, codigo, descripcion, stock, vence, con_proveedor ? QVariant(proveedor) : QVariant()});
     }
     void config(const char* clave, const QString& valor) {
         escribir_sql(tienda.db(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)",
-                         {QString::fromLatin1(clave), valor});
+                     {QString::fromLatin1(clave), valor});
     }
     QStringList codigos(const std::vector<FilaVencimiento>& filas) {
         QStringList c;
@@ -41,7 +42,7 @@ struct Vencimientos : ::testing::Test {
 
 TEST(TextoDias, WordsTheTimeLeftWithSingularAndPlural) {
     const std::pair<int, const char*> casos[] = {
-        {0, "Vence hoy"},          {1, "Vence en 1 día"},         {5, "Vence en 5 días"},
+        {0, "Vence hoy"},           {1, "Vence en 1 día"},       {5, "Vence en 5 días"},
         {-1, "Vencido hace 1 día"}, {-3, "Vencido hace 3 días"},
     };
     for (const auto& [dias, texto] : casos) EXPECT_EQ(texto_dias(dias), QString::fromUtf8(texto)) << dias;
@@ -54,15 +55,15 @@ TEST(ParsearFecha, OnlyRealDatesInTheStoredForm) {
 }
 
 TEST_F(Vencimientos, ListsPastTodayAndTheWarningWindowMostUrgentFirst) {
-    articulo("PAS", "Leche entera", 3, "2026-03-07");      // three days ago
-    articulo("AYE", "Yogur", 1, "2026-03-09");             // yesterday
-    articulo("HOY", "Queso crema", 2, "2026-03-10");       // today
-    articulo("MAN", "Manteca", 1, "2026-03-11", false);    // tomorrow, no supplier
-    articulo("LIM", "Dulce de leche", 1, "2026-04-09");    // exactly at 30 days
-    articulo("FUE", "Mermelada", 1, "2026-04-10");         // one day past the window
-    articulo("SIN", "Arroz", 1, QVariant());               // does not expire
-    articulo("VAC", "Fideos", 1, "");                      // does not expire either
-    articulo("IMP", "Harina", 1, "2026-02-31");            // not a real date
+    articulo("PAS", "Leche entera", 3, "2026-03-07");    // three days ago
+    articulo("AYE", "Yogur", 1, "2026-03-09");           // yesterday
+    articulo("HOY", "Queso crema", 2, "2026-03-10");     // today
+    articulo("MAN", "Manteca", 1, "2026-03-11", false);  // tomorrow, no supplier
+    articulo("LIM", "Dulce de leche", 1, "2026-04-09");  // exactly at 30 days
+    articulo("FUE", "Mermelada", 1, "2026-04-10");       // one day past the window
+    articulo("SIN", "Arroz", 1, QVariant());             // does not expire
+    articulo("VAC", "Fideos", 1, "");                    // does not expire either
+    articulo("IMP", "Harina", 1, "2026-02-31");          // not a real date
 
     const auto filas = consultar_vencimientos(tienda.db(), 30, true, HOY);
     EXPECT_EQ(codigos(filas), (QStringList{"PAS", "AYE", "HOY", "MAN", "LIM"}));
@@ -71,8 +72,11 @@ TEST_F(Vencimientos, ListsPastTodayAndTheWarningWindowMostUrgentFirst) {
         int dias;
         const char* estado;
     };
-    const Esperado esperados[] = {{-3, ESTADO_VENCIDO}, {-1, ESTADO_VENCIDO}, {0, ESTADO_POR_VENCER},
-                                  {1, ESTADO_POR_VENCER}, {30, ESTADO_POR_VENCER}};
+    const Esperado esperados[] = {{-3, ESTADO_VENCIDO},
+                                  {-1, ESTADO_VENCIDO},
+                                  {0, ESTADO_POR_VENCER},
+                                  {1, ESTADO_POR_VENCER},
+                                  {30, ESTADO_POR_VENCER}};
     for (size_t i = 0; i < filas.size(); ++i) {
         EXPECT_EQ(filas[i].dias, esperados[i].dias) << filas[i].codigo.toStdString();
         EXPECT_EQ(filas[i].estado, QLatin1String(esperados[i].estado)) << filas[i].codigo.toStdString();
@@ -94,10 +98,10 @@ TEST_F(Vencimientos, PeriodOfZeroListsOnlyTodayAndEarlierAndNegativeCountsAsZero
 }
 
 TEST_F(Vencimientos, StockRuleAndSameDayOrderByDescriptionBytes) {
-    articulo("CER", "Yogur", 0, "2026-03-01");     // expired, no stock
-    articulo("MED", "Leche", 0.5, "2026-03-01");   // expired, half a unit
-    articulo("ACE", "Ñoquis", 1, "2026-03-05");    // byte order: "Ñ" after ASCII letters
-    articulo("MIN", "yerba", 1, "2026-03-05");     // lower case after upper case
+    articulo("CER", "Yogur", 0, "2026-03-01");    // expired, no stock
+    articulo("MED", "Leche", 0.5, "2026-03-01");  // expired, half a unit
+    articulo("ACE", "Ñoquis", 1, "2026-03-05");   // byte order: "Ñ" after ASCII letters
+    articulo("MIN", "yerba", 1, "2026-03-05");    // lower case after upper case
     articulo("MAY", "Zapallo", 1, "2026-03-05");
     EXPECT_EQ(codigos(consultar_vencimientos(tienda.db(), 30, true, HOY)), (QStringList{"MED", "MAY", "MIN", "ACE"}));
     EXPECT_EQ(codigos(consultar_vencimientos(tienda.db(), 30, false, HOY)),
@@ -141,10 +145,15 @@ TEST_F(Vencimientos, AlertOnceADayAndNeverAfterTheOptOut) {
 }
 
 TEST_F(Vencimientos, PeriodTypedInTheReportIsCheckedAndStored) {
-    const std::pair<const char*, std::optional<int>> casos[] = {
-        {"15", 15}, {" 0 ", 0}, {"-1", std::nullopt}, {"7.5", std::nullopt}, {"", std::nullopt}, {"+3", std::nullopt},
-        {"99999999999999999999", std::nullopt}};
-    for (const auto& [texto, esperado] : casos) EXPECT_EQ(parse_dias_aviso(QString::fromLatin1(texto)), esperado) << texto;
+    const std::pair<const char*, std::optional<int>> casos[] = {{"15", 15},
+                                                                {" 0 ", 0},
+                                                                {"-1", std::nullopt},
+                                                                {"7.5", std::nullopt},
+                                                                {"", std::nullopt},
+                                                                {"+3", std::nullopt},
+                                                                {"99999999999999999999", std::nullopt}};
+    for (const auto& [texto, esperado] : casos)
+        EXPECT_EQ(parse_dias_aviso(QString::fromLatin1(texto)), esperado) << texto;
 
     guardar_dias_aviso(tienda.db(), 45);
     EXPECT_FALSE(tienda.db().en_transaccion());

@@ -1,9 +1,9 @@
-#include "core/personas/cuentacorriente.h"
-#include "core/base/db.h"
-#include "core/ventas/comprobantes.h"
-#include "core/caja/caja.h"
-#include "fixtures.h"
 #include "core/ventas/ventas.h"
+#include "core/base/db.h"
+#include "core/caja/caja.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/ventas/comprobantes.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +95,10 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     EXPECT_EQ(r.nro_comprobante, "TF-00000001");
     EXPECT_FALSE(tienda.db().en_transaccion());
 
-    const auto fila = tienda.db().query_one("SELECT nro_comprobante, cliente_id, subtotal, descuento, total, "
-                                            "pago_efectivo, pago_cta_cte, caja_id FROM ventas WHERE id = ?",
-                                            {r.venta_id});
+    const auto fila = tienda.db().query_one(
+        "SELECT nro_comprobante, cliente_id, subtotal, descuento, total, "
+        "pago_efectivo, pago_cta_cte, caja_id FROM ventas WHERE id = ?",
+        {r.venta_id});
     EXPECT_DOUBLE_EQ((*fila)[3].toDouble(), 17.5);
     EXPECT_DOUBLE_EQ((*fila)[4].toDouble(), 157.5);  // the discount is in the total
     EXPECT_DOUBLE_EQ((*fila)[5].toDouble(), 117.5);
@@ -105,8 +106,8 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
     EXPECT_EQ((*fila)[7].toInt(), caja);
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {arroz}).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT stock FROM articulos WHERE id = ?", {yerba}).toDouble(), 9.0);
-    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT precio_costo FROM detalle_ventas WHERE articulo_id = ?", {arroz}).toDouble(),
-                     30.0);
+    EXPECT_DOUBLE_EQ(
+        tienda.db().scalar("SELECT precio_costo FROM detalle_ventas WHERE articulo_id = ?", {arroz}).toDouble(), 30.0);
     const auto mov = extracto(tienda.db(), TIPO_CLIENTE, 2);
     ASSERT_EQ(mov.size(), 1u);
     EXPECT_EQ(mov[0].concepto, "Venta TF-00000001");
@@ -132,8 +133,9 @@ TEST_F(Registro, ASaleIntoARegisterAlreadyClosedIsRefusedWhole) {
 }
 
 TEST_F(Registro, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
-    escribir_sql(tienda.db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                     "('TICKET FISCAL', 'TF-999999999999', 1, 0)");
+    escribir_sql(tienda.db(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                 "('TICKET FISCAL', 'TF-999999999999', 1, 0)");
     carrito.agregar(art(yerba), 1, 25.0);
     EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(1), caja, pago(0, 0)), Rechazo);
     EXPECT_EQ(contar("ventas"), 1);
@@ -148,9 +150,10 @@ TEST_F(Registro, TheAnonymousCustomerNeverGetsALedgerRow) {
 TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
     carrito.agregar(art(arroz), 1, 50.0);
     carrito.agregar(art(yerba), 1, 25.0);
-    tienda.db().exec_script(QStringLiteral(
-        "CREATE TRIGGER falla_segunda BEFORE INSERT ON detalle_ventas WHEN NEW.articulo_id = %1 "
-        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;").arg(yerba));
+    tienda.db().exec_script(
+        QStringLiteral("CREATE TRIGGER falla_segunda BEFORE INSERT ON detalle_ventas WHEN NEW.articulo_id = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;")
+            .arg(yerba));
     EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(2), caja, pago(0.0, 75.0)), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(contar("ventas"), 0);
@@ -164,8 +167,10 @@ TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
 // set past every readable one, sales continue from there.
 TEST_F(Registro, UnreadableLastNumberRefusesTheSaleUntilTheNextNumberIsSet) {
     for (const char* nro : {"TF-00000007", "TF-00000041", "TF-0000000A"}) {
-        escribir_sql(tienda.db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                         "('TICKET FISCAL', ?, 1, 0)", {nro});
+        escribir_sql(tienda.db(),
+                     "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                     "('TICKET FISCAL', ?, 1, 0)",
+                     {nro});
     }
     carrito.agregar(art(yerba), 1, 25.0);
     try {

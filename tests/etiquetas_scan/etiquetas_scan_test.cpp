@@ -123,9 +123,8 @@ TEST(EtiquetasEscaneo, LabelsWithoutValidCodeHaveNothingToScan) {
     const char* invalidos[] = {"7790001112223", "779000111222", "77900011122A4", "", "4006381333932"};
     const TamanosEtiqueta t = _tamanos(QStringLiteral("grande"));
     for (const char* c : invalidos) {
-        const QImage img =
-            renderizar(ean13_svg(QString::fromLatin1(c), t.barras_ancho_mm, t.barras_alto_mm), t.barras_ancho_mm,
-                       t.barras_alto_mm, RESOLUCIONES[1]);
+        const QImage img = renderizar(ean13_svg(QString::fromLatin1(c), t.barras_ancho_mm, t.barras_alto_mm),
+                                      t.barras_ancho_mm, t.barras_alto_mm, RESOLUCIONES[1]);
         EXPECT_GT(pixeles_oscuros(img), 0) << c;  // the code, or SIN CODIGO, is printed as text
         EXPECT_TRUE(decodificar(img).empty()) << c;
     }

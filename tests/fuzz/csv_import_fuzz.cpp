@@ -4,10 +4,10 @@
 // transaction open, and that an import that fails leaves the shop as it was.
 //
 // Build and run: scripts/fuzz [libFuzzer options]
-#include "core/catalogo/csv_import.h"
+#include "core/base/app_paths.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
-#include "core/base/app_paths.h"
+#include "core/catalogo/csv_import.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -36,7 +36,8 @@ void sembrar(pos::Db& db) {
         "DELETE FROM articulos; DELETE FROM departamentos; DELETE FROM proveedores WHERE id > 1;"
         "INSERT INTO departamentos (id, nombre, orden) VALUES (1, 'Almacén', 1), (2, 'Bebidas', 2);"
         "INSERT INTO articulos (id, codigo_barras, codigo, descripcion, precio_unitario, stock, departamento_id)"
-        "  VALUES (1, '1', 'A', 'Arroz', 10, 5, 1), (2, '2', 'B', 'Agua', 20, 0, 2), (3, '779', 'C', 'Yerba', 30, 1, NULL);"
+        "  VALUES (1, '1', 'A', 'Arroz', 10, 5, 1), (2, '2', 'B', 'Agua', 20, 0, 2), (3, '779', 'C', 'Yerba', 30, 1, "
+        "NULL);"
         "DELETE FROM sqlite_sequence WHERE name IN ('articulos', 'departamentos', 'proveedores');"));
 }
 

@@ -56,7 +56,8 @@ int cerrar(const char* base, int caja) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 5 && std::strcmp(argv[1], "vender") == 0) return vender(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (argc == 5 && std::strcmp(argv[1], "vender") == 0)
+            return vender(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         if (argc == 4 && std::strcmp(argv[1], "cerrar") == 0) return cerrar(argv[2], std::atoi(argv[3]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

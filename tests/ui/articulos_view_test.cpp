@@ -37,7 +37,8 @@ struct Articulos : ::testing::Test {
             arroz = t.agregar_articulo("7790001", "ARR", "Arroz largo", 12.5, 10);
             yerba = t.agregar_articulo("7790002", "YER", "Yerba mate", 0.99, 2.5);
             fideos = t.agregar_articulo("7790003", "FID", "Fideos", 100, 3.999);
-            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ?, stock_minimo = 3 WHERE id = ?", {dep_almacen, yerba});
+            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ?, stock_minimo = 3 WHERE id = ?",
+                         {dep_almacen, yerba});
         });
         m->w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m->w.get()));
@@ -101,7 +102,8 @@ TEST_F(Articulos, EveryEntryPointOpensTheManagerForEveryRole) {
 TEST_F(Articulos, ListShowsFormatsAndLowStock) {
     auto* g = manager();
     QStringList titulos;
-    for (int c = 0; c < g->modelo->columnCount(); ++c) titulos << g->modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < g->modelo->columnCount(); ++c)
+        titulos << g->modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(titulos, QStringList({"Código Barras", "Cód. Interno", "Descripción", "Departamento", "P. Unitario",
                                     "Stock Actual", "Stock Mín."}));
     EXPECT_EQ(columna(g, 2), QStringList({"Arroz largo", "Fideos", "Yerba mate"}));
@@ -150,9 +152,12 @@ TEST_F(Articulos, DeleteAsksThenRefusesWithHistoryAndRemovesWithout) {
     g->open_edit_form();
     EXPECT_EQ(prompts().ultima()->texto, "Por favor, seleccione el artículo que desea editar.");
 
-    escribir_sql(db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 12.5)");
-    escribir_sql(db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) VALUES (?, ?, 1, 12.5, 12.5)",
-              {db().last_insert_id(), arroz});
+    escribir_sql(
+        db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, total) VALUES ('TICKET FISCAL', 'TF-1', 12.5)");
+    escribir_sql(db(),
+                 "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) VALUES (?, ?, "
+                 "1, 12.5, 12.5)",
+                 {db().last_insert_id(), arroz});
 
     g->seleccionar_fila(fila_de(g, "Arroz largo"));
     g->delete_item();  // answered "No"
@@ -243,7 +248,8 @@ TEST_F(Formulario, SaveStopsAtTheFirstFaultAndFocusesItsField) {
         {f->descripcion_entry, "Nuevo", f->precio_entry, "El precio de venta debe ser un número mayor a 0."},
         {f->precio_entry, "0", f->precio_entry, "El precio de venta debe ser un número mayor a 0."},
         {f->precio_entry, "5", f->stock_entry, "El stock debe ser un número igual o mayor a 0."},
-        {f->stock_entry, "1", f->vencimiento_entry, "La fecha de vencimiento debe tener el formato AAAA-MM-DD (ej: 2026-12-31)."},
+        {f->stock_entry, "1", f->vencimiento_entry,
+         "La fecha de vencimiento debe tener el formato AAAA-MM-DD (ej: 2026-12-31)."},
     };
     f->vencimiento_entry->setText("2026-13-01");
     for (const auto& p : pasos) {
@@ -259,8 +265,9 @@ TEST_F(Formulario, SaveStopsAtTheFirstFaultAndFocusesItsField) {
     ASSERT_TRUE(f->save_item());
     EXPECT_EQ(prompts().ultima()->titulo, "Guardado exitoso");
     EXPECT_EQ(prompts().ultima()->texto, "El artículo se guardó correctamente.");
-    const auto fila = db().query_one("SELECT precio_costo, fecha_vencimiento, departamento_id, proveedor_id FROM articulos "
-                                     "WHERE codigo = 'NUE'");
+    const auto fila = db().query_one(
+        "SELECT precio_costo, fecha_vencimiento, departamento_id, proveedor_id FROM articulos "
+        "WHERE codigo = 'NUE'");
     ASSERT_TRUE(fila);
     EXPECT_DOUBLE_EQ((*fila)[0].toDouble(), 0.0);  // emptied cost saves as 0
     EXPECT_EQ((*fila)[1].toString(), "2026-02-31");
@@ -279,7 +286,8 @@ TEST_F(Formulario, RepeatedBarcodeAndInternalCodeEachHaveTheirMessage) {
         bool foco_barras;
     };
     const Caso casos[] = {
-        {"7790002", "OTRO", "Código de barras duplicado", "El código de barras ya está registrado en otro artículo.", true},
+        {"7790002", "OTRO", "Código de barras duplicado", "El código de barras ya está registrado en otro artículo.",
+         true},
         {"7790009", "YER", "Código interno duplicado", "El código interno ya está registrado en otro artículo.", false},
     };
     for (const auto& c : casos) {
@@ -304,9 +312,10 @@ TEST_F(Formulario, RepeatedBarcodeAndInternalCodeEachHaveTheirMessage) {
 }
 
 TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
-    escribir_sql(db(), "UPDATE articulos SET precio_costo = 7, precio_lista2 = 11.5, fecha_vencimiento = '2027-01-15', "
-              "proveedor_id = (SELECT MIN(id) FROM proveedores) WHERE id = ?",
-              {yerba});
+    escribir_sql(db(),
+                 "UPDATE articulos SET precio_costo = 7, precio_lista2 = 11.5, fecha_vencimiento = '2027-01-15', "
+                 "proveedor_id = (SELECT MIN(id) FROM proveedores) WHERE id = ?",
+                 {yerba});
     g = manager();
     g->seleccionar_fila(fila_de(g, "Yerba mate"));
     auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());
@@ -331,8 +340,10 @@ TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
 // Weighed goods and a supplier's prices carry more than two decimals: the form shows them
 // as stored, and saving a change elsewhere writes them back unchanged.
 TEST_F(Formulario, ValuesWithMoreDecimalsSurviveAnEditOfAnotherField) {
-    escribir_sql(db(), "UPDATE articulos SET stock = 9.745, stock_minimo = 0.125, precio_unitario = 12.345, "
-              "precio_costo = 6100.505, precio_lista2 = 0.1 + 0.2 WHERE id = ?", {yerba});
+    escribir_sql(db(),
+                 "UPDATE articulos SET stock = 9.745, stock_minimo = 0.125, precio_unitario = 12.345, "
+                 "precio_costo = 6100.505, precio_lista2 = 0.1 + 0.2 WHERE id = ?",
+                 {yerba});
     g = manager();
     g->seleccionar_fila(fila_de(g, "Yerba mate"));
     auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());
@@ -343,8 +354,10 @@ TEST_F(Formulario, ValuesWithMoreDecimalsSurviveAnEditOfAnotherField) {
     EXPECT_EQ(f->costo_entry->text(), "6100.505");
     QTest::keyClicks(f->descripcion_entry, " (oferta)");
     ASSERT_TRUE(f->save_item());
-    const auto a = db().query_one("SELECT descripcion, stock, stock_minimo, precio_unitario, precio_costo, precio_lista2 "
-                                  "FROM articulos WHERE id = ?", {yerba});
+    const auto a = db().query_one(
+        "SELECT descripcion, stock, stock_minimo, precio_unitario, precio_costo, precio_lista2 "
+        "FROM articulos WHERE id = ?",
+        {yerba});
     EXPECT_EQ((*a)[0].toString(), "Yerba mate (oferta)");
     EXPECT_EQ((*a)[1].toDouble(), 9.745);
     EXPECT_EQ((*a)[2].toDouble(), 0.125);
@@ -396,8 +409,10 @@ TEST_F(Masivo, RefusalsKeepTheWindowAndThePrices) {
         {"Aumentar", "", "Falta porcentaje", "Por favor, ingrese el porcentaje a aplicar."},
         {"Aumentar", "0", "Error de Porcentaje", "El porcentaje debe ser un número mayor a cero."},
         {"Aumentar", ".", "Error de Porcentaje", "El porcentaje debe ser un número mayor a cero."},
-        {"Reducir", "100.5", "Error de Porcentaje", "No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."},
-        {"Reducir", "100", "Error de Porcentaje", "No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."},
+        {"Reducir", "100.5", "Error de Porcentaje",
+         "No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."},
+        {"Reducir", "100", "Error de Porcentaje",
+         "No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."},
     };
     for (const auto& c : casos) {
         v->operacion_combo->setCurrentText(c.operacion);
@@ -413,8 +428,9 @@ TEST_F(Masivo, RefusalsKeepTheWindowAndThePrices) {
     v->porcentaje_entry->setText("12.5");
     EXPECT_FALSE(v->apply_update());
     EXPECT_EQ(prompts().ultima()->titulo, "Confirmar Cambio Masivo de Precios");
-    EXPECT_EQ(prompts().ultima()->texto, "¿Está seguro de que desea aumentar un 12.5% los precios de todos los artículos "
-                                         "registrados?\n\nEsta operación modifica la base de datos de forma irreversible.");
+    EXPECT_EQ(prompts().ultima()->texto,
+              "¿Está seguro de que desea aumentar un 12.5% los precios de todos los artículos "
+              "registrados?\n\nEsta operación modifica la base de datos de forma irreversible.");
     EXPECT_DOUBLE_EQ(precio(yerba), 0.99);
     EXPECT_TRUE(v->isVisible());
 }
@@ -441,7 +457,8 @@ TEST_F(Masivo, DepartmentScopeAReductionToZeroCentsAndAnEmptyDepartment) {
     v->operacion_combo->setCurrentText("Reducir");
     v->porcentaje_entry->setText("50");
     EXPECT_TRUE(v->apply_update());
-    EXPECT_TRUE(prompts().llamadas[prompts().llamadas.size() - 2].texto.contains("de los artículos del departamento 'Almacén'?"));
+    EXPECT_TRUE(prompts().llamadas[prompts().llamadas.size() - 2].texto.contains(
+        "de los artículos del departamento 'Almacén'?"));
     EXPECT_EQ(prompts().ultima()->texto, "Se actualizaron correctamente los precios de 1 artículos.");
     EXPECT_DOUBLE_EQ(precio(yerba), 0.5);
     EXPECT_DOUBLE_EQ(precio(arroz), 12.5);
@@ -453,7 +470,8 @@ TEST_F(Masivo, DepartmentScopeAReductionToZeroCentsAndAnEmptyDepartment) {
     v->porcentaje_entry->setText("99.5");
     EXPECT_FALSE(v->apply_update());
     EXPECT_EQ(prompts().ultima()->titulo, "Precios fuera de rango");
-    EXPECT_TRUE(prompts().ultima()->texto.startsWith("Con ese porcentaje 1 artículo(s) quedarían con un precio de venta de $ 0.00"));
+    EXPECT_TRUE(prompts().ultima()->texto.startsWith(
+        "Con ese porcentaje 1 artículo(s) quedarían con un precio de venta de $ 0.00"));
     EXPECT_DOUBLE_EQ(precio(yerba), 0.5);
     EXPECT_TRUE(v->isVisible());
     v->close();

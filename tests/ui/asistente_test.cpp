@@ -1,10 +1,10 @@
-#include "core/caja/caja.h"
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
-#include "ui/arranque/first_run.h"
+#include "core/caja/caja.h"
 #include "fixtures.h"
 #include "scripted_prompts.h"
+#include "ui/arranque/first_run.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,7 +43,6 @@ void cuando_aparezca_el_asistente(std::function<void(AsistenteInicial*)> accion)
     });
     reloj->start(10);
 }
-
 
 struct Asistente : ::testing::Test {
     TiendaTemporal tienda;
@@ -95,26 +94,46 @@ TEST_F(Asistente, ChecksInOrderEachLeavingTheWizardOpen) {
     };
     const Caso casos[] = {
         {[](auto&) {}, "Falta un dato", "Ingrese el nombre del comercio."},
-        {[](auto& a) { a.nombre_entry->setText("X"); a.supervisor_entry->setText("  "); }, "Falta un dato",
-         "Ingrese el nombre del supervisor."},
-        {[](auto& a) { a.nombre_entry->setText("X"); a.pin_entry->setText("123"); a.pin2_entry->setText("123"); },
+        {[](auto& a) {
+             a.nombre_entry->setText("X");
+             a.supervisor_entry->setText("  ");
+         },
+         "Falta un dato", "Ingrese el nombre del supervisor."},
+        {[](auto& a) {
+             a.nombre_entry->setText("X");
+             a.pin_entry->setText("123");
+             a.pin2_entry->setText("123");
+         },
          "PIN inválido", "El PIN debe tener al menos 4 dígitos."},
-        {[](auto& a) { a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1235"); },
+        {[](auto& a) {
+             a.nombre_entry->setText("X");
+             a.pin_entry->setText("1234");
+             a.pin2_entry->setText("1235");
+         },
          "PIN no coincide", "Los dos PIN ingresados no coinciden."},
         {[](auto& a) {
-             a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1234");
-             a.fiscal_check->setChecked(true); a.fiscal_cuit_entry->setText("123456");
+             a.nombre_entry->setText("X");
+             a.pin_entry->setText("1234");
+             a.pin2_entry->setText("1234");
+             a.fiscal_check->setChecked(true);
+             a.fiscal_cuit_entry->setText("123456");
          },
          "CUIT inválido", "Para activar la facturación electrónica, ingresá un CUIT válido (11 dígitos)."},
         {[](auto& a) {
-             a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1234");
-             a.fiscal_check->setChecked(true); a.fiscal_cuit_entry->setText("20-12345678-9");
+             a.nombre_entry->setText("X");
+             a.pin_entry->setText("1234");
+             a.pin2_entry->setText("1234");
+             a.fiscal_check->setChecked(true);
+             a.fiscal_cuit_entry->setText("20-12345678-9");
              a.fiscal_pv_entry->setText("0");
          },
          "Punto de venta inválido", "Ingresá un punto de venta válido (número mayor a 0)."},
         {[](auto& a) {
-             a.nombre_entry->setText("X"); a.pin_entry->setText("1234"); a.pin2_entry->setText("1234");
-             a.fiscal_check->setChecked(true); a.fiscal_cuit_entry->setText("20123456789");
+             a.nombre_entry->setText("X");
+             a.pin_entry->setText("1234");
+             a.pin2_entry->setText("1234");
+             a.fiscal_check->setChecked(true);
+             a.fiscal_cuit_entry->setText("20123456789");
              a.fiscal_pv_entry->setText("1a");
          },
          "Punto de venta inválido", "Ingresá un punto de venta válido (número mayor a 0)."},
@@ -271,7 +290,8 @@ TEST(PrimerArranque, AShopThatCannotBeWrittenStopsBeforeAnythingIsCreated) {
         ASSERT_EQ(prompts.llamadas.size(), 1u) << c.nombre;
         EXPECT_EQ(prompts.ultima()->tipo, "error");
         EXPECT_EQ(prompts.ultima()->titulo, "Sin permiso de escritura");
-        EXPECT_TRUE(prompts.ultima()->texto.contains(c.nombrada(paths) + "\n")) << prompts.ultima()->texto.toStdString();
+        EXPECT_TRUE(prompts.ultima()->texto.contains(c.nombrada(paths) + "\n"))
+            << prompts.ultima()->texto.toStdString();
         EXPECT_FALSE(QFileInfo::exists(paths.db_path)) << c.nombre;
         EXPECT_FALSE(QFileInfo::exists(paths.tickets_dir)) << c.nombre;
     }

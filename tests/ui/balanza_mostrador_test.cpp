@@ -84,7 +84,8 @@ TEST_F(Balanza, WeightStickerAddsTheWeighedLineAtTheActiveList) {
     EXPECT_TRUE(prompts().llamadas.empty());
 
     escanear(w(), "2000777007507");  // zero-padded code as printed: 0.750 kg of ham
-    EXPECT_EQ(fila(ui(w()).cart_tree, 1), QStringList({"2", "00777", "Jamón Cocido", "0.75", "$ 12000.00", "$ 9000.00"}));
+    EXPECT_EQ(fila(ui(w()).cart_tree, 1),
+              QStringList({"2", "00777", "Jamón Cocido", "0.75", "$ 12000.00", "$ 9000.00"}));
 }
 
 TEST_F(Balanza, ExactBarcodeWinsThenBadCheckDigitAndUnknownPluSaySo) {
@@ -136,8 +137,8 @@ TEST_F(Balanza, TwoPriceStickersChargeThePrintedPricesAndTheTicketShowsTheWeight
     QFile f(*txt);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString ticket = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(ticket.contains(QStringLiteral("Queso Cremoso") + QString(42 - 22 - 13, ' ') +
-                                "0.864 8999.99  7770.00"))
+    EXPECT_TRUE(
+        ticket.contains(QStringLiteral("Queso Cremoso") + QString(42 - 22 - 13, ' ') + "0.864 8999.99  7770.00"))
         << ticket.toStdString();
 }
 

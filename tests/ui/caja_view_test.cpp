@@ -1,9 +1,9 @@
 #include "ui/caja/caja_view.h"
-#include "ui/arranque/arranque.h"
-#include "core/base/db.h"
 #include "core/base/configuracion.h"
+#include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "mostrador.h"
+#include "ui/arranque/arranque.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -200,9 +200,10 @@ struct Cierre : Caja {
     void SetUp() override {
         Caja::SetUp();
         caja = abrir_caja(w().conn(), cajera_id, 100.0);
-        escribir_sql(w().conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total, pago_efectivo, "
-                        "caja_id) VALUES ('TICKET FISCAL', 'TF-1', 1, 250.5, 250.5, ?)",
-                        {caja});
+        escribir_sql(w().conn(),
+                     "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total, pago_efectivo, "
+                     "caja_id) VALUES ('TICKET FISCAL', 'TF-1', 1, 250.5, 250.5, ?)",
+                     {caja});
         w().fijar_sesion(Cajero{cajera_id, "Ana", "cajero"}, caja);
     }
 };
@@ -220,10 +221,8 @@ TEST_F(Cierre, LiveDifferenceForms) {
         const char* color;
     };
     const Caso casos[] = {
-        {"350.50", "Diferencia: $ 0.00  (OK)", "#38A169"},
-        {"350.504", "Diferencia: $ 0.00  (OK)", "#38A169"},
-        {"340", "Diferencia: -$ 10.50  (Faltante)", "#e53e3e"},
-        {"360", "Diferencia: +$ 9.50  (Sobrante)", "#D69E2E"},
+        {"350.50", "Diferencia: $ 0.00  (OK)", "#38A169"},      {"350.504", "Diferencia: $ 0.00  (OK)", "#38A169"},
+        {"340", "Diferencia: -$ 10.50  (Faltante)", "#e53e3e"}, {"360", "Diferencia: +$ 9.50  (Sobrante)", "#D69E2E"},
         {"350,50", "Diferencia: $ 0.00  (OK)", "#38A169"},  // the decimal comma an Argentine types
         {"1.234,50", "Diferencia: monto inválido", "#e53e3e"},
     };
@@ -269,8 +268,10 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
 // leaves a closed register without a Z file: "Cerrar caja" writes it again from what was
 // stored, with the closing's own time and figures.
 TEST_F(Cierre, TheZOfAClosingWithoutItsFileIsWrittenAgainFromTheStoredClosing) {
-    escribir_sql(w().conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
-                    "caja_id) VALUES ('TICKET FISCAL', 'TF-00000009', 1, 80, 80, 80, ?)", {caja});
+    escribir_sql(w().conn(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo, "
+                 "caja_id) VALUES ('TICKET FISCAL', 'TF-00000009', 1, 80, 80, 80, ?)",
+                 {caja});
     const CierreCaja cerrado = cerrar_caja(w().conn(), caja, 300.0);  // the file was never written
     escribir_sql(w().conn(), "UPDATE cierres_caja SET fecha_cierre = '2026-03-02 21:15:07'");
     w().fijar_sesion(w().current_cajero(), std::nullopt);
@@ -285,14 +286,15 @@ TEST_F(Cierre, TheZOfAClosingWithoutItsFileIsWrittenAgainFromTheStoredClosing) {
     EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("Resumen Z guardado en:\n"));
     QFile f(QDir(cierres).filePath(z[0]));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString esperado = construir_resumen_z_txt(cerrado, cargar_config(w().conn()),
-                                                     QDateTime::fromString("2026-03-02 21:15:07", "yyyy-MM-dd HH:mm:ss"));
+    const QString esperado = construir_resumen_z_txt(
+        cerrado, cargar_config(w().conn()), QDateTime::fromString("2026-03-02 21:15:07", "yyyy-MM-dd HH:mm:ss"));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), esperado);
 }
 
 TEST_F(Cierre, AFailedClosingKeepsTheRegisterOpenAndTheWindowUp) {
     auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
-    w().conn().exec_script("CREATE TRIGGER no_cerrar BEFORE INSERT ON cierres_caja BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    w().conn().exec_script(
+        "CREATE TRIGGER no_cerrar BEFORE INSERT ON cierres_caja BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
     c->declarado_entry->setText("350.50");
     m->prompts.responder(true);
     EXPECT_FALSE(c->cerrar());

@@ -7,8 +7,8 @@
 #include "mostrador.h"
 #include "ui/caja/caja_view.h"
 #include "ui/catalogo/articulos_view.h"
-#include "ui/comun/campo_numero.h"
 #include "ui/compras/compras_view.h"
+#include "ui/comun/campo_numero.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
 #include "ui/personas/cuentacorriente_view.h"
 #include "ui/reportes/reportes_view.h"
@@ -34,7 +34,8 @@ struct ComaDecimal : ::testing::Test {
     void SetUp() override {
         m = std::make_unique<Mostrador>([this](TiendaTemporal& t) {
             cien = t.agregar_articulo("7790100", "CIEN", "Artículo de cien", 100.0, 5.0, 0, 0, 60.0);
-            escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
+            escribir_sql(t.db(),
+                         "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
             t.agregar_cajero("Ana", "1111", "supervisor");
         });
         m->w->fijar_sesion(Cajero{1, "Ana", "supervisor"}, abrir_caja(db(), 1, 0.0));
@@ -166,9 +167,8 @@ TEST(CampoNumerico, RefusesWhatIsNoNumberAndSaysSo) {
         bool aviso;
     };
     const Caso casos[] = {
-        {"2500,50", "2500.50", false}, {"12.5", "12.5", false},  {",5", ".5", false},
-        {"1,2,3", "1.23", true},       {"12a", "12", true},      {"1.5,", "1.5", true},
-        {"-3", "3", true},             {"1 000", "1000", true},
+        {"2500,50", "2500.50", false}, {"12.5", "12.5", false}, {",5", ".5", false}, {"1,2,3", "1.23", true},
+        {"12a", "12", true},           {"1.5,", "1.5", true},   {"-3", "3", true},   {"1 000", "1000", true},
     };
     for (const Caso& c : casos) {
         QWidget ventana;

@@ -7,9 +7,9 @@
 #include "ui/personas/cuentacorriente_view.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,9 +40,7 @@ struct Personas : ::testing::Test {
         c.cuit = cuit;
         return guardar_cliente(db(), std::nullopt, c);
     }
-    ClientesManagerWindow* clientes() {
-        return static_cast<ClientesManagerWindow*>(m->w->open_clientes_manager());
-    }
+    ClientesManagerWindow* clientes() { return static_cast<ClientesManagerWindow*>(m->w->open_clientes_manager()); }
     void elegir(ManagerWindow* w, const QString& nombre) {
         const int fila = static_cast<int>(columna(w->lista, 0).indexOf(nombre));
         ASSERT_GE(fila, 0) << nombre.toStdString();
@@ -119,7 +117,8 @@ TEST_F(Personas, NewCustomerTypedAtTheKeyboardAndARepeatedCuitRefused) {
 
 TEST_F(Personas, DeletingACustomerMovesItsSalesToConsumidorFinal) {
     const int id = cliente("Moroso");
-    escribir_sql(db(), "INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)", {id});
+    escribir_sql(db(), "INSERT INTO ventas (tipo_comprobante, cliente_id, total) VALUES ('TICKET FISCAL', ?, 10)",
+                 {id});
     auto* w = clientes();
     elegir(w, "Moroso");
     prompts().responder(false);
@@ -151,8 +150,11 @@ TEST_F(Personas, HistoryAndAccountOpenForTheSelectedCustomer) {
     c->close();
 
     // A sale of hers is reprinted from the history, marked as a reprint.
-    escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
-              "VALUES ('2026-03-01 10:00:00', 'TICKET FISCAL', 'TF-00000077', ?, 10, 10, 10)", {id});
+    escribir_sql(
+        db(),
+        "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
+        "VALUES ('2026-03-01 10:00:00', 'TICKET FISCAL', 'TF-00000077', ?, 10, 10, 10)",
+        {id});
     h = qobject_cast<HistorialComprasWindow*>(w->ver_compras());
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->reimprimir_button->isVisibleTo(h));

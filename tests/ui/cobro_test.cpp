@@ -1,9 +1,9 @@
-#include "ui/mostrador/cobrar_venta_dialog.h"
-#include "core/personas/cuentacorriente.h"
-#include "ui/personas/cuentacorriente_view.h"
 #include "core/base/db.h"
-#include "mostrador.h"
 #include "core/caja/caja.h"
+#include "core/personas/cuentacorriente.h"
+#include "mostrador.h"
+#include "ui/mostrador/cobrar_venta_dialog.h"
+#include "ui/personas/cuentacorriente_view.h"
 
 #include <QDir>
 #include <QLabel>
@@ -23,14 +23,13 @@ namespace {
 struct Cobro : ::testing::Test {
     Mostrador m{[](TiendaTemporal& t) {
         t.agregar_articulo("100", "CIEN", "Artículo de cien", 100.0, 2.0, 0, 0, 60.0);
-        escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
+        escribir_sql(t.db(),
+                     "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (2, 'Vecino', 'Consumidor Final')");
         t.agregar_cajero("Ana", "1111", "cajero");
     }};
     POSApplication& w = *m.w;
 
-    void SetUp() override {
-        w.fijar_sesion(Cajero{1, "Ana", "cajero"}, abrir_caja(w.conn(), 1, 0.0));
-    }
+    void SetUp() override { w.fijar_sesion(Cajero{1, "Ana", "cajero"}, abrir_caja(w.conn(), 1, 0.0)); }
     void cargar(int unidades = 1) {
         ui(w).qty_entry->setText(QString::number(unidades));
         ui(w).barcode_entry->setText("100");
@@ -38,7 +37,9 @@ struct Cobro : ::testing::Test {
     }
     CobrarVentaDialog* cobrar() { return qobject_cast<CobrarVentaDialog*>(w.process_payment()); }
     double venta(const char* columna) {
-        return w.conn().scalar(QStringLiteral("SELECT %1 FROM ventas ORDER BY id DESC LIMIT 1").arg(columna)).toDouble();
+        return w.conn()
+            .scalar(QStringLiteral("SELECT %1 FROM ventas ORDER BY id DESC LIMIT 1").arg(columna))
+            .toDouble();
     }
     int contar(const char* tabla) {
         return w.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toInt();
@@ -65,7 +66,7 @@ TEST_F(Cobro, CashWithChange) {
     EXPECT_EQ(d->windowTitle(), "Cobrar Venta");
     EXPECT_EQ(d->efectivo_entry->text(), "100.00");
     EXPECT_EQ(d->efectivo_entry->selectedText(), "100.00");  // typing replaces it
-    EXPECT_EQ(d->cta_cte_entry, nullptr);  // anonymous customer: no account field
+    EXPECT_EQ(d->cta_cte_entry, nullptr);                    // anonymous customer: no account field
     QTest::keyClicks(d->efectivo_entry, "150");
     EXPECT_EQ(d->vuelto_label->text(), "$ 50.00");
     QTest::keyClick(d->efectivo_entry, Qt::Key_Return);
@@ -142,7 +143,8 @@ TEST_F(Cobro, StockNeverGoesBelowZero) {
 
 TEST_F(Cobro, DatabaseFailureKeepsDialogAndCart) {
     cargar();
-    w.conn().exec_script("CREATE TRIGGER falla BEFORE INSERT ON detalle_ventas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    w.conn().exec_script(
+        "CREATE TRIGGER falla BEFORE INSERT ON detalle_ventas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
     CobrarVentaDialog* d = cobrar();
     EXPECT_FALSE(d->run_confirm());
     EXPECT_EQ(m.prompts.ultima()->titulo, "Error crítico de DB");
@@ -156,8 +158,9 @@ TEST_F(Cobro, DatabaseFailureKeepsDialogAndCart) {
 TEST_F(Cobro, TheNumberRecordedIsTheOneShownAfterAnotherTillTookTheNext) {
     cargar();
     EXPECT_EQ(w.venta().nro_comprobante, "TF-00000001");
-    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                  "('TICKET FISCAL', 'TF-00000001', 1, 5)");  // the other till
+    escribir_sql(w.conn(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                 "('TICKET FISCAL', 'TF-00000001', 1, 5)");  // the other till
     EXPECT_TRUE(cobrar()->run_confirm());
     EXPECT_EQ(w.conn().scalar("SELECT nro_comprobante FROM ventas ORDER BY id DESC LIMIT 1").toString(), "TF-00000002");
     EXPECT_EQ(ui(w).voucher_number_label->text(), "TF-00000003");
@@ -171,7 +174,8 @@ struct Cuenta : ::testing::Test {
     ScriptedPrompts prompts;
     std::unique_ptr<CuentaCorrienteWindow> ventana(double deuda) {
         if (deuda > 0) {
-            en_una_unidad(tienda.db(), [&] { registrar_movimiento(tienda.db(), TIPO_CLIENTE, 2, "Venta TF-1", deuda); });
+            en_una_unidad(tienda.db(),
+                          [&] { registrar_movimiento(tienda.db(), TIPO_CLIENTE, 2, "Venta TF-1", deuda); });
         }
         auto w = std::make_unique<CuentaCorrienteWindow>(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 2, "Vecino");
         w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -222,9 +226,8 @@ TEST_F(Cuenta, PaymentComparedWithTheBalanceInWholeCents) {
         const char* importe;
         bool aceptado;
     } casos[] = {
-        {2.01, "2.02", false}, {2.01, "2.01", true},     {100.0, "100.01", false},
-        {0.29, "0.29", true},  {1.15, "1.15", true},     {4.35, "4.35", true},
-        {4.35, "4.36", false}, {1234.57, "1234.57", true},
+        {2.01, "2.02", false}, {2.01, "2.01", true}, {100.0, "100.01", false}, {0.29, "0.29", true},
+        {1.15, "1.15", true},  {4.35, "4.35", true}, {4.35, "4.36", false},    {1234.57, "1234.57", true},
     };
     for (const auto& c : casos) {
         escribir_sql(tienda.db(), "DELETE FROM cta_cte_movimientos");
@@ -319,7 +322,8 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     for (const auto& l : m.prompts.llamadas) {
         if (l.titulo != "Ticket no impreso") continue;
         ++avisos;
-        EXPECT_TRUE(l.texto.contains("La impresora no aceptó el ticket: lpr: error de prueba")) << l.texto.toStdString();
+        EXPECT_TRUE(l.texto.contains("La impresora no aceptó el ticket: lpr: error de prueba"))
+            << l.texto.toStdString();
     }
     EXPECT_EQ(avisos, 2);
     ASSERT_EQ(m.os.impresos.size(), 2);
@@ -327,8 +331,9 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     EXPECT_EQ(contar("ventas"), 1);
 
     // On the receipt printer: the bytes go to the chosen printer, a reprint says so.
-    escribir_sql(w.conn(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
-                  "('impresora_nombre', 'recibos')");
+    escribir_sql(w.conn(),
+                 "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
+                 "('impresora_nombre', 'recibos')");
     w.recargar_configuracion();
     m.os.motivo_impresora = "La impresora «recibos» está detenida (pausada).";
     m.prompts.limpiar();
@@ -372,8 +377,9 @@ TEST_F(Cobro, TicketRecordComesFromTheRecordedSale) {
 TEST_F(Cobro, TicketPrintsTheRecordedNumberWhenAnotherTillTookTheShownOne) {
     cargar(1);
     ASSERT_EQ(w.venta().nro_comprobante, "TF-00000001");
-    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                  "('TICKET FISCAL', 'TF-00000001', 1, 5)");
+    escribir_sql(w.conn(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                 "('TICKET FISCAL', 'TF-00000001', 1, 5)");
     const auto registrada = w.save_sale_to_db(Pago{100, 0, 0, 0, "Efectivo"});
     ASSERT_TRUE(registrada);
     EXPECT_EQ(registrada->nro_comprobante, "TF-00000002");

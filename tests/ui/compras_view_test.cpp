@@ -1,9 +1,9 @@
+#include "ui/compras/compras_view.h"
 #include "core/base/db.h"
 #include "core/compras/compras.h"
 #include "core/personas/cuentacorriente.h"
 #include "core/personas/proveedores.h"
 #include "mostrador.h"
-#include "ui/compras/compras_view.h"
 #include "ui/compras/proveedores_view.h"
 
 #include <QCheckBox>
@@ -72,9 +72,9 @@ TEST_F(Compras, KeyboardSearchChooseAndAddKeepsEveryCostTyped) {
 
     QTest::keyClicks(w->buscar_entry, "tira");
     ASSERT_EQ(w->resultados->count(), 1);
-    EXPECT_EQ(w->resultados->item(0)->text(),
-              QStringLiteral("F1").leftJustified(12) + ' ' + QStringLiteral("Fideos tirabuzón").leftJustified(35) +
-                  " Costo: $100.00 | Venta: $150.00");
+    EXPECT_EQ(w->resultados->item(0)->text(), QStringLiteral("F1").leftJustified(12) + ' ' +
+                                                  QStringLiteral("Fideos tirabuzón").leftJustified(35) +
+                                                  " Costo: $100.00 | Venta: $150.00");
     QTest::keyClick(w->buscar_entry, Qt::Key_Return);
     EXPECT_EQ(w->buscar_entry->text(), "Fideos tirabuzón");
     EXPECT_EQ(w->costo_entry->text(), "100.00");
@@ -130,7 +130,7 @@ TEST_F(Compras, AddRefusesWhatItCannotRead) {
 TEST_F(Compras, SearchShowsAtMostTwentyResults) {
     for (int i = 0; i < 21; ++i)
         escribir_sql(db(), "INSERT INTO articulos (codigo, descripcion) VALUES (?, ?)",
-                  {QStringLiteral("G%1").arg(i), QStringLiteral("Galletita %1").arg(i, 2, 10, QChar('0'))});
+                     {QStringLiteral("G%1").arg(i), QStringLiteral("Galletita %1").arg(i, 2, 10, QChar('0'))});
     auto* w = compra();
     QTest::keyClicks(w->buscar_entry, "galle");
     EXPECT_EQ(w->resultados->count(), 20);
@@ -208,7 +208,8 @@ TEST_F(Compras, AFailureWhileStoringLeavesNothingAndConfirmingAgainStoresOnce) {
     auto* w = compra();
     cargar(w, "tira", "2", "120");
     w->credito_check->setChecked(true);
-    db().exec_script("CREATE TRIGGER falla BEFORE UPDATE OF stock ON articulos BEGIN SELECT RAISE(ABORT, 'falla'); END;");
+    db().exec_script(
+        "CREATE TRIGGER falla BEFORE UPDATE OF stock ON articulos BEGIN SELECT RAISE(ABORT, 'falla'); END;");
     prompts().responder(true);
     prompts().responder(200.0);
     EXPECT_FALSE(w->confirmar());
@@ -291,6 +292,7 @@ TEST_F(Compras, HistoryDefaultRangeSupplierFilterAndDetail) {
     for (auto* t : w->findChildren<QPlainTextEdit*>("detalle_texto")) detalle = t->window();
     ASSERT_NE(detalle, nullptr);
     EXPECT_EQ(detalle->windowTitle(), "Detalle Compra - C -");
-    EXPECT_TRUE(detalle->findChild<QPlainTextEdit*>("detalle_texto")->toPlainText().contains(
-        QStringLiteral("F1          Fideos tirabuzón                2.00     12.50")));
+    EXPECT_TRUE(detalle->findChild<QPlainTextEdit*>("detalle_texto")
+                    ->toPlainText()
+                    .contains(QStringLiteral("F1          Fideos tirabuzón                2.00     12.50")));
 }

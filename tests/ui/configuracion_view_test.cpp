@@ -66,7 +66,8 @@ struct Configuracion : ::testing::Test {
     // Eight departments in order plus a ninth, so the counter's limit shows.
     static void nueve_departamentos(TiendaTemporal& t) {
         for (int i = 1; i <= 9; ++i)
-            escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)", {QStringLiteral("Dep%1").arg(i), i});
+            escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
+                         {QStringLiteral("Dep%1").arg(i), i});
     }
 };
 
@@ -101,7 +102,8 @@ TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
 
 TEST_F(Configuracion, BusinessDataFollowsOnTheCounterAndTicketsWithoutRestart) {
     antes = [](TiendaTemporal& t) {
-        escribir_sql(t.db(), "INSERT INTO configuracion (clave, valor) VALUES ('ticket_pie_pagina', '¡Gracias por su compra!')");
+        escribir_sql(
+            t.db(), "INSERT INTO configuracion (clave, valor) VALUES ('ticket_pie_pagina', '¡Gracias por su compra!')");
     };
     auto* v = abrir();
     const auto c = ui(*v);
@@ -148,8 +150,9 @@ TEST_F(Configuracion, BlankNameIsRefusedWithFocusOnItAndBlankCurrencyBecomesDoll
 
 TEST_F(Configuracion, PrinterListFromTheSystemAndWidthStored) {
     antes = [](TiendaTemporal& t) {
-        escribir_sql(t.db(), "INSERT INTO configuracion (clave, valor) VALUES ('ticket_ancho_chars', '40'), "
-                    "('impresora_nombre', 'Vieja')");
+        escribir_sql(t.db(),
+                     "INSERT INTO configuracion (clave, valor) VALUES ('ticket_ancho_chars', '40'), "
+                     "('impresora_nombre', 'Vieja')");
     };
     abrir_mostrador();
     m->os.impresoras = {"Zebra", "Epson TM-T20", "Zebra"};
@@ -195,8 +198,9 @@ TEST_F(Configuracion, InvalidNumberingStopsWithItsMessageAndFocus) {
 
 TEST_F(Configuracion, NumberingStartingPointOnlyMovesTheCounterForward) {
     antes = [](TiendaTemporal& t) {
-        escribir_sql(t.db(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) "
-                    "VALUES ('TICKET FISCAL', 'TF-00000042', 1, 0, 0)");
+        escribir_sql(t.db(),
+                     "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total) "
+                     "VALUES ('TICKET FISCAL', 'TF-00000042', 1, 0, 0)");
     };
     abrir_mostrador();
     EXPECT_EQ(ui(w()).voucher_number_label->text(), "TF-00000043");
@@ -247,8 +251,7 @@ TEST_F(Configuracion, NinthDepartmentHasNoMarkerUntilItMovesUp) {
     // The counter shows the new order once the window closes.
     EXPECT_EQ(botones_departamento(w()).last(), "Dep8");
     v->close();
-    EXPECT_EQ(botones_departamento(w()),
-              QStringList({"Dep1", "Dep2", "Dep3", "Dep4", "Dep5", "Dep6", "Dep7", "Dep9"}));
+    EXPECT_EQ(botones_departamento(w()), QStringList({"Dep1", "Dep2", "Dep3", "Dep4", "Dep5", "Dep6", "Dep7", "Dep9"}));
 }
 
 TEST_F(Configuracion, DepartmentActionsWithoutSelectionWarnAndDoNothing) {
@@ -296,8 +299,9 @@ TEST_F(Configuracion, AddRenameAndDuplicateNames) {
     elegir(c, 2);
     prompts().responder("Almacén");
     QTest::keyClick(c.departamentos_list, Qt::Key_F2);
-    EXPECT_EQ(prompts().ultima()->texto, "No se pudo renombrar. ¿Nombre duplicado?\n"
-                                          "UNIQUE constraint failed: departamentos.nombre");
+    EXPECT_EQ(prompts().ultima()->texto,
+              "No se pudo renombrar. ¿Nombre duplicado?\n"
+              "UNIQUE constraint failed: departamentos.nombre");
     prompts().responder("Perfumería");
     EXPECT_TRUE(c.departamentos->_renombrar_departamento());
     EXPECT_EQ(lista(c).last(), "  ●  Perfumería");
@@ -322,8 +326,9 @@ TEST_F(Configuracion, DeletingADepartmentKeepsItsArticles) {
     prompts().responder(false);
     QTest::keyClick(c.departamentos_list, Qt::Key_Delete);
     EXPECT_EQ(prompts().ultima()->titulo, "Confirmar");
-    EXPECT_EQ(prompts().ultima()->texto, "¿Eliminar el departamento «Lácteos»?\n\nLos artículos asociados quedarán "
-                                          "sin departamento (no se borran).");
+    EXPECT_EQ(prompts().ultima()->texto,
+              "¿Eliminar el departamento «Lácteos»?\n\nLos artículos asociados quedarán "
+              "sin departamento (no se borran).");
     EXPECT_EQ(lista(c).size(), 1);
 
     prompts().responder(true);
@@ -338,9 +343,10 @@ TEST_F(Configuracion, KeyReferenceCard) {
     auto* v = abrir(TAB_TECLAS);
     QStringList textos;
     for (auto* l : v->notebook->widget(TAB_TECLAS)->findChildren<QLabel*>()) textos << l->text();
-    EXPECT_EQ(textos, QStringList({"Referencia de teclas rápidas del POS", "F2", "Cobrar", "F3", "Buscar artículo", "F4",
-                                   "Nueva venta", "F5", "Ver precio", "F6", "Gestión de artículos", "F7", "Descuento",
-                                   "F8", "Recargo", "F9", "Quitar ítem", "Esc", "Volver al código de barras"}));
+    EXPECT_EQ(textos,
+              QStringList({"Referencia de teclas rápidas del POS", "F2", "Cobrar", "F3", "Buscar artículo", "F4",
+                           "Nueva venta", "F5", "Ver precio", "F6", "Gestión de artículos", "F7", "Descuento", "F8",
+                           "Recargo", "F9", "Quitar ítem", "Esc", "Volver al código de barras"}));
 }
 
 TEST_F(Configuracion, BackupIntoTheChosenFolder) {
@@ -368,7 +374,8 @@ TEST_F(Configuracion, BackupIntoTheChosenFolder) {
     prompts().responder(carpeta.path() + "/no/existe");
     EXPECT_FALSE(c.backup->_hacer_backup());
     EXPECT_EQ(prompts().ultima()->tipo, "error");
-    EXPECT_TRUE(prompts().ultima()->texto.startsWith("No se pudo crear el backup:\n")) << prompts().ultima()->texto.toStdString();
+    EXPECT_TRUE(prompts().ultima()->texto.startsWith("No se pudo crear el backup:\n"))
+        << prompts().ultima()->texto.toStdString();
 
     QFile::remove(m->tienda.db_path());  // the shop's file went away under the program
     prompts().limpiar();

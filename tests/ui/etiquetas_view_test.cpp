@@ -8,16 +8,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
-#include <QRegularExpression>
-#include <QHeaderView>
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ struct Etiquetas : ::testing::Test {
             // The CSV template's code: its check digit is wrong, so it prints as text.
             lavandina = t.agregar_articulo("7790001112223", "LAV", "Lavandina", 1000000.25, 1);
             escribir_sql(t.db(), "UPDATE articulos SET codigo_barras = NULL WHERE id = ?", {fideos});
-            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id IN (?, ?)", {almacen, arroz, yerba});
+            escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id IN (?, ?)",
+                         {almacen, arroz, yerba});
             escribir_sql(t.db(), "UPDATE articulos SET departamento_id = ? WHERE id = ?", {limpieza, lavandina});
         });
         m->w->show();
@@ -63,7 +64,8 @@ struct Etiquetas : ::testing::Test {
     }
     static QStringList columna(EtiquetasWindow* e, int col) {
         QStringList t;
-        for (int r = 0; r < e->modelo->rowCount(); ++r) t << e->modelo->data(e->modelo->index(r, col), Qt::DisplayRole).toString();
+        for (int r = 0; r < e->modelo->rowCount(); ++r)
+            t << e->modelo->data(e->modelo->index(r, col), Qt::DisplayRole).toString();
         return t;
     }
     static QPoint centro(EtiquetasWindow* e, int fila) {
@@ -154,11 +156,11 @@ TEST_F(Etiquetas, SearchAndDepartmentFilterTheList) {
     };
     const Caso casos[] = {
         {"", "(Todos)", {"Arroz largo", "Fideos moño", "Lavandina", "Yerba mate 1kg"}},
-        {"  yerba ", "(Todos)", {"Yerba mate 1kg"}},                  // trimmed, ASCII case folded
-        {"arr", "(Todos)", {"Arroz largo"}},                           // internal code ARR or description
-        {"7790001112223", "(Todos)", {"Lavandina"}},                   // barcode
-        {"MOÑO", "(Todos)", {}},                                       // the database folds ASCII only
-        {"a_e", "(Todos)", {"Yerba mate 1kg"}},                        // the user's "_" is a wildcard
+        {"  yerba ", "(Todos)", {"Yerba mate 1kg"}},  // trimmed, ASCII case folded
+        {"arr", "(Todos)", {"Arroz largo"}},          // internal code ARR or description
+        {"7790001112223", "(Todos)", {"Lavandina"}},  // barcode
+        {"MOÑO", "(Todos)", {}},                      // the database folds ASCII only
+        {"a_e", "(Todos)", {"Yerba mate 1kg"}},       // the user's "_" is a wildcard
         {"", "Almacén", {"Arroz largo", "Yerba mate 1kg"}},
         {"a", "Limpieza", {"Lavandina"}},
         {"fideos", "Almacén", {}},
@@ -197,9 +199,10 @@ TEST_F(Etiquetas, MarksSurviveTheFilterAndHiddenArticlesArePrintedWithTheirCopie
     EXPECT_TRUE(h.contains("Cod. YER"));
     ASSERT_EQ(prompts().llamadas.size(), 1u);
     EXPECT_EQ(prompts().ultima()->titulo, "Etiquetas generadas");
-    EXPECT_EQ(prompts().ultima()->texto,
-              "La hoja se abrió en el navegador. Apretá Ctrl+P para imprimir.\n\nImportante: en la vista previa poné la "
-              "escala en 100% (desactivá «ajustar a la página»), si no el lector no llega a leer el código de barras.");
+    EXPECT_EQ(
+        prompts().ultima()->texto,
+        "La hoja se abrió en el navegador. Apretá Ctrl+P para imprimir.\n\nImportante: en la vista previa poné la "
+        "escala en 100% (desactivá «ajustar a la página»), si no el lector no llega a leer el código de barras.");
     // The window stays, marks and all, and prints again over the same file.
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(e->seleccion().size(), 2);
@@ -223,20 +226,18 @@ TEST_F(Etiquetas, ClickTogglesAndDoubleClickSetsCopiesWithoutToggling) {
     struct Paso {
         std::optional<int> respuesta;  // nullopt: Cancel
         long long propuesto;
-        std::optional<int> queda;      // nullopt: unmarked
+        std::optional<int> queda;  // nullopt: unmarked
     };
     const Paso pasos[] = {
-        {5, 1, 5},                // unmarked proposes 1
-        {std::nullopt, 5, 5},     // Cancel keeps the 5
-        {0, 5, std::nullopt},     // 0 unmarks
+        {5, 1, 5},             // unmarked proposes 1
+        {std::nullopt, 5, 5},  // Cancel keeps the 5
+        {0, 5, std::nullopt},  // 0 unmarks
         {std::nullopt, 1, std::nullopt},
     };
     for (const Paso& p : pasos) {
         prompts().limpiar();
-        if (p.respuesta)
-            prompts().responder(*p.respuesta);
-        else
-            prompts().cancelar();
+        if (p.respuesta) prompts().responder(*p.respuesta);
+        else prompts().cancelar();
         doble_clic(e, yerba_fila);
         ASSERT_EQ(prompts().llamadas.size(), 1u);
         EXPECT_EQ(prompts().ultima()->titulo, "Cantidad de etiquetas");
@@ -312,8 +313,9 @@ TEST_F(Etiquetas, PrintingNothingOnlyWarns) {
 }
 
 TEST_F(Etiquetas, ArticlesWithoutBarsAreNamedFiveAtMostInOrder) {
-    const QString aviso = "\n\n%1 artículo(s) no tienen un código de barras EAN-13 válido: la etiqueta sale con el "
-                          "código en texto, sin barras.\n- ";
+    const QString aviso =
+        "\n\n%1 artículo(s) no tienen un código de barras EAN-13 válido: la etiqueta sale con el "
+        "código en texto, sin barras.\n- ";
     QString mal_digito = ean("779555000111");
     mal_digito[12] = QChar('0' + (mal_digito[12].digitValue() + 1) % 10);
     // 12 digits, letters, a wrong check digit, 14 digits, blanks inside.

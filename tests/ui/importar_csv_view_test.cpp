@@ -137,8 +137,8 @@ TEST_F(ImportarCsv, TemplateIsSavedWhereChosenAndAWriteFailureIsReported) {
     const QString dir = m->tienda.dir();
     struct Caso {
         const char* nombre;
-        QVariant respuesta;   // invalid: the chooser was cancelled
-        QString archivo;      // where the template must end up; empty: nowhere
+        QVariant respuesta;  // invalid: the chooser was cancelled
+        QString archivo;     // where the template must end up; empty: nowhere
         QString tipo, titulo, texto_empieza;
     };
     const Caso casos[] = {
@@ -147,7 +147,11 @@ TEST_F(ImportarCsv, TemplateIsSavedWhereChosenAndAWriteFailureIsReported) {
          "Plantilla guardada en:\n" + dir + "/lista.csv"},
         {"sin extensión se agrega .csv", dir + "/proveedor", dir + "/proveedor.csv", "info", "Plantilla guardada",
          "Plantilla guardada en:\n" + dir + "/proveedor.csv"},
-        {"carpeta inexistente", dir + "/no/existe.csv", {}, "error", "Error al guardar",
+        {"carpeta inexistente",
+         dir + "/no/existe.csv",
+         {},
+         "error",
+         "Error al guardar",
          "No se pudo guardar la plantilla:\n"},
     };
     for (const Caso& c : casos) {
@@ -190,22 +194,27 @@ TEST_F(ImportarCsv, SameResultAsTheCommandLineOnTheSameFile) {
     };
     const Caso casos[] = {
         {"todo aceptado, con BOM y CR LF",
-         QByteArray("\xEF\xBB\xBF") + "C\xC3\xB3" "digo de Barras;C\xC3\xB3" "digo;Descripci\xC3\xB3n;Precio;Rubro\r\n"
+         QByteArray("\xEF\xBB\xBF") + "C\xC3\xB3"
+                                      "digo de Barras;C\xC3\xB3"
+                                      "digo;Descripci\xC3\xB3n;Precio;Rubro\r\n"
                                       "1;A;Yerba;2500;Almac\xC3\xA9n\r\n"
-                                      "2;B;\"Az\xC3\xBA" "car; 1kg\";900,50;ALMAC\xC3\x89N\r\n",
+                                      "2;B;\"Az\xC3\xBA"
+                                      "car; 1kg\";900,50;ALMAC\xC3\x89N\r\n",
          0, "info", u("Importación completa"), u("Se procesaron 2 artículos correctamente.")},
         {"filas rechazadas entre aceptadas",
          QByteArray(ENCABEZADO) + "1;A;Yerba;2500;1800;24;6;2650;2800;2027-05-31;Almac\xC3\xA9n;Distribuidora\n"
-                                  "3;;Sin c\xC3\xB3" "digo;10\n"
+                                  "3;;Sin c\xC3\xB3"
+                                  "digo;10\n"
                                   ";;;;\n"
                                   "4;B;Fideos;-1\n"
                                   "1;A;Yerba nueva;2600\n"
-                                  "5;A;Otro con el c\xC3\xB3" "digo de la yerba;10\n"
+                                  "5;A;Otro con el c\xC3\xB3"
+                                  "digo de la yerba;10\n"
                                   "6;C;Vencido;10;;;;;;31/05/2027\n",
          3, "warning", u("Importación con observaciones"),
          u("Se procesaron 2 artículos. 4 fila(s) tuvieron errores (ver detalle en pantalla).")},
-        {"ninguna fila aceptada", QByteArray(ENCABEZADO) + "1;A;Yerba;0\n2;B;Arroz;x\n", 3, "warning",
-         u("Sin cambios"), u("No se importó ningún artículo. Revisá el detalle de errores en pantalla.")},
+        {"ninguna fila aceptada", QByteArray(ENCABEZADO) + "1;A;Yerba;0\n2;B;Arroz;x\n", 3, "warning", u("Sin cambios"),
+         u("No se importó ningún artículo. Revisá el detalle de errores en pantalla.")},
         {"faltan columnas", "codigo;descripcion\nA;Arroz\n", 1, "error", u("No se pudo importar"),
          u("Faltan columnas obligatorias en el encabezado: codigo_barras, precio_unitario.")},
         {"archivo vacío", "", 1, "error", u("No se pudo importar"), u("El archivo está vacío.")},
@@ -268,7 +277,8 @@ TEST_F(ImportarCsv, UnreadableOrNonUtf8FilesImportNothing) {
             ASSERT_EQ(prompts().llamadas.size(), 2u);
             EXPECT_EQ(prompts().ultima()->tipo, "error");
             EXPECT_EQ(prompts().ultima()->titulo, c.titulo);
-            EXPECT_TRUE(prompts().ultima()->texto.startsWith(c.texto_empieza)) << prompts().ultima()->texto.toStdString();
+            EXPECT_TRUE(prompts().ultima()->texto.startsWith(c.texto_empieza))
+                << prompts().ultima()->texto.toStdString();
         }
         EXPECT_EQ(v->resultado_text->toPlainText(), "");
         EXPECT_EQ(contar(db(), "articulos"), 0);
@@ -282,7 +292,8 @@ TEST_F(ImportarCsv, KeyboardImportRefreshesTheCounterDepartmentsAndLeavesTheWind
     ASSERT_TRUE(QTest::qWaitForWindowActive(v));
     EXPECT_FALSE(botones_departamento(w()).contains("Bebidas"));
 
-    prompts().responder(archivo("bebidas.csv", "ean;cod;detalle;precio_venta;categoria\n779;GAS;Gaseosa;1500;Bebidas\n"));
+    prompts().responder(
+        archivo("bebidas.csv", "ean;cod;detalle;precio_venta;categoria\n779;GAS;Gaseosa;1500;Bebidas\n"));
     ASSERT_EQ(QApplication::focusWidget(), v->importar_button);
     QTest::keyClick(v->importar_button, Qt::Key_Return);
 
@@ -297,7 +308,8 @@ TEST_F(ImportarCsv, KeyboardImportRefreshesTheCounterDepartmentsAndLeavesTheWind
 
     // A second import in the same window updates what the first inserted.
     EXPECT_TRUE(importar(v, archivo("bebidas2.csv", "ean;cod;detalle;precio_venta\n779;GAS;Gaseosa 2 l;1700\n")));
-    EXPECT_TRUE(v->resultado_text->toPlainText().startsWith(u("Artículos insertados:   0\nArtículos actualizados: 1\n")));
+    EXPECT_TRUE(
+        v->resultado_text->toPlainText().startsWith(u("Artículos insertados:   0\nArtículos actualizados: 1\n")));
     EXPECT_EQ(db().scalar("SELECT descripcion FROM articulos WHERE codigo_barras = '779'").toString(), "Gaseosa 2 l");
 
     QTest::keyClick(v, Qt::Key_Escape);
@@ -306,13 +318,15 @@ TEST_F(ImportarCsv, KeyboardImportRefreshesTheCounterDepartmentsAndLeavesTheWind
 
 TEST_F(ImportarCsv, ADatabaseFailureRollsTheWholeFileBackAndTheNextImportWorks) {
     // The department table refuses new rows, as a full disk or a lost share would.
-    db().exec("CREATE TEMP TRIGGER sin_departamentos BEFORE INSERT ON departamentos "
-              "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    db().exec(
+        "CREATE TEMP TRIGGER sin_departamentos BEFORE INSERT ON departamentos "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     ImportarCSVWindow* v = abrir();
     ASSERT_NE(v, nullptr);
-    const QString ruta = archivo("lista.csv", "codigo_barras;codigo;descripcion;precio;departamento\n"
-                                              "1;A;Arroz;5;\n"
-                                              "2;B;Gaseosa;9;Bebidas\n");
+    const QString ruta = archivo("lista.csv",
+                                 "codigo_barras;codigo;descripcion;precio;departamento\n"
+                                 "1;A;Arroz;5;\n"
+                                 "2;B;Gaseosa;9;Bebidas\n");
 
     EXPECT_FALSE(importar(v, ruta));
     EXPECT_EQ(v->resultado_text->toPlainText(),

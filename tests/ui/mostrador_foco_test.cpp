@@ -1,9 +1,9 @@
 // The counter as a cashier uses it, scanner in one hand and mouse in the other: every scan
 // lands in the barcode field, and the keyboard alone reaches everything.
+#include "mostrador.h"
 #include "ui/arranque/first_run.h"
 #include "ui/caja/caja_view.h"
 #include "ui/personas/clientes_view.h"
-#include "mostrador.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -20,7 +20,9 @@ namespace {
 struct Foco : ::testing::Test {
     Mostrador m{[](TiendaTemporal& t) {
         t.agregar_articulo("7790001112223", "ARR", "Arroz largo fino", 1000.0, 50.0);
-        escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, cuit) VALUES (2, 'Ana Pérez', '20-1'), (3, 'Beto Gómez', '20-2')");
+        escribir_sql(
+            t.db(),
+            "INSERT INTO clientes (id, nombre, cuit) VALUES (2, 'Ana Pérez', '20-1'), (3, 'Beto Gómez', '20-2')");
     }};
     POSApplication& w = *m.w;
     void SetUp() override {

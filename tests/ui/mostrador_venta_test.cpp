@@ -1,7 +1,7 @@
-#include "ui/mostrador/articulos_busqueda.h"
-#include "ui/personas/clientes_view.h"
 #include "core/base/db.h"
 #include "mostrador.h"
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/personas/clientes_view.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -324,8 +324,9 @@ TEST_F(Venta, DepartmentWindowMarksSoldOutAndStaysOpen) {
 
 TEST_F(Venta, CustomerChoiceDrivesTheVoucherType) {
     auto& db = w.conn();
-    escribir_sql(db, "INSERT INTO clientes (id, nombre, cuit, condicion_iva) VALUES (2, 'Empresa SA', '30-1', "
-            "'Responsable Inscripto')");
+    escribir_sql(db,
+                 "INSERT INTO clientes (id, nombre, cuit, condicion_iva) VALUES (2, 'Empresa SA', '30-1', "
+                 "'Responsable Inscripto')");
     escribir_sql(db, "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (3, 'Kiosco', 'Monotributista')");
     auto* d = qobject_cast<BuscarClienteDialog*>(w.open_buscar_cliente());
     ASSERT_NE(d, nullptr);
@@ -362,10 +363,12 @@ TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
 }
 
 TEST_F(Venta, VoucherNumberFailureShowsErrorAndKeepsTheOldNumber) {
-    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                  "('FACTURA B', 'FB-00000003', 1, 0)");
-    escribir_sql(w.conn(), "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                  "('FACTURA B', 'FB-roto', 1, 0)");
+    escribir_sql(w.conn(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                 "('FACTURA B', 'FB-00000003', 1, 0)");
+    escribir_sql(w.conn(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                 "('FACTURA B', 'FB-roto', 1, 0)");
     testing::internal::CaptureStdout();
     ui(w).voucher_type_combo->setCurrentText("FACTURA B");
     w.on_voucher_type_change();
@@ -379,10 +382,12 @@ TEST(Historial, CustomerWithoutSalesAndDetailOfASale) {
     Mostrador m([](TiendaTemporal& t) {
         t.agregar_articulo("1", "A", "Descripción que tiene cuarenta caracteres", 10.0, 5.0);
         escribir_sql(t.db(), "INSERT INTO clientes (id, nombre) VALUES (2, 'Sin Compras')");
-        escribir_sql(t.db(), "INSERT INTO ventas (id, fecha, tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
-                    "(1, '2026-01-02 10:00:00', 'TICKET FISCAL', 'TF-00000001', 1, 20.0)");
-        escribir_sql(t.db(), "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
-                    "VALUES (1, 1, 2, 10, 20)");
+        escribir_sql(t.db(),
+                     "INSERT INTO ventas (id, fecha, tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
+                     "(1, '2026-01-02 10:00:00', 'TICKET FISCAL', 'TF-00000001', 1, 20.0)");
+        escribir_sql(t.db(),
+                     "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                     "VALUES (1, 1, 2, 10, 20)");
     });
     m.w->set_selected_client(Cliente{2, "Sin Compras", "", "", "", "", "Consumidor Final"});
     auto* h = qobject_cast<HistorialComprasWindow*>(m.w->open_historial_cliente());

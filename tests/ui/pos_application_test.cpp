@@ -49,13 +49,39 @@ TEST(Mostrador, CounterScreenTextsAndSizes) {
     EXPECT_EQ(w.size(), QSize(1100, 700));
     EXPECT_EQ(w.minimumSize(), QSize(1024, 700));
     const QStringList t = textos_de(&w);
-    for (const char* texto :
-         {"Cód. Barras / Código:", "Cant:", "Agregar [Enter]", "Buscar artículo [F3]", "Lista:", "Quitar Item [F9]",
-          "Descuento [F7]", "Recargo [F8]", "Cambiar Cant.", "Cambiar Precio", "SUBTOTAL:", "DESCUENTO/RECARGO:",
-          "TOTAL A PAGAR:", "[F2]  C O B R A R", "[F4] Nueva Venta", "[F5] Ver Precio", "[F6] Artículos",
-          "Fecha emisión:", "Tipo Comprobante:", "Nro Comprobante:", "Cliente:", "CUIT:", "Domicilio:", "Teléfono:",
-          "Localidad:", "Cond. IVA:", "Cambiar Cliente", "Cliente Ocasional", "Historial", " CAJA: -- ",
-          " Cajero: -- ", " Base de Datos: Conectada (SQLite) ", "Tolvane POS v1.0.0 (WinXP Compatible)"}) {
+    for (const char* texto : {"Cód. Barras / Código:",
+                              "Cant:",
+                              "Agregar [Enter]",
+                              "Buscar artículo [F3]",
+                              "Lista:",
+                              "Quitar Item [F9]",
+                              "Descuento [F7]",
+                              "Recargo [F8]",
+                              "Cambiar Cant.",
+                              "Cambiar Precio",
+                              "SUBTOTAL:",
+                              "DESCUENTO/RECARGO:",
+                              "TOTAL A PAGAR:",
+                              "[F2]  C O B R A R",
+                              "[F4] Nueva Venta",
+                              "[F5] Ver Precio",
+                              "[F6] Artículos",
+                              "Fecha emisión:",
+                              "Tipo Comprobante:",
+                              "Nro Comprobante:",
+                              "Cliente:",
+                              "CUIT:",
+                              "Domicilio:",
+                              "Teléfono:",
+                              "Localidad:",
+                              "Cond. IVA:",
+                              "Cambiar Cliente",
+                              "Cliente Ocasional",
+                              "Historial",
+                              " CAJA: -- ",
+                              " Cajero: -- ",
+                              " Base de Datos: Conectada (SQLite) ",
+                              "Tolvane POS v1.0.0 (WinXP Compatible)"}) {
         EXPECT_TRUE(t.contains(QString::fromUtf8(texto))) << texto;
     }
     EXPECT_EQ(ui(w).qty_entry->text(), "1");
@@ -83,7 +109,8 @@ TEST(Mostrador, DepartmentButtonsArePaddedToEight) {
         QStringList esperado;
     };
     const Caso casos[] = {
-        {"sin departamentos", {},
+        {"sin departamentos",
+         {},
          {"Dep. 1 (Vacío) [off]", "Dep. 2 (Vacío) [off]", "Dep. 3 (Vacío) [off]", "Dep. 4 (Vacío) [off]",
           "Dep. 5 (Vacío) [off]", "Dep. 6 (Vacío) [off]", "Dep. 7 (Vacío) [off]", "Dep. 8 (Vacío) [off]"}},
         {"cinco",
@@ -96,7 +123,7 @@ TEST(Mostrador, DepartmentButtonsArePaddedToEight) {
          [](TiendaTemporal& t) {
              for (int i = 1; i <= 12; ++i)
                  escribir_sql(t.db(), "INSERT INTO departamentos (nombre, orden) VALUES (?, ?)",
-                             {QStringLiteral("D%1").arg(i), i <= 2 ? 50 : 13 - i});
+                              {QStringLiteral("D%1").arg(i), i <= 2 ? 50 : 13 - i});
          },
          {"D12", "D11", "D10", "D9", "D8", "D7", "D6", "D5"}},
         {"empate de orden",
@@ -114,9 +141,8 @@ TEST(Mostrador, DepartmentButtonsArePaddedToEight) {
 }
 
 TEST(Mostrador, DepartmentButtonsFollowRenamesWithoutRestart) {
-    Mostrador m([](TiendaTemporal& t) {
-        escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Almacén')");
-    });
+    Mostrador m(
+        [](TiendaTemporal& t) { escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Almacén')"); });
     escribir_sql(m.w->conn(), "UPDATE departamentos SET nombre = 'Bebidas'");
     escribir_sql(m.w->conn(), "INSERT INTO departamentos (nombre, orden) VALUES ('Limpieza', 0)");
     m.w->refresh_department_buttons();
@@ -128,13 +154,13 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
     Mostrador m;
     QStringList cascadas;
     for (QAction* a : ui(*m.w)._menubar->actions()) cascadas << QString(a->text()).remove('&');
-    EXPECT_EQ(cascadas, QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes",
-                                     "Configuración"}));
+    EXPECT_EQ(cascadas,
+              QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes", "Configuración"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Archivo"]),
               QStringList({"Nueva venta (F4)", "Cerrar caja (Resumen Z)", "---", "Reimprimir último ticket (Ctrl+R)",
                            "Abrir cajón", "---", "Salir"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
-                                                                "Importar CSV…", "Imprimir etiquetas…"}));
+                                                                  "Importar CSV…", "Imprimir etiquetas…"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]), QStringList({"Historial de ventas", "Anular última venta"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Compras"]),
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
@@ -181,7 +207,8 @@ TEST(Mostrador, CancelLastSaleIsNotAvailableYet) {
     ui(*m.w).menus["Ventas"]->actions().at(1)->trigger();
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->tipo, "info");
-    EXPECT_EQ(m.prompts.ultima()->texto, "La función «Anular última venta» todavía no está disponible en esta versión.");
+    EXPECT_EQ(m.prompts.ultima()->texto,
+              "La función «Anular última venta» todavía no está disponible en esta versión.");
 }
 
 TEST(Mostrador, FullScreenAndEscape) {

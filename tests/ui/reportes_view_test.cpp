@@ -1,7 +1,7 @@
+#include "ui/reportes/reportes_view.h"
 #include "core/base/db.h"
 #include "core/reportes/vencimientos.h"
 #include "mostrador.h"
-#include "ui/reportes/reportes_view.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -34,16 +34,18 @@ struct ReportesUi : ::testing::Test {
     Db& db() { return m->w->conn(); }
 
     void venta(const QString& fecha, double total) {
-        escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
-                  "pago_efectivo) VALUES (?, 'TICKET FISCAL', ?, 1, ?, ?, ?)",
-                  {fecha, "TF-" + fecha.right(8), total, total, total});
+        escribir_sql(db(),
+                     "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, "
+                     "pago_efectivo) VALUES (?, 'TICKET FISCAL', ?, 1, ?, ?, ?)",
+                     {fecha, "TF-" + fecha.right(8), total, total, total});
     }
     int articulo(const QString& codigo, const QString& descripcion, double stock, const QString& vence = {},
                  double minimo = 0, QVariant proveedor_id = {}) {
-        escribir_sql(db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, precio_costo, stock, "
-                  "stock_minimo, fecha_vencimiento, proveedor_id) VALUES (?, ?, ?, 100, 40, ?, ?, ?, ?)",
-                  {codigo, codigo, descripcion, stock, minimo, vence.isEmpty() ? QVariant() : QVariant(vence),
-                   proveedor_id});
+        escribir_sql(
+            db(),
+            "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, precio_costo, stock, "
+            "stock_minimo, fecha_vencimiento, proveedor_id) VALUES (?, ?, ?, 100, 40, ?, ?, ?, ?)",
+            {codigo, codigo, descripcion, stock, minimo, vence.isEmpty() ? QVariant() : QVariant(vence), proveedor_id});
         const int id = static_cast<int>(db().last_insert_id());
         return id;
     }
@@ -52,9 +54,7 @@ struct ReportesUi : ::testing::Test {
         r->show();
         return r;
     }
-    static QStringList fila(ReportesWindow* r, int tab, int i) {
-        return r->modelo(tab)->filas().at(i).celdas;
-    }
+    static QStringList fila(ReportesWindow* r, int tab, int i) { return r->modelo(tab)->filas().at(i).celdas; }
     static int filas(ReportesWindow* r, int tab) { return r->modelo(tab)->rowCount(); }
     QString config(const char* clave) {
         return db().scalar("SELECT valor FROM configuracion WHERE clave = ?", {QString::fromLatin1(clave)}).toString();
@@ -72,7 +72,7 @@ ReportesWindow* reportes_abierto(QWidget* padre) {
 
 TEST_F(ReportesUi, FrameTabsAndTheDaysSalesAtOpening) {
     venta(iso(HOY) + " 08:15:00", 100);
-    venta(iso(HOY) + " 23:59:59", 50.5);          // still today
+    venta(iso(HOY) + " 23:59:59", 50.5);            // still today
     venta(iso(HOY.addDays(1)) + " 00:00:00", 999);  // tomorrow
     ReportesWindow* r = abrir();
     EXPECT_EQ(r->windowTitle(), "Reportes");
@@ -91,7 +91,8 @@ TEST_F(ReportesUi, FrameTabsAndTheDaysSalesAtOpening) {
     EXPECT_EQ(fila(r, 0, 1)[0], "23:59");
     EXPECT_EQ(r->pie(0)->text(), "Total del día: $150,50");
     // Headings left-aligned over right-aligned amounts, columns as wide as their headings.
-    EXPECT_EQ(r->modelo(0)->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+    EXPECT_EQ(r->modelo(0)->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
               Qt::AlignLeft);
     EXPECT_EQ(r->modelo(0)->data(r->modelo(0)->index(0, 5), Qt::TextAlignmentRole).value<Qt::Alignment>() &
                   Qt::AlignHorizontal_Mask,
@@ -117,8 +118,8 @@ TEST_F(ReportesUi, ATabLoadsTheFirstTimeItComesToTheFrontAndThenOnlyByItsControl
     venta(iso(HOY) + " 12:00:00", 30);
     r->notebook->setCurrentIndex(0);
     r->notebook->setCurrentIndex(TAB_VENTAS_PERIODO);
-    EXPECT_EQ(filas(r, 0), 1);                 // the first tab was not reloaded
-    EXPECT_EQ(fila(r, 1, 0)[1], "2");          // nor this one by coming back
+    EXPECT_EQ(filas(r, 0), 1);         // the first tab was not reloaded
+    EXPECT_EQ(fila(r, 1, 0)[1], "2");  // nor this one by coming back
 
     QTest::keyClick(r->hasta(TAB_VENTAS_PERIODO), Qt::Key_Return);  // Enter in its entry
     EXPECT_EQ(fila(r, 1, 0)[1], "3");
@@ -250,7 +251,8 @@ TEST_F(ReportesUi, NothingToExportBeforeALoadOrAfterAnEmptyOne) {
         ASSERT_EQ(m->prompts.llamadas.size(), 1u) << c.tab;
         EXPECT_EQ(m->prompts.ultima()->tipo, "info");
         EXPECT_EQ(m->prompts.ultima()->titulo, "Sin datos");
-        EXPECT_EQ(m->prompts.ultima()->texto, "No hay datos para exportar en esta pestaña.\nEjecutá primero una consulta.");
+        EXPECT_EQ(m->prompts.ultima()->texto,
+                  "No hay datos para exportar en esta pestaña.\nEjecutá primero una consulta.");
     }
 }
 
@@ -263,7 +265,8 @@ TEST_F(ReportesUi, ReplenishmentListsSuppliersAndSuggestsTheirFileName) {
     QStringList opciones;
     for (int i = 0; i < r->proveedor_combo->count(); ++i) opciones << r->proveedor_combo->itemText(i);
     // Every supplier by name, after the choice of all of them.
-    EXPECT_EQ(opciones, (QStringList{"Todos los proveedores", "Distribuidora ../Norte", "Proveedor General", "Zeta SA"}));
+    EXPECT_EQ(opciones,
+              (QStringList{"Todos los proveedores", "Distribuidora ../Norte", "Proveedor General", "Zeta SA"}));
     EXPECT_EQ(filas(r, TAB_REPOSICION), 2);
     EXPECT_EQ(r->pie(TAB_REPOSICION)->text(), "Costo estimado de reposición: $280,00");
 
@@ -356,7 +359,8 @@ TEST(GraficoVentasUi, PaintsWhatTheGeometryPlaces) {
         bool en_blanco;   // nothing inside the border
     };
     std::vector<BarraDia> muchos;
-    for (int i = 0; i < 30; ++i) muchos.push_back({QStringLiteral("%1/05").arg(i + 1, 2, 10, QLatin1Char('0')), 100.0 + i});
+    for (int i = 0; i < 30; ++i)
+        muchos.push_back({QStringLiteral("%1/05").arg(i + 1, 2, 10, QLatin1Char('0')), 100.0 + i});
     const std::vector<Caso> casos = {
         {"un día", {400, 300}, {{"14/05", 250.0}}, true, false},
         {"muchos días", {500, 300}, muchos, true, false},

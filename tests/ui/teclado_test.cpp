@@ -6,8 +6,8 @@
 #include "mostrador.h"
 #include "ui/arranque/first_run.h"
 #include "ui/catalogo/articulos_view.h"
-#include "ui/comun/estilos.h"
 #include "ui/compras/compras_view.h"
+#include "ui/comun/estilos.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -56,8 +56,8 @@ TEST_F(Teclado, AltAndTheUnderlinedLetterOpenEachMenuAndF10OpensTheBar) {
         Qt::Key tecla;
         const char* menu;
     };
-    const Caso casos[] = {{Qt::Key_A, "Archivo"},  {Qt::Key_T, "Artículos"}, {Qt::Key_V, "Ventas"},
-                          {Qt::Key_C, "Compras"},  {Qt::Key_L, "Clientes"},  {Qt::Key_R, "Reportes"},
+    const Caso casos[] = {{Qt::Key_A, "Archivo"},      {Qt::Key_T, "Artículos"}, {Qt::Key_V, "Ventas"},
+                          {Qt::Key_C, "Compras"},      {Qt::Key_L, "Clientes"},  {Qt::Key_R, "Reportes"},
                           {Qt::Key_O, "Configuración"}};
     for (const Caso& c : casos) {
         QTest::keyClick(codigo(), c.tecla, Qt::AltModifier);
@@ -104,7 +104,8 @@ TEST_F(Teclado, AScanStillLandsInTheBarcodeFieldAroundTheMenus) {
     // The counter's own focus (what gets the keys when it is the active window) is back on the
     // barcode field, not on the menu bar.
     QTest::qWaitFor([this] { return w().focusWidget() == codigo(); }, 1000);
-    EXPECT_EQ(w().focusWidget(), codigo()) << (w().focusWidget() ? w().focusWidget()->metaObject()->className() : "nada");
+    EXPECT_EQ(w().focusWidget(), codigo())
+        << (w().focusWidget() ? w().focusWidget()->metaObject()->className() : "nada");
     QApplication::setActiveWindow(m->w.get());
     QTest::keyClicks(w().focusWidget(), "7790001");
     QTest::keyClick(w().focusWidget(), Qt::Key_Return);

@@ -1,10 +1,10 @@
+#include "ui/reportes/vencimientos_view.h"
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "core/reportes/vencimientos.h"
 #include "mostrador.h"
 #include "ui/caja/caja_view.h"
 #include "ui/reportes/reportes_view.h"
-#include "ui/reportes/vencimientos_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,9 +77,11 @@ struct Alerta : ::testing::Test {
     }
     Db& db() { return m->w->conn(); }
     void articulo(const QString& codigo, const QString& descripcion, double stock, const QDate& vence) {
-        escribir_sql(db(), "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, fecha_vencimiento) "
-                  "VALUES (?, ?, ?, 100, ?, ?)",
-                  {codigo, codigo, descripcion, stock, vence.toString("yyyy-MM-dd")});
+        escribir_sql(
+            db(),
+            "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, fecha_vencimiento) "
+            "VALUES (?, ?, ?, 100, ?, ?)",
+            {codigo, codigo, descripcion, stock, vence.toString("yyyy-MM-dd")});
     }
     void con_vencimientos() {
         articulo("Y1", "Yogur", 3, hoy.addDays(-1));
@@ -188,7 +190,8 @@ TEST_F(Alerta, HeaderColourSummaryAndRowColours) {
     };
     const Caso casos[] = {
         {{fila("Yogur", 1, -2)}, "#b00020", "1 artículo VENCIDO"},
-        {{fila("A", 1, -2), fila("B", 1, -1), fila("C", 1, -1), fila("D", 1, 0), fila("E", 1, 4)}, "#b00020",
+        {{fila("A", 1, -2), fila("B", 1, -1), fila("C", 1, -1), fila("D", 1, 0), fila("E", 1, 4)},
+         "#b00020",
          "3 artículos VENCIDOS  |  2 por vencer"},
         {{fila("Manteca", 2.5, 3)}, "#a06000", "1 por vencer"},
     };
@@ -284,8 +287,9 @@ TEST_F(Alerta, NothingToReportRecordsNothingAndFailuresStayQuiet) {
 TEST_F(Alerta, AFailedRecordingLeavesTheDialogOpen) {
     con_vencimientos();
     ASSERT_TRUE(mostrar_alerta_si_corresponde(m->w.get(), m->w->contexto(), {}));
-    db().exec_script("CREATE TRIGGER sin_lugar BEFORE INSERT ON configuracion "
-                     "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    db().exec_script(
+        "CREATE TRIGGER sin_lugar BEFORE INSERT ON configuracion "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     alerta()->cerrar_button->click();
     procesar();
     ASSERT_NE(alerta(), nullptr);

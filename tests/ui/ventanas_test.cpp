@@ -7,17 +7,17 @@
 #include "pantalla_configuracion.h"
 #include "ui/catalogo/articulos_view.h"
 #include "ui/catalogo/etiquetas_view.h"
+#include "ui/compras/proveedores_view.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/idioma.h"
-#include "ui/compras/proveedores_view.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/personas/cuentacorriente_view.h"
 #include "ui/reportes/reportes_view.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -67,13 +67,16 @@ struct Ventanas : ::testing::Test {
     std::unique_ptr<Mostrador> m;
     void SetUp() override {
         m = std::make_unique<Mostrador>([](TiendaTemporal& t) {
-            escribir_sql(t.db(), "INSERT INTO departamentos (nombre) VALUES ('Limpieza'), ('Lácteos'), ('almacén'), "
-                        "('Ñandú'), ('Nueces'), ('Bebidas')");
-            escribir_sql(t.db(), "INSERT INTO proveedores (nombre, cuit, condicion_iva) VALUES "
-                        "('Distribuidora del Noroeste Argentino SRL', '30-71234567-9', 'Responsable Inscripto')");
-            escribir_sql(t.db(), "INSERT INTO clientes (id, nombre, cuit, localidad, condicion_iva) VALUES "
-                        "(2, 'Supermercado La Esquina de Villa Crespo', '20-12345678-6', 'San Miguel de Tucumán', "
-                        "'Responsable Inscripto')");
+            escribir_sql(t.db(),
+                         "INSERT INTO departamentos (nombre) VALUES ('Limpieza'), ('Lácteos'), ('almacén'), "
+                         "('Ñandú'), ('Nueces'), ('Bebidas')");
+            escribir_sql(t.db(),
+                         "INSERT INTO proveedores (nombre, cuit, condicion_iva) VALUES "
+                         "('Distribuidora del Noroeste Argentino SRL', '30-71234567-9', 'Responsable Inscripto')");
+            escribir_sql(t.db(),
+                         "INSERT INTO clientes (id, nombre, cuit, localidad, condicion_iva) VALUES "
+                         "(2, 'Supermercado La Esquina de Villa Crespo', '20-12345678-6', 'San Miguel de Tucumán', "
+                         "'Responsable Inscripto')");
             t.agregar_articulo("7790001", "F1", "Fideos tirabuzón", 150, 4);
         });
         m->iniciar_sesion("Ana", "supervisor");
@@ -90,12 +93,13 @@ struct Ventanas : ::testing::Test {
 TEST_F(Ventanas, TheAccountStatementShowsEveryColumnWholeAndTheDescriptionStretches) {
     for (int i = 0; i < 12; ++i)
         en_una_unidad(db(), [&] {
-            registrar_movimiento(db(), TIPO_CLIENTE, 2,
-                                 i % 2 ? QStringLiteral("Pago recibido")
-                                       : QStringLiteral("Venta TICKET FISCAL TF-0000012%1").arg(i),
-                                 i % 2 ? 0.0 : 123456.78, i % 2 ? 100000.5 : 0.0);
+            registrar_movimiento(
+                db(), TIPO_CLIENTE, 2,
+                i % 2 ? QStringLiteral("Pago recibido") : QStringLiteral("Venta TICKET FISCAL TF-0000012%1").arg(i),
+                i % 2 ? 0.0 : 123456.78, i % 2 ? 100000.5 : 0.0);
         });
-    CuentaCorrienteWindow c(w().window(), db(), m->prompts, TIPO_CLIENTE, 2, "Supermercado La Esquina", paleta_por_defecto());
+    CuentaCorrienteWindow c(w().window(), db(), m->prompts, TIPO_CLIENTE, 2, "Supermercado La Esquina",
+                            paleta_por_defecto());
     c.setAttribute(Qt::WA_DeleteOnClose, false);
     c.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
@@ -113,8 +117,7 @@ TEST_F(Ventanas, ListsFitTheirContentAndHeadings) {
         {"proveedores",
          [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_proveedores_manager())->lista; }},
         {"clientes", [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_clientes_manager())->lista; }},
-        {"artículos",
-         [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_articulos_manager())->lista; }},
+        {"artículos", [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_articulos_manager())->lista; }},
         {"elegir cliente",
          [](Ventanas& t) {
              auto* d = new BuscarClienteDialog(t.w().window(), t.db(), paleta_por_defecto(), t.m->prompts, {});
@@ -132,8 +135,10 @@ TEST_F(Ventanas, ListsFitTheirContentAndHeadings) {
 }
 
 TEST_F(Ventanas, TheDaysSalesShowTheWholeVoucherNumber) {
-    escribir_sql(db(), "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
-              "VALUES ('2025-05-14 10:00:00', 'TICKET FISCAL', 'TK-0000001234', 1, 9720.8, 9720.8, 9720.8)");
+    escribir_sql(
+        db(),
+        "INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_efectivo) "
+        "VALUES ('2025-05-14 10:00:00', 'TICKET FISCAL', 'TK-0000001234', 1, 9720.8, 9720.8, 9720.8)");
     auto* r = new ReportesWindow(m->w.get(), w().contexto(), std::nullopt, HOY);
     r->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
@@ -157,7 +162,8 @@ TEST_F(Ventanas, EveryReportIsInSightAtTheDefaultSize) {
         EXPECT_EQ(item->text(), r->notebook->tabText(i));
         const QRect caja = r->selector->visualItemRect(item);
         EXPECT_TRUE(visible.contains(caja)) << item->text().toStdString();
-        EXPECT_GE(caja.width(), r->selector->fontMetrics().horizontalAdvance(item->text())) << item->text().toStdString();
+        EXPECT_GE(caja.width(), r->selector->fontMetrics().horizontalAdvance(item->text()))
+            << item->text().toStdString();
     }
     r->selector->setFocus();
     QTest::keyClick(r->selector, Qt::Key_Down);

@@ -56,8 +56,9 @@ void revisar_o_crear(const AppPaths& paths) {
     try {
         revision = revisar_archivo_bd(paths.db_path);
     } catch (const std::exception& e) {
-        throw FalloApertura(QStringLiteral("Base de datos no disponible"),
-                            QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
+        throw FalloApertura(
+            QStringLiteral("Base de datos no disponible"),
+            QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
     }
     if (revision.estado == EstadoArchivoBd::danado) danada(paths, revision.detalle);
     if (revision.estado == EstadoArchivoBd::nuevo) {
@@ -74,10 +75,11 @@ void revisar_o_crear(const AppPaths& paths) {
 
 TiendaAbierta abrir_tienda(const AppPaths& paths) {
     if (paths.db_inalcanzable) {
-        throw FalloApertura(QStringLiteral("Base de datos no disponible"),
-                            QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1\n\n"
-                                           "Revisá que la carpeta compartida esté disponible y volvé a abrir el programa.")
-                                .arg(paths.db_path));
+        throw FalloApertura(
+            QStringLiteral("Base de datos no disponible"),
+            QStringLiteral("No se puede acceder a la base de datos indicada en pos_config.ini:\n%1\n\n"
+                           "Revisá que la carpeta compartida esté disponible y volvé a abrir el programa.")
+                .arg(paths.db_path));
     }
     // Before anything is created: a folder the user cannot write would otherwise show up as
     // the database's own message, without a path, or only when the first sale is recorded.
@@ -92,8 +94,9 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
     try {
         tienda.db = std::make_unique<Db>(paths.db_path);
     } catch (const std::exception& e) {
-        throw FalloApertura(QStringLiteral("Base de datos no disponible"),
-                            QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
+        throw FalloApertura(
+            QStringLiteral("Base de datos no disponible"),
+            QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
     }
     if (!marcas_abandonadas.isEmpty() && revisar_entera(*tienda.db, paths)) {
         for (const QString& m : marcas_abandonadas) QFile::remove(m);
@@ -113,8 +116,8 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
     if (!configurada && con_cajeros)
         log_line(QStringLiteral("La base ya tiene cajeros pero no tiene nombre de comercio: no se abre el asistente."));
     try {
-        ejecutar_pasos_arranque(*tienda.db, tienda.necesita_asistente ? std::nullopt
-                                                                     : pin_supervisor_instalacion(paths.ini_path));
+        ejecutar_pasos_arranque(*tienda.db,
+                                tienda.necesita_asistente ? std::nullopt : pin_supervisor_instalacion(paths.ini_path));
     } catch (const std::exception& e) {
         log_line(QStringLiteral("No se pudo abrir el mostrador: %1").arg(detalle(e)));
         throw FalloApertura(QStringLiteral("Error de base de datos"),

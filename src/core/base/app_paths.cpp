@@ -95,11 +95,13 @@ bool archivo_escribible(const QString& ruta) {
 }
 
 QString que_hacer(const QString& ruta) {
-    QString texto = QStringLiteral("Pedile a quien administra la computadora que le dé a este usuario permiso de "
-                                   "escritura ahí");
+    QString texto = QStringLiteral(
+        "Pedile a quien administra la computadora que le dé a este usuario permiso de "
+        "escritura ahí");
     if (QDir::cleanPath(ruta).startsWith(QString::fromLatin1(CARPETA_COMPARTIDA))) {
-        texto += QStringLiteral(" (por ejemplo: sudo adduser NOMBRE_DE_USUARIO tolvane, y después cerrar la sesión y "
-                                "volver a entrar)");
+        texto += QStringLiteral(
+            " (por ejemplo: sudo adduser NOMBRE_DE_USUARIO tolvane, y después cerrar la sesión y "
+            "volver a entrar)");
     }
     return texto + QStringLiteral(", y volvé a abrir el programa.");
 }
@@ -108,21 +110,24 @@ QString que_hacer(const QString& ruta) {
 
 std::optional<QString> problema_de_escritura(const AppPaths& paths) {
     if (!carpeta_escribible(paths.app_dir)) {
-        return QStringLiteral("No se puede escribir en la carpeta de la tienda:\n%1\n\n"
-                              "Ahí se guardan la base de datos, los tickets, las copias de seguridad, los cierres y "
-                              "el registro del programa. %2")
+        return QStringLiteral(
+                   "No se puede escribir en la carpeta de la tienda:\n%1\n\n"
+                   "Ahí se guardan la base de datos, los tickets, las copias de seguridad, los cierres y "
+                   "el registro del programa. %2")
             .arg(paths.app_dir, que_hacer(paths.app_dir));
     }
     const QFileInfo db(paths.db_path);
     const QString carpeta_db = db.absolutePath();
     if (!carpeta_escribible(carpeta_db)) {
-        return QStringLiteral("No se puede escribir en la carpeta de la base de datos:\n%1\n\n"
-                              "La base de datos necesita poder crear archivos de trabajo en su carpeta. %2")
+        return QStringLiteral(
+                   "No se puede escribir en la carpeta de la base de datos:\n%1\n\n"
+                   "La base de datos necesita poder crear archivos de trabajo en su carpeta. %2")
             .arg(carpeta_db, que_hacer(carpeta_db));
     }
     if (db.exists() && !archivo_escribible(paths.db_path)) {
-        return QStringLiteral("La base de datos no se puede modificar con este usuario:\n%1\n\n"
-                              "Se puede leer pero no guardar ventas. %2")
+        return QStringLiteral(
+                   "La base de datos no se puede modificar con este usuario:\n%1\n\n"
+                   "Se puede leer pero no guardar ventas. %2")
             .arg(paths.db_path, que_hacer(paths.db_path));
     }
     return std::nullopt;

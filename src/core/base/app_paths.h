@@ -48,9 +48,9 @@ QString elegir_carpeta_tienda(const LugaresInstalacion& lugares, const PuedeEscr
 QString buscar_ini(const QStringList& carpetas);
 
 struct AppPaths {
-    QString app_dir;        // the shop's folder: database by default, tickets, backups, closings, labels, log
-    QString ini_path;       // the start-up file that counts (it may not exist)
-    QString db_path;        // database file (local, or the one named in pos_config.ini)
+    QString app_dir;   // the shop's folder: database by default, tickets, backups, closings, labels, log
+    QString ini_path;  // the start-up file that counts (it may not exist)
+    QString db_path;   // database file (local, or the one named in pos_config.ini)
     QString tickets_dir;
     QString backups_dir;
     QString etiquetas_dir;

@@ -14,7 +14,8 @@ QString nombre_seguro(const QString& texto) {
     // File systems allow 255 bytes a name, and a letter may take several in UTF-8: a long
     // name keeps its start and ends in a digest of the whole, so it stays unique.
     if (s.size() > LARGO_MAXIMO_NOMBRE) {
-        const QByteArray resumen = QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+        const QByteArray resumen =
+            QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
         s = s.left(LARGO_MAXIMO_NOMBRE - 13) + '_' + QString::fromLatin1(resumen);
     }
     return s;

@@ -25,20 +25,16 @@ QString config_valor(const ConfigMap& config, const QString& clave, const QStrin
     return it == config.end() ? defecto : it.value();
 }
 
-QString simbolo_moneda(const ConfigMap& config) {
-    return config_valor(config, clave::MONEDA, QStringLiteral("$"));
-}
+QString simbolo_moneda(const ConfigMap& config) { return config_valor(config, clave::MONEDA, QStringLiteral("$")); }
 
 bool fiscal_activo(const ConfigMap& config) {
-    return config_valor(config, clave::FISCAL_ACTIVO, QStringLiteral("0")).trimmed() ==
-           QLatin1String("1");
+    return config_valor(config, clave::FISCAL_ACTIVO, QStringLiteral("0")).trimmed() == QLatin1String("1");
 }
 
 DatosEmisor datos_emisor(const ConfigMap& config) {
     return {config_valor(config, clave::FISCAL_CUIT).trimmed(),
             config_valor(config, clave::FISCAL_PUNTO_VENTA).trimmed(),
-            config_valor(config, clave::FISCAL_CERT).trimmed(),
-            config_valor(config, clave::FISCAL_KEY).trimmed()};
+            config_valor(config, clave::FISCAL_CERT).trimmed(), config_valor(config, clave::FISCAL_KEY).trimmed()};
 }
 
 }  // namespace pos

@@ -40,9 +40,9 @@ QByteArray primera_palabra(const char* sql) {
 // and transaction control are not rows.
 bool cambia_datos(sqlite3_stmt* st) {
     if (sqlite3_stmt_readonly(st)) return false;
-    static const QByteArray no_son_filas[] = {"CREATE", "ALTER",  "DROP",    "PRAGMA", "BEGIN",  "COMMIT",
-                                              "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "ANALYZE", "VACUUM",
-                                              "REINDEX", "ATTACH", "DETACH"};
+    static const QByteArray no_son_filas[] = {"CREATE",  "ALTER",  "DROP",     "PRAGMA",    "BEGIN",
+                                              "COMMIT",  "END",    "ROLLBACK", "SAVEPOINT", "RELEASE",
+                                              "ANALYZE", "VACUUM", "REINDEX",  "ATTACH",    "DETACH"};
     const QByteArray palabra = primera_palabra(sqlite3_sql(st));
     return std::find(std::begin(no_son_filas), std::end(no_son_filas), palabra) == std::end(no_son_filas);
 }
@@ -250,7 +250,9 @@ struct Db::EsperaBloqueo {
         const qint64 esperado = e->desde.elapsed();
         if (esperado >= ESPERA_BLOQUEO_MS) {
             log_line(QStringLiteral("La base de datos %1 siguió bloqueada por otra caja durante %2 s: se abandona la "
-                                    "operación.").arg(e->ruta).arg(esperado / 1000));
+                                    "operación.")
+                         .arg(e->ruta)
+                         .arg(esperado / 1000));
             return 0;
         }
         if (!e->avisado && esperado >= 1000) {
@@ -263,8 +265,8 @@ struct Db::EsperaBloqueo {
 };
 
 Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique<Cache>()) {
-    const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string mensaje = h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc);
         sqlite3_close_v2(h_);
@@ -329,7 +331,8 @@ int Db::exec(const QString& sql, const QVariantList& params) {
     return sqlite3_changes(h_);
 }
 
-void Db::recorrer(const QString& sql, const QVariantList& params, const std::function<void(const FilaLeida&)>& por_fila) {
+void Db::recorrer(const QString& sql, const QVariantList& params,
+                  const std::function<void(const FilaLeida&)>& por_fila) {
     Prestada p(*this, sql);
     const FilaLeida fila(p.enlazada(params));
     while (p.paso()) por_fila(fila);

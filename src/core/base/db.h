@@ -108,7 +108,8 @@ public:
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // Every row of the result, one at a time, without keeping them.
-    void recorrer(const QString& sql, const QVariantList& params, const std::function<void(const FilaLeida&)>& por_fila);
+    void recorrer(const QString& sql, const QVariantList& params,
+                  const std::function<void(const FilaLeida&)>& por_fila);
     // A statement of one's own for a loop; it must not outlive the connection.
     Sentencia preparar(const QString& sql);
     // Runs a multi-statement script as it stands (the base schema, the start-up
@@ -162,7 +163,8 @@ private:
 class Transaccion {
 public:
     enum class Modo { diferida, inmediata };
-    explicit Transaccion(Db& db, Modo modo = Modo::diferida) : db_(db), nivel_(db.abrir_unidad(modo == Modo::inmediata)) {}
+    explicit Transaccion(Db& db, Modo modo = Modo::diferida)
+        : db_(db), nivel_(db.abrir_unidad(modo == Modo::inmediata)) {}
     ~Transaccion() {
         if (!terminada_) db_.deshacer_unidad(nivel_);
     }

@@ -107,7 +107,8 @@ struct Avance {
 // "The column (or table) is already there": the step's goal already holds.
 bool ya_estaba(const DbError& e) {
     const QString motivo = QString::fromUtf8(e.what());
-    return motivo.startsWith(QLatin1String("duplicate column name")) || motivo.contains(QLatin1String("already exists"));
+    return motivo.startsWith(QLatin1String("duplicate column name")) ||
+           motivo.contains(QLatin1String("already exists"));
 }
 
 // A step that ignores operational errors (the column is already there, or the
@@ -176,7 +177,8 @@ void llevar_a_la_version_actual(Db& db) {
     agregar_columna(db, avance, "articulos", "precio_costo REAL DEFAULT 0.0 CHECK (precio_costo >= 0)");
     agregar_columna(db, avance, "departamentos", "orden INTEGER");
 
-    crear_tablas(db, avance, (QByteArray(SQL_CAJEROS) + ";" + SQL_CAJA).constData(), "Error creando tablas de Caja: %1");
+    crear_tablas(db, avance, (QByteArray(SQL_CAJEROS) + ";" + SQL_CAJA).constData(),
+                 "Error creando tablas de Caja: %1");
 
     agregar_columna(db, avance, "ventas", "pago_efectivo REAL NOT NULL DEFAULT 0.0");
     agregar_columna(db, avance, "ventas", "pago_tarjeta REAL NOT NULL DEFAULT 0.0");
@@ -190,14 +192,13 @@ void llevar_a_la_version_actual(Db& db) {
     agregar_columna(db, avance, "detalle_ventas", "precio_costo REAL NOT NULL DEFAULT 0.0");
     agregar_columna(db, avance, "ventas", "pago_cta_cte REAL NOT NULL DEFAULT 0.0");
     agregar_columna(db, avance, "cierres_caja", "ventas_cta_cte REAL NOT NULL DEFAULT 0.0");
-    for (const char* col : {"cae TEXT", "cae_vto TEXT", "punto_venta INTEGER", "cbte_tipo INTEGER",
-                            "doc_tipo INTEGER", "doc_nro TEXT", "qr_url TEXT"}) {
+    for (const char* col : {"cae TEXT", "cae_vto TEXT", "punto_venta INTEGER", "cbte_tipo INTEGER", "doc_tipo INTEGER",
+                            "doc_nro TEXT", "qr_url TEXT"}) {
         agregar_columna(db, avance, "ventas", col);
     }
     if (!crear_indices_consultas(db)) avance.completo = false;
 
-    if (avance.completo)
-        paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
+    if (avance.completo) paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
 }
 
 }  // namespace
@@ -342,9 +343,12 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
     });
     semilla(db, [&] {
         const std::pair<const char*, const char*> defaults[] = {
-            {"fiscal_activo", "0"},          {"fiscal_cuit", ""},
-            {"fiscal_punto_venta", ""},      {"fiscal_ambiente", "homologacion"},
-            {"fiscal_cert_path", ""},        {"fiscal_key_path", ""},
+            {"fiscal_activo", "0"},
+            {"fiscal_cuit", ""},
+            {"fiscal_punto_venta", ""},
+            {"fiscal_ambiente", "homologacion"},
+            {"fiscal_cert_path", ""},
+            {"fiscal_key_path", ""},
             {"fiscal_condicion_iva", "Responsable Inscripto"},
         };
         for (const auto& [clave, valor] : defaults) {

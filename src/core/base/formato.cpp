@@ -116,7 +116,7 @@ QString fmt_real_corto(double x) {
     char buf[64];
     auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
     QString s = QString::fromLatin1(buf, static_cast<int>(fin - buf));
-    if (ec != std::errc() ) return QString::number(x);
+    if (ec != std::errc()) return QString::number(x);
     if (!s.contains('.') && !s.contains('e') && !s.contains("inf") && !s.contains("nan")) s += QStringLiteral(".0");
     return s;
 }

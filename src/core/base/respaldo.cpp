@@ -14,10 +14,10 @@
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #endif
 
 namespace pos {
@@ -150,8 +150,8 @@ void borrar_copias_abandonadas(const QString& carpeta) {
 // SQLite's online backup, a few hundred pages at a time.
 void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
     Conexion destino;
-    if (sqlite3_open_v2(QFile::encodeName(temporal).constData(), &destino.h,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(temporal).constData(), &destino.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         fallar(QStringLiteral("no se pudo crear la copia: %1").arg(destino.error()));
     }
     sqlite3_backup* copia = sqlite3_backup_init(destino.h, "main", origen, "main");
@@ -181,10 +181,12 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
     if (rc == SQLITE_DONE) return;
     if (reinicios > REINICIOS_MAXIMOS) {
         fallar(QStringLiteral("otras cajas modificaron la base %1 veces mientras se copiaba. Probá de nuevo en un "
-                              "momento con menos movimiento").arg(reinicios));
+                              "momento con menos movimiento")
+                   .arg(reinicios));
     }
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        fallar(QStringLiteral("otra caja tuvo la base bloqueada más de %1 segundos").arg(ESPERA_BLOQUEO_MAXIMA_MS / 1000));
+        fallar(
+            QStringLiteral("otra caja tuvo la base bloqueada más de %1 segundos").arg(ESPERA_BLOQUEO_MAXIMA_MS / 1000));
     const QString motivo = QStringLiteral("falló la copia: %1").arg(QString::fromUtf8(sqlite3_errstr(rc)));
     // A page of the live file that cannot be read as a database page: the file is damaged.
     if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) throw CopiaDanada(motivo.toStdString());

@@ -1,9 +1,9 @@
 #include "core/caja/caja.h"
 #include "core/base/claves.h"
 
+#include "core/base/archivos.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
-#include "core/base/archivos.h"
 #include "core/base/texto_fijo.h"
 
 #include <QCryptographicHash>
@@ -71,7 +71,8 @@ int crear_cajero(Db& db, const QString& nombre, const QString& pin, const QStrin
 void actualizar_cajero(Db& db, int cajero_id, const QString& nombre, const QString& rol, const QString& pin) {
     Transaccion tx(db, Transaccion::Modo::inmediata);
     if (rol != QLatin1String(ROL_SUPERVISOR) && es_unico_supervisor(db, cajero_id)) {
-        throw Rechazo(NO_PERMITIDA, QStringLiteral("No puede quitar el rol supervisor al único supervisor del sistema."));
+        throw Rechazo(NO_PERMITIDA,
+                      QStringLiteral("No puede quitar el rol supervisor al único supervisor del sistema."));
     }
     if (pin.isEmpty()) {
         db.exec(QStringLiteral("UPDATE cajeros SET nombre = ?, rol = ? WHERE id = ?"), {nombre, rol, cajero_id});
@@ -83,14 +84,16 @@ void actualizar_cajero(Db& db, int cajero_id, const QString& nombre, const QStri
 }
 
 std::optional<QString> motivo_no_eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion) {
-    if (cajero_en_sesion == cajero_id) return QStringLiteral("No puede eliminar el cajero que tiene la sesión abierta.");
+    if (cajero_en_sesion == cajero_id)
+        return QStringLiteral("No puede eliminar el cajero que tiene la sesión abierta.");
     if (es_unico_supervisor(db, cajero_id)) return QStringLiteral("No puede eliminar el único supervisor del sistema.");
     return std::nullopt;
 }
 
 void eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion) {
     Transaccion tx(db, Transaccion::Modo::inmediata);
-    if (const auto motivo = motivo_no_eliminar_cajero(db, cajero_id, cajero_en_sesion)) throw Rechazo(NO_PERMITIDA, *motivo);
+    if (const auto motivo = motivo_no_eliminar_cajero(db, cajero_id, cajero_en_sesion))
+        throw Rechazo(NO_PERMITIDA, *motivo);
     db.exec(QStringLiteral("DELETE FROM cajeros WHERE id = ?"), {cajero_id});
     tx.commit();
 }
@@ -126,10 +129,10 @@ int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
 }
 
 std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
-    const auto caja = db.query_one(
-        QStringLiteral("SELECT c.fecha_apertura, c.monto_apertura, c.cajero_id, j.nombre FROM cajas c "
-                       "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.id = ?"),
-        {caja_id});
+    const auto caja =
+        db.query_one(QStringLiteral("SELECT c.fecha_apertura, c.monto_apertura, c.cajero_id, j.nombre FROM cajas c "
+                                    "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.id = ?"),
+                     {caja_id});
     if (!caja) return std::nullopt;
     const auto sumas = db.query_one(
         QStringLiteral("SELECT COUNT(*), COALESCE(SUM(pago_efectivo), 0.0), COALESCE(SUM(pago_tarjeta), 0.0), "
@@ -169,7 +172,8 @@ CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado) {
                       QStringLiteral("La caja #%1 ya fue cerrada (quizás desde otra terminal).").arg(caja_id));
     }
     const auto resumen_actual = calcular_resumen_z(db, caja_id);
-    if (!resumen_actual) throw Rechazo(QStringLiteral("Error"), QStringLiteral("No se encontró la caja #%1.").arg(caja_id));
+    if (!resumen_actual)
+        throw Rechazo(QStringLiteral("Error"), QStringLiteral("No se encontró la caja #%1.").arg(caja_id));
     const ResumenZ& resumen = *resumen_actual;
     CierreCaja c;
     static_cast<ResumenZ&>(c) = resumen;
@@ -267,9 +271,15 @@ QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, co
     r.simple();
     r.fila_monto_entera(QStringLiteral("DIFERENCIA"), dinero(c.diferencia));
     switch (arqueo(c.diferencia)) {
-    case Arqueo::ok: r.centrada(QStringLiteral("  CAJA OK (sin diferencia)")); break;
-    case Arqueo::sobrante: r.centrada(QStringLiteral("  SOBRANTE")); break;
-    case Arqueo::faltante: r.centrada(QStringLiteral("  FALTANTE")); break;
+    case Arqueo::ok:
+        r.centrada(QStringLiteral("  CAJA OK (sin diferencia)"));
+        break;
+    case Arqueo::sobrante:
+        r.centrada(QStringLiteral("  SOBRANTE"));
+        break;
+    case Arqueo::faltante:
+        r.centrada(QStringLiteral("  FALTANTE"));
+        break;
     }
     r.doble();
     return r.texto();

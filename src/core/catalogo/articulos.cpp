@@ -6,7 +6,6 @@
 
 #include <QStringList>
 
-
 #include <cmath>
 #include <random>
 #include <tuple>
@@ -34,9 +33,8 @@ ArticuloVenta articulo_desde_fila(const QVariantList& f) {
 }
 
 std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& codigo) {
-    const auto fila = db.query_one(SQL_ARTICULO_VENTA +
-                                       QStringLiteral(" WHERE codigo_barras = ? OR codigo = ?"),
-                                   {codigo, codigo});
+    const auto fila =
+        db.query_one(SQL_ARTICULO_VENTA + QStringLiteral(" WHERE codigo_barras = ? OR codigo = ?"), {codigo, codigo});
     if (!fila) return std::nullopt;
     return articulo_desde_fila(*fila);
 }
@@ -46,10 +44,10 @@ std::optional<ArticuloVenta> buscar_articulo_por_plu(Db& db, const QString& plu)
     while (sin_ceros.size() > 1 && sin_ceros.startsWith('0')) sin_ceros.remove(0, 1);
     // The code as printed wins. Two probes of the unique index on codigo and no
     // sorting: an ORDER BY here made a sticker cost five ordinary scans.
-    const auto fila = db.query_one(
-        SQL_ARTICULO_VENTA +
-            QStringLiteral(" WHERE codigo = COALESCE((SELECT codigo FROM articulos WHERE codigo = ?), ?)"),
-        {plu, sin_ceros});
+    const auto fila =
+        db.query_one(SQL_ARTICULO_VENTA +
+                         QStringLiteral(" WHERE codigo = COALESCE((SELECT codigo FROM articulos WHERE codigo = ?), ?)"),
+                     {plu, sin_ceros});
     if (!fila) return std::nullopt;
     return articulo_desde_fila(*fila);
 }
@@ -62,9 +60,9 @@ std::vector<ArticuloVenta> cargar_articulos(Db& db) {
 
 std::vector<ArticuloVenta> cargar_articulos_departamento(Db& db, int departamento_id) {
     std::vector<ArticuloVenta> articulos;
-    for (const Fila& f : db.query(SQL_ARTICULO_VENTA +
-                                      QStringLiteral(" WHERE departamento_id = ? ORDER BY descripcion"),
-                                  {departamento_id})) {
+    for (const Fila& f :
+         db.query(SQL_ARTICULO_VENTA + QStringLiteral(" WHERE departamento_id = ? ORDER BY descripcion"),
+                  {departamento_id})) {
         articulos.push_back(articulo_desde_fila(f));
     }
     return articulos;
@@ -98,7 +96,8 @@ std::vector<const ArticuloVenta*> FiltroArticulos::filtrar(const QString& filtro
     return visibles;
 }
 
-std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos, const QString& filtro) {
+std::vector<const ArticuloVenta*> filtrar_articulos(const std::vector<ArticuloVenta>& articulos,
+                                                    const QString& filtro) {
     std::vector<const ArticuloVenta*> visibles;
     visibles.reserve(articulos.size());
     const QString buscado = filtro.toLower();
@@ -130,7 +129,15 @@ const QString SQL_LISTA = QStringLiteral(
     "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, d.nombre, a.precio_unitario, a.stock, a.stock_minimo, "
     "a.departamento_id FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id");
 enum ColLista {
-    L_ID, L_BARRAS, L_CODIGO, L_DESCRIPCION, L_DEPARTAMENTO, L_PRECIO, L_STOCK, L_STOCK_MINIMO, L_DEPARTAMENTO_ID
+    L_ID,
+    L_BARRAS,
+    L_CODIGO,
+    L_DESCRIPCION,
+    L_DEPARTAMENTO,
+    L_PRECIO,
+    L_STOCK,
+    L_STOCK_MINIMO,
+    L_DEPARTAMENTO_ID
 };
 
 // One article for the form: columns in the order fila_articulo reads them.
@@ -141,8 +148,21 @@ const QString SQL_ARTICULO = QStringLiteral(
     "FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id "
     "LEFT JOIN proveedores p ON p.id = a.proveedor_id WHERE a.id = ?");
 enum ColArticulo {
-    A_ID, A_BARRAS, A_CODIGO, A_DESCRIPCION, A_COSTO, A_PRECIO, A_LISTA2, A_LISTA3, A_STOCK, A_STOCK_MINIMO,
-    A_DEPARTAMENTO_ID, A_PROVEEDOR_ID, A_VENCIMIENTO, A_DEPARTAMENTO, A_PROVEEDOR
+    A_ID,
+    A_BARRAS,
+    A_CODIGO,
+    A_DESCRIPCION,
+    A_COSTO,
+    A_PRECIO,
+    A_LISTA2,
+    A_LISTA3,
+    A_STOCK,
+    A_STOCK_MINIMO,
+    A_DEPARTAMENTO_ID,
+    A_PROVEEDOR_ID,
+    A_VENCIMIENTO,
+    A_DEPARTAMENTO,
+    A_PROVEEDOR
 };
 
 std::optional<int> id_opcional(const QVariant& v) {
@@ -225,7 +245,9 @@ bool coincide_like(const QString& texto, const QString& patron) {
     // Code points, so that "_" takes a character outside the BMP as one.
     const QList<uint> t = texto.toUcs4();
     const QList<uint> p = patron.toUcs4();
-    auto igual = [](uint a, uint b) { return a == b || (a < 128 && b < 128 && plegar(char16_t(a)) == plegar(char16_t(b))); };
+    auto igual = [](uint a, uint b) {
+        return a == b || (a < 128 && b < 128 && plegar(char16_t(a)) == plegar(char16_t(b)));
+    };
     qsizetype i = 0, j = 0, estrella = -1, marca = 0;
     while (i < t.size()) {
         if (j < p.size() && p[j] == '%') {
@@ -282,10 +304,13 @@ std::optional<Articulo> obtener_articulo(Db& db, int id) {
 int guardar_articulo(Db& db, const Articulo& a) {
     // The department is checked by the statement itself: one deleted since the form
     // read it leaves the article without department instead of failing the save.
-    const QVariantList valores = {a.codigo_barras, a.codigo, a.descripcion, a.precio_costo, a.precio_unitario,
-                                  a.precio_lista2, a.precio_lista3, a.stock, a.stock_minimo,
-                                  o_nulo(a.departamento_id), o_nulo(a.proveedor_id),
-                                  a.fecha_vencimiento.isEmpty() ? QVariant() : QVariant(a.fecha_vencimiento)};
+    const QVariantList valores = {
+        a.codigo_barras,        a.codigo,
+        a.descripcion,          a.precio_costo,
+        a.precio_unitario,      a.precio_lista2,
+        a.precio_lista3,        a.stock,
+        a.stock_minimo,         o_nulo(a.departamento_id),
+        o_nulo(a.proveedor_id), a.fecha_vencimiento.isEmpty() ? QVariant() : QVariant(a.fecha_vencimiento)};
     Transaccion tx(db);
     int id = 0;
     if (a.id) {
@@ -320,15 +345,16 @@ void eliminar_articulo(Db& db, int id) {
     } catch (const DatoReferenciado&) {
         // Sale and purchase lines hold the article by a restricting reference.
         throw Rechazo(QStringLiteral("No se puede eliminar"),
-                          QStringLiteral("Este artículo no se puede eliminar porque está registrado en ventas o "
-                                         "compras históricas."));
+                      QStringLiteral("Este artículo no se puede eliminar porque está registrado en ventas o "
+                                     "compras históricas."));
     }
     tx.commit();
 }
 
 bool codigo_barras_en_uso(Db& db, const QString& codigo_barras, std::optional<int> excepto) {
-    return db.query_one(QStringLiteral("SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (?2 IS NULL OR id <> ?2)"),
-                        {codigo_barras, o_nulo(excepto)})
+    return db
+        .query_one(QStringLiteral("SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (?2 IS NULL OR id <> ?2)"),
+                   {codigo_barras, o_nulo(excepto)})
         .has_value();
 }
 
@@ -356,10 +382,11 @@ int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departam
         "((ROUND(precio_unitario, 2) >= 0.01 AND ROUND(precio_unitario * ?1, 2) < 0.01) OR "
         "(precio_unitario <= ?2 AND ROUND(precio_unitario * ?1, 2) > ?2))");
     const QVariant fuera =
-        departamento_id
-            ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM articulos WHERE departamento_id = ?3 AND ") + sale_de_rango,
-                        {factor, PRECIO_MAXIMO, *departamento_id})
-            : db.scalar(QStringLiteral("SELECT COUNT(*) FROM articulos WHERE ") + sale_de_rango, {factor, PRECIO_MAXIMO});
+        departamento_id ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM articulos WHERE departamento_id = ?3 AND ") +
+                                        sale_de_rango,
+                                    {factor, PRECIO_MAXIMO, *departamento_id})
+                        : db.scalar(QStringLiteral("SELECT COUNT(*) FROM articulos WHERE ") + sale_de_rango,
+                                    {factor, PRECIO_MAXIMO});
     if (fuera.toLongLong() > 0) {
         throw Rechazo(QStringLiteral("Precios fuera de rango"),
                       QStringLiteral("Con ese porcentaje %1 artículo(s) quedarían con un precio de venta de $ 0.00 "
@@ -382,12 +409,16 @@ bool numero_articulo_en_rango(NumeroArticulo numero, double x) {
     if (!std::isfinite(x) || x < 0) return false;
     const bool precio_cobrable = en_centavos(x) >= 1 && x <= PRECIO_MAXIMO;
     switch (numero) {
-    case NumeroArticulo::precio_unitario: return precio_cobrable;
+    case NumeroArticulo::precio_unitario:
+        return precio_cobrable;
     case NumeroArticulo::precio_lista2:
-    case NumeroArticulo::precio_lista3: return x == 0 || precio_cobrable;
-    case NumeroArticulo::precio_costo: return x <= PRECIO_MAXIMO;
+    case NumeroArticulo::precio_lista3:
+        return x == 0 || precio_cobrable;
+    case NumeroArticulo::precio_costo:
+        return x <= PRECIO_MAXIMO;
     case NumeroArticulo::stock:
-    case NumeroArticulo::stock_minimo: return x == 0 || (x >= 0.001 && x <= NUMERO_MAXIMO);
+    case NumeroArticulo::stock_minimo:
+        return x == 0 || (x >= 0.001 && x <= NUMERO_MAXIMO);
     }
     return false;
 }
@@ -395,12 +426,16 @@ bool numero_articulo_en_rango(NumeroArticulo numero, double x) {
 QString rango_numero_articulo(NumeroArticulo numero) {
     const QString maximo_precio = QStringLiteral("1000000000");
     switch (numero) {
-    case NumeroArticulo::precio_unitario: return QStringLiteral("entre 0.01 y ") + maximo_precio;
+    case NumeroArticulo::precio_unitario:
+        return QStringLiteral("entre 0.01 y ") + maximo_precio;
     case NumeroArticulo::precio_lista2:
-    case NumeroArticulo::precio_lista3: return QStringLiteral("0 o entre 0.01 y ") + maximo_precio;
-    case NumeroArticulo::precio_costo: return QStringLiteral("entre 0 y ") + maximo_precio;
+    case NumeroArticulo::precio_lista3:
+        return QStringLiteral("0 o entre 0.01 y ") + maximo_precio;
+    case NumeroArticulo::precio_costo:
+        return QStringLiteral("entre 0 y ") + maximo_precio;
     case NumeroArticulo::stock:
-    case NumeroArticulo::stock_minimo: return QStringLiteral("0 o entre 0.001 y 1000000000000");
+    case NumeroArticulo::stock_minimo:
+        return QStringLiteral("0 o entre 0.001 y 1000000000000");
     }
     return {};
 }
@@ -444,8 +479,7 @@ LecturaArticulo leer_articulo(const TextosArticulo& t) {
     if (a.descripcion.isEmpty()) return falta(CampoArticulo::descripcion, "La descripción es obligatoria.");
 
     const auto costo = numero(t.precio_costo, true, false);
-    if (!costo)
-        return falta(CampoArticulo::precio_costo, "El precio de costo debe ser un número igual o mayor a 0.");
+    if (!costo) return falta(CampoArticulo::precio_costo, "El precio de costo debe ser un número igual o mayor a 0.");
     const auto venta = numero(t.precio_unitario, false, true);
     if (!venta) return falta(CampoArticulo::precio_unitario, "El precio de venta debe ser un número mayor a 0.");
     const auto lista2 = numero(t.precio_lista2, true, false);
@@ -471,8 +505,9 @@ LecturaArticulo leer_articulo(const TextosArticulo& t) {
     };
     for (const auto& [campo, numero, valor, nombre] : rangos) {
         if (!numero_articulo_en_rango(numero, valor)) {
-            r.falta = FaltaArticulo{campo, QStringLiteral("%1 debe estar %2.")
-                                               .arg(QString::fromUtf8(nombre), rango_numero_articulo(numero))};
+            r.falta = FaltaArticulo{
+                campo,
+                QStringLiteral("%1 debe estar %2.").arg(QString::fromUtf8(nombre), rango_numero_articulo(numero))};
             return r;
         }
     }
@@ -523,7 +558,8 @@ std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto
 
 std::optional<ArticuloCompra> articulo_por_descripcion_o_codigo(Db& db, const QString& texto) {
     auto f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE codigo_barras = ?"), {texto});
-    if (!f) f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE descripcion = ? OR codigo = ?"), {texto, texto});
+    if (!f)
+        f = db.query_one(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE descripcion = ? OR codigo = ?"), {texto, texto});
     if (!f) return std::nullopt;
     return articulo_compra_desde_fila(*f);
 }

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QHash>
 
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -83,22 +82,38 @@ struct Alias {
 };
 
 const Alias _ALIASES[] = {
-    {"codigo_barras", C_CODIGO_BARRAS},     {"codigo_de_barras", C_CODIGO_BARRAS},
-    {"cod_barras", C_CODIGO_BARRAS},        {"codigobarras", C_CODIGO_BARRAS},
-    {"ean", C_CODIGO_BARRAS},               {"codigo", C_CODIGO},
-    {"codigo_interno", C_CODIGO},           {"cod_interno", C_CODIGO},
-    {"cod", C_CODIGO},                      {"descripcion", C_DESCRIPCION},
-    {"detalle", C_DESCRIPCION},             {"nombre", C_DESCRIPCION},
-    {"precio_unitario", C_PRECIO_UNITARIO}, {"precio", C_PRECIO_UNITARIO},
-    {"precio_venta", C_PRECIO_UNITARIO},    {"precio_costo", C_PRECIO_COSTO},
-    {"costo", C_PRECIO_COSTO},              {"stock", C_STOCK},
-    {"stock_minimo", C_STOCK_MINIMO},       {"stock_min", C_STOCK_MINIMO},
-    {"precio_lista2", C_PRECIO_LISTA2},     {"precio_lista_2", C_PRECIO_LISTA2},
-    {"lista2", C_PRECIO_LISTA2},            {"precio_lista3", C_PRECIO_LISTA3},
-    {"precio_lista_3", C_PRECIO_LISTA3},    {"lista3", C_PRECIO_LISTA3},
-    {"fecha_vencimiento", C_FECHA_VENCIMIENTO}, {"vencimiento", C_FECHA_VENCIMIENTO},
-    {"venc", C_FECHA_VENCIMIENTO},          {"departamento", C_DEPARTAMENTO},
-    {"rubro", C_DEPARTAMENTO},              {"categoria", C_DEPARTAMENTO},
+    {"codigo_barras", C_CODIGO_BARRAS},
+    {"codigo_de_barras", C_CODIGO_BARRAS},
+    {"cod_barras", C_CODIGO_BARRAS},
+    {"codigobarras", C_CODIGO_BARRAS},
+    {"ean", C_CODIGO_BARRAS},
+    {"codigo", C_CODIGO},
+    {"codigo_interno", C_CODIGO},
+    {"cod_interno", C_CODIGO},
+    {"cod", C_CODIGO},
+    {"descripcion", C_DESCRIPCION},
+    {"detalle", C_DESCRIPCION},
+    {"nombre", C_DESCRIPCION},
+    {"precio_unitario", C_PRECIO_UNITARIO},
+    {"precio", C_PRECIO_UNITARIO},
+    {"precio_venta", C_PRECIO_UNITARIO},
+    {"precio_costo", C_PRECIO_COSTO},
+    {"costo", C_PRECIO_COSTO},
+    {"stock", C_STOCK},
+    {"stock_minimo", C_STOCK_MINIMO},
+    {"stock_min", C_STOCK_MINIMO},
+    {"precio_lista2", C_PRECIO_LISTA2},
+    {"precio_lista_2", C_PRECIO_LISTA2},
+    {"lista2", C_PRECIO_LISTA2},
+    {"precio_lista3", C_PRECIO_LISTA3},
+    {"precio_lista_3", C_PRECIO_LISTA3},
+    {"lista3", C_PRECIO_LISTA3},
+    {"fecha_vencimiento", C_FECHA_VENCIMIENTO},
+    {"vencimiento", C_FECHA_VENCIMIENTO},
+    {"venc", C_FECHA_VENCIMIENTO},
+    {"departamento", C_DEPARTAMENTO},
+    {"rubro", C_DEPARTAMENTO},
+    {"categoria", C_DEPARTAMENTO},
     {"proveedor", C_PROVEEDOR},
 };
 
@@ -110,11 +125,13 @@ const char* const NOMBRES_OBLIGATORIAS[] = {"codigo_barras", "codigo", "descripc
 // with the words a reason uses for each.
 const Columna NUMEROS_OPCIONALES[] = {C_PRECIO_COSTO, C_STOCK, C_STOCK_MINIMO, C_PRECIO_LISTA2, C_PRECIO_LISTA3};
 const char* const NOMBRES_NUMEROS[] = {"precio de costo", "stock", "stock mínimo", "precio lista 2", "precio lista 3"};
-const NumeroArticulo RANGOS_NUMEROS[] = {NumeroArticulo::precio_costo, NumeroArticulo::stock, NumeroArticulo::stock_minimo,
-                                         NumeroArticulo::precio_lista2, NumeroArticulo::precio_lista3};
+const NumeroArticulo RANGOS_NUMEROS[] = {NumeroArticulo::precio_costo, NumeroArticulo::stock,
+                                         NumeroArticulo::stock_minimo, NumeroArticulo::precio_lista2,
+                                         NumeroArticulo::precio_lista3};
 
-const char* const EJEMPLO_PLANTILLA[] = {"7790001112223", "A001", "Yerba Mate 1kg", "2500", "1800", "24", "6",
-                                         "2650", "2800", "2027-05-31", "Almacén", "Distribuidora del Norte"};
+const char* const EJEMPLO_PLANTILLA[] = {
+    "7790001112223", "A001",    "Yerba Mate 1kg",         "2500", "1800", "24", "6", "2650", "2800",
+    "2027-05-31",    "Almacén", "Distribuidora del Norte"};
 
 // ---------------------------------------------------------------------------
 // CSV records: ";" between fields, '"' quoting (";", line breaks and doubled
@@ -324,7 +341,9 @@ private:
 class Resolutor {
 public:
     Resolutor(Db& db, const char* sql_buscar, const char* sql_insertar, int& creados)
-        : db_(db), buscar_(db.preparar(QLatin1String(sql_buscar))), insertar_(db.preparar(QLatin1String(sql_insertar))),
+        : db_(db),
+          buscar_(db.preparar(QLatin1String(sql_buscar))),
+          insertar_(db.preparar(QLatin1String(sql_insertar))),
           creados_(creados) {}
 
     std::optional<long long> resolver(std::string_view celda) {
@@ -398,9 +417,7 @@ bool utf8_valido(const QByteArray& bytes) {
     return true;
 }
 
-QByteArray sin_bom(const QString& texto) {
-    return (texto.startsWith(QChar(0xFEFF)) ? texto.mid(1) : texto).toUtf8();
-}
+QByteArray sin_bom(const QString& texto) { return (texto.startsWith(QChar(0xFEFF)) ? texto.mid(1) : texto).toUtf8(); }
 
 }  // namespace
 
@@ -411,16 +428,31 @@ QString _normalizar_encabezado(const QString& celda) {
     QString s = celda.normalized(QString::NormalizationForm_C).trimmed().toLower();
     for (QChar& c : s) {
         switch (c.unicode()) {
-        case 0xE1: c = QLatin1Char('a'); break;
-        case 0xE9: c = QLatin1Char('e'); break;
-        case 0xED: c = QLatin1Char('i'); break;
-        case 0xF3: c = QLatin1Char('o'); break;
+        case 0xE1:
+            c = QLatin1Char('a');
+            break;
+        case 0xE9:
+            c = QLatin1Char('e');
+            break;
+        case 0xED:
+            c = QLatin1Char('i');
+            break;
+        case 0xF3:
+            c = QLatin1Char('o');
+            break;
         case 0xFA:
-        case 0xFC: c = QLatin1Char('u'); break;
-        case 0xF1: c = QLatin1Char('n'); break;
+        case 0xFC:
+            c = QLatin1Char('u');
+            break;
+        case 0xF1:
+            c = QLatin1Char('n');
+            break;
         case '-':
-        case '_': c = QLatin1Char(' '); break;
-        default: break;
+        case '_':
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
         }
     }
     return s.simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -457,8 +489,8 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
         if (posicion[OBLIGATORIAS[k]] < 0) faltan << QLatin1String(NOMBRES_OBLIGATORIAS[k]);
     }
     if (!faltan.isEmpty()) {
-        throw ErrorImportCsv(
-            QStringLiteral("Faltan columnas obligatorias en el encabezado: %1.").arg(faltan.join(QStringLiteral(", "))));
+        throw ErrorImportCsv(QStringLiteral("Faltan columnas obligatorias en el encabezado: %1.")
+                                 .arg(faltan.join(QStringLiteral(", "))));
     }
 
     ResultadoImport res;
@@ -512,7 +544,8 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             continue;
         }
         if (!numero_articulo_en_rango(NumeroArticulo::precio_unitario, precio->valor)) {
-            rechazar(QStringLiteral("el precio unitario debe estar %1").arg(rango_numero_articulo(NumeroArticulo::precio_unitario)));
+            rechazar(QStringLiteral("el precio unitario debe estar %1")
+                         .arg(rango_numero_articulo(NumeroArticulo::precio_unitario)));
             continue;
         }
 
@@ -522,8 +555,9 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
         for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
             const auto v = _parse_decimal(celda(NUMEROS_OPCIONALES[k]), tmp);
             if (!v) {
-                rechazar(QStringLiteral("el %1 %2 no es un número válido")
-                             .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), comillas(recortar(celda(NUMEROS_OPCIONALES[k])))));
+                rechazar(
+                    QStringLiteral("el %1 %2 no es un número válido")
+                        .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), comillas(recortar(celda(NUMEROS_OPCIONALES[k])))));
                 ok = false;
             } else if (!v->vacio) {
                 numeros[k] = v->valor;
@@ -587,8 +621,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
                 rechazar(QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo)));
             else if (e.es_integridad())
                 rechazar(QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what())));
-            else
-                rechazar(QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what())));
+            else rechazar(QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what())));
         }
     }
 
@@ -620,11 +653,12 @@ QString leer_archivo_csv(const QString& ruta) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
     if (f.size() > TAMANO_MAXIMO_CSV) {
-        throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura,
-                              QStringLiteral("El archivo pesa %1 MB y se importan archivos de hasta %2 MB (unas 150 000 "
-                                             "filas). Dividilo en partes y importalas una por una.")
-                                  .arg((f.size() + (1 << 20) - 1) >> 20)
-                                  .arg(TAMANO_MAXIMO_CSV >> 20));
+        throw ErrorLecturaCsv(
+            ErrorLecturaCsv::Tipo::Lectura,
+            QStringLiteral("El archivo pesa %1 MB y se importan archivos de hasta %2 MB (unas 150 000 "
+                           "filas). Dividilo en partes y importalas una por una.")
+                .arg((f.size() + (1 << 20) - 1) >> 20)
+                .arg(TAMANO_MAXIMO_CSV >> 20));
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());

@@ -26,8 +26,8 @@ class Db;
 
 // Columns of the template file, in order.
 inline constexpr std::array<const char*, 12> PLANTILLA_COLUMNAS = {
-    "codigo_barras", "codigo", "descripcion", "precio_unitario", "precio_costo", "stock",
-    "stock_minimo", "precio_lista2", "precio_lista3", "fecha_vencimiento", "departamento", "proveedor"};
+    "codigo_barras", "codigo",        "descripcion",   "precio_unitario",   "precio_costo", "stock",
+    "stock_minimo",  "precio_lista2", "precio_lista3", "fecha_vencimiento", "departamento", "proveedor"};
 
 // Outcome of one import.
 struct ResultadoImport {
@@ -48,8 +48,7 @@ struct ResultadoImport {
 // Thrown before anything is written.
 class ErrorImportCsv : public std::runtime_error {
 public:
-    explicit ErrorImportCsv(const QString& mensaje)
-        : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
+    explicit ErrorImportCsv(const QString& mensaje) : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
     const QString& mensaje() const { return mensaje_; }
 
 private:

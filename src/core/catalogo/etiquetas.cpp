@@ -82,8 +82,7 @@ QString hoja_de_estilo(const FormatoEtiqueta& f, const TamanosEtiqueta& t) {
                "  .etiqueta { border: 1px dashed #cccccc; }\n"
                "}\n"
                "@page { size: A4; margin: 8mm; }\n")
-        .arg(num(f.ancho_mm), num(f.alto_mm), num(t.desc_pt), num(t.desc_alto_mm), num(t.precio_pt),
-             num(t.moneda_pt));
+        .arg(num(f.ancho_mm), num(f.alto_mm), num(t.desc_pt), num(t.desc_alto_mm), num(t.precio_pt), num(t.moneda_pt));
 }
 
 }  // namespace
@@ -138,11 +137,20 @@ QString _escape(const QString& texto_recibido) {
     s.reserve(texto.size() + 16);
     for (QChar c : texto) {
         switch (c.unicode()) {
-        case '&': s += QLatin1String("&amp;"); break;
-        case '<': s += QLatin1String("&lt;"); break;
-        case '>': s += QLatin1String("&gt;"); break;
-        case '"': s += QLatin1String("&quot;"); break;
-        default: s += c;
+        case '&':
+            s += QLatin1String("&amp;");
+            break;
+        case '<':
+            s += QLatin1String("&lt;");
+            break;
+        case '>':
+            s += QLatin1String("&gt;");
+            break;
+        case '"':
+            s += QLatin1String("&quot;");
+            break;
+        default:
+            s += c;
         }
     }
     return s;
@@ -158,10 +166,11 @@ QString ean13_svg(const QString& codigo_crudo, double ancho_mm, double alto_mm) 
         // (a 13-digit code among them) would be cut at both edges of the 100-unit box,
         // so a longer text is squeezed to fit instead.
         const bool ajustar = (codigo.isEmpty() ? 10 : codigo.toUcs4().size()) > 11;
-        return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
-                              "viewBox=\"0 0 100 30\" preserveAspectRatio=\"xMidYMid meet\">"
-                              "<text x=\"50\" y=\"20\" text-anchor=\"middle\" font-family=\"monospace\" "
-                              "font-size=\"14\"%4>%3</text></svg>")
+        return QStringLiteral(
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                   "viewBox=\"0 0 100 30\" preserveAspectRatio=\"xMidYMid meet\">"
+                   "<text x=\"50\" y=\"20\" text-anchor=\"middle\" font-family=\"monospace\" "
+                   "font-size=\"14\"%4>%3</text></svg>")
             .arg(ancho, alto, texto,
                  ajustar ? QStringLiteral(" textLength=\"96\" lengthAdjust=\"spacingAndGlyphs\"") : QString());
     }
@@ -171,8 +180,9 @@ QString ean13_svg(const QString& codigo_crudo, double ancho_mm, double alto_mm) 
     // the others 60, leaving room for the digits underneath.
     QString s;
     s.reserve(3000);
-    s += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
-                        "viewBox=\"0 0 113 79\" preserveAspectRatio=\"none\" shape-rendering=\"crispEdges\">")
+    s += QStringLiteral(
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+             "viewBox=\"0 0 113 79\" preserveAspectRatio=\"none\" shape-rendering=\"crispEdges\">")
              .arg(ancho, alto);
     s += QLatin1String("<rect x=\"0\" y=\"0\" width=\"113\" height=\"79\" fill=\"#ffffff\"/>");
     int i = 0;
@@ -191,8 +201,9 @@ QString ean13_svg(const QString& codigo_crudo, double ancho_mm, double alto_mm) 
         i = fin;
     }
     const auto digito = [&](double x, QChar d) {
-        s += QStringLiteral("<text x=\"%1\" y=\"77.5\" font-family=\"monospace\" font-size=\"11\" "
-                            "text-anchor=\"middle\">%2</text>")
+        s += QStringLiteral(
+                 "<text x=\"%1\" y=\"77.5\" font-family=\"monospace\" font-size=\"11\" "
+                 "text-anchor=\"middle\">%2</text>")
                  .arg(num(x), QString(d));
     };
     digito(6, codigo[0]);
@@ -263,11 +274,13 @@ QString generar_html(const std::vector<ArticuloEtiqueta>& articulos, const QStri
     html += _escape(titulo);
     html += QLatin1String("</title>\n<style>\n");
     html += hoja_de_estilo(f, t);
-    html += QLatin1String("</style>\n</head>\n<body>\n<div class=\"barra-superior\">"
-                          "<button type=\"button\" onclick=\"window.print()\">Imprimir</button><b>");
+    html += QLatin1String(
+        "</style>\n</head>\n<body>\n<div class=\"barra-superior\">"
+        "<button type=\"button\" onclick=\"window.print()\">Imprimir</button><b>");
     html += QString::number(total);
-    html += QStringLiteral("</b> etiqueta(s) &mdash; formato %1. Verificá en la vista previa que la escala esté al 100% "
-                           "(sin «ajustar a la página»), o el código de barras no se va a leer.")
+    html += QStringLiteral(
+                "</b> etiqueta(s) &mdash; formato %1. Verificá en la vista previa que la escala esté al 100% "
+                "(sin «ajustar a la página»), o el código de barras no se va a leer.")
                 .arg(_escape(QString::fromUtf8(f.etiqueta)));
     html += QLatin1String("</div>\n<div class=\"hoja\">\n");
     html += hoja;
@@ -288,7 +301,8 @@ bool abrir_archivo(const QString& path, OsServices& os) {
     if (!QFileInfo::exists(path))
         throw std::runtime_error(QStringLiteral("No existe el archivo: %1").arg(path).toStdString());
     if (os.abrir_archivo(path)) return true;
-    log_line(QStringLiteral("No se pudo abrir la hoja de etiquetas: no se pudo iniciar el navegador para %1").arg(path));
+    log_line(
+        QStringLiteral("No se pudo abrir la hoja de etiquetas: no se pudo iniciar el navegador para %1").arg(path));
     return false;
 }
 

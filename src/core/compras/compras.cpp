@@ -63,7 +63,8 @@ std::vector<CambioCosto> cambios_de_costo(Db& db, const std::vector<LineaCompra>
         // Multiplying first keeps 100 -> 105 at exactly 5 %.
         const double variacion = std::abs(l.precio_costo - a->precio_costo) * 100.0 / a->precio_costo;
         if (variacion < 5.0) continue;
-        cambios.push_back({l.articulo_id, a->descripcion, a->precio_costo, l.precio_costo, variacion, a->precio_unitario});
+        cambios.push_back(
+            {l.articulo_id, a->descripcion, a->precio_costo, l.precio_costo, variacion, a->precio_unitario});
     }
     return cambios;
 }

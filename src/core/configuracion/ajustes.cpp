@@ -11,16 +11,19 @@
 namespace pos {
 
 DatosNegocio datos_negocio(const ConfigMap& config) {
-    return {config_valor(config, clave::NOMBRE_NEGOCIO),    config_valor(config, clave::CUIT_NEGOCIO),
-            config_valor(config, clave::DIRECCION_NEGOCIO), config_valor(config, clave::TELEFONO_NEGOCIO),
-            simbolo_moneda(config),          config_valor(config, clave::PIE_TICKET)};
+    return {config_valor(config, clave::NOMBRE_NEGOCIO),
+            config_valor(config, clave::CUIT_NEGOCIO),
+            config_valor(config, clave::DIRECCION_NEGOCIO),
+            config_valor(config, clave::TELEFONO_NEGOCIO),
+            simbolo_moneda(config),
+            config_valor(config, clave::PIE_TICKET)};
 }
 
 void guardar_datos_negocio(Db& db, const DatosNegocio& datos) {
     const QString nombre = datos.nombre_negocio.trimmed();
     if (nombre.isEmpty()) {
-        throw DatoRechazado(QStringLiteral("Dato requerido"), QStringLiteral("El nombre del comercio no puede estar vacío."),
-                            clave::NOMBRE_NEGOCIO);
+        throw DatoRechazado(QStringLiteral("Dato requerido"),
+                            QStringLiteral("El nombre del comercio no puede estar vacío."), clave::NOMBRE_NEGOCIO);
     }
     const QString moneda = datos.moneda.trimmed();
     Transaccion t(db);
@@ -84,7 +87,8 @@ void guardar_numeracion(Db& db, const std::vector<NumeracionIngresada>& filas) {
         const QString prefijo = fila.prefijo.trimmed();
         if (prefijo.isEmpty()) {
             throw DatoRechazado(QStringLiteral("Dato requerido"),
-                                QStringLiteral("El prefijo de «%1» no puede estar vacío.").arg(n.tipo), n.clave_prefijo);
+                                QStringLiteral("El prefijo de «%1» no puede estar vacío.").arg(n.tipo),
+                                n.clave_prefijo);
         }
         const auto proximo = parse_entero(fila.proximo);
         if (!proximo || *proximo < 1 || *proximo > PROXIMO_MAXIMO) {

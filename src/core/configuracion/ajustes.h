@@ -22,7 +22,6 @@ inline constexpr int ANCHO_58MM = 32;
 // count, and safe to add one to.
 inline constexpr long long PROXIMO_MAXIMO = 999'999'999'999LL;
 
-
 // ---------------------------------------------------------------- business
 
 struct DatosNegocio {
@@ -53,7 +52,8 @@ struct SalidaTicket {
     bool abrir_cajon = true;
 };
 // A mode or code page that is not one of the known ones is stored as the default.
-void guardar_impresora(Db& db, const QString& nombre, int ancho, const std::optional<SalidaTicket>& salida = std::nullopt);
+void guardar_impresora(Db& db, const QString& nombre, int ancho,
+                       const std::optional<SalidaTicket>& salida = std::nullopt);
 // The printers the system offers: distinct, sorted, blanks dropped; empty when
 // asking fails.
 QStringList listar_impresoras_sistema(OsServices& os);

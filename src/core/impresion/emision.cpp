@@ -55,13 +55,12 @@ OpcionesEscpos opciones_escpos(const ConfigMap& config, bool con_efectivo) {
     OpcionesEscpos o;
     o.pagina = pagina_codigos_de(config_valor(config, clave::PAGINA_CODIGOS, QStringLiteral("PC858")))
                    .value_or(PaginaCodigos::pc858);
-    o.abrir_cajon = con_efectivo && config_valor(config, clave::ABRIR_CAJON, QStringLiteral("1")) !=
-                                        QLatin1String("0");
+    o.abrir_cajon = con_efectivo && config_valor(config, clave::ABRIR_CAJON, QStringLiteral("1")) != QLatin1String("0");
     return o;
 }
 
 TicketEmitido emitir_ticket_venta(Db& db, const ConfigMap& config, const VentaRegistrada& venta, const QString& cajero,
-                            const QString& tickets_dir, OsServices& os) {
+                                  const QString& tickets_dir, OsServices& os) {
     const ModoTicket modo = modo_ticket(config);
     QString error_pdf;
     if (modo == ModoTicket::pdf) {
@@ -106,7 +105,8 @@ TicketEmitido reimprimir_ticket(Db& db, const ConfigMap& config, int venta_id, c
 }
 
 QString imprimir_texto_en_impresora(const QString& texto, const ConfigMap& config, OsServices& os) {
-    return os.enviar_a_impresora(destino(config), documento_escpos(lineas_de(texto), {}, opciones_escpos(config, false)));
+    return os.enviar_a_impresora(destino(config),
+                                 documento_escpos(lineas_de(texto), {}, opciones_escpos(config, false)));
 }
 
 QString abrir_cajon(const ConfigMap& config, OsServices& os) {

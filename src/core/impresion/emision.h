@@ -30,7 +30,7 @@ struct TicketEmitido {
 
 // The ticket of a sale just recorded. Never throws and never touches the sale.
 TicketEmitido emitir_ticket_venta(Db& db, const ConfigMap& config, const VentaRegistrada& venta, const QString& cajero,
-                            const QString& tickets_dir, OsServices& os);
+                                  const QString& tickets_dir, OsServices& os);
 // A recorded sale's ticket again, marked "REIMPRESIÓN": on the receipt printer in "escpos"
 // mode, the text ticket through lpr otherwise. The drawer stays shut.
 TicketEmitido reimprimir_ticket(Db& db, const ConfigMap& config, int venta_id, const QString& tickets_dir,

@@ -72,7 +72,8 @@ QByteArray codificar_escpos(const QString& texto, PaginaCodigos pagina) {
         if (!b) {
             // The plain letter: the character without its marks ("ő" -> "o").
             const QString base = caracter.normalized(QString::NormalizationForm_D);
-            if (!base.isEmpty() && base[0].unicode() < 0x80 && base[0].isPrint()) b = QByteArray(1, static_cast<char>(base[0].unicode()));
+            if (!base.isEmpty() && base[0].unicode() < 0x80 && base[0].isPrint())
+                b = QByteArray(1, static_cast<char>(base[0].unicode()));
             else if (cd != reinterpret_cast<iconv_t>(-1) && !base.isEmpty()) b = convertir(cd, QString(base[0]));
         }
         bytes += b.value_or(QByteArray("?"));
@@ -90,19 +91,52 @@ QByteArray documento_escpos(const QStringList& lineas, const std::set<int>& dest
     b += static_cast<char>(datos(o.pagina).numero_esc_t);
     for (int i = 0; i < lineas.size(); ++i) {
         const bool destacada = destacadas.count(i) > 0;
-        if (destacada) b += QByteArray("\x1B" "E" "\x01" "\x1D" "!" "\x01", 6);  // bold, double height
+        if (destacada)
+            b += QByteArray(
+                "\x1B"
+                "E"
+                "\x01"
+                "\x1D"
+                "!"
+                "\x01",
+                6);  // bold, double height
         b += codificar_escpos(lineas[i], o.pagina);
-        if (destacada) b += QByteArray("\x1D" "!" "\x00" "\x1B" "E" "\x00", 6);
+        if (destacada)
+            b += QByteArray(
+                "\x1D"
+                "!"
+                "\x00"
+                "\x1B"
+                "E"
+                "\x00",
+                6);
         b += '\n';
     }
     b += GS;
     b += 'V';
     b += static_cast<char>(66);  // feed to the cutter, then a partial cut
     b += static_cast<char>(0);
-    if (o.abrir_cajon) b += QByteArray("\x1B" "p" "\x00" "\x19" "\xFA", 5);  // pin 2, 50 ms on, 500 ms off
+    if (o.abrir_cajon)
+        b += QByteArray(
+            "\x1B"
+            "p"
+            "\x00"
+            "\x19"
+            "\xFA",
+            5);  // pin 2, 50 ms on, 500 ms off
     return b;
 }
 
-QByteArray pulso_cajon_escpos() { return QByteArray("\x1B" "@" "\x1B" "p" "\x00" "\x19" "\xFA", 7); }
+QByteArray pulso_cajon_escpos() {
+    return QByteArray(
+        "\x1B"
+        "@"
+        "\x1B"
+        "p"
+        "\x00"
+        "\x19"
+        "\xFA",
+        7);
+}
 
 }  // namespace pos

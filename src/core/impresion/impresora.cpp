@@ -80,7 +80,8 @@ EnvioImpresora enviar_por_red(const QString& destino, const QByteArray& bytes, i
                                      MSG_NOSIGNAL);
             if (n > 0) {
                 escritos += n;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && esperar(s.fd(), POLLOUT, reloj, espera_ms)) {
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                       esperar(s.fd(), POLLOUT, reloj, espera_ms)) {
                 continue;
             } else {
                 break;
@@ -110,7 +111,8 @@ EnvioImpresora enviar_por_cups(const QString& cola, const QByteArray& bytes, int
         return no_impreso(QStringLiteral("La impresora «%1» no existe en el sistema de impresión.").arg(cola));
     }
     const QString estado = QString::fromUtf8(cupsGetOption("printer-state", dest->num_options, dest->options));
-    const QString acepta = QString::fromUtf8(cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options));
+    const QString acepta =
+        QString::fromUtf8(cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options));
     cupsFreeDests(1, dest);
     if (estado == QLatin1String("5"))
         return no_impreso(QStringLiteral("La impresora «%1» está detenida (pausada).").arg(cola));
@@ -118,7 +120,8 @@ EnvioImpresora enviar_por_cups(const QString& cola, const QByteArray& bytes, int
         return no_impreso(QStringLiteral("La impresora «%1» no está aceptando trabajos.").arg(cola));
 
     const int trabajo = cupsCreateJob(CUPS_HTTP_DEFAULT, nombre.constData(), "Ticket", 0, nullptr);
-    if (trabajo == 0) return no_impreso(QStringLiteral("La impresora «%1» rechazó el ticket: %2").arg(cola, error_cups()));
+    if (trabajo == 0)
+        return no_impreso(QStringLiteral("La impresora «%1» rechazó el ticket: %2").arg(cola, error_cups()));
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, nombre.constData(), trabajo, "ticket", CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE ||
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size())) !=
@@ -138,9 +141,10 @@ EnvioImpresora enviar_por_cups(const QString& cola, const QByteArray& bytes, int
         cupsFreeJobs(n, trabajos);
         if (estado_trabajo == IPP_JSTATE_COMPLETED) return {true, {}};
         if (estado_trabajo >= IPP_JSTATE_STOPPED)
-            return no_impreso(QStringLiteral("La impresora «%1» no imprimió el ticket (trabajo %2 cancelado o detenido).")
-                                  .arg(cola)
-                                  .arg(trabajo));
+            return no_impreso(
+                QStringLiteral("La impresora «%1» no imprimió el ticket (trabajo %2 cancelado o detenido).")
+                    .arg(cola)
+                    .arg(trabajo));
         if (reloj.elapsed() >= espera_ms) {
             return no_impreso(QStringLiteral("La impresora «%1» no terminó el ticket en %2 segundos.")
                                   .arg(cola)

@@ -29,7 +29,8 @@ VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config
     v.nro_comprobante = venta.nro_comprobante;
     v.cajero = cajero.isEmpty() ? QStringLiteral("-") : cajero;
     v.tipo_comprobante = venta.tipo_comprobante;
-    for (const LineaCarrito& l : venta.lineas) v.items.push_back({l.descripcion, l.cantidad, l.precio_unitario, l.importe});
+    for (const LineaCarrito& l : venta.lineas)
+        v.items.push_back({l.descripcion, l.cantidad, l.precio_unitario, l.importe});
     v.subtotal = venta.subtotal;
     v.descuento = venta.descuento;
     v.recargo = venta.recargo;
@@ -67,16 +68,15 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     };
     const QString tipo = v->tipo_comprobante;
     const QString numero = v->nro_comprobante;
-    auto o_defecto = [](const QString& s) {
-        return s.isEmpty() ? QStringLiteral("Consumidor Final") : s;
-    };
+    auto o_defecto = [](const QString& s) { return s.isEmpty() ? QStringLiteral("Consumidor Final") : s; };
     auto salvo_guion = [](const QString& s) { return s == QLatin1String("-") ? QString() : s; };
     const QString cliente_tel = salvo_guion(v->cliente_telefono);
     const QString cliente_dom = salvo_guion((v->cliente_domicilio + ' ' + v->cliente_localidad).trimmed());
 
     Renglones r(w);
     r.centrada(ajuste(clave::NOMBRE_NEGOCIO, "Supermercado El Quendral").toUpper());
-    if (const QString cuit = ajuste(clave::CUIT_NEGOCIO, CUIT_MUESTRA); !cuit.isEmpty()) r.centrada(QStringLiteral("CUIT: ") + cuit);
+    if (const QString cuit = ajuste(clave::CUIT_NEGOCIO, CUIT_MUESTRA); !cuit.isEmpty())
+        r.centrada(QStringLiteral("CUIT: ") + cuit);
     if (const QString dom = ajuste(clave::DIRECCION_NEGOCIO, DOMICILIO_MUESTRA); !dom.isEmpty()) {
         if (largo(dom) > w) {
             r.linea(cortar(dom, w));
@@ -85,7 +85,8 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
             r.centrada(dom);
         }
     }
-    if (const QString tel = ajuste(clave::TELEFONO_NEGOCIO, TELEFONO_MUESTRA); !tel.isEmpty()) r.centrada(QStringLiteral("Tel: ") + tel);
+    if (const QString tel = ajuste(clave::TELEFONO_NEGOCIO, TELEFONO_MUESTRA); !tel.isEmpty())
+        r.centrada(QStringLiteral("Tel: ") + tel);
     r.doble();
     if (reimpresion) {
         r.centrada(QStringLiteral("*** REIMPRESIÓN ***"));

@@ -53,9 +53,9 @@ namespace {
 
 // The base fonts speak WinAnsi: Latin-1 plus a few typographic signs; anything else becomes "?".
 QByteArray winansi(const QString& s) {
-    static const std::map<char16_t, char> extra = {
-        {u'€', '\x80'}, {u'‚', '\x82'}, {u'„', '\x84'}, {u'…', '\x85'}, {u'‘', '\x91'}, {u'’', '\x92'},
-        {u'“', '\x93'}, {u'”', '\x94'}, {u'•', '\x95'}, {u'–', '\x96'}, {u'—', '\x97'}, {u'™', '\x99'}};
+    static const std::map<char16_t, char> extra = {{u'€', '\x80'}, {u'‚', '\x82'}, {u'„', '\x84'}, {u'…', '\x85'},
+                                                   {u'‘', '\x91'}, {u'’', '\x92'}, {u'“', '\x93'}, {u'”', '\x94'},
+                                                   {u'•', '\x95'}, {u'–', '\x96'}, {u'—', '\x97'}, {u'™', '\x99'}};
     QByteArray salida;
     // By code point: a character outside the BMP (an emoji) is one "?", not one per UTF-16 half.
     for (const char32_t c : s.toUcs4()) {
@@ -155,8 +155,9 @@ void _Ticket::render(const QString& ruta) const {
             break;
         case Tipo::qr_placeholder:
             HPDF_Page_SetRGBFill(page, 0, 0, 0);
-            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>((ancho - op.tamano) / 2), static_cast<HPDF_REAL>(cursor + 4),
-                                static_cast<HPDF_REAL>(op.tamano), static_cast<HPDF_REAL>(op.tamano));
+            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>((ancho - op.tamano) / 2),
+                                static_cast<HPDF_REAL>(cursor + 4), static_cast<HPDF_REAL>(op.tamano),
+                                static_cast<HPDF_REAL>(op.tamano));
             HPDF_Page_Fill(page);
             break;
         }
@@ -218,7 +219,8 @@ QStringList _filas_items(const std::vector<ItemTicket>& items) {
     auto columna = [](const QString& s, int n) { return ' ' + s.rightJustified(n - 1); };
     for (const ItemTicket& it : items) {
         const QString descripcion = sin_controles(it.descripcion);
-        const QString numeros = columna(_fmt_cant(it.cantidad), COL_CANT) + columna(fmt_2dec(it.precio_unitario), COL_PUNIT) +
+        const QString numeros = columna(_fmt_cant(it.cantidad), COL_CANT) +
+                                columna(fmt_2dec(it.precio_unitario), COL_PUNIT) +
                                 columna(fmt_2dec(it.importe), COL_IMPORTE);
         if (descripcion.size() <= COL_DESC && descripcion.size() + numeros.size() <= CHARS_POR_LINEA) {
             filas << izq(descripcion, CHARS_POR_LINEA - static_cast<int>(numeros.size())) + numeros;
@@ -244,12 +246,15 @@ _Ticket componer_ticket(const VentaData& v) {
     t.texto(v.negocio.nombre.toUpper(), QStringLiteral("Helvetica-Bold"), 11);
     if (!v.negocio.cuit.isEmpty()) t.texto(QStringLiteral("CUIT: ") + v.negocio.cuit, QStringLiteral("Helvetica"), 7);
     if (!v.negocio.domicilio.isEmpty()) {
-        for (const QString& l : _wrap_mono(v.negocio.domicilio, CHARS_POR_LINEA + 6)) t.texto(l, QStringLiteral("Helvetica"), 7);
+        for (const QString& l : _wrap_mono(v.negocio.domicilio, CHARS_POR_LINEA + 6))
+            t.texto(l, QStringLiteral("Helvetica"), 7);
     }
-    if (!v.negocio.telefono.isEmpty()) t.texto(QStringLiteral("Tel: ") + v.negocio.telefono, QStringLiteral("Helvetica"), 7);
+    if (!v.negocio.telefono.isEmpty())
+        t.texto(QStringLiteral("Tel: ") + v.negocio.telefono, QStringLiteral("Helvetica"), 7);
     t.separador();
     t.texto(QStringLiteral("Fecha: ") + v.fecha, QStringLiteral("Helvetica"), 7, izquierda);
-    t.texto(QStringLiteral("Ticket N: ") + v.nro_comprobante.value_or(QString()), QStringLiteral("Helvetica"), 7, izquierda);
+    t.texto(QStringLiteral("Ticket N: ") + v.nro_comprobante.value_or(QString()), QStringLiteral("Helvetica"), 7,
+            izquierda);
     t.texto(QStringLiteral("Cajero: ") + v.cajero, QStringLiteral("Helvetica"), 7, izquierda);
     t.texto(QStringLiteral("Tipo: ") + v.tipo_comprobante, QStringLiteral("Helvetica"), 7, izquierda);
     t.separador();

@@ -26,10 +26,9 @@ std::vector<Cliente> buscar_clientes(Db& db, const QString& texto) {
         QStringLiteral("SELECT id, nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes");
     const QString patron = texto.trimmed();
     std::vector<Fila> filas =
-        patron.isEmpty()
-            ? db.query(base + QStringLiteral(" ORDER BY nombre"))
-            : db.query(base + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? ORDER BY nombre"),
-                       {'%' + patron + '%', '%' + patron + '%'});
+        patron.isEmpty() ? db.query(base + QStringLiteral(" ORDER BY nombre"))
+                         : db.query(base + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? ORDER BY nombre"),
+                                    {'%' + patron + '%', '%' + patron + '%'});
     std::vector<Cliente> clientes;
     for (const Fila& f : filas) clientes.push_back(cliente_desde_fila(f));
     return clientes;
@@ -80,8 +79,8 @@ int guardar_cliente(Db& db, std::optional<int> id, const Cliente& c) {
         throw Rechazo(QStringLiteral("Validación"), QStringLiteral("El nombre o razón social es obligatorio."));
     const QString condicion =
         c.condicion_iva.trimmed().isEmpty() ? QStringLiteral("Consumidor Final") : c.condicion_iva.trimmed();
-    const QVariantList valores = {nombre, o_nulo(c.cuit), o_nulo(c.domicilio), o_nulo(c.localidad),
-                                  o_nulo(c.telefono), condicion};
+    const QVariantList valores = {
+        nombre, o_nulo(c.cuit), o_nulo(c.domicilio), o_nulo(c.localidad), o_nulo(c.telefono), condicion};
     try {
         Transaccion tx(db);
         int nuevo_id = 0;

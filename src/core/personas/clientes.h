@@ -28,7 +28,6 @@ struct Cliente {
 inline const QStringList CONDICIONES_IVA = {QStringLiteral("Consumidor Final"), QStringLiteral("Responsable Inscripto"),
                                             QStringLiteral("Monotributista"), QStringLiteral("Exento")};
 
-
 // Customers whose name or CUIT contains the trimmed text (SQLite LIKE), by name;
 // all of them for an empty text.
 std::vector<Cliente> buscar_clientes(Db& db, const QString& texto);

@@ -44,9 +44,8 @@ void exigir_saldo_cero(Db& db, const QString& entidad_tipo, int entidad_id, cons
     const double saldo = saldo_entidad(db, entidad_tipo, entidad_id);
     if (en_centavos(saldo) == 0) return;
     const bool cliente = entidad_tipo == QLatin1String(TIPO_CLIENTE);
-    const QString estado = saldo > 0
-        ? QStringLiteral("tiene una deuda de %1").arg(fmt_moneda(saldo))
-        : QStringLiteral("tiene un saldo a favor de %1").arg(fmt_moneda(-saldo));
+    const QString estado = saldo > 0 ? QStringLiteral("tiene una deuda de %1").arg(fmt_moneda(saldo))
+                                     : QStringLiteral("tiene un saldo a favor de %1").arg(fmt_moneda(-saldo));
     throw Rechazo(QStringLiteral("Saldo pendiente"),
                   QStringLiteral("No se puede eliminar %1 '%2': su cuenta corriente %3.\n\n"
                                  "Registrá los pagos hasta dejar el saldo en cero y después eliminalo.")

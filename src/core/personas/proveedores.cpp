@@ -1,8 +1,8 @@
 #include "core/personas/proveedores.h"
 
 #include "core/base/db.h"
-#include "core/personas/cuentacorriente.h"
 #include "core/personas/clientes.h"
+#include "core/personas/cuentacorriente.h"
 
 namespace pos {
 
@@ -37,9 +37,9 @@ std::vector<Proveedor> listar_proveedores(Db& db, const QString& filtro) {
         filas = db.query(SQL_PROVEEDOR + QStringLiteral(" ORDER BY nombre"));
     } else {
         const QString p = '%' + patron + '%';
-        filas = db.query(SQL_PROVEEDOR +
-                             QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? OR domicilio LIKE ? ORDER BY nombre"),
-                         {p, p, p});
+        filas = db.query(
+            SQL_PROVEEDOR + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? OR domicilio LIKE ? ORDER BY nombre"),
+            {p, p, p});
     }
     std::vector<Proveedor> proveedores;
     proveedores.reserve(filas.size());
@@ -59,8 +59,8 @@ int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
         throw Rechazo(QStringLiteral("Validación"), QStringLiteral("El nombre del proveedor es obligatorio."));
     const QString condicion =
         p.condicion_iva.trimmed().isEmpty() ? QStringLiteral("Responsable Inscripto") : p.condicion_iva.trimmed();
-    const QVariantList valores = {nombre, o_nulo(p.cuit), o_nulo(p.telefono), o_nulo(p.domicilio), o_nulo(p.email),
-                                  condicion};
+    const QVariantList valores = {nombre,          o_nulo(p.cuit), o_nulo(p.telefono), o_nulo(p.domicilio),
+                                  o_nulo(p.email), condicion};
     try {
         Transaccion tx(db);
         int nuevo_id = 0;

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -124,7 +123,8 @@ LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
         primera = std::min(primera, id);
         ultima = std::max(ultima, id);
         if (id >= 0 && id < ID_DIRECTO_MAXIMO) {
-            if (id >= static_cast<long long>(en_rango.size())) en_rango.resize(std::max<std::size_t>(id + 1, en_rango.size() * 2));
+            if (id >= static_cast<long long>(en_rango.size()))
+                en_rango.resize(std::max<std::size_t>(id + 1, en_rango.size() * 2));
             en_rango[id] = true;
         } else {
             otras_ventas.insert(id);
@@ -197,8 +197,8 @@ QString color_de_tag(const QString& tag) {
 
 QString nombre_tab(int tab) {
     static const char* const nombres[CANTIDAD_TABS] = {
-        "Ventas del día",   "Ventas por período", "Artículos más vendidos",   "Ventas por departamento",
-        "Rentabilidad",     "Stock valorizado",   "Stock bajo mínimo",        "Reposición por proveedor",
+        "Ventas del día", "Ventas por período", "Artículos más vendidos", "Ventas por departamento",
+        "Rentabilidad",   "Stock valorizado",   "Stock bajo mínimo",      "Reposición por proveedor",
         "Vencimientos"};
     if (tab < 0 || tab >= CANTIDAD_TABS) return {};
     return QString::fromUtf8(nombres[tab]);
@@ -210,32 +210,50 @@ std::vector<ColumnaReporte> columnas_reporte(int tab) {
     };
     switch (tab) {
     case TAB_VENTAS_DIA:
-        return {c("Hora", 80), c("Comprobante", 170), c("Cajero", 140), c("Cliente", 240), c("Pago", 140),
-                c("Total", 120, A::derecha)};
+        return {c("Hora", 80),     c("Comprobante", 170), c("Cajero", 140),
+                c("Cliente", 240), c("Pago", 140),        c("Total", 120, A::derecha)};
     case TAB_VENTAS_PERIODO:
         return {c("Fecha", 130), c("Tickets", 90, A::derecha), c("Total", 140, A::derecha)};
     case TAB_ARTICULOS_TOP:
-        return {c("#", 40), c("Código", 110), c("Descripción", 320), c("Cant. vendida", 110, A::derecha),
-                c("Importe", 130, A::derecha), c("% del total", 100, A::derecha)};
+        return {c("#", 40),
+                c("Código", 110),
+                c("Descripción", 320),
+                c("Cant. vendida", 110, A::derecha),
+                c("Importe", 130, A::derecha),
+                c("% del total", 100, A::derecha)};
     case TAB_VENTAS_DEPARTAMENTO:
         return {c("Departamento", 300), c("Unidades", 120, A::derecha), c("Importe", 150, A::derecha),
                 c("% del total", 110, A::derecha)};
     case TAB_RENTABILIDAD:
-        return {c("Código", 100), c("Descripción", 270), c("Cant.", 80, A::derecha), c("Venta", 120, A::derecha),
-                c("Costo", 120, A::derecha), c("Ganancia", 120, A::derecha), c("Margen %", 90, A::derecha)};
+        return {c("Código", 100),
+                c("Descripción", 270),
+                c("Cant.", 80, A::derecha),
+                c("Venta", 120, A::derecha),
+                c("Costo", 120, A::derecha),
+                c("Ganancia", 120, A::derecha),
+                c("Margen %", 90, A::derecha)};
     case TAB_STOCK_VALORIZADO:
-        return {c("Código", 100), c("Descripción", 260), c("Stock", 80, A::derecha), c("Costo u.", 100, A::derecha),
-                c("Valor costo", 130, A::derecha), c("P. venta u.", 100, A::derecha),
+        return {c("Código", 100),
+                c("Descripción", 260),
+                c("Stock", 80, A::derecha),
+                c("Costo u.", 100, A::derecha),
+                c("Valor costo", 130, A::derecha),
+                c("P. venta u.", 100, A::derecha),
                 c("Valor venta", 130, A::derecha)};
     case TAB_STOCK_BAJO_MINIMO:
         return {c("Código", 120), c("Descripción", 340), c("Departamento", 180), c("Stock", 100, A::derecha),
                 c("Stock mín.", 100, A::derecha)};
     case TAB_REPOSICION:
-        return {c("Código", 100), c("Descripción", 280), c("Stock", 80, A::derecha), c("Mínimo", 80, A::derecha),
-                c("A reponer", 90, A::derecha), c("Costo u.", 100, A::derecha), c("Costo total", 130, A::derecha)};
+        return {c("Código", 100),
+                c("Descripción", 280),
+                c("Stock", 80, A::derecha),
+                c("Mínimo", 80, A::derecha),
+                c("A reponer", 90, A::derecha),
+                c("Costo u.", 100, A::derecha),
+                c("Costo total", 130, A::derecha)};
     case TAB_VENCIMIENTOS:
-        return {c("Código", 100), c("Descripción", 280), c("Proveedor", 170), c("Stock", 80, A::derecha),
-                c("Vence", 100, A::centro), c("Estado", 160)};
+        return {c("Código", 100),           c("Descripción", 280),      c("Proveedor", 170),
+                c("Stock", 80, A::derecha), c("Vence", 100, A::centro), c("Estado", 160)};
     default:
         return {};
     }
@@ -244,14 +262,20 @@ std::vector<ColumnaReporte> columnas_reporte(int tab) {
 QString pie_inicial(int tab) {
     const QString cero = _fmt_money(0.0);
     switch (tab) {
-    case TAB_VENTAS_DIA: return QStringLiteral("Total del día: $") + cero;
-    case TAB_VENTAS_PERIODO: return QStringLiteral("Total del período: $") + cero;
-    case TAB_VENTAS_DEPARTAMENTO: return QStringLiteral("Total: $") + cero;
-    case TAB_RENTABILIDAD: return QStringLiteral("Ganancia total: $") + cero;
+    case TAB_VENTAS_DIA:
+        return QStringLiteral("Total del día: $") + cero;
+    case TAB_VENTAS_PERIODO:
+        return QStringLiteral("Total del período: $") + cero;
+    case TAB_VENTAS_DEPARTAMENTO:
+        return QStringLiteral("Total: $") + cero;
+    case TAB_RENTABILIDAD:
+        return QStringLiteral("Ganancia total: $") + cero;
     case TAB_STOCK_VALORIZADO:
         return QStringLiteral("Valor a costo: $") + cero + QStringLiteral("   |   Valor a venta: $") + cero;
-    case TAB_REPOSICION: return QStringLiteral("Costo estimado de reposición: $") + cero;
-    default: return {};
+    case TAB_REPOSICION:
+        return QStringLiteral("Costo estimado de reposición: $") + cero;
+    default:
+        return {};
     }
 }
 
@@ -277,7 +301,8 @@ LecturaRango _leer_rango(const QString& desde, const QString& hasta) {
     const auto d = _parse_fecha(desde);
     const auto h = _parse_fecha(hasta);
     if (!d || !h)
-        return {std::nullopt, QStringLiteral("Fecha inválida"), QStringLiteral("Ingresá ambas fechas en formato dd/mm/aaaa.")};
+        return {std::nullopt, QStringLiteral("Fecha inválida"),
+                QStringLiteral("Ingresá ambas fechas en formato dd/mm/aaaa.")};
     if (*d > *h)
         return {std::nullopt, QStringLiteral("Rango inválido"),
                 QStringLiteral("La fecha 'Desde' no puede ser posterior a 'Hasta'.")};
@@ -387,7 +412,8 @@ Reporte reporte_articulos_mas_vendidos(Db& db, const RangoFechas& rango) {
     std::vector<Fila> filas;
     for (const auto& v : vendidos) {
         if (filas.size() == 20) break;
-        const auto art = db.query_one(QStringLiteral("SELECT codigo, descripcion FROM articulos WHERE id = ?"), {v.articulo_id});
+        const auto art =
+            db.query_one(QStringLiteral("SELECT codigo, descripcion FROM articulos WHERE id = ?"), {v.articulo_id});
         if (art) filas.push_back({(*art)[0], (*art)[1], v.cantidad, v.importe});
     }
     int puesto = 0;
@@ -398,8 +424,8 @@ Reporte reporte_articulos_mas_vendidos(Db& db, const RangoFechas& rango) {
         r.filas.push_back({{entero(puesto), f[0].toString(), f[1].toString(), _fmt_money(cantidad), _fmt_money(importe),
                             porcentaje(parte)},
                            {}});
-        r.exportacion.filas.push_back({entero(puesto), f[0].toString(), f[1].toString(), dos_dec(cantidad),
-                                       dos_dec(importe), un_dec(parte)});
+        r.exportacion.filas.push_back(
+            {entero(puesto), f[0].toString(), f[1].toString(), dos_dec(cantidad), dos_dec(importe), un_dec(parte)});
     }
     r.exportacion.encabezados = QStringList{"#", "Código", "Descripción", "Cantidad", "Importe", "% del total"};
     r.exportacion.nombre_sugerido = QStringLiteral("articulos_top_") + sufijo_rango(rango);
@@ -416,9 +442,8 @@ Reporte reporte_ventas_departamento(Db& db, const RangoFechas& rango) {
     for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre FROM departamentos")))
         nombres.emplace(f[0].toLongLong(), f[1].isNull() ? sin_departamento : f[1].toString());
     std::unordered_map<long long, long long> departamento;  // article -> department, 0 when none
-    db.recorrer(QLatin1String("SELECT id, COALESCE(departamento_id, 0) FROM articulos"), {}, [&](const FilaLeida& st) {
-        departamento.emplace(st.entero(0), st.entero(1));
-    });
+    db.recorrer(QLatin1String("SELECT id, COALESCE(departamento_id, 0) FROM articulos"), {},
+                [&](const FilaLeida& st) { departamento.emplace(st.entero(0), st.entero(1)); });
     // Departments with the same name are one row, and so are articles without
     // a department and those whose department is gone.
     QHash<QString, int> indice;
@@ -437,7 +462,8 @@ Reporte reporte_ventas_departamento(Db& db, const RangoFechas& rango) {
         f[1] = f[1].toDouble() + v.cantidad;
         f[2] = f[2].toDouble() + v.importe;
     }
-    std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) { return a[2].toDouble() > b[2].toDouble(); });
+    std::stable_sort(filas.begin(), filas.end(),
+                     [](const Fila& a, const Fila& b) { return a[2].toDouble() > b[2].toDouble(); });
     double total = 0.0;
     for (const Fila& f : filas) total += f[2].toDouble();
     for (const Fila& f : filas) {
@@ -512,7 +538,7 @@ ORDER BY stock * COALESCE(precio_costo, 0.0) DESC, id)"));
     }
     r.pie = QStringLiteral("Valor a costo: $") + _fmt_money(total_costo) + QStringLiteral("   |   Valor a venta: $") +
             _fmt_money(total_venta);
-    r.exportacion.encabezados = QStringList{"Código",       "Descripción",    "Stock",        "Costo unit.",
+    r.exportacion.encabezados = QStringList{"Código",        "Descripción",    "Stock",        "Costo unit.",
                                             "Valor a costo", "P. venta unit.", "Valor a venta"};
     r.exportacion.nombre_sugerido = QStringLiteral("stock_valorizado_") + texto_iso(hoy_o(hoy));
     return r;
@@ -532,7 +558,8 @@ ORDER BY a.stock_minimo - COALESCE(a.stock, 0.0) DESC, a.descripcion)"),
         const double stock = f[3].toDouble(), minimo = f[4].toDouble();
         r.filas.push_back({{f[0].toString(), f[1].toString(), f[2].toString(), _fmt_money(stock), _fmt_money(minimo)},
                            stock <= 0.0 ? QLatin1String(TAG_SIN_STOCK) : QString()});
-        r.exportacion.filas.push_back({f[0].toString(), f[1].toString(), f[2].toString(), dos_dec(stock), dos_dec(minimo)});
+        r.exportacion.filas.push_back(
+            {f[0].toString(), f[1].toString(), f[2].toString(), dos_dec(stock), dos_dec(minimo)});
     }
     r.exportacion.encabezados = QStringList{"Código", "Descripción", "Departamento", "Stock", "Stock mínimo"};
     r.exportacion.nombre_sugerido = QStringLiteral("stock_bajo_minimo_") + texto_iso(hoy_o(hoy));
@@ -568,11 +595,11 @@ ORDER BY p.nombre, a.descripcion)");
         const double reponer = std::max(minimo - stock, 1.0);
         const double linea = reponer * costo;
         total += linea;
-        r.filas.push_back({{f[0].toString(), f[1].toString(), _fmt_money(stock), _fmt_money(minimo), _fmt_money(reponer),
-                            _fmt_money(costo), _fmt_money(linea)},
+        r.filas.push_back({{f[0].toString(), f[1].toString(), _fmt_money(stock), _fmt_money(minimo),
+                            _fmt_money(reponer), _fmt_money(costo), _fmt_money(linea)},
                            {}});
-        r.exportacion.filas.push_back({f[0].toString(), f[1].toString(), dos_dec(stock), dos_dec(minimo), dos_dec(reponer),
-                                       dos_dec(costo), dos_dec(linea)});
+        r.exportacion.filas.push_back({f[0].toString(), f[1].toString(), dos_dec(stock), dos_dec(minimo),
+                                       dos_dec(reponer), dos_dec(costo), dos_dec(linea)});
     }
     r.pie = QStringLiteral("Costo estimado de reposición: $") + _fmt_money(total);
     r.exportacion.encabezados =

@@ -137,8 +137,7 @@ Reporte reporte_reposicion(Db& db, const std::optional<OpcionProveedor>& proveed
                            std::optional<QDate> hoy = std::nullopt);
 
 // Read only: the window first stores the period (vencimientos::guardar_dias_aviso).
-Reporte reporte_vencimientos(Db& db, int dias_aviso, bool incluir_sin_stock,
-                             std::optional<QDate> hoy = std::nullopt);
+Reporte reporte_vencimientos(Db& db, int dias_aviso, bool incluir_sin_stock, std::optional<QDate> hoy = std::nullopt);
 
 // ---- The period chart ----
 
@@ -147,7 +146,7 @@ Reporte reporte_vencimientos(Db& db, int dias_aviso, bool incluir_sin_stock,
 struct GraficoBarras {
     struct Escala {
         double y = 0;
-        QString texto;  // money text of the value, right-anchored 5 pixels left of the axis
+        QString texto;       // money text of the value, right-anchored 5 pixels left of the axis
         bool linea = false;  // grid line across the plot
     };
     struct Barra {

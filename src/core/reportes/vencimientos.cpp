@@ -40,8 +40,8 @@ std::vector<FilaVencimiento> consultar_vencimientos(Db& db, int dias_aviso, bool
                                                     std::optional<QDate> hoy) {
     const QDate dia = hoy_o(hoy);
     const QDate limite = dia.addDays(std::clamp(dias_aviso, 0, DIAS_AVISO_MAXIMO));
-    const QString sql = QString::fromUtf8(SQL_VENCIMIENTOS)
-                            .arg(solo_con_stock ? QStringLiteral("AND a.stock > 0") : QString());
+    const QString sql =
+        QString::fromUtf8(SQL_VENCIMIENTOS).arg(solo_con_stock ? QStringLiteral("AND a.stock > 0") : QString());
     std::vector<FilaVencimiento> filas;
     for (const Fila& f : db.query(sql, {QStringLiteral("Sin proveedor"), texto_iso(limite)})) {
         const auto fecha = parsear_fecha(f[3].toString());
@@ -96,7 +96,8 @@ ConfigVencimientos leer_config(Db& db) {
 
 void guardar_config(Db& db, std::optional<bool> activa, std::optional<int> dias, std::optional<QString> ultimo_aviso) {
     ParesConfig pares;
-    if (activa) pares.emplace_back(QLatin1String(CLAVE_ALERTA_ACTIVA), *activa ? QStringLiteral("1") : QStringLiteral("0"));
+    if (activa)
+        pares.emplace_back(QLatin1String(CLAVE_ALERTA_ACTIVA), *activa ? QStringLiteral("1") : QStringLiteral("0"));
     if (dias) pares.emplace_back(QLatin1String(CLAVE_DIAS_AVISO), QString::number(*dias));
     if (ultimo_aviso) pares.emplace_back(QLatin1String(CLAVE_ULTIMO_AVISO), *ultimo_aviso);
     if (!pares.empty()) pos::guardar_config(db, pares);

@@ -1,9 +1,9 @@
 #include "core/ventas/balanza.h"
 
+#include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/catalogo/etiquetas.h"
-#include "core/base/configuracion.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int DIGITOS_DATOS = 12;  // the 13th is the check digit
 constexpr int PREFIJO_MAXIMO = 3;
-constexpr int LARGO_MAXIMO = 6;    // PLU and value
+constexpr int LARGO_MAXIMO = 6;  // PLU and value
 constexpr int DECIMALES_MAXIMOS = 3;
 
 const QString ACTIVA = QString::fromLatin1(CLAVE_BALANZA_ACTIVA);
@@ -243,15 +243,18 @@ QString describir_codigo_balanza(const QString& texto, const ConfigBalanza& conf
     const CodigoBalanza c = decodificar_codigo_balanza(codigo, config);
     switch (c.motivo) {
     case MotivoBalanza::valido:
-        return c.modo == ModoBalanza::peso
-                   ? QStringLiteral("PLU %1 · Peso %2 kg").arg(c.plu, QString::number(c.valor, 'f', 3).replace('.', ','))
-                   : QStringLiteral("PLU %1 · Precio %2").arg(c.plu, fmt_2dec(c.valor));
-    case MotivoBalanza::inactiva: return QStringLiteral("Los códigos de balanza están desactivados.");
-    case MotivoBalanza::digito_invalido: return QStringLiteral("El dígito verificador no coincide.");
+        return c.modo == ModoBalanza::peso ? QStringLiteral("PLU %1 · Peso %2 kg")
+                                                 .arg(c.plu, QString::number(c.valor, 'f', 3).replace('.', ','))
+                                           : QStringLiteral("PLU %1 · Precio %2").arg(c.plu, fmt_2dec(c.valor));
+    case MotivoBalanza::inactiva:
+        return QStringLiteral("Los códigos de balanza están desactivados.");
+    case MotivoBalanza::digito_invalido:
+        return QStringLiteral("El dígito verificador no coincide.");
     case MotivoBalanza::valor_cero:
-        return QStringLiteral("PLU %1 · La etiqueta indica %2 0.").arg(
-            c.plu, c.modo == ModoBalanza::peso ? QStringLiteral("peso") : QStringLiteral("precio"));
-    case MotivoBalanza::no_es_balanza: break;
+        return QStringLiteral("PLU %1 · La etiqueta indica %2 0.")
+            .arg(c.plu, c.modo == ModoBalanza::peso ? QStringLiteral("peso") : QStringLiteral("precio"));
+    case MotivoBalanza::no_es_balanza:
+        break;
     }
     if (codigo.isEmpty()) return {};
     return QStringLiteral("No es un código de balanza (13 dígitos con uno de los prefijos).");

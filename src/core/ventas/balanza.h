@@ -64,9 +64,9 @@ enum class MotivoBalanza {
 
 struct CodigoBalanza {
     MotivoBalanza motivo = MotivoBalanza::no_es_balanza;
-    QString plu;             // the PLU digits as printed, leading zeros kept
+    QString plu;  // the PLU digits as printed, leading zeros kept
     ModoBalanza modo = ModoBalanza::peso;
-    double valor = 0.0;      // kilograms (3 decimals) or price (its decimals)
+    double valor = 0.0;  // kilograms (3 decimals) or price (its decimals)
     bool valido() const { return motivo == MotivoBalanza::valido; }
 };
 
@@ -79,8 +79,8 @@ QString describir_codigo_balanza(const QString& codigo, const ConfigBalanza& con
 
 // How a weighed article enters the cart.
 struct PiezaPesada {
-    double cantidad = 0.0;        // kilograms, 3 decimals
-    double precio_unitario = 0.0; // price per kilogram charged
+    double cantidad = 0.0;         // kilograms, 3 decimals
+    double precio_unitario = 0.0;  // price per kilogram charged
     // Price stickers: the line amount is the printed price, not cantidad x price.
     std::optional<double> importe;
 };

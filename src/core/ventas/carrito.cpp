@@ -27,8 +27,7 @@ void Carrito::agregar(const ArticuloVenta& a, double cantidad, double precio) {
                                          : redondear2(l->cantidad * l->precio_unitario);
         return;
     }
-    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad,
-                       redondear2(cantidad * precio)});
+    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad, redondear2(cantidad * precio)});
 }
 
 void Carrito::agregar_con_importe(const ArticuloVenta& a, double cantidad, double precio, double importe) {

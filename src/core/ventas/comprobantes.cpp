@@ -35,7 +35,8 @@ std::optional<long long> numero_de(const QString& texto) { return parse_entero(t
 long long numero_tras_ilegible(Db& db, const QString& tipo, const QString& ilegible, const Numeracion& n,
                                long long inicio) {
     long long mayor = 0;
-    for (const Fila& f : db.query(QStringLiteral("SELECT nro_comprobante FROM ventas WHERE tipo_comprobante = ?"), {tipo})) {
+    for (const Fila& f :
+         db.query(QStringLiteral("SELECT nro_comprobante FROM ventas WHERE tipo_comprobante = ?"), {tipo})) {
         if (const auto numero = numero_de(f.value(0).toString()); numero && *numero > mayor) mayor = *numero;
     }
     if (n.clave_proximo.isEmpty() || inicio > mayor) return std::max(mayor, inicio - 1);

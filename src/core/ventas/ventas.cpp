@@ -1,13 +1,13 @@
 #include "core/ventas/ventas.h"
 
-#include "core/ventas/comprobantes.h"
-#include "core/personas/cuentacorriente.h"
 #include "core/base/db.h"
-#include "core/caja/caja.h"
-#include "core/catalogo/articulos.h"
-#include "core/ventas/ventas_datos.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
+#include "core/caja/caja.h"
+#include "core/catalogo/articulos.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/ventas/comprobantes.h"
+#include "core/ventas/ventas_datos.h"
 
 #include <QStringList>
 
@@ -69,8 +69,7 @@ void VentaEnCurso::nueva() {
     cliente_ = Cliente::consumidor_final();
 }
 
-VentaRegistrada VentaEnCurso::registrar(Db& db, const ConfigMap& config, std::optional<int> caja_id,
-                                        const Pago& pago) {
+VentaRegistrada VentaEnCurso::registrar(Db& db, const ConfigMap& config, std::optional<int> caja_id, const Pago& pago) {
     VentaRegistrada r = registrar_venta(db, config, *this, caja_id, pago);
     nro_comprobante = r.nro_comprobante;  // another till may have taken the number shown
     return r;

@@ -1,9 +1,9 @@
 #pragma once
 // Charging and recording a sale.
 
+#include "core/base/configuracion.h"
 #include "core/ventas/carrito.h"
 #include "core/ventas/venta_en_curso.h"
-#include "core/base/configuracion.h"
 
 #include <QString>
 

@@ -66,8 +66,8 @@ void insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad
 }
 
 std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id) {
-    const auto f = db.query_one(QStringLiteral("SELECT pago_efectivo, pago_tarjeta, pago_cta_cte FROM ventas WHERE id = ?"),
-                                {venta_id});
+    const auto f = db.query_one(
+        QStringLiteral("SELECT pago_efectivo, pago_tarjeta, pago_cta_cte FROM ventas WHERE id = ?"), {venta_id});
     if (!f) return std::nullopt;
     return PagoGuardado{(*f)[0].toDouble(), (*f)[1].toDouble(), (*f)[2].toDouble()};
 }

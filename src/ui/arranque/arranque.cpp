@@ -1,10 +1,10 @@
 #include "ui/arranque/arranque.h"
 
-#include "ui/mostrador/pos_application.h"
 #include "core/base/log.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/idioma.h"
 #include "ui/comun/prompts.h"
+#include "ui/mostrador/pos_application.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -28,9 +28,9 @@ bool AplicacionSegura::notify(QObject* receptor, QEvent* evento) {
     } catch (const std::exception& e) {
         log_line(QStringLiteral("Error no controlado: %1").arg(QString::fromUtf8(e.what())));
         if (prompts_) {
-            prompts_->error(activeModalWidget(), QStringLiteral("Error inesperado"),
-                            QStringLiteral("Ocurrió un error y la operación no se completó:\n%1")
-                                .arg(QString::fromUtf8(e.what())));
+            prompts_->error(
+                activeModalWidget(), QStringLiteral("Error inesperado"),
+                QStringLiteral("Ocurrió un error y la operación no se completó:\n%1").arg(QString::fromUtf8(e.what())));
         }
     } catch (...) {
         log_line(QStringLiteral("Error no controlado de tipo desconocido"));
@@ -83,7 +83,8 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override {
-        if (evento->type() == QEvent::Expose && ventana_.windowHandle() && ventana_.windowHandle()->isExposed()) abrir();
+        if (evento->type() == QEvent::Expose && ventana_.windowHandle() && ventana_.windowHandle()->isExposed())
+            abrir();
         return QObject::eventFilter(objeto, evento);
     }
 

@@ -4,12 +4,12 @@
 
 #include "core/caja/primer_arranque.h"
 
-#include "core/caja/caja.h"
+#include "core/base/apertura.h"
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
-#include "core/base/apertura.h"
 #include "core/base/esquema.h"
 #include "core/base/log.h"
+#include "core/caja/caja.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
@@ -140,9 +140,9 @@ AsistenteInicial::AsistenteInicial(Db& db, Prompts& prompts, QWidget* parent)
 }
 
 void AsistenteInicial::_elegir_archivo(QLineEdit* destino) {
-    const QString ruta = prompts_.open_file(
-        this, QStringLiteral("Seleccionar archivo"),
-        {QStringLiteral("Certificado/Clave (*.pem *.crt *.key)"), QStringLiteral("Todos (*.*)")});
+    const QString ruta =
+        prompts_.open_file(this, QStringLiteral("Seleccionar archivo"),
+                           {QStringLiteral("Certificado/Clave (*.pem *.crt *.key)"), QStringLiteral("Todos (*.*)")});
     if (!ruta.isEmpty()) destino->setText(ruta);
 }
 
@@ -168,8 +168,9 @@ void AsistenteInicial::closeEvent(QCloseEvent* event) {
 }
 
 bool AsistenteInicial::_cancelar() {
-    if (prompts_.ask_yes_no(this, QStringLiteral("Salir"),
-                            QStringLiteral("El sistema no puede usarse sin configuración inicial.\n¿Salir del programa?"))) {
+    if (prompts_.ask_yes_no(
+            this, QStringLiteral("Salir"),
+            QStringLiteral("El sistema no puede usarse sin configuración inicial.\n¿Salir del programa?"))) {
         terminar(Resultado::Salir);
         return true;
     }
@@ -183,8 +184,9 @@ std::optional<AsistenteInicial::DatosFiscales> AsistenteInicial::_recolectar_fis
     if (!fiscal_check->isChecked()) return d;
     static const QRegularExpression once_digitos(QStringLiteral("^[0-9]{11}$"));
     if (!once_digitos.match(QString(d.cuit).remove('-')).hasMatch()) {
-        prompts_.warning(this, QStringLiteral("CUIT inválido"),
-                         QStringLiteral("Para activar la facturación electrónica, ingresá un CUIT válido (11 dígitos)."));
+        prompts_.warning(
+            this, QStringLiteral("CUIT inválido"),
+            QStringLiteral("Para activar la facturación electrónica, ingresá un CUIT válido (11 dígitos)."));
         fiscal_cuit_entry->setFocus();
         return std::nullopt;
     }
@@ -219,7 +221,8 @@ bool AsistenteInicial::_guardar() {
         return false;
     }
     if (pin != pin2_entry->text().trimmed()) {
-        prompts_.warning(this, QStringLiteral("PIN no coincide"), QStringLiteral("Los dos PIN ingresados no coinciden."));
+        prompts_.warning(this, QStringLiteral("PIN no coincide"),
+                         QStringLiteral("Los dos PIN ingresados no coinciden."));
         pin2_entry->setFocus();
         return false;
     }
@@ -227,18 +230,19 @@ bool AsistenteInicial::_guardar() {
     if (!fiscal) return false;
 
     try {
-        guardar_configuracion_inicial(db_, {{clave::NOMBRE_NEGOCIO, nombre},
-                            {clave::CUIT_NEGOCIO, cuit_entry->text().trimmed()},
-                            {clave::DIRECCION_NEGOCIO, domicilio_entry->text().trimmed()},
-                            {clave::TELEFONO_NEGOCIO, telefono_entry->text().trimmed()},
-                            {clave::MONEDA, QStringLiteral("$")},
-                            {clave::PIE_TICKET, QStringLiteral("¡Gracias por su compra!")},
-                            {clave::FISCAL_ACTIVO, fiscal->activo},
-                            {clave::FISCAL_CUIT, fiscal->cuit},
-                            {clave::FISCAL_PUNTO_VENTA, fiscal->punto_venta},
-                            {clave::FISCAL_CERT, fiscal->cert},
-                            {clave::FISCAL_KEY, fiscal->key}},
-                                    supervisor, pin);
+        guardar_configuracion_inicial(db_,
+                                      {{clave::NOMBRE_NEGOCIO, nombre},
+                                       {clave::CUIT_NEGOCIO, cuit_entry->text().trimmed()},
+                                       {clave::DIRECCION_NEGOCIO, domicilio_entry->text().trimmed()},
+                                       {clave::TELEFONO_NEGOCIO, telefono_entry->text().trimmed()},
+                                       {clave::MONEDA, QStringLiteral("$")},
+                                       {clave::PIE_TICKET, QStringLiteral("¡Gracias por su compra!")},
+                                       {clave::FISCAL_ACTIVO, fiscal->activo},
+                                       {clave::FISCAL_CUIT, fiscal->cuit},
+                                       {clave::FISCAL_PUNTO_VENTA, fiscal->punto_venta},
+                                       {clave::FISCAL_CERT, fiscal->cert},
+                                       {clave::FISCAL_KEY, fiscal->key}},
+                                      supervisor, pin);
     } catch (const Rechazo& r) {
         prompts_.error(this, r.titulo(), QString::fromUtf8(r.what()));
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 // First start: folders, empty database, and the setup wizard.
 
-#include "core/base/app_paths.h"
 #include "core/base/apertura.h"
+#include "core/base/app_paths.h"
 #include "core/base/db.h"
 
 #include <QWidget>
@@ -15,8 +15,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace pos {
-
-
 
 class Prompts;
 

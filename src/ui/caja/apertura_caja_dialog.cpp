@@ -13,7 +13,9 @@ namespace pos {
 AperturaCajaDialog::AperturaCajaDialog(QWidget* parent, Db& db, const Paleta& colors, Prompts& prompts,
                                        const Cajero& cajero, std::function<void(int)> on_success,
                                        std::function<void()> on_cancel)
-    : DialogoCaja(parent, colors, prompts, std::move(on_cancel)), db_(db), cajero_(cajero),
+    : DialogoCaja(parent, colors, prompts, std::move(on_cancel)),
+      db_(db),
+      cajero_(cajero),
       on_success_(std::move(on_success)) {
     acepta_punto_ = true;
     setWindowTitle(QStringLiteral("Apertura de Caja"));

@@ -32,18 +32,21 @@ CajeroFormWindow::CajeroFormWindow(QWidget* parent, const Contexto& ctx, std::op
     pin2_entry = campo_pin();
     agregar_campo(QStringLiteral("Nombre:"), nombre_entry);
     agregar_campo(QStringLiteral("Rol:"), rol_combo);
-    agregar_campo(item_id ? QStringLiteral("PIN (nuevo, dejar vacío\npara conservar):") : QStringLiteral("PIN (solo dígitos):"),
-                  pin_entry);
+    agregar_campo(
+        item_id ? QStringLiteral("PIN (nuevo, dejar vacío\npara conservar):") : QStringLiteral("PIN (solo dígitos):"),
+        pin_entry);
     agregar_campo(QStringLiteral("Repetir PIN:"), pin2_entry);
 
     if (item_id) {
         try {
             if (const auto c = obtener_cajero(ctx.db, *item_id)) {
                 nombre_entry->setText(c->nombre);
-                rol_combo->setCurrentText(c->es_supervisor() ? QLatin1String(ROL_SUPERVISOR) : QLatin1String(ROL_CAJERO));
+                rol_combo->setCurrentText(c->es_supervisor() ? QLatin1String(ROL_SUPERVISOR)
+                                                             : QLatin1String(ROL_CAJERO));
             }
         } catch (const std::exception& e) {
-            informar_error(ctx.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudieron recuperar los datos"), e);
+            informar_error(ctx.prompts, this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudieron recuperar los datos"), e);
             cargado_ok = false;
         }
     }
@@ -77,7 +80,8 @@ bool CajeroFormWindow::guardar() {
         }
     } catch (const DatoDuplicado&) {
         // The name is the cashiers' only unique column.
-        ctx_.prompts.error(this, QStringLiteral("Nombre duplicado"), QStringLiteral("Ya existe un cajero con ese nombre."));
+        ctx_.prompts.error(this, QStringLiteral("Nombre duplicado"),
+                           QStringLiteral("Ya existe un cajero con ese nombre."));
         nombre_entry->setFocus();
         return false;
     } catch (const std::exception& e) {

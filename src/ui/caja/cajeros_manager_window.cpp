@@ -15,8 +15,14 @@ QString rol_visible(const QString& rol) { return rol.left(1).toUpper() + rol.mid
 CajerosManagerWindow::CajerosManagerWindow(QWidget* parent, const Contexto& ctx, CajeroEnSesion cajero_en_sesion)
     : ListaConFormulario(
           parent, ctx,
-          {QStringLiteral("Gestión de Cajeros"), QStringLiteral("G E S T I Ó N   D E   C A J E R O S"),
-           QStringLiteral("Nuevo Cajero"), QStringLiteral("Editar Cajero"), QStringLiteral("Eliminar"), {}, 720, 480},
+          {QStringLiteral("Gestión de Cajeros"),
+           QStringLiteral("G E S T I Ó N   D E   C A J E R O S"),
+           QStringLiteral("Nuevo Cajero"),
+           QStringLiteral("Editar Cajero"),
+           QStringLiteral("Eliminar"),
+           {},
+           720,
+           480},
           {.seleccion = QStringLiteral("Selección requerida"),
            .editar = QStringLiteral("Seleccione el cajero que desea editar."),
            .eliminar = QStringLiteral("Seleccione el cajero que desea eliminar."),
@@ -46,15 +52,17 @@ bool CajerosManagerWindow::se_puede_eliminar(const Cajero& cajero) {
             return false;
         }
     } catch (const std::exception& e) {
-        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo verificar el cajero"), e);
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo verificar el cajero"),
+                       e);
         return false;
     }
     return true;
 }
 
 QString CajerosManagerWindow::pregunta_eliminar(const Cajero& cajero) const {
-    return QStringLiteral("¿Está seguro de eliminar al cajero '%1'?\n\nSus ventas y cierres quedarán "
-                          "registrados sin cajero asociado.")
+    return QStringLiteral(
+               "¿Está seguro de eliminar al cajero '%1'?\n\nSus ventas y cierres quedarán "
+               "registrados sin cajero asociado.")
         .arg(cajero.nombre);
 }
 

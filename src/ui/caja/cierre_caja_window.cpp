@@ -19,7 +19,12 @@ namespace pos {
 
 CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors, Prompts& prompts,
                                    const ConfigMap& config, int caja_id, const QString& base_dir, OnClosed on_closed)
-    : db_(db), colors_(colors), prompts_(prompts), config_(config), caja_id_(caja_id), base_dir_(base_dir),
+    : db_(db),
+      colors_(colors),
+      prompts_(prompts),
+      config_(config),
+      caja_id_(caja_id),
+      base_dir_(base_dir),
       on_closed_(std::move(on_closed)) {
     preparar_ventana_hija(this, parent, QStringLiteral("Cierre de Caja - Resumen Z"), 520, 640, false);
     auto* v = new QVBoxLayout(this);
@@ -177,22 +182,25 @@ bool CierreCajaWindow::cerrar() {
     }
     if (!prompts_.ask_yes_no(this, QStringLiteral("Confirmar cierre"),
                              QStringLiteral("Se cerrará la caja actual y no podrá registrar más ventas hasta abrir "
-                                            "una nueva. ¿Continuar?"), Prompts::Defecto::no)) {
+                                            "una nueva. ¿Continuar?"),
+                             Prompts::Defecto::no)) {
         return false;
     }
     CierreCaja cierre;
     try {
         cierre = cerrar_caja(db_, caja_id_, *declarado);
     } catch (const std::exception& e) {
-        informar_error(prompts_, this, QStringLiteral("Error al cerrar caja"), QStringLiteral("No se pudo cerrar la caja"), e);
+        informar_error(prompts_, this, QStringLiteral("Error al cerrar caja"),
+                       QStringLiteral("No se pudo cerrar la caja"), e);
         return false;
     }
     std::optional<QString> ruta;
     try {
         ruta = exportar_resumen_z_txt(cierre, config_, base_dir_);
     } catch (const std::exception& e) {
-        prompts_.warning(this, QStringLiteral("Aviso"),
-                         QStringLiteral("La caja se cerró pero falló la exportación del Z: %1").arg(QString::fromUtf8(e.what())));
+        prompts_.warning(
+            this, QStringLiteral("Aviso"),
+            QStringLiteral("La caja se cerró pero falló la exportación del Z: %1").arg(QString::fromUtf8(e.what())));
     }
     QString mensaje = QStringLiteral("Caja cerrada correctamente.");
     if (ruta) mensaje += QStringLiteral("\n\nResumen Z guardado en:\n") + *ruta;

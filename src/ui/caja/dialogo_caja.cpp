@@ -44,7 +44,8 @@ bool DialogoCaja::eventFilter(QObject* objeto, QEvent* evento) {
     }
     // A comma is the decimal point, as an Argentine types it; a second one is not added.
     if (acepta_punto_ && t.size() == 1 && (t[0] == '.' || t[0] == ',')) {
-        if (!texto.texto().contains('.')) texto.set(texto.texto().isEmpty() ? QStringLiteral("0.") : texto.texto() + '.');
+        if (!texto.texto().contains('.'))
+            texto.set(texto.texto().isEmpty() ? QStringLiteral("0.") : texto.texto() + '.');
         return true;
     }
     return QWidget::eventFilter(objeto, evento);

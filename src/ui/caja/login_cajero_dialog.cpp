@@ -21,8 +21,9 @@ LoginCajeroDialog::LoginCajeroDialog(QWidget* parent, Db& db, const Paleta& colo
     v->setContentsMargins(30, 25, 30, 25);
     v->addWidget(etiqueta(QStringLiteral("INGRESO AL SISTEMA"), fuente(16, true), QStringLiteral("white")), 0,
                  Qt::AlignHCenter);
-    v->addWidget(etiqueta(QStringLiteral("Seleccione su usuario e ingrese el PIN"), fuente(9), QStringLiteral("#A0AEC0")),
-                 0, Qt::AlignHCenter);
+    v->addWidget(
+        etiqueta(QStringLiteral("Seleccione su usuario e ingrese el PIN"), fuente(9), QStringLiteral("#A0AEC0")), 0,
+        Qt::AlignHCenter);
     v->addSpacing(10);
     v->addWidget(etiqueta(QStringLiteral("Cajero:"), fuente(10, true), QStringLiteral("#E2E8F0")), 0, Qt::AlignLeft);
     cajero_combo = new QComboBox;

@@ -22,8 +22,9 @@ TecladoNumerico::TecladoNumerico(QWidget* parent, TextoObservable* target, const
             b->setFocusPolicy(Qt::NoFocus);
             b->setMinimumHeight(QFontMetrics(b->font()).height() + 8 + 16);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            b->setStyleSheet(QStringLiteral("QPushButton { background: #2D3748; color: white; border: none; }"
-                                            "QPushButton:pressed { background: #4A5568; }"));
+            b->setStyleSheet(
+                QStringLiteral("QPushButton { background: #2D3748; color: white; border: none; }"
+                               "QPushButton:pressed { background: #4A5568; }"));
             connect(b, &QPushButton::clicked, this, [this, texto] { pulsar(texto); });
             g->addWidget(b, fila, col);
         }

@@ -49,10 +49,8 @@ void _refocus(QWidget* campo) {
 
 void _set_busy(QWidget* ventana, QPushButton* boton, bool ocupado) {
     if (ventana) {
-        if (ocupado)
-            ventana->setCursor(Qt::WaitCursor);
-        else
-            ventana->unsetCursor();
+        if (ocupado) ventana->setCursor(Qt::WaitCursor);
+        else ventana->unsetCursor();
     }
     if (boton) boton->setEnabled(!ocupado);
     if (ventana) ventana->repaint();
@@ -75,9 +73,11 @@ ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& 
            .eliminado = QStringLiteral("Artículo Eliminado"),
            .eliminado_texto = QStringLiteral("El artículo se eliminó correctamente."),
            .error_carga = {}},  // error_al_cargar says it its own way
-          {{QStringLiteral("Código Barras"), [](const ArticuloLista& a) { return a.codigo_barras; }, Qt::AlignLeft, 120},
+          {{QStringLiteral("Código Barras"), [](const ArticuloLista& a) { return a.codigo_barras; }, Qt::AlignLeft,
+            120},
            {QStringLiteral("Cód. Interno"), [](const ArticuloLista& a) { return a.codigo; }, Qt::AlignLeft, 90},
-           {QStringLiteral("Descripción"), [](const ArticuloLista& a) { return a.descripcion; }, Qt::AlignLeft, 220, true},
+           {QStringLiteral("Descripción"), [](const ArticuloLista& a) { return a.descripcion; }, Qt::AlignLeft, 220,
+            true},
            {QStringLiteral("Departamento"),
             [](const ArticuloLista& a) {
                 return a.departamento.isEmpty() ? QStringLiteral("Sin Departamento") : a.departamento;
@@ -86,7 +86,8 @@ ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& 
            {QStringLiteral("P. Unitario"),
             [simbolo = ctx.simbolo()](const ArticuloLista& a) { return fmt_moneda(a.precio_unitario, simbolo); },
             Qt::AlignRight, 100},
-           {QStringLiteral("Stock Actual"), [](const ArticuloLista& a) { return _fmt_num(a.stock); }, Qt::AlignHCenter, 90},
+           {QStringLiteral("Stock Actual"), [](const ArticuloLista& a) { return _fmt_num(a.stock); }, Qt::AlignHCenter,
+            90},
            {QStringLiteral("Stock Mín."), [](const ArticuloLista& a) { return _fmt_num(a.stock_minimo); },
             Qt::AlignHCenter, 90}}),
       abrir_etiquetas_(std::move(abrir_etiquetas)) {
@@ -104,7 +105,8 @@ ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& 
     etiquetas_button = boton(QStringLiteral("Imprimir Etiquetas"), QStringLiteral("control"));
     int i = 3;
     botonera()->insertSpacing(i++, 30);
-    botonera()->insertWidget(i++, etiqueta(QStringLiteral("Operaciones Masivas"), fuente(10, true), ctx.color("primary").name()));
+    botonera()->insertWidget(
+        i++, etiqueta(QStringLiteral("Operaciones Masivas"), fuente(10, true), ctx.color("primary").name()));
     botonera()->insertWidget(i++, precios_button);
     botonera()->insertWidget(i++, etiquetas_button);
     connect(precios_button, &QPushButton::clicked, this, &ArticulosManagerWindow::open_bulk_price_form);
@@ -125,8 +127,9 @@ void ArticulosManagerWindow::error_al_cargar(const std::exception& e) {
 FormWindow* ArticulosManagerWindow::crear_form(std::optional<int> id) { return new ArticuloFormWindow(this, ctx_, id); }
 
 QString ArticulosManagerWindow::pregunta_eliminar(const ArticuloLista& articulo) const {
-    return QStringLiteral("¿Está seguro de que desea eliminar el artículo '%1'?\n\nEsta acción "
-                          "no se puede deshacer.")
+    return QStringLiteral(
+               "¿Está seguro de que desea eliminar el artículo '%1'?\n\nEsta acción "
+               "no se puede deshacer.")
         .arg(articulo.descripcion);
 }
 
@@ -198,7 +201,8 @@ ArticuloFormWindow::ArticuloFormWindow(QWidget* parent, const Contexto& ctx, std
         e->setFont(fuente(11));
     }
     codigo_barras_entry->setFont(fuente(11, false, true));
-    for (QLineEdit* e : {costo_entry, lista2_entry, lista3_entry, stock_entry, stock_minimo_entry}) e->setText(QStringLiteral("0"));
+    for (QLineEdit* e : {costo_entry, lista2_entry, lista3_entry, stock_entry, stock_minimo_entry})
+        e->setText(QStringLiteral("0"));
     // The tab order follows the grid, with the code button right after its field.
     setTabOrder(codigo_barras_entry, ean_button);
     setTabOrder(ean_button, codigo_entry);
@@ -213,7 +217,8 @@ void ArticuloFormWindow::load_departments() {
     departamento_combo->clear();
     departamento_combo->addItem(QStringLiteral("Sin Departamento"));
     try {
-        for (const Departamento& d : listar_departamentos_por_nombre(ctx_.db)) departamento_combo->addItem(d.nombre, d.id);
+        for (const Departamento& d : listar_departamentos_por_nombre(ctx_.db))
+            departamento_combo->addItem(d.nombre, d.id);
     } catch (const std::exception& e) {
         log_articulos(QStringLiteral("cargar departamentos"), e);
         ctx_.prompts.error(this, QStringLiteral("Error de base de datos"),
@@ -280,25 +285,35 @@ void ArticuloFormWindow::generate_ean13() {
 
 QWidget* ArticuloFormWindow::campo(CampoArticulo c) const {
     switch (c) {
-    case CampoArticulo::codigo_barras: return codigo_barras_entry;
-    case CampoArticulo::codigo: return codigo_entry;
-    case CampoArticulo::descripcion: return descripcion_entry;
-    case CampoArticulo::precio_costo: return costo_entry;
-    case CampoArticulo::precio_unitario: return precio_entry;
-    case CampoArticulo::precio_lista2: return lista2_entry;
-    case CampoArticulo::precio_lista3: return lista3_entry;
-    case CampoArticulo::stock: return stock_entry;
-    case CampoArticulo::stock_minimo: return stock_minimo_entry;
-    case CampoArticulo::fecha_vencimiento: return vencimiento_entry;
+    case CampoArticulo::codigo_barras:
+        return codigo_barras_entry;
+    case CampoArticulo::codigo:
+        return codigo_entry;
+    case CampoArticulo::descripcion:
+        return descripcion_entry;
+    case CampoArticulo::precio_costo:
+        return costo_entry;
+    case CampoArticulo::precio_unitario:
+        return precio_entry;
+    case CampoArticulo::precio_lista2:
+        return lista2_entry;
+    case CampoArticulo::precio_lista3:
+        return lista3_entry;
+    case CampoArticulo::stock:
+        return stock_entry;
+    case CampoArticulo::stock_minimo:
+        return stock_minimo_entry;
+    case CampoArticulo::fecha_vencimiento:
+        return vencimiento_entry;
     }
     return nullptr;
 }
 
 std::optional<ErrorValidacion> ArticuloFormWindow::validar() {
-    const LecturaArticulo r = leer_articulo({codigo_barras_entry->text(), codigo_entry->text(),
-                                             descripcion_entry->text(), costo_entry->text(), precio_entry->text(),
-                                             lista2_entry->text(), lista3_entry->text(), stock_entry->text(),
-                                             stock_minimo_entry->text(), vencimiento_entry->text()});
+    const LecturaArticulo r =
+        leer_articulo({codigo_barras_entry->text(), codigo_entry->text(), descripcion_entry->text(),
+                       costo_entry->text(), precio_entry->text(), lista2_entry->text(), lista3_entry->text(),
+                       stock_entry->text(), stock_minimo_entry->text(), vencimiento_entry->text()});
     if (r.falta) return ErrorValidacion{QStringLiteral("Error de Validación"), r.falta->texto, campo(r.falta->campo)};
     leido_ = r.articulo;
     return std::nullopt;
@@ -366,9 +381,8 @@ ActualizarPrecioMasivoWindow::ActualizarPrecioMasivoWindow(QWidget* parent, cons
     porcentaje_entry->setFont(fuente(11, true));
     filtrar_decimal(porcentaje_entry);
     porcentaje_entry->setFixedWidth(ancho_caracteres(porcentaje_entry, 15));
-    const std::pair<const char*, QWidget*> filas[] = {{"Departamento:", departamento_combo},
-                                                       {"Operación:", operacion_combo},
-                                                       {"Porcentaje (%):", porcentaje_entry}};
+    const std::pair<const char*, QWidget*> filas[] = {
+        {"Departamento:", departamento_combo}, {"Operación:", operacion_combo}, {"Porcentaje (%):", porcentaje_entry}};
     int fila = 0;
     for (const auto& [rotulo, w] : filas) {
         g->addWidget(etiqueta(QString::fromUtf8(rotulo), fuente(10, true)), fila, 0);
@@ -408,7 +422,8 @@ void ActualizarPrecioMasivoWindow::load_departments() {
 bool ActualizarPrecioMasivoWindow::apply_update() {
     const QString texto = porcentaje_entry->text().trimmed();
     if (texto.isEmpty()) {
-        ctx_.prompts.error(this, QStringLiteral("Falta porcentaje"), QStringLiteral("Por favor, ingrese el porcentaje a aplicar."));
+        ctx_.prompts.error(this, QStringLiteral("Falta porcentaje"),
+                           QStringLiteral("Por favor, ingrese el porcentaje a aplicar."));
         _refocus(porcentaje_entry);
         return false;
     }
@@ -422,8 +437,9 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
     }
     // A 100 % reduction would leave every price at zero, which nothing can sell.
     if (reducir && *porcentaje >= 100) {
-        ctx_.prompts.error(this, QStringLiteral("Error de Porcentaje"),
-                           QStringLiteral("No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."));
+        ctx_.prompts.error(
+            this, QStringLiteral("Error de Porcentaje"),
+            QStringLiteral("No puede reducir un porcentaje de 100% o más: los precios quedarían en cero."));
         _refocus(porcentaje_entry);
         return false;
     }
@@ -441,9 +457,9 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
         }
         // Renamed or deleted since the list was read: never widen the change to the whole shop.
         if (!departamento_id) {
-            ctx_.prompts.error(this, QStringLiteral("Departamento inexistente"),
-                               QStringLiteral("El departamento '%1' ya no existe. No se modificó ningún precio.")
-                                   .arg(departamento));
+            ctx_.prompts.error(
+                this, QStringLiteral("Departamento inexistente"),
+                QStringLiteral("El departamento '%1' ya no existe. No se modificó ningún precio.").arg(departamento));
             load_departments();
             return false;
         }
@@ -451,11 +467,12 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
 
     const QString alcance = departamento_id ? QStringLiteral("los artículos del departamento '%1'").arg(departamento)
                                             : QStringLiteral("todos los artículos registrados");
-    if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar Cambio Masivo de Precios"),
-                                 QStringLiteral("¿Está seguro de que desea %1 un %2% los precios de %3?\n\nEsta "
-                                                "operación modifica la base de datos de forma irreversible.")
-                                     .arg(reducir ? QStringLiteral("reducir") : QStringLiteral("aumentar"),
-                                          _fmt_num(*porcentaje), alcance), Prompts::Defecto::no)) {
+    if (!ctx_.prompts.ask_yes_no(
+            this, QStringLiteral("Confirmar Cambio Masivo de Precios"),
+            QStringLiteral("¿Está seguro de que desea %1 un %2% los precios de %3?\n\nEsta "
+                           "operación modifica la base de datos de forma irreversible.")
+                .arg(reducir ? QStringLiteral("reducir") : QStringLiteral("aumentar"), _fmt_num(*porcentaje), alcance),
+            Prompts::Defecto::no)) {
         return false;
     }
 

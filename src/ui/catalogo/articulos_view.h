@@ -28,7 +28,9 @@ void _set_busy(QWidget* ventana, QPushButton* boton, bool ocupado);
 // Busy for the life of the guard: off again on every way out.
 class Ocupado {
 public:
-    Ocupado(QWidget* ventana, QPushButton* boton) : ventana_(ventana), boton_(boton) { _set_busy(ventana_, boton_, true); }
+    Ocupado(QWidget* ventana, QPushButton* boton) : ventana_(ventana), boton_(boton) {
+        _set_busy(ventana_, boton_, true);
+    }
     ~Ocupado() { _set_busy(ventana_, boton_, false); }
     Ocupado(const Ocupado&) = delete;
     Ocupado& operator=(const Ocupado&) = delete;

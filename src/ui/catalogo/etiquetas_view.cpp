@@ -83,7 +83,8 @@ EtiquetasWindow::EtiquetasWindow(QWidget* parent, const Contexto& ctx) : ctx_(ct
               return a.codigo_barras.trimmed().isEmpty() ? QStringLiteral("(sin código)") : a.codigo_barras;
           },
           Qt::AlignLeft, 130},
-         {QStringLiteral("Descripción"), [](const ArticuloLista& a) { return a.descripcion; }, Qt::AlignLeft, 330, true},
+         {QStringLiteral("Descripción"), [](const ArticuloLista& a) { return a.descripcion; }, Qt::AlignLeft, 330,
+          true},
          {QStringLiteral("Precio"),
           [](const ArticuloLista& a) { return QStringLiteral("$ ") + _fmt_precio(a.precio_unitario); }, Qt::AlignRight,
           90}},
@@ -111,9 +112,9 @@ EtiquetasWindow::EtiquetasWindow(QWidget* parent, const Contexto& ctx) : ctx_(ct
     auto* cuerpo = new QVBoxLayout;
     cuerpo->setContentsMargins(10, 10, 10, 0);
     cuerpo->addWidget(lista, 1);
-    cuerpo->addWidget(etiqueta(
-        QStringLiteral("Clic para marcar/desmarcar · Doble clic para cambiar cuántas copias imprimir."), fuente(8),
-        QStringLiteral("#666666")));
+    cuerpo->addWidget(
+        etiqueta(QStringLiteral("Clic para marcar/desmarcar · Doble clic para cambiar cuántas copias imprimir."),
+                 fuente(8), QStringLiteral("#666666")));
     v->addLayout(cuerpo, 1);
 
     auto* grupo = new QGroupBox(QStringLiteral("Formato"));
@@ -127,7 +128,8 @@ EtiquetasWindow::EtiquetasWindow(QWidget* parent, const Contexto& ctx) : ctx_(ct
         formatos_.insert(rotulo, QString::fromLatin1(f.clave));
         formato_combo->addItem(rotulo);
     }
-    formato_combo->setCurrentText(QString::fromUtf8(formato_etiqueta(QString::fromLatin1(FORMATO_POR_DEFECTO)).etiqueta));
+    formato_combo->setCurrentText(
+        QString::fromUtf8(formato_etiqueta(QString::fromLatin1(FORMATO_POR_DEFECTO)).etiqueta));
     formato_combo->setFixedWidth(ancho_caracteres(formato_combo, 32));
     g->addWidget(formato_combo);
     g->addSpacing(20);
@@ -208,17 +210,16 @@ int EtiquetasWindow::fila_de(int articulo_id) const {
 
 QStringList EtiquetasWindow::_valores_fila(int fila) const {
     QStringList valores;
-    for (int c = 0; c < modelo->columnCount(); ++c) valores << modelo->data(modelo->index(fila, c), Qt::DisplayRole).toString();
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        valores << modelo->data(modelo->index(fila, c), Qt::DisplayRole).toString();
     return valores;
 }
 
 void EtiquetasWindow::_refrescar_fila(int fila) { modelo->refrescar_filas(fila, fila); }
 
 void EtiquetasWindow::marcar(int articulo_id, std::optional<int> copias) {
-    if (copias && *copias > 0)
-        seleccion_.insert(articulo_id, std::min(*copias, MAX_COPIAS_ETIQUETA));
-    else
-        seleccion_.remove(articulo_id);
+    if (copias && *copias > 0) seleccion_.insert(articulo_id, std::min(*copias, MAX_COPIAS_ETIQUETA));
+    else seleccion_.remove(articulo_id);
 }
 
 void EtiquetasWindow::toggle(int fila) {
@@ -250,10 +251,10 @@ void EtiquetasWindow::on_double_click(int fila) {
         actualizar_resumen();
     }
     ultimo_clic_.reset();
-    const auto copias = ctx_.prompts.ask_integer(
-        this, QStringLiteral("Cantidad de etiquetas"),
-        QStringLiteral("¿Cuántas etiquetas de «%1» querés imprimir?").arg(descripcion), seleccion_.value(id, 1), 0,
-        MAX_COPIAS_ETIQUETA);
+    const auto copias =
+        ctx_.prompts.ask_integer(this, QStringLiteral("Cantidad de etiquetas"),
+                                 QStringLiteral("¿Cuántas etiquetas de «%1» querés imprimir?").arg(descripcion),
+                                 seleccion_.value(id, 1), 0, MAX_COPIAS_ETIQUETA);
     if (!copias) return;
     marcar(id, static_cast<int>(std::clamp<long long>(*copias, 0, MAX_COPIAS_ETIQUETA)));
     // The box may have let the list change underneath; find the row again.
@@ -315,9 +316,9 @@ std::optional<QString> EtiquetasWindow::imprimir() {
             guardar_html(articulos, ruta, formato, QStringLiteral("$"), codigo_interno_check->isChecked());
         } catch (const std::exception& e) {
             log_etiquetas(QStringLiteral("guardar %1").arg(ruta), e);
-            ctx_.prompts.error(this, QStringLiteral("No se pudo guardar"),
-                               QStringLiteral("No se pudo escribir el archivo de etiquetas:\n%1")
-                                   .arg(QString::fromUtf8(e.what())));
+            ctx_.prompts.error(
+                this, QStringLiteral("No se pudo guardar"),
+                QStringLiteral("No se pudo escribir el archivo de etiquetas:\n%1").arg(QString::fromUtf8(e.what())));
             return std::nullopt;
         }
     }
@@ -336,15 +337,17 @@ std::optional<QString> EtiquetasWindow::imprimir() {
 
     // Without a browser the owner needs to know where the sheet is to open it by hand.
     QString texto = abierta ? QStringLiteral("La hoja se abrió en el navegador. Apretá Ctrl+P para imprimir.")
-                            : QStringLiteral("No se pudo abrir el navegador. La hoja quedó guardada en:\n%1\n\n"
-                                             "Abrila con el navegador y apretá Ctrl+P para imprimir.")
+                            : QStringLiteral(
+                                  "No se pudo abrir el navegador. La hoja quedó guardada en:\n%1\n\n"
+                                  "Abrila con el navegador y apretá Ctrl+P para imprimir.")
                                   .arg(QDir::toNativeSeparators(ruta));
     texto += QStringLiteral(
         "\n\nImportante: en la vista previa poné la "
         "escala en 100% (desactivá «ajustar a la página»), si no el lector no llega a leer el código de barras.");
     if (!sin_barras.isEmpty()) {
-        texto += QStringLiteral("\n\n%1 artículo(s) no tienen un código de barras EAN-13 válido: la etiqueta sale con "
-                                "el código en texto, sin barras.\n- %2")
+        texto += QStringLiteral(
+                     "\n\n%1 artículo(s) no tienen un código de barras EAN-13 válido: la etiqueta sale con "
+                     "el código en texto, sin barras.\n- %2")
                      .arg(sin_barras.size())
                      .arg(sin_barras.mid(0, SIN_BARRAS_NOMBRADOS).join(QStringLiteral("\n- ")));
         if (sin_barras.size() > SIN_BARRAS_NOMBRADOS)
@@ -394,10 +397,8 @@ bool EtiquetasWindow::eventFilter(QObject* objeto, QEvent* evento) {
             const QModelIndex i = lista->currentIndex();
             if (i.isValid()) {
                 ultimo_clic_.reset();
-                if (enter)
-                    on_double_click(i.row());
-                else
-                    toggle(i.row());
+                if (enter) on_double_click(i.row());
+                else toggle(i.row());
             }
             return true;
         }

@@ -72,8 +72,8 @@ private:
 
     Contexto ctx_;
     QHash<int, int> seleccion_;
-    QHash<QString, int> departamentos_;       // name -> id; "(Todos)" is not here
-    QHash<QString, QString> formatos_;        // label -> key
+    QHash<QString, int> departamentos_;  // name -> id; "(Todos)" is not here
+    QHash<QString, QString> formatos_;   // label -> key
     ListaArticulos catalogo_;
 
     // The mouse: the row pressed, and what the last click changed, so that the first

@@ -34,9 +34,7 @@ const char* const INSTRUCCIONES =
     "y proveedores nuevos se crean automáticamente.";
 
 // "*" rather than "*.*": a file saved without an extension must still be listed.
-QStringList filtros_csv() {
-    return {QStringLiteral("Archivos CSV (*.csv)"), QStringLiteral("Todos los archivos (*)")};
-}
+QStringList filtros_csv() { return {QStringLiteral("Archivos CSV (*.csv)"), QStringLiteral("Todos los archivos (*)")}; }
 
 // A focused button also answers Enter, not only the space bar.
 void enter_pulsa(QPushButton* b) {
@@ -87,8 +85,8 @@ ImportarCSVWindow::ImportarCSVWindow(QWidget* parent, const Contexto& ctx, std::
     resultado_text->setTabChangesFocus(true);
     {
         const QFontMetrics fm(resultado_text->font());
-        const int margenes = static_cast<int>(2 * resultado_text->document()->documentMargin()) +
-                             2 * resultado_text->frameWidth();
+        const int margenes =
+            static_cast<int>(2 * resultado_text->document()->documentMargin()) + 2 * resultado_text->frameWidth();
         resultado_text->setMinimumHeight(10 * fm.lineSpacing() + margenes);
     }
     vr->addWidget(resultado_text);
@@ -191,8 +189,9 @@ bool ImportarCSVWindow::elegir_e_importar() {
                 .arg(procesados)
                 .arg(con_error));
     } else {
-        ctx_.prompts.warning(this, QStringLiteral("Sin cambios"),
-                             QStringLiteral("No se importó ningún artículo. Revisá el detalle de errores en pantalla."));
+        ctx_.prompts.warning(
+            this, QStringLiteral("Sin cambios"),
+            QStringLiteral("No se importó ningún artículo. Revisá el detalle de errores en pantalla."));
     }
     return true;
 }

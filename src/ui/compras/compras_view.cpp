@@ -4,12 +4,12 @@
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "core/personas/proveedores.h"
+#include "ui/compras/proveedores_view.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/columnas.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
-#include "ui/compras/proveedores_view.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -278,7 +278,8 @@ bool NuevaCompraWindow::agregar() {
     const QString texto = buscar_entry->text().trimmed();
     const QString error = QStringLiteral("Error");
     if (texto.isEmpty()) {
-        ctx_.prompts.warning(this, QStringLiteral("Atención"), QStringLiteral("Busque y seleccione un artículo primero."));
+        ctx_.prompts.warning(this, QStringLiteral("Atención"),
+                             QStringLiteral("Busque y seleccione un artículo primero."));
         buscar_entry->setFocus();
         return false;
     }
@@ -357,11 +358,11 @@ bool NuevaCompraWindow::confirmar() {
         // stored whole, or not at all.
         std::map<int, double> precios;
         for (const CambioCosto& c : cambios_de_costo(ctx_.db, lineas_)) {
-            const QString pregunta =
-                QStringLiteral("El costo de '%1' cambió de $%2 a $%3 (%4%).\n\nPrecio de venta actual: $%5\n"
-                               "¿Desea actualizar el precio de venta?")
-                    .arg(c.descripcion, fmt_2dec(c.costo_anterior), fmt_2dec(c.costo_nuevo),
-                         QString::number(c.variacion, 'f', 1), fmt_2dec(c.precio_actual));
+            const QString pregunta = QStringLiteral(
+                                         "El costo de '%1' cambió de $%2 a $%3 (%4%).\n\nPrecio de venta actual: $%5\n"
+                                         "¿Desea actualizar el precio de venta?")
+                                         .arg(c.descripcion, fmt_2dec(c.costo_anterior), fmt_2dec(c.costo_nuevo),
+                                              QString::number(c.variacion, 'f', 1), fmt_2dec(c.precio_actual));
             if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Actualizar precio de venta"), pregunta)) continue;
             const auto precio = ctx_.prompts.ask_decimal(
                 this, QStringLiteral("Nuevo precio de venta"),
@@ -371,7 +372,8 @@ bool NuevaCompraWindow::confirmar() {
         }
         registrar_compra(ctx_.db, d, lineas_, precios);
     } catch (const std::exception& e) {
-        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo registrar la compra"), e);
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo registrar la compra"),
+                       e);
         return false;
     }
     ctx_.prompts.info(this, QStringLiteral("Compra registrada"),
@@ -483,8 +485,9 @@ void ComprasHistorialWindow::load_data() {
         if (t.isEmpty()) continue;
         limites[i] = leer_fecha_compra(t);
         if (!limites[i]) {
-            ctx_.prompts.warning(this, QStringLiteral("Atención"),
-                                 QStringLiteral("La fecha «%1» no es válida. Ingresala como dd/mm/aaaa.").arg(nombres[i]));
+            ctx_.prompts.warning(
+                this, QStringLiteral("Atención"),
+                QStringLiteral("La fecha «%1» no es válida. Ingresala como dd/mm/aaaa.").arg(nombres[i]));
             campos[i]->setFocus();
             return;
         }
@@ -495,7 +498,8 @@ void ComprasHistorialWindow::load_data() {
     try {
         compras = listar_compras(ctx_.db, limites[0], limites[1], proveedor);
     } catch (const std::exception& e) {
-        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo cargar el historial"), e);
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo cargar el historial"),
+                       e);
         return;
     }
     double total = 0.0;
@@ -513,8 +517,8 @@ QWidget* ComprasHistorialWindow::abrir_detalle() {
     try {
         lineas = detalle_compra(ctx_.db, compra.id);
     } catch (const std::exception& e) {
-        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudieron cargar los detalles"),
-                       e);
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"),
+                       QStringLiteral("No se pudieron cargar los detalles"), e);
         return nullptr;
     }
     const QString comprobante = compra.tipo_factura + ' ' + o_guion(compra.nro_factura);

@@ -18,8 +18,8 @@ QValidator::State FiltroDecimal::validate(QString& texto, int&) const {
     }
     if (campo_ && campo_->isVisible()) {
         QApplication::beep();
-        QToolTip::showText(campo_->mapToGlobal(QPoint(0, campo_->height())),
-                           QString::fromUtf8(AVISO_SOLO_NUMEROS), campo_);
+        QToolTip::showText(campo_->mapToGlobal(QPoint(0, campo_->height())), QString::fromUtf8(AVISO_SOLO_NUMEROS),
+                           campo_);
     }
     return Invalid;
 }

@@ -28,7 +28,8 @@ Paleta paleta_por_defecto() {
 QFont fuente(double puntos, bool negrita, bool mono, bool cursiva) {
     QFont f;
     f.setFamilies(mono ? QStringList{QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")}
-                       : QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+                       : QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"),
+                                     QStringLiteral("DejaVu Sans")});
     if (mono) f.setStyleHint(QFont::Monospace);
     f.setPointSizeF(puntos);
     f.setBold(negrita);
@@ -60,7 +61,8 @@ QTreeView::item { height: 25px; }
 QHeaderView::section { background: %3; color: white; font-weight: bold; border: none; padding: 4px; }
 QHeaderView::section:hover { background: %4; }
 )")
-        .arg(h("bg"), h("text_dark"), h("primary"), h("primary_light"), h("danger"), h("accent"), QString::fromLatin1(COLOR_FOCO));
+        .arg(h("bg"), h("text_dark"), h("primary"), h("primary_light"), h("danger"), h("accent"),
+             QString::fromLatin1(COLOR_FOCO));
 }
 
 QPushButton* boton(const QString& texto, const QString& estilo, QWidget* parent) {
@@ -93,7 +95,8 @@ QLabel* banda_titulo(const QString& texto, int alto, double puntos, const Paleta
     b->setFixedHeight(alto);
     b->setAlignment(alineacion | Qt::AlignVCenter);
     b->setContentsMargins(15, 0, 15, 0);
-    b->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(colors.value(QStringLiteral("primary")).name()));
+    b->setStyleSheet(
+        QStringLiteral("background: %1; color: white;").arg(colors.value(QStringLiteral("primary")).name()));
     return b;
 }
 

@@ -47,7 +47,8 @@ bool FormWindow::save_item() {
         return false;
     }
     if (!guardar()) return false;
-    if (const QString m = mensaje_guardado(); !m.isEmpty()) ctx_.prompts.info(this, QStringLiteral("Guardado exitoso"), m);
+    if (const QString m = mensaje_guardado(); !m.isEmpty())
+        ctx_.prompts.info(this, QStringLiteral("Guardado exitoso"), m);
     emit guardado();
     close();
     return true;

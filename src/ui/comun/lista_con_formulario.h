@@ -45,7 +45,8 @@ public:
         if (!r) return;
         const T registro = *r;  // the reload below replaces the rows
         if (!se_puede_eliminar(registro)) return;
-        if (!ctx_.prompts.ask_yes_no(this, avisos_.confirmar, pregunta_eliminar(registro), Prompts::Defecto::no)) return;
+        if (!ctx_.prompts.ask_yes_no(this, avisos_.confirmar, pregunta_eliminar(registro), Prompts::Defecto::no))
+            return;
         if (!eliminar(registro)) return;
         ctx_.prompts.info(this, avisos_.eliminado, avisos_.eliminado_texto);
         load_data();

@@ -54,9 +54,8 @@ namespace {
 
 // A number box that asks again until the typed value is a number within bounds.
 template <typename T, typename Parser, typename Fmt>
-std::optional<T> pedir_numero(QWidget* parent, const QString& titulo, const QString& texto,
-                              std::optional<T> inicial, std::optional<T> minimo, std::optional<T> maximo,
-                              Parser parse, Fmt fmt) {
+std::optional<T> pedir_numero(QWidget* parent, const QString& titulo, const QString& texto, std::optional<T> inicial,
+                              std::optional<T> minimo, std::optional<T> maximo, Parser parse, Fmt fmt) {
     QString actual = inicial ? fmt(*inicial) : QString();
     for (;;) {
         bool ok = false;

@@ -2,8 +2,8 @@
 #include "core/impresion/impresora.h"
 
 #include <QDesktopServices>
-#include <QMimeDatabase>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
@@ -20,8 +20,8 @@ bool SystemOsServices::abrir_archivo(const QString& ruta) {
     // The desktop must have an application for the file: otherwise xdg-open (and
     // QDesktopServices, which reports success anyway) opens nothing and the caller must know.
     QProcess consulta;
-    consulta.start(QStringLiteral("xdg-mime"),
-                   {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(absoluta).name()});
+    consulta.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                QMimeDatabase().mimeTypeForFile(absoluta).name()});
     if (consulta.waitForStarted(3000) && consulta.waitForFinished(5000)) {
         if (consulta.exitCode() != 0 || consulta.readAllStandardOutput().trimmed().isEmpty()) return false;
         return QProcess::startDetached(QStringLiteral("xdg-open"), {absoluta});

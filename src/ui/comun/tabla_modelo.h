@@ -61,8 +61,10 @@ public:
         if (!f || i.column() >= static_cast<int>(columnas_.size())) return {};
         const ColumnaTabla<T>& c = columnas_[i.column()];
         switch (rol) {
-        case Qt::DisplayRole: return c.texto(*f);
-        case Qt::TextAlignmentRole: return QVariant::fromValue(c.alineacion | Qt::AlignVCenter);
+        case Qt::DisplayRole:
+            return c.texto(*f);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(c.alineacion | Qt::AlignVCenter);
         case Qt::ForegroundRole:
             if (color_texto) {
                 const QColor col = color_texto(*f);
@@ -75,7 +77,8 @@ public:
                 if (col.isValid()) return col;
             }
             return {};
-        default: return {};
+        default:
+            return {};
         }
     }
     QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {

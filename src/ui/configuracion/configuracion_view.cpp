@@ -1,5 +1,6 @@
 #include "ui/configuracion/configuracion_view.h"
 
+#include "ui/comun/estilos.h"
 #include "ui/configuracion/pagina_backup.h"
 #include "ui/configuracion/pagina_balanza.h"
 #include "ui/configuracion/pagina_departamentos.h"
@@ -7,7 +8,6 @@
 #include "ui/configuracion/pagina_negocio.h"
 #include "ui/configuracion/pagina_numeracion.h"
 #include "ui/configuracion/pagina_teclas.h"
-#include "ui/comun/estilos.h"
 
 #include <QCloseEvent>
 #include <QTabBar>

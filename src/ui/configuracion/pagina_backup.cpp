@@ -23,7 +23,8 @@ PaginaBackup::PaginaBackup(const Contexto& ctx) : PaginaConfiguracion(ctx) {
     db_path_label->setWordWrap(true);
     v->addWidget(db_path_label);
     v->addSpacing(6);
-    v->addWidget(etiqueta(QStringLiteral("Carpeta de la tienda (tickets, cierres, etiquetas, registro):"), fuente(10, true)));
+    v->addWidget(
+        etiqueta(QStringLiteral("Carpeta de la tienda (tickets, cierres, etiquetas, registro):"), fuente(10, true)));
     auto* carpeta_tienda_label =
         etiqueta(QDir::toNativeSeparators(ctx_.paths.app_dir), fuente(9, false, true), QStringLiteral("#4A5568"));
     carpeta_tienda_label->setObjectName(QStringLiteral("carpeta_tienda_label"));
@@ -48,7 +49,8 @@ QWidget* PaginaBackup::campo_inicial() const { return backup_button_; }
 
 std::optional<QString> PaginaBackup::_hacer_backup() {
     if (!hay_base_para_respaldar(ctx_.db)) {
-        ctx_.prompts.error(this, QStringLiteral("Error"), QStringLiteral("No se encontró el archivo de base de datos."));
+        ctx_.prompts.error(this, QStringLiteral("Error"),
+                           QStringLiteral("No se encontró el archivo de base de datos."));
         return std::nullopt;
     }
     const QString carpeta = ctx_.prompts.choose_folder(this, QStringLiteral("Elegir carpeta para el backup"));

@@ -71,8 +71,9 @@ PaginaBalanza::PaginaBalanza(const Contexto& ctx) : PaginaConfiguracion(ctx) {
     prueba_label_ = etiqueta({}, fuente(10), QStringLiteral("#2D3748"));
     prueba_label_->setObjectName(QStringLiteral("balanza_prueba_label"));
     v->addWidget(prueba_label_);
-    v->addWidget(nota(QStringLiteral("El PLU es el código interno del artículo (con o sin ceros a la izquierda).\n"
-                                     "Un código de barras cargado en un artículo siempre tiene prioridad.")));
+    v->addWidget(
+        nota(QStringLiteral("El PLU es el código interno del artículo (con o sin ceros a la izquierda).\n"
+                            "Un código de barras cargado en un artículo siempre tiene prioridad.")));
 
     for (QLineEdit* e : {prefijos_entry_, largo_plu_entry_, digitos_valor_entry_, decimales_entry_, prueba_entry_}) {
         connect(e, &QLineEdit::textChanged, this, &PaginaBalanza::_probar_codigo_balanza);
@@ -107,8 +108,9 @@ void PaginaBalanza::cargar(const ConfigMap& config) {
 }
 
 TextosBalanza PaginaBalanza::textos() const {
-    return {activa_check_->isChecked(),        prefijos_entry_->text(),  largo_plu_entry_->text(),
-            modo_combo_->currentData().toString(), digitos_valor_entry_->text(), decimales_entry_->text(),
+    return {activa_check_->isChecked(),   prefijos_entry_->text(),
+            largo_plu_entry_->text(),     modo_combo_->currentData().toString(),
+            digitos_valor_entry_->text(), decimales_entry_->text(),
             verificar_check_->isChecked()};
 }
 

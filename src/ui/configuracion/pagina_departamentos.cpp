@@ -45,11 +45,13 @@ private:
 }  // namespace
 
 PaginaDepartamentos::PaginaDepartamentos(const Contexto& ctx) : PaginaConfiguracion(ctx) {
-    columna()->addWidget(nota(QStringLiteral("Los primeros 8 departamentos (en este orden) se muestran en el\n"
-                                             "panel derecho del POS.")));
+    columna()->addWidget(
+        nota(QStringLiteral("Los primeros 8 departamentos (en este orden) se muestran en el\n"
+                            "panel derecho del POS.")));
     auto* h = new QHBoxLayout;
     departamentos_modelo_ = new TablaModelo<FilaDepartamento>(
-        {{QStringLiteral("Departamento"), [](const FilaDepartamento& f) {
+        {{QStringLiteral("Departamento"),
+          [](const FilaDepartamento& f) {
               return (f.en_mostrador ? QStringLiteral("  ●  ") : QStringLiteral("     ")) + f.departamento.nombre;
           }}},
         this);
@@ -90,14 +92,15 @@ PaginaDepartamentos::PaginaDepartamentos(const Contexto& ctx) : PaginaConfigurac
 
     // Keys on the list for a keyboard user: Insert adds, F2 or Return renames,
     // Delete deletes, Ctrl+Up and Ctrl+Down move.
-    departamentos_list_->installEventFilter(new TeclasDeLista(
-        departamentos_list_, {{QKeyCombination(Qt::Key_Insert), [this] { _agregar_departamento(); }},
-                              {QKeyCombination(Qt::Key_F2), [this] { _renombrar_departamento(); }},
-                              {QKeyCombination(Qt::Key_Return), [this] { _renombrar_departamento(); }},
-                              {QKeyCombination(Qt::Key_Enter), [this] { _renombrar_departamento(); }},
-                              {QKeyCombination(Qt::Key_Delete), [this] { _eliminar_departamento(); }},
-                              {QKeyCombination(Qt::ControlModifier, Qt::Key_Up), [this] { _mover_departamento(-1); }},
-                              {QKeyCombination(Qt::ControlModifier, Qt::Key_Down), [this] { _mover_departamento(+1); }}}));
+    departamentos_list_->installEventFilter(
+        new TeclasDeLista(departamentos_list_,
+                          {{QKeyCombination(Qt::Key_Insert), [this] { _agregar_departamento(); }},
+                           {QKeyCombination(Qt::Key_F2), [this] { _renombrar_departamento(); }},
+                           {QKeyCombination(Qt::Key_Return), [this] { _renombrar_departamento(); }},
+                           {QKeyCombination(Qt::Key_Enter), [this] { _renombrar_departamento(); }},
+                           {QKeyCombination(Qt::Key_Delete), [this] { _eliminar_departamento(); }},
+                           {QKeyCombination(Qt::ControlModifier, Qt::Key_Up), [this] { _mover_departamento(-1); }},
+                           {QKeyCombination(Qt::ControlModifier, Qt::Key_Down), [this] { _mover_departamento(+1); }}}));
     refresh_departamentos();
 }
 
@@ -129,7 +132,8 @@ const Departamento* PaginaDepartamentos::seleccionado() {
     const QModelIndexList sel = departamentos_list_->selectionModel()->selectedIndexes();
     const FilaDepartamento* f = sel.isEmpty() ? nullptr : departamentos_modelo_->fila(sel.front().row());
     if (!f) {
-        ctx_.prompts.warning(this, QStringLiteral("Atención"), QStringLiteral("Seleccione un departamento de la lista."));
+        ctx_.prompts.warning(this, QStringLiteral("Atención"),
+                             QStringLiteral("Seleccione un departamento de la lista."));
         return nullptr;
     }
     return &f->departamento;
@@ -143,14 +147,16 @@ std::optional<QString> PaginaDepartamentos::_pedir_texto(const QString& titulo, 
 }
 
 bool PaginaDepartamentos::_agregar_departamento() {
-    const auto nombre = _pedir_texto(QStringLiteral("Nuevo departamento"), QStringLiteral("Nombre del departamento:"), {});
+    const auto nombre =
+        _pedir_texto(QStringLiteral("Nuevo departamento"), QStringLiteral("Nombre del departamento:"), {});
     if (!nombre) return false;
     int id = 0;
     try {
         id = agregar_departamento(ctx_.db, *nombre);
     } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error"),
-                           QStringLiteral("No se pudo agregar. ¿Nombre duplicado?\n%1").arg(QString::fromUtf8(e.what())));
+        ctx_.prompts.error(
+            this, QStringLiteral("Error"),
+            QStringLiteral("No se pudo agregar. ¿Nombre duplicado?\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     refresh_departamentos(id);
@@ -161,13 +167,15 @@ bool PaginaDepartamentos::_renombrar_departamento() {
     const Departamento* d = seleccionado();
     if (!d) return false;
     const Departamento dep = *d;
-    const auto nombre = _pedir_texto(QStringLiteral("Renombrar departamento"), QStringLiteral("Nuevo nombre:"), dep.nombre);
+    const auto nombre =
+        _pedir_texto(QStringLiteral("Renombrar departamento"), QStringLiteral("Nuevo nombre:"), dep.nombre);
     if (!nombre || *nombre == dep.nombre) return false;
     try {
         renombrar_departamento(ctx_.db, dep.id, *nombre);
     } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error"),
-                           QStringLiteral("No se pudo renombrar. ¿Nombre duplicado?\n%1").arg(QString::fromUtf8(e.what())));
+        ctx_.prompts.error(
+            this, QStringLiteral("Error"),
+            QStringLiteral("No se pudo renombrar. ¿Nombre duplicado?\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     refresh_departamentos(dep.id);
@@ -181,7 +189,8 @@ bool PaginaDepartamentos::_eliminar_departamento() {
     if (!ctx_.prompts.ask_yes_no(this, QStringLiteral("Confirmar"),
                                  QStringLiteral("¿Eliminar el departamento «%1»?\n\nLos artículos asociados quedarán "
                                                 "sin departamento (no se borran).")
-                                     .arg(dep.nombre), Prompts::Defecto::no)) {
+                                     .arg(dep.nombre),
+                                 Prompts::Defecto::no)) {
         return false;
     }
     try {

@@ -55,7 +55,8 @@ PaginaImpresora::PaginaImpresora(const Contexto& ctx) : PaginaConfiguracion(ctx)
     auto* rotulo_pagina = etiqueta(QStringLiteral("Juego de caracteres:"), fuente(10));
     pagina_codigos_combo_ = new QComboBox;
     pagina_codigos_combo_->setObjectName(QStringLiteral("pagina_codigos_combo"));
-    for (const char* p : {"PC858", "PC850", "WPC1252"}) pagina_codigos_combo_->addItem(QLatin1String(p), QLatin1String(p));
+    for (const char* p : {"PC858", "PC850", "WPC1252"})
+        pagina_codigos_combo_->addItem(QLatin1String(p), QLatin1String(p));
     rotulo_pagina->setBuddy(pagina_codigos_combo_);
     g->addWidget(rotulo_pagina, 3, 0);
     g->addWidget(pagina_codigos_combo_, 3, 1, Qt::AlignLeft);
@@ -66,12 +67,12 @@ PaginaImpresora::PaginaImpresora(const Contexto& ctx) : PaginaConfiguracion(ctx)
     g->setColumnStretch(3, 1);
     columna()->addLayout(g);
 
-    columna()->addWidget(nota(QStringLiteral(
-        "PDF en pantalla: el ticket se abre en el visor de PDF para imprimirlo desde ahí.\n"
-        "Impresora de tickets: se envía a la impresora térmica elegida arriba, una cola de\n"
-        "CUPS o «host:puerto» (por ejemplo 192.168.0.50:9100), con corte de papel y cajón.\n"
-        "Texto: el ticket de texto va a la impresora predeterminada del sistema (lpr).\n"
-        "El ancho ajusta el formato del comprobante impreso.")));
+    columna()->addWidget(
+        nota(QStringLiteral("PDF en pantalla: el ticket se abre en el visor de PDF para imprimirlo desde ahí.\n"
+                            "Impresora de tickets: se envía a la impresora térmica elegida arriba, una cola de\n"
+                            "CUPS o «host:puerto» (por ejemplo 192.168.0.50:9100), con corte de papel y cajón.\n"
+                            "Texto: el ticket de texto va a la impresora predeterminada del sistema (lpr).\n"
+                            "El ancho ajusta el formato del comprobante impreso.")));
     auto* guardar = boton_accion(QStringLiteral("Guardar configuración de impresora"));
     guardar->setObjectName(QStringLiteral("guardar_impresora_button"));
     connect(guardar, &QPushButton::clicked, this, [this] { _guardar_impresora(); });
@@ -89,11 +90,10 @@ void PaginaImpresora::cargar(const ConfigMap& config) {
     ancho_combo_->setCurrentIndex(ancho_ticket_elegido(config) == ANCHO_58MM ? 1 : 0);
     const int modo = modo_ticket_combo_->findData(config_valor(config, clave::MODO_TICKET, QStringLiteral("pdf")));
     modo_ticket_combo_->setCurrentIndex(modo >= 0 ? modo : 0);
-    const int pagina = pagina_codigos_combo_->findData(
-        config_valor(config, clave::PAGINA_CODIGOS, QStringLiteral("PC858")));
+    const int pagina =
+        pagina_codigos_combo_->findData(config_valor(config, clave::PAGINA_CODIGOS, QStringLiteral("PC858")));
     pagina_codigos_combo_->setCurrentIndex(pagina >= 0 ? pagina : 0);
-    abrir_cajon_check_->setChecked(config_valor(config, clave::ABRIR_CAJON, QStringLiteral("1")) !=
-                                   QLatin1String("0"));
+    abrir_cajon_check_->setChecked(config_valor(config, clave::ABRIR_CAJON, QStringLiteral("1")) != QLatin1String("0"));
 }
 
 void PaginaImpresora::_actualizar_impresoras() {
@@ -111,10 +111,10 @@ void PaginaImpresora::_actualizar_impresoras() {
 bool PaginaImpresora::_guardar_impresora() {
     return guardar_y_avisar(
         [this] {
-            guardar_impresora(ctx_.db, impresora_combo_->currentText(), ancho_combo_->currentData().toInt(),
-                              SalidaTicket{modo_ticket_combo_->currentData().toString(),
-                                           pagina_codigos_combo_->currentData().toString(),
-                                           abrir_cajon_check_->isChecked()});
+            guardar_impresora(
+                ctx_.db, impresora_combo_->currentText(), ancho_combo_->currentData().toInt(),
+                SalidaTicket{modo_ticket_combo_->currentData().toString(),
+                             pagina_codigos_combo_->currentData().toString(), abrir_cajon_check_->isChecked()});
         },
         QStringLiteral("Configuración de impresora actualizada."));
 }

@@ -38,9 +38,10 @@ PaginaNumeracion::PaginaNumeracion(const Contexto& ctx) : PaginaConfiguracion(ct
     }
     g->setColumnStretch(3, 1);
     columna()->addLayout(g);
-    columna()->addWidget(nota(QStringLiteral("El «próximo número» es el punto de partida. El sistema nunca\n"
-                                             "reutiliza un número: si ya existen comprobantes de ese tipo,\n"
-                                             "continúa desde el último emitido.")));
+    columna()->addWidget(
+        nota(QStringLiteral("El «próximo número» es el punto de partida. El sistema nunca\n"
+                            "reutiliza un número: si ya existen comprobantes de ese tipo,\n"
+                            "continúa desde el último emitido.")));
     auto* guardar = boton_accion(QStringLiteral("Guardar numeración"));
     guardar->setObjectName(QStringLiteral("guardar_numeracion_button"));
     connect(guardar, &QPushButton::clicked, this, [this] { _guardar_numeracion(); });

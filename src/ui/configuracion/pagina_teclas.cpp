@@ -14,15 +14,16 @@ PaginaTeclas::PaginaTeclas(const Contexto& ctx) : PaginaConfiguracion(ctx) {
     g->setHorizontalSpacing(12);
     g->setVerticalSpacing(5);
     const char* const filas[][2] = {
-        {"F2", "Cobrar"},        {"F3", "Buscar artículo"}, {"F4", "Nueva venta"},
-        {"F5", "Ver precio"},    {"F6", "Gestión de artículos"}, {"F7", "Descuento"},
-        {"F8", "Recargo"},       {"F9", "Quitar ítem"},     {"Esc", "Volver al código de barras"},
+        {"F2", "Cobrar"},     {"F3", "Buscar artículo"},      {"F4", "Nueva venta"},
+        {"F5", "Ver precio"}, {"F6", "Gestión de artículos"}, {"F7", "Descuento"},
+        {"F8", "Recargo"},    {"F9", "Quitar ítem"},          {"Esc", "Volver al código de barras"},
     };
     int r = 0;
     for (const auto& f : filas) {
         auto* tecla = etiqueta(QString::fromUtf8(f[0]), fuente(11, true, true));
         tecla->setAlignment(Qt::AlignCenter);
-        tecla->setStyleSheet(QStringLiteral("color: white; background: %1; padding: 2px;").arg(ctx_.color("primary").name()));
+        tecla->setStyleSheet(
+            QStringLiteral("color: white; background: %1; padding: 2px;").arg(ctx_.color("primary").name()));
         tecla->setFixedWidth(QFontMetrics(tecla->font()).horizontalAdvance(QLatin1Char('0')) * 6 + 8);
         g->addWidget(tecla, r, 0);
         g->addWidget(etiqueta(QString::fromUtf8(f[1]), fuente(11)), r, 1);

@@ -1,8 +1,8 @@
 #include "ui/mostrador/articulos_busqueda.h"
 
 #include "core/base/db.h"
-#include "ui/comun/estilos.h"
 #include "core/base/formato.h"
+#include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
 #include <QHBoxLayout>
@@ -43,10 +43,14 @@ QVariant ArticulosModel::data(const QModelIndex& index, int role) const {
     if (!a) return {};
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case 0: return a->codigo;
-        case 1: return a->descripcion;
-        case 2: return fmt_moneda(a->precio_unitario, simbolo_);
-        default: return a->stock ? fmt_real_corto(*a->stock) : QString();
+        case 0:
+            return a->codigo;
+        case 1:
+            return a->descripcion;
+        case 2:
+            return fmt_moneda(a->precio_unitario, simbolo_);
+        default:
+            return a->stock ? fmt_real_corto(*a->stock) : QString();
         }
     }
     if (role == Qt::ForegroundRole && marcar_agotados_ && a->stock && *a->stock <= 0) {
@@ -191,8 +195,9 @@ void ConsultaPreciosWindow::consultar() {
     try {
         articulo = buscar_articulo_por_codigo(ctx_.db, codigo);
     } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error de Base de Datos"),
-                              QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
+        ctx_.prompts.error(
+            this, QStringLiteral("Error de Base de Datos"),
+            QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     if (articulo) {

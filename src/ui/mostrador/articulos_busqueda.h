@@ -17,7 +17,6 @@ class QTreeView;
 
 namespace pos {
 
-
 // Articles shown by the lookup lists: code, description, list-1 price, stock.
 class ArticulosModel : public QAbstractTableModel {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "ui/mostrador/cobrar_venta_dialog.h"
 
+#include "core/base/formato.h"
+#include "core/ventas/ventas.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
-#include "core/base/formato.h"
 #include "ui/comun/prompts.h"
-#include "core/ventas/ventas.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -39,8 +39,8 @@ CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double
     auto* bv = new QVBoxLayout(banda);
     bv->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR"), fuente(12, true), QStringLiteral("#A0AEC0")), 0,
                   Qt::AlignHCenter);
-    bv->addWidget(etiqueta(fmt_moneda(total, simbolo), fuente(32, true, true), c[QStringLiteral("total_fg")].name()),
-                  0, Qt::AlignHCenter);
+    bv->addWidget(etiqueta(fmt_moneda(total, simbolo), fuente(32, true, true), c[QStringLiteral("total_fg")].name()), 0,
+                  Qt::AlignHCenter);
     v->addWidget(banda);
 
     auto* g = new QGridLayout;

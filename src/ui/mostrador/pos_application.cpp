@@ -2,23 +2,23 @@
 #include "core/base/claves.h"
 
 #include "core/base/app_paths.h"
-#include "ui/caja/cajeros_manager_window.h"
-#include "ui/caja/dialogo_caja.h"
-#include "ui/compras/compras_view.h"
-#include "ui/compras/proveedores_view.h"
-#include "ui/personas/clientes_view.h"
-#include "ui/catalogo/articulos_view.h"
-#include "ui/catalogo/etiquetas_view.h"
-#include "ui/catalogo/importar_csv_view.h"
-#include "core/ventas/comprobantes.h"
-#include "core/catalogo/departamentos.h"
-#include "ui/comun/acciones.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "core/base/os_services.h"
+#include "core/catalogo/departamentos.h"
+#include "core/ventas/comprobantes.h"
+#include "ui/caja/cajeros_manager_window.h"
+#include "ui/caja/dialogo_caja.h"
+#include "ui/catalogo/articulos_view.h"
+#include "ui/catalogo/etiquetas_view.h"
+#include "ui/catalogo/importar_csv_view.h"
+#include "ui/compras/compras_view.h"
+#include "ui/compras/proveedores_view.h"
+#include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
+#include "ui/personas/clientes_view.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
 
@@ -53,8 +53,7 @@ class SinTeclasAlt : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* objeto, QEvent* evento) override {
-        if (evento->type() == QEvent::KeyPress &&
-            (static_cast<QKeyEvent*>(evento)->modifiers() & Qt::AltModifier))
+        if (evento->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(evento)->modifiers() & Qt::AltModifier))
             return true;
         return QObject::eventFilter(objeto, evento);
     }
@@ -138,19 +137,29 @@ void POSApplication::create_widgets() {
     setCentralWidget(central);
     crear_barra_estado();
     // Tests and tools find the counter's widgets by these names.
-    const std::pair<QWidget*, const char*> nombres[] = {
-        {barcode_entry, "barcode_entry"},         {qty_entry, "qty_entry"},
-        {price_list_combo, "price_list_combo"},   {cart_tree, "cart_tree"},
-        {subtotal_value, "subtotal_value"},       {adjust_caption, "adjust_caption"},
-        {adjust_value, "adjust_value"},           {total_value, "total_value"},
-        {pay_button, "pay_button"},               {department_group, "department_group"},
-        {date_label, "date_label"},               {voucher_type_combo, "voucher_type_combo"},
-        {voucher_number_label, "voucher_number_label"}, {client_name_label, "client_name_label"},
-        {client_cuit_label, "client_cuit_label"}, {client_address_label, "client_address_label"},
-        {client_phone_label, "client_phone_label"}, {client_town_label, "client_town_label"},
-        {client_iva_label, "client_iva_label"},   {status_caja_label, "status_caja_label"},
-        {status_cajero_label, "status_cajero_label"}, {status_db_label, "status_db_label"},
-        {status_version_label, "status_version_label"}};
+    const std::pair<QWidget*, const char*> nombres[] = {{barcode_entry, "barcode_entry"},
+                                                        {qty_entry, "qty_entry"},
+                                                        {price_list_combo, "price_list_combo"},
+                                                        {cart_tree, "cart_tree"},
+                                                        {subtotal_value, "subtotal_value"},
+                                                        {adjust_caption, "adjust_caption"},
+                                                        {adjust_value, "adjust_value"},
+                                                        {total_value, "total_value"},
+                                                        {pay_button, "pay_button"},
+                                                        {department_group, "department_group"},
+                                                        {date_label, "date_label"},
+                                                        {voucher_type_combo, "voucher_type_combo"},
+                                                        {voucher_number_label, "voucher_number_label"},
+                                                        {client_name_label, "client_name_label"},
+                                                        {client_cuit_label, "client_cuit_label"},
+                                                        {client_address_label, "client_address_label"},
+                                                        {client_phone_label, "client_phone_label"},
+                                                        {client_town_label, "client_town_label"},
+                                                        {client_iva_label, "client_iva_label"},
+                                                        {status_caja_label, "status_caja_label"},
+                                                        {status_cajero_label, "status_cajero_label"},
+                                                        {status_db_label, "status_db_label"},
+                                                        {status_version_label, "status_version_label"}};
     for (const auto& [w, nombre] : nombres) w->setObjectName(QLatin1String(nombre));
     sin_foco_al_clic(central);
 }
@@ -171,7 +180,8 @@ QWidget* POSApplication::crear_columna_izquierda() {
     // On two lines when the row is tight, so the field keeps room for a whole EAN-13.
     auto* rotulo_codigo = etiqueta(QStringLiteral("Cód. Barras / Código:"), fuente(10, true));
     rotulo_codigo->setWordWrap(true);
-    rotulo_codigo->setMinimumWidth(QFontMetrics(rotulo_codigo->font()).horizontalAdvance(QStringLiteral("Cód. Barras /")) + 4);
+    rotulo_codigo->setMinimumWidth(
+        QFontMetrics(rotulo_codigo->font()).horizontalAdvance(QStringLiteral("Cód. Barras /")) + 4);
     fila->addWidget(rotulo_codigo);
     barcode_entry = new QLineEdit;
     barcode_entry->setFont(fuente(11, true));
@@ -227,9 +237,9 @@ QWidget* POSApplication::crear_columna_izquierda() {
         bool estira;
         Qt::Alignment alineacion;
     };
-    const Columna columnas[] = {{40, false, Qt::AlignCenter},  {100, false, Qt::AlignLeft},
-                                {220, true, Qt::AlignLeft},    {60, false, Qt::AlignCenter},
-                                {90, false, Qt::AlignRight},   {100, false, Qt::AlignRight}};
+    const Columna columnas[] = {{40, false, Qt::AlignCenter}, {100, false, Qt::AlignLeft},
+                                {220, true, Qt::AlignLeft},   {60, false, Qt::AlignCenter},
+                                {90, false, Qt::AlignRight},  {100, false, Qt::AlignRight}};
     auto* header = cart_tree->header();
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(40);
@@ -279,10 +289,12 @@ QWidget* POSApplication::crear_columna_derecha() {
     g->addWidget(adjust_value, 1, 1, Qt::AlignRight);
     auto* linea = new QFrame;
     linea->setFixedHeight(2);
-    linea->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colors_[QStringLiteral("primary_light")].name()));
+    linea->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(colors_[QStringLiteral("primary_light")].name()));
     g->addWidget(linea, 2, 0, 1, 2);
     g->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR:"), fuente(16, true), QStringLiteral("white")), 3, 0);
-    total_value = new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colors_[QStringLiteral("total_fg")].name());
+    total_value =
+        new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colors_[QStringLiteral("total_fg")].name());
     total_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     g->addWidget(total_value, 3, 1);
     v->addWidget(panel);
@@ -332,8 +344,8 @@ QWidget* POSApplication::crear_banda_inferior() {
     voucher_type_combo->setMinimumWidth(ancho_caracteres(voucher_type_combo, 14));
     cg->addWidget(voucher_type_combo, 1, 1, Qt::AlignLeft);
     cg->addWidget(etiqueta(QStringLiteral("Nro Comprobante:"), fuente(9, true)), 2, 0);
-    voucher_number_label =
-        etiqueta(QStringLiteral("TK-00000000"), fuente(11, true, true), colors_[QStringLiteral("primary_light")].name());
+    voucher_number_label = etiqueta(QStringLiteral("TK-00000000"), fuente(11, true, true),
+                                    colors_[QStringLiteral("primary_light")].name());
     cg->addWidget(voucher_number_label, 2, 1);
     cg->setColumnStretch(1, 1);
     connect(voucher_type_combo, &QComboBox::activated, this, [this] { on_voucher_type_change(); });
@@ -343,7 +355,8 @@ QWidget* POSApplication::crear_banda_inferior() {
     cli->setFont(fuente(10, true));
     cli->setMinimumWidth(480);
     auto* kg = new QGridLayout(cli);
-    auto campo = [&](const QString& texto, int fila, int col, QLabel*& valor, const QFont& f, const QString& color = {}) {
+    auto campo = [&](const QString& texto, int fila, int col, QLabel*& valor, const QFont& f,
+                     const QString& color = {}) {
         kg->addWidget(etiqueta(texto, fuente(9, true)), fila, col);
         valor = etiqueta(QStringLiteral("-"), f, color);
         kg->addWidget(valor, fila, col + 1);
@@ -380,15 +393,17 @@ void POSApplication::crear_barra_estado() {
     barra->setFixedHeight(25);
     barra->setFrameShape(QFrame::Panel);
     barra->setFrameShadow(QFrame::Sunken);
-    barra->setStyleSheet(QStringLiteral("QFrame#barra_estado { background: %1; } QLabel { color: white; background: transparent; }")
-                             .arg(colors_[QStringLiteral("primary")].name()));
+    barra->setStyleSheet(
+        QStringLiteral("QFrame#barra_estado { background: %1; } QLabel { color: white; background: transparent; }")
+            .arg(colors_[QStringLiteral("primary")].name()));
     auto* h = new QHBoxLayout(barra);
     h->setContentsMargins(4, 0, 4, 0);
     const QColor sep = colors_[QStringLiteral("primary_light")];
     status_caja_label = etiqueta(QStringLiteral(" CAJA: -- "), fuente(9, true));
     status_cajero_label = etiqueta(QStringLiteral(" Cajero: -- "), fuente(9));
     status_db_label = etiqueta(QStringLiteral(" Base de Datos: Conectada (SQLite) "), fuente(9));
-    status_version_label = etiqueta(QStringLiteral("Tolvane POS v1.0.0 (WinXP Compatible)"), fuente(9, false, false, true));
+    status_version_label =
+        etiqueta(QStringLiteral("Tolvane POS v1.0.0 (WinXP Compatible)"), fuente(9, false, false, true));
     status_version_label->setStyleSheet(QStringLiteral("color: #A0AEC0; background: transparent;"));
     h->addWidget(status_caja_label);
     h->addWidget(separador_vertical(sep));
@@ -480,26 +495,28 @@ void POSApplication::create_menu_bar() {
         menu->setObjectName(QStringLiteral("menu_") + nombre);
         menus.insert(nombre, menu);
     };
-    cascada(QStringLiteral("&Archivo"), {{QStringLiteral("&Nueva venta (F4)"), [this] { new_sale(); }},
-                                         {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
-                                         {{}, {}},
-                                         {QStringLiteral("&Reimprimir último ticket (Ctrl+R)"), [this] { reimprimir_ultimo_ticket(); }},
-                                         {QStringLiteral("Abrir ca&jón"), [this] { abrir_cajon_supervisor(); }},
-                                         {{}, {}},
-                                         {QStringLiteral("&Salir"), [this] { close(); }}});
+    cascada(QStringLiteral("&Archivo"),
+            {{QStringLiteral("&Nueva venta (F4)"), [this] { new_sale(); }},
+             {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
+             {{}, {}},
+             {QStringLiteral("&Reimprimir último ticket (Ctrl+R)"), [this] { reimprimir_ultimo_ticket(); }},
+             {QStringLiteral("Abrir ca&jón"), [this] { abrir_cajon_supervisor(); }},
+             {{}, {}},
+             {QStringLiteral("&Salir"), [this] { close(); }}});
     cascada(QStringLiteral("Ar&tículos"),
             {{QStringLiteral("&Lista de artículos (F6)"), [this] { open_articulos_manager(); }},
              {QStringLiteral("&Nuevo artículo"), [this] { open_articulos_manager(); }},
              {{}, {}},
              {QStringLiteral("&Importar CSV…"), [this] { open_importar_csv(); }},
              {QStringLiteral("Imprimir &etiquetas…"), [this] { open_etiquetas(); }}});
-    cascada(QStringLiteral("&Ventas"),
-            {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
-             {QStringLiteral("&Anular última venta"), [this] { funcion_en_desarrollo(QStringLiteral("Anular última venta")); }}});
-    cascada(QStringLiteral("&Compras"), {{QStringLiteral("&Nueva compra"), [this] { open_nueva_compra(); }},
-                                         {QStringLiteral("&Historial de compras"), [this] { open_compras_historial(); }},
-                                         {{}, {}},
-                                         {QStringLiteral("&Proveedores"), [this] { open_proveedores_manager(); }}});
+    cascada(QStringLiteral("&Ventas"), {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
+                                        {QStringLiteral("&Anular última venta"),
+                                         [this] { funcion_en_desarrollo(QStringLiteral("Anular última venta")); }}});
+    cascada(QStringLiteral("&Compras"),
+            {{QStringLiteral("&Nueva compra"), [this] { open_nueva_compra(); }},
+             {QStringLiteral("&Historial de compras"), [this] { open_compras_historial(); }},
+             {{}, {}},
+             {QStringLiteral("&Proveedores"), [this] { open_proveedores_manager(); }}});
     cascada(QStringLiteral("C&lientes"), {{QStringLiteral("&Lista de clientes"), [this] { open_clientes_manager(); }},
                                           {QStringLiteral("&Nuevo cliente"), [this] { open_clientes_manager(); }}});
     cascada(QStringLiteral("&Reportes"), {{QStringLiteral("&Panel de reportes"), [this] { open_reportes(); }},
@@ -607,19 +624,16 @@ QWidget* POSApplication::en_desarrollo(const QString& nombre) {
 }
 
 QWidget* POSApplication::open_articulos_manager() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"),
-                         [this]() -> QWidget* {
-                             return new ArticulosManagerWindow(this, *ctx_,
-                                                               [this](QWidget* w) { return open_etiquetas(w); });
-                         });
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"), [this]() -> QWidget* {
+        return new ArticulosManagerWindow(this, *ctx_, [this](QWidget* w) { return open_etiquetas(w); });
+    });
 }
 
 QWidget* POSApplication::open_importar_csv() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir importación CSV"),
-                         [this]() -> QWidget* {
-                             // Departments created by the file show on the counter at once.
-                             return new ImportarCSVWindow(this, *ctx_, [this] { refresh_department_buttons(); });
-                         });
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir importación CSV"), [this]() -> QWidget* {
+        // Departments created by the file show on the counter at once.
+        return new ImportarCSVWindow(this, *ctx_, [this] { refresh_department_buttons(); });
+    });
 }
 
 QWidget* POSApplication::open_etiquetas(QWidget* sobre) {

@@ -2,17 +2,17 @@
 // The counter screen: the program's main window.
 
 #include "core/base/app_paths.h"
+#include "core/base/configuracion.h"
 #include "core/caja/caja.h"
 #include "core/caja/sesion_caja.h"
-#include "core/ventas/venta_en_curso.h"
-#include "core/personas/clientes.h"
-#include "core/base/configuracion.h"
-#include "ui/comun/contexto.h"
-#include "ui/configuracion/configuracion_view.h"
-#include "ui/comun/estilos.h"
 #include "core/impresion/emision.h"
 #include "core/impresion/ticket.h"
+#include "core/personas/clientes.h"
 #include "core/reportes/reportes.h"
+#include "core/ventas/venta_en_curso.h"
+#include "ui/comun/contexto.h"
+#include "ui/comun/estilos.h"
+#include "ui/configuracion/configuracion_view.h"
 
 #include <QMainWindow>
 

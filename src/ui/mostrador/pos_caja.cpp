@@ -1,12 +1,12 @@
 // Login, register opening and closing as seen from the counter.
 #include "ui/mostrador/pos_application.h"
 
-#include "ui/caja/apertura_caja_dialog.h"
-#include "ui/caja/cierre_caja_window.h"
-#include "ui/caja/login_cajero_dialog.h"
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/caja/caja.h"
+#include "ui/caja/apertura_caja_dialog.h"
+#include "ui/caja/cierre_caja_window.h"
+#include "ui/caja/login_cajero_dialog.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
 
@@ -113,7 +113,8 @@ void POSApplication::imprimir_resumen_z(const CierreCaja& cierre, const std::opt
     log_line(QStringLiteral("Resumen Z no impreso: %1").arg(motivo));
     prompts_.warning(this, QStringLiteral("Resumen Z no impreso"),
                      QStringLiteral("La caja quedó cerrada, pero el resumen Z no se imprimió:\n%1\n\nEl archivo del Z "
-                                    "quedó guardado en la carpeta de cierres.").arg(motivo));
+                                    "quedó guardado en la carpeta de cierres.")
+                         .arg(motivo));
 }
 
 void POSApplication::ofrecer_resumen_z_de_nuevo() {
@@ -132,7 +133,8 @@ void POSApplication::ofrecer_resumen_z_de_nuevo() {
     // written again from what the database stored.
     if (!prompts_.ask_yes_no(this, QStringLiteral("Caja cerrada"),
                              sin_caja + QStringLiteral("\n\n¿Guardar otra vez el resumen Z de la última caja cerrada "
-                                                       "(#%1)?").arg(*ultima),
+                                                       "(#%1)?")
+                                            .arg(*ultima),
                              Prompts::Defecto::no)) {
         return;
     }

@@ -1,20 +1,20 @@
 // The sale in progress on the counter: cart, totals, customer, voucher, new sale.
 #include "ui/mostrador/pos_application.h"
 
-#include "ui/mostrador/articulos_busqueda.h"
-#include "ui/mostrador/cobrar_venta_dialog.h"
-#include "core/ventas/comprobantes.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
-#include "ui/comun/prompts.h"
 #include "core/base/os_services.h"
+#include "core/catalogo/articulos.h"
 #include "core/impresion/ticket_pdf.h"
 #include "core/ventas/balanza.h"
+#include "core/ventas/comprobantes.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
-#include "core/catalogo/articulos.h"
 #include "ui/comun/acciones.h"
+#include "ui/comun/prompts.h"
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/mostrador/cobrar_venta_dialog.h"
 
 #include <QApplication>
 
@@ -131,8 +131,12 @@ void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, doubl
 namespace {
 
 void llenar_fila(QTreeWidgetItem* fila, const LineaCarrito& l, int numero, const QString& simbolo) {
-    const QString textos[] = {QString::number(numero), l.codigo, l.descripcion, fmt_cantidad(l.cantidad),
-                              fmt_moneda(l.precio_unitario, simbolo), fmt_moneda(l.importe, simbolo)};
+    const QString textos[] = {QString::number(numero),
+                              l.codigo,
+                              l.descripcion,
+                              fmt_cantidad(l.cantidad),
+                              fmt_moneda(l.precio_unitario, simbolo),
+                              fmt_moneda(l.importe, simbolo)};
     for (int c = 0; c < 6; ++c) fila->setText(c, textos[c]);
     fila->setData(0, Qt::UserRole, l.id);
     fila->setTextAlignment(0, Qt::AlignCenter);
@@ -327,18 +331,20 @@ QWidget* POSApplication::process_payment() {
         return nullptr;
     }
     if (!sesion_.caja_id()) {
-        prompts_.warning(this, QStringLiteral("Caja cerrada"),
-                         QStringLiteral("No hay una caja abierta. Debe realizar la apertura de caja para poder cobrar."));
+        prompts_.warning(
+            this, QStringLiteral("Caja cerrada"),
+            QStringLiteral("No hay una caja abierta. Debe realizar la apertura de caja para poder cobrar."));
         barcode_entry->setFocus();
         return nullptr;
     }
-    auto* dialogo = new CobrarVentaDialog(this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(),
-                                          [this](const Pago& pago) {
-                                              const auto registrada = save_sale_to_db(pago);
-                                              if (registrada) emitir_ticket(*registrada);
-                                              return registrada.has_value();
-                                          },
-                                          [this] { new_sale(); });
+    auto* dialogo = new CobrarVentaDialog(
+        this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(),
+        [this](const Pago& pago) {
+            const auto registrada = save_sale_to_db(pago);
+            if (registrada) emitir_ticket(*registrada);
+            return registrada.has_value();
+        },
+        [this] { new_sale(); });
     dialogo->show();
     return dialogo;
 }
@@ -406,8 +412,10 @@ void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
 void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido) {
     // The sale stays as it is; the cashier knows the customer has no ticket yet and can try again.
     while (!emitido.impreso) {
-        QString texto = QStringLiteral("La venta quedó registrada, pero el ticket no se imprimió.\n\n%1").arg(emitido.motivo);
-        if (!emitido.archivo.isEmpty()) texto += QStringLiteral("\n\nEl ticket quedó guardado en:\n%1").arg(emitido.archivo);
+        QString texto =
+            QStringLiteral("La venta quedó registrada, pero el ticket no se imprimió.\n\n%1").arg(emitido.motivo);
+        if (!emitido.archivo.isEmpty())
+            texto += QStringLiteral("\n\nEl ticket quedó guardado en:\n%1").arg(emitido.archivo);
         QWidget* padre = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
         if (!prompts_.ask_choice(padre, QStringLiteral("Ticket no impreso"), texto, QStringLiteral("Reimprimir"),
                                  QStringLiteral("Cerrar"))) {
@@ -431,7 +439,9 @@ void POSApplication::reimprimir_ultimo_ticket() {
     }
     ultima_venta_id_ = venta_id;
     const TicketEmitido emitido = reimprimir_ticket(*conn_, config_, *venta_id, paths_.tickets_dir, os_);
-    log_line(QStringLiteral("Reimpresión del ticket de la venta %1%2").arg(*venta_id).arg(emitido.impreso ? QString() : QStringLiteral(": ") + emitido.motivo));
+    log_line(QStringLiteral("Reimpresión del ticket de la venta %1%2")
+                 .arg(*venta_id)
+                 .arg(emitido.impreso ? QString() : QStringLiteral(": ") + emitido.motivo));
     avisar_si_no_se_imprimio(emitido);
 }
 

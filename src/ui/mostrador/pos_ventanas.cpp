@@ -1,8 +1,8 @@
 // The lookup and customer windows the counter opens.
-#include "ui/mostrador/articulos_busqueda.h"
-#include "ui/personas/clientes_view.h"
-#include "ui/mostrador/pos_application.h"
 #include "ui/comun/prompts.h"
+#include "ui/mostrador/articulos_busqueda.h"
+#include "ui/mostrador/pos_application.h"
+#include "ui/personas/clientes_view.h"
 
 namespace pos {
 
@@ -19,8 +19,9 @@ QWidget* abrir_o_avisar(POSApplication* app, F&& construir) {
     try {
         return construir();
     } catch (const std::exception& e) {
-        app->prompts().error(app, QStringLiteral("Error de Base de Datos"),
-                             QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
+        app->prompts().error(
+            app, QStringLiteral("Error de Base de Datos"),
+            QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
         return nullptr;
     }
 }
@@ -28,9 +29,8 @@ QWidget* abrir_o_avisar(POSApplication* app, F&& construir) {
 
 QWidget* POSApplication::open_search_item_window() {
     return abrir_o_avisar(this, [this] {
-        return mostrar<BuscarArticuloWindow>(this, *ctx_, [this](const ArticuloVenta& a) {
-            add_item_to_cart(a, cantidad_ingresada());
-        });
+        return mostrar<BuscarArticuloWindow>(
+            this, *ctx_, [this](const ArticuloVenta& a) { add_item_to_cart(a, cantidad_ingresada()); });
     });
 }
 
@@ -50,7 +50,8 @@ QWidget* POSApplication::open_buscar_cliente() {
 }
 
 QWidget* POSApplication::open_historial_cliente() {
-    return mostrar<HistorialComprasWindow>(this, conn(), colors_, prompts(), venta_.cliente().id, venta_.cliente().nombre);
+    return mostrar<HistorialComprasWindow>(this, conn(), colors_, prompts(), venta_.cliente().id,
+                                           venta_.cliente().nombre);
 }
 
 }  // namespace pos

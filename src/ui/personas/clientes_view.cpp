@@ -32,7 +32,8 @@ BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& 
     preparar_ventana_hija(this, parent, QStringLiteral("Seleccionar Cliente"), 760, 450);
     setMinimumSize(550, 350);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(etiqueta(QStringLiteral("BUSCAR CLIENTE"), fuente(12, true), colors.value(QStringLiteral("primary")).name()));
+    v->addWidget(
+        etiqueta(QStringLiteral("BUSCAR CLIENTE"), fuente(12, true), colors.value(QStringLiteral("primary")).name()));
     auto* fila = new QHBoxLayout;
     fila->addWidget(etiqueta(QStringLiteral("Buscar por Nombre o CUIT:"), fuente(10, true)));
     buscar_entry = new QLineEdit;
@@ -141,8 +142,8 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
 
     lista = new QTreeWidget;
     lista->setRootIsDecorated(false);
-    lista->setHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Tipo"), QStringLiteral("Número"),
-                            QStringLiteral("Total")});
+    lista->setHeaderLabels(
+        {QStringLiteral("Fecha"), QStringLiteral("Tipo"), QStringLiteral("Número"), QStringLiteral("Total")});
     lista->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     const int anchos[] = {160, 130, 130, 120};
     for (int i = 0; i < 4; ++i) lista->setColumnWidth(i, anchos[i]);
@@ -199,7 +200,8 @@ void HistorialComprasWindow::permitir_reimprimir(std::function<void(int)> reimpr
 bool HistorialComprasWindow::reimprimir_seleccionada() {
     const auto sel = lista->selectedItems();
     if (sel.isEmpty() || !reimprimir_) {
-        prompts_.warning(this, QStringLiteral("Atención"), QStringLiteral("Seleccione una venta para reimprimir su ticket."));
+        prompts_.warning(this, QStringLiteral("Atención"),
+                         QStringLiteral("Seleccione una venta para reimprimir su ticket."));
         return false;
     }
     reimprimir_(ventas_.at(static_cast<size_t>(sel.first()->data(0, Qt::UserRole).toInt())).id);
@@ -257,7 +259,8 @@ ClientesManagerWindow::ClientesManagerWindow(QWidget* parent, const Contexto& ct
            .eliminado = QStringLiteral("Eliminado"),
            .eliminado_texto = QStringLiteral("Cliente eliminado correctamente."),
            .error_carga = QStringLiteral("No se pudieron cargar los clientes")},
-          {{QStringLiteral("Nombre / Razón Social"), [](const Cliente& c) { return c.nombre; }, Qt::AlignLeft, 200, true},
+          {{QStringLiteral("Nombre / Razón Social"), [](const Cliente& c) { return c.nombre; }, Qt::AlignLeft, 200,
+            true},
            {QStringLiteral("CUIT"), con_guion(&Cliente::cuit), Qt::AlignLeft, 120},
            {QStringLiteral("Domicilio"), con_guion(&Cliente::domicilio), Qt::AlignLeft, 180, true},
            {QStringLiteral("Localidad"), con_guion(&Cliente::localidad), Qt::AlignLeft, 120},
@@ -269,8 +272,8 @@ ClientesManagerWindow::ClientesManagerWindow(QWidget* parent, const Contexto& ct
 
     const int fin = botonera()->count() - 1;  // before the closing stretch
     botonera()->insertSpacing(fin, 30);
-    botonera()->insertWidget(fin + 1, etiqueta(QStringLiteral("Historial de Compras"), fuente(10, true),
-                                               ctx.color("primary").name()));
+    botonera()->insertWidget(
+        fin + 1, etiqueta(QStringLiteral("Historial de Compras"), fuente(10, true), ctx.color("primary").name()));
     ver_compras_button = boton(QStringLiteral("Ver Compras"));
     cuenta_corriente_button = boton(QStringLiteral("Cuenta Corriente"));
     botonera()->insertWidget(fin + 2, ver_compras_button);
@@ -307,7 +310,8 @@ bool ClientesManagerWindow::eliminar(const Cliente& cliente) {
                            QStringLiteral("No se puede eliminar este cliente porque tiene ventas asociadas."));
         return false;
     } catch (const std::exception& e) {
-        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"), e);
+        informar_error(ctx_.prompts, this, QStringLiteral("Error"), QStringLiteral("No se pudo eliminar el cliente"),
+                       e);
         return false;
     }
     return true;
@@ -345,8 +349,8 @@ QWidget* ClientesManagerWindow::cuenta_corriente() {
 }
 
 ClienteFormWindow::ClienteFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
-    : PersonaFormWindow(parent, ctx, item_id, QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), 660, 340,
-                        QStringLiteral("El nombre o razón social es obligatorio.")) {
+    : PersonaFormWindow(parent, ctx, item_id, QStringLiteral("Nuevo Cliente"), QStringLiteral("Editar Cliente"), 660,
+                        340, QStringLiteral("El nombre o razón social es obligatorio.")) {
     localidad_entry = new QLineEdit;
     // A whole CUIT with its dashes and a town name of two words read without scrolling.
     cuit_entry->setMinimumWidth(ancho_caracteres(cuit_entry, 15));

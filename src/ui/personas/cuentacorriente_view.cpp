@@ -1,8 +1,8 @@
 #include "ui/personas/cuentacorriente_view.h"
 
-#include "core/personas/cuentacorriente.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
+#include "core/personas/cuentacorriente.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
@@ -68,7 +68,8 @@ void CuentaCorrienteWindow::refrescar() {
         lista->addTopLevelItem(item);
     }
     ajustar_columnas(lista);
-    saldo_label->setText(QStringLiteral("Saldo: ") + fmt_moneda(saldo_entidad(db_, entidad_tipo_, entidad_id_), simbolo_));
+    saldo_label->setText(QStringLiteral("Saldo: ") +
+                         fmt_moneda(saldo_entidad(db_, entidad_tipo_, entidad_id_), simbolo_));
 }
 
 QWidget* CuentaCorrienteWindow::registrar_pago() {
@@ -85,8 +86,7 @@ QWidget* CuentaCorrienteWindow::registrar_pago() {
 RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, Prompts& prompts,
                                          const QString& entidad_tipo, int entidad_id, double saldo,
                                          const QString& simbolo)
-    : cuenta_(parent), db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id),
-      saldo_(saldo) {
+    : cuenta_(parent), db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id), saldo_(saldo) {
     preparar_ventana_hija(this, parent, QStringLiteral("Registrar pago"), 320, 180);
     setFixedSize(320, 180);
     auto* v = new QVBoxLayout(this);
@@ -119,7 +119,8 @@ bool RegistrarPagoDialog::confirmar() {
         prompts_.error(this, r.titulo(), QString::fromUtf8(r.what()));
         return false;
     } catch (const std::exception& e) {
-        prompts_.error(this, error, QStringLiteral("No se pudo registrar el pago: %1").arg(QString::fromUtf8(e.what())));
+        prompts_.error(this, error,
+                       QStringLiteral("No se pudo registrar el pago: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     close();

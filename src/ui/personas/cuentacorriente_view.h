@@ -18,7 +18,8 @@ class CuentaCorrienteWindow : public QWidget {
     Q_OBJECT
 public:
     CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& prompts, const QString& entidad_tipo, int entidad_id,
-                          const QString& nombre, const Paleta& colors = {}, const QString& simbolo = QStringLiteral("$"));
+                          const QString& nombre, const Paleta& colors = {},
+                          const QString& simbolo = QStringLiteral("$"));
     void refrescar();
     // Opens "Registrar pago"; nullptr when the account owes nothing.
     QWidget* registrar_pago();

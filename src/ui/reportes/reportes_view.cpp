@@ -46,9 +46,12 @@ QLineEdit* campo_fecha(const QDate& fecha) {
 
 Qt::Alignment alineacion_qt(Alineacion a) {
     switch (a) {
-    case Alineacion::derecha: return Qt::AlignRight;
-    case Alineacion::centro: return Qt::AlignHCenter;
-    default: return Qt::AlignLeft;
+    case Alineacion::derecha:
+        return Qt::AlignRight;
+    case Alineacion::centro:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
     }
 }
 
@@ -56,8 +59,8 @@ std::vector<ColumnaTabla<FilaReporte>> columnas_tabla(const std::vector<ColumnaR
     std::vector<ColumnaTabla<FilaReporte>> cols;
     for (int i = 0; i < static_cast<int>(columnas.size()); ++i) {
         const ColumnaReporte& c = columnas[i];
-        cols.push_back({c.titulo, [i](const FilaReporte& f) { return f.celdas.value(i); }, alineacion_qt(c.alineacion),
-                        c.ancho});
+        cols.push_back(
+            {c.titulo, [i](const FilaReporte& f) { return f.celdas.value(i); }, alineacion_qt(c.alineacion), c.ancho});
     }
     return cols;
 }
@@ -142,7 +145,8 @@ ModeloReporte::ModeloReporte(const std::vector<ColumnaReporte>& columnas, QObjec
 }
 
 QVariant ModeloReporte::headerData(int seccion, Qt::Orientation o, int rol) const {
-    if (o == Qt::Horizontal && rol == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (o == Qt::Horizontal && rol == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return TablaModelo<FilaReporte>::headerData(seccion, o, rol);
 }
 
@@ -209,15 +213,23 @@ QWidget* ReportesWindow::crear_pestana(int tab) {
     auto* v = new QVBoxLayout(pagina);
     v->setContentsMargins(6, 6, 6, 6);
     switch (tab) {
-    case TAB_VENTAS_DIA: v->addWidget(crear_filtro_dia()); break;
+    case TAB_VENTAS_DIA:
+        v->addWidget(crear_filtro_dia());
+        break;
     case TAB_STOCK_VALORIZADO:
-        v->addWidget(crear_fila_actualizar(tab, QStringLiteral("Valorización del inventario a costo y a precio de venta.")));
+        v->addWidget(
+            crear_fila_actualizar(tab, QStringLiteral("Valorización del inventario a costo y a precio de venta.")));
         break;
     case TAB_STOCK_BAJO_MINIMO:
-        v->addWidget(crear_fila_actualizar(tab, QStringLiteral("Artículos con stock igual o por debajo del mínimo definido.")));
+        v->addWidget(
+            crear_fila_actualizar(tab, QStringLiteral("Artículos con stock igual o por debajo del mínimo definido.")));
         break;
-    case TAB_REPOSICION: v->addWidget(crear_filtro_proveedor()); break;
-    case TAB_VENCIMIENTOS: v->addWidget(crear_plazo_aviso()); break;
+    case TAB_REPOSICION:
+        v->addWidget(crear_filtro_proveedor());
+        break;
+    case TAB_VENCIMIENTOS:
+        v->addWidget(crear_plazo_aviso());
+        break;
     default:
         if (es_rango(tab)) v->addWidget(crear_rango(tab));
     }
@@ -402,21 +414,27 @@ std::optional<Reporte> ReportesWindow::consultar_reporte(int tab) {
             grafico->set_dias(std::move(periodo.grafico));
             return static_cast<Reporte&&>(std::move(periodo));
         }
-        case TAB_ARTICULOS_TOP: return reporte_articulos_mas_vendidos(db, r);
-        case TAB_VENTAS_DEPARTAMENTO: return reporte_ventas_departamento(db, r);
-        default: return reporte_rentabilidad(db, r);
+        case TAB_ARTICULOS_TOP:
+            return reporte_articulos_mas_vendidos(db, r);
+        case TAB_VENTAS_DEPARTAMENTO:
+            return reporte_ventas_departamento(db, r);
+        default:
+            return reporte_rentabilidad(db, r);
         }
     }
     switch (tab) {
-    case TAB_STOCK_VALORIZADO: return reporte_stock_valorizado(db, hoy_);
-    case TAB_STOCK_BAJO_MINIMO: return reporte_stock_bajo_minimo(db, hoy_);
+    case TAB_STOCK_VALORIZADO:
+        return reporte_stock_valorizado(db, hoy_);
+    case TAB_STOCK_BAJO_MINIMO:
+        return reporte_stock_bajo_minimo(db, hoy_);
     case TAB_REPOSICION: {
         const int i = proveedor_combo->currentIndex();
         std::optional<OpcionProveedor> elegido;
         if (i > 0 && i <= static_cast<int>(proveedores_.size())) elegido = proveedores_[i - 1];
         return reporte_reposicion(db, elegido, hoy_);
     }
-    default: break;
+    default:
+        break;
     }
     const auto dias = vencimientos::parse_dias_aviso(dias_aviso_entry->text());
     if (!dias) {
@@ -472,8 +490,9 @@ void ReportesWindow::exportar_csv() {
                           QStringLiteral("No hay datos para exportar en esta pestaña.\nEjecutá primero una consulta."));
         return;
     }
-    QString ruta = ctx_.prompts.save_file(this, QStringLiteral("Exportar a CSV"), datos->nombre_sugerido + ".csv",
-                                          {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
+    QString ruta =
+        ctx_.prompts.save_file(this, QStringLiteral("Exportar a CSV"), datos->nombre_sugerido + ".csv",
+                               {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
     if (ruta.isEmpty()) return;
     if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
     try {

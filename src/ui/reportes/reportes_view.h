@@ -71,7 +71,7 @@ public:
     void exportar_csv();
 
     // Widgets, reachable for the tests as a user would reach them.
-    QTabWidget* notebook = nullptr;  // pages only: its tab bar is hidden
+    QTabWidget* notebook = nullptr;   // pages only: its tab bar is hidden
     QListWidget* selector = nullptr;  // the reports by name, one row per page of `notebook`
     QPushButton* export_button = nullptr;
     QTreeView* tabla(int tab) const { return pestanas_[tab].vista; }

@@ -8,10 +8,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QKeyEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -70,9 +70,9 @@ AlertaVencimientosDialog::AlertaVencimientosDialog(QWidget* parent, const Contex
     encabezado = etiqueta(QStringLiteral("CONTROL DE VENCIMIENTOS"), fuente(13, true));
     encabezado->setFixedHeight(54);
     encabezado->setAlignment(Qt::AlignCenter);
-    encabezado->setStyleSheet(QStringLiteral("background: %1; color: #ffffff;")
-                                  .arg(res.vencidos > 0 ? QLatin1String(vencimientos::COLOR_VENCIDO)
-                                                        : QLatin1String("#a06000")));
+    encabezado->setStyleSheet(
+        QStringLiteral("background: %1; color: #ffffff;")
+            .arg(res.vencidos > 0 ? QLatin1String(vencimientos::COLOR_VENCIDO) : QLatin1String("#a06000")));
     v->addWidget(encabezado);
 
     auto* cuerpo = new QVBoxLayout;
@@ -87,8 +87,7 @@ AlertaVencimientosDialog::AlertaVencimientosDialog(QWidget* parent, const Contex
     modelo = new ModeloAlerta(
         std::vector<ColumnaTabla<FilaVencimiento>>{
             {QStringLiteral("Artículo"), [](const FilaVencimiento& f) { return f.descripcion; }, Qt::AlignLeft, 280},
-            {QStringLiteral("Stock"), [](const FilaVencimiento& f) { return fmt_2dec(f.stock); },
-             Qt::AlignRight, 70},
+            {QStringLiteral("Stock"), [](const FilaVencimiento& f) { return fmt_2dec(f.stock); }, Qt::AlignRight, 70},
             {QStringLiteral("Vence"), [](const FilaVencimiento& f) { return fmt_fecha(f.fecha); }, Qt::AlignLeft, 95},
             {QStringLiteral("Estado"), [](const FilaVencimiento& f) { return vencimientos::texto_dias(f.dias); },
              Qt::AlignLeft, 150},

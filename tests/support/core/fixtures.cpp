@@ -1,7 +1,7 @@
 #include "fixtures.h"
 
-#include "core/caja/caja.h"
 #include "core/base/esquema.h"
+#include "core/caja/caja.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,8 @@ void TiendaTemporal::escribir(const QString& nombre, const QByteArray& contenido
 }
 
 void TiendaTemporal::configurar_negocio(const QString& nombre) {
-    escribir_sql(db(), QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?)"),
+    escribir_sql(db(),
+                 QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?)"),
                  {nombre});
 }
 

@@ -41,8 +41,8 @@ public:
     // Marks the business configured, as the wizard would.
     void configurar_negocio(const QString& nombre = QStringLiteral("Almacén de prueba"));
     int agregar_cajero(const QString& nombre, const QString& pin, const QString& rol);
-    int agregar_articulo(const QString& codigo_barras, const QString& codigo, const QString& descripcion,
-                         double precio, double stock, double lista2 = 0, double lista3 = 0, double costo = 0);
+    int agregar_articulo(const QString& codigo_barras, const QString& codigo, const QString& descripcion, double precio,
+                         double stock, double lista2 = 0, double lista3 = 0, double costo = 0);
 
 private:
     QTemporaryDir tmp_;

@@ -4,8 +4,8 @@
 #include "core/base/apertura.h"
 #include "fake_os.h"
 #include "fixtures.h"
-#include "ui/mostrador/pos_application.h"
 #include "scripted_prompts.h"
+#include "ui/mostrador/pos_application.h"
 
 #include <memory>
 
@@ -27,8 +27,9 @@ namespace pos::test {
 template <typename T>
 T* hijo(const QObject& padre, const QString& nombre) {
     T* x = padre.findChild<T*>(nombre);
-    if (!x) ADD_FAILURE() << padre.metaObject()->className() << " has no " << T::staticMetaObject.className()
-                          << " named " << nombre.toStdString();
+    if (!x)
+        ADD_FAILURE() << padre.metaObject()->className() << " has no " << T::staticMetaObject.className() << " named "
+                      << nombre.toStdString();
     return x;
 }
 
@@ -64,7 +65,6 @@ struct Pantalla {
 };
 inline Pantalla ui(POSApplication& w) { return Pantalla(w); }
 inline Pantalla ui(POSApplication* w) { return Pantalla(*w); }
-
 
 struct Mostrador {
     TiendaTemporal tienda;

@@ -15,11 +15,14 @@ namespace pos::test {
 
 struct Llamada {
     Llamada(QString tipo_, QString titulo_, QString texto_ = {}, bool defecto_no_ = false, QStringList visibles_ = {})
-        : tipo(std::move(tipo_)), titulo(std::move(titulo_)), texto(std::move(texto_)), defecto_no(defecto_no_),
+        : tipo(std::move(tipo_)),
+          titulo(std::move(titulo_)),
+          texto(std::move(texto_)),
+          defecto_no(defecto_no_),
           visibles(std::move(visibles_)) {}
     QString tipo;  // info, warning, error, yes_no, text, integer, decimal, open_file, save_file, folder
     QString titulo;
-    QString texto;  // for save_file, the suggested file name
+    QString texto;            // for save_file, the suggested file name
     bool defecto_no = false;  // yes/no questions whose default button is "No"
     QStringList visibles;     // class names of the top-level windows on screen when the box came up
 };
@@ -37,11 +40,15 @@ public:
     bool hubo(const QString& tipo, const QString& titulo) const;
     void limpiar() { llamadas.clear(); }
 
-    void info(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"info", t, x, false, visibles_ahora()}); }
+    void info(QWidget*, const QString& t, const QString& x) override {
+        llamadas.push_back({"info", t, x, false, visibles_ahora()});
+    }
     void warning(QWidget*, const QString& t, const QString& x) override {
         llamadas.push_back({"warning", t, x, false, visibles_ahora()});
     }
-    void error(QWidget*, const QString& t, const QString& x) override { llamadas.push_back({"error", t, x, false, visibles_ahora()}); }
+    void error(QWidget*, const QString& t, const QString& x) override {
+        llamadas.push_back({"error", t, x, false, visibles_ahora()});
+    }
     static QStringList visibles_ahora();
     bool ask_yes_no(QWidget*, const QString& t, const QString& x, Defecto defecto) override;
     std::optional<QString> ask_text(QWidget*, const QString& t, const QString& x, const QString&) override;
