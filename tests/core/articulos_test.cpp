@@ -232,6 +232,7 @@ TEST_F(Catalogo, BulkPriceChangeRoundsInTheDatabaseAndTouchesOnlyTheSalePrice) {
     EXPECT_EQ(actualizar_precios_masivo(db(), 1.1), 3);
     EXPECT_DOUBLE_EQ(precio(a), 110.0);
     EXPECT_DOUBLE_EQ(precio(b), 1.09);  // 1.089 rounded by the database
+    EXPECT_DOUBLE_EQ(precio(c), 2.94);  // 2.9425 to the cent
     const auto leche = obtener_articulo(db(), a);
     EXPECT_DOUBLE_EQ(leche->precio_lista2, 95);
     EXPECT_DOUBLE_EQ(leche->precio_lista3, 90);

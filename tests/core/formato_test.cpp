@@ -103,7 +103,9 @@ TEST(LecturaDeNumeros, StrictDecimalParsing) {
     for (const auto& c : casos) {
         const auto r = parse_decimal(QString::fromUtf8(c.texto));
         EXPECT_EQ(r.has_value(), c.esperado.has_value()) << c.texto;
-        if (r && c.esperado) EXPECT_DOUBLE_EQ(*r, *c.esperado) << c.texto;
+        if (r && c.esperado) {
+            EXPECT_DOUBLE_EQ(*r, *c.esperado) << c.texto;
+        }
     }
     EXPECT_EQ(parse_entero(" 500 "), 500);
     EXPECT_FALSE(parse_entero("abc").has_value());

@@ -185,7 +185,9 @@ TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
         if (ruta == abandonada_otra) f.write("SQLite format 3");
         f.flush();
         // Just created by another backup (before its first page): left alone.
-        if (ruta != recien_creada) ASSERT_TRUE(f.setFileTime(hace_dos_minutos, QFileDevice::FileModificationTime));
+        if (ruta != recien_creada) {
+            ASSERT_TRUE(f.setFileTime(hace_dos_minutos, QFileDevice::FileModificationTime));
+        }
     }
     const QString en_uso = QDir(destino.path()).filePath("pos_backup_en_curso.parcial");
     Db escribiendo(en_uso, false);

@@ -45,7 +45,9 @@ TEST(Cobro, ChangeAndSplitOfThePayment) {
     for (const auto& c : casos) {
         const auto v = calcular_vuelto(c.total, c.efectivo, c.tarjeta, c.cta);
         EXPECT_EQ(v.has_value(), c.vuelto.has_value()) << c.nombre;
-        if (v && c.vuelto) EXPECT_DOUBLE_EQ(*v, *c.vuelto) << c.nombre;
+        if (v && c.vuelto) {
+            EXPECT_DOUBLE_EQ(*v, *c.vuelto) << c.nombre;
+        }
         const RepartoPago r = repartir_pago(c.total, c.tarjeta, c.cta);
         EXPECT_DOUBLE_EQ(r.pago_cta_cte, c.pago_cta) << c.nombre;
         EXPECT_DOUBLE_EQ(r.pago_tarjeta, c.pago_tarjeta) << c.nombre;

@@ -366,7 +366,9 @@ TEST_F(Cajeros, TheOnlySupervisorCanBeNeitherDeletedNorDemoted) {
     lista->delete_item();
     EXPECT_TRUE(m->prompts.hubo("yes_no", "Confirmar Eliminación"));
     for (const Llamada& l : m->prompts.llamadas)
-        if (l.tipo == "yes_no") EXPECT_TRUE(l.defecto_no) << "a deletion defaults to No";
+        if (l.tipo == "yes_no") {
+            EXPECT_TRUE(l.defecto_no) << "a deletion defaults to No";
+        }
     EXPECT_EQ(m->prompts.ultima()->texto, "Cajero eliminado correctamente.");
     EXPECT_EQ(lista->modelo->rowCount(), 1);
 }

@@ -201,6 +201,8 @@ TEST(GraficoVentasUi, ScaleLabelsAreWholeAtAnyAmount) {
         }
         for (const auto& b : geo.barras) EXPECT_GT(b.x0, geo.margen) << mejor_dia;
         // Small amounts keep the usual margin.
-        if (mejor_dia < 1000) EXPECT_EQ(geo.margen, 45);
+        if (mejor_dia < 1000) {
+            EXPECT_EQ(geo.margen, 45);
+        }
     }
 }

@@ -59,7 +59,9 @@ struct Etiquetas : ::testing::Test {
     EtiquetasWindow* ventana() {
         auto* e = qobject_cast<EtiquetasWindow*>(w().open_etiquetas());
         EXPECT_NE(e, nullptr);
-        if (e) EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        if (e) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        }
         return e;
     }
     static QStringList columna(EtiquetasWindow* e, int col) {

@@ -103,7 +103,7 @@ TEST_F(Teclado, AScanStillLandsInTheBarcodeFieldAroundTheMenus) {
     cerrar_menus();
     // The counter's own focus (what gets the keys when it is the active window) is back on the
     // barcode field, not on the menu bar.
-    QTest::qWaitFor([this] { return w().focusWidget() == codigo(); }, 1000);
+    (void)QTest::qWaitFor([this] { return w().focusWidget() == codigo(); }, 1000);
     EXPECT_EQ(w().focusWidget(), codigo())
         << (w().focusWidget() ? w().focusWidget()->metaObject()->className() : "nada");
     QApplication::setActiveWindow(m->w.get());

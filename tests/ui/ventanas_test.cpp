@@ -53,7 +53,9 @@ void columnas_enteras(QTreeView* vista, const std::string& donde, bool sin_despl
         EXPECT_GE(h->sectionSize(c), base->sizeHintForColumn(c)) << donde << " cells of column " << c;
         fin = std::max(fin, h->sectionPosition(c) + h->sectionSize(c));
     }
-    if (sin_desplazar) EXPECT_LE(fin, vista->viewport()->width()) << donde;
+    if (sin_desplazar) {
+        EXPECT_LE(fin, vista->viewport()->width()) << donde;
+    }
     if (::testing::Test::HasFailure()) {
         std::string anchos;
         for (int c = 0; c < h->count(); ++c)

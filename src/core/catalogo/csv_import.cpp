@@ -25,7 +25,7 @@ namespace {
 // numbering: ?1..?11 are the values, ?12 the article id (update) or the
 // barcode (insert).
 
-const char* const SQL_BUSCAR_ARTICULO = "SELECT id FROM articulos WHERE codigo_barras = ?1";
+const char* const SQL_BARRAS_EXISTENTES = "SELECT codigo_barras, id FROM articulos WHERE codigo_barras IS NOT NULL";
 
 // An update writes the required columns and, of the others, only those the row gives a
 // value: an optional column the file does not have, or a blank cell, is bound as NULL and
@@ -336,6 +336,24 @@ private:
     long long previa_ = 0;
 };
 
+// Text keys looked up by a view of the file's bytes, without a copy.
+struct HashTexto {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using PorTexto = std::unordered_map<std::string, long long, HashTexto, std::equal_to<>>;
+
+// Every stored barcode and its article, read once: the rows then ask this map instead of the
+// database (one lookup per row was most of a re-import's time).
+PorTexto articulos_por_barras(Db& db) {
+    PorTexto ids;
+    db.recorrer(QLatin1String(SQL_BARRAS_EXISTENTES), {}, [&](const FilaLeida& f) {
+        const QByteArray barras = f.texto(0).toUtf8();
+        ids.emplace(std::string(barras.constData(), static_cast<size_t>(barras.size())), f.entero(1));
+    });
+    return ids;
+}
+
 // Department or supplier by name, created when missing. Two caches for one
 // import: the exact text seen in the file, and the lower-cased name.
 class Resolutor {
@@ -377,11 +395,7 @@ private:
     Sentencia buscar_;
     Sentencia insertar_;
     int& creados_;
-    struct HashTexto {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, long long, HashTexto, std::equal_to<>> exacto_;
+    PorTexto exacto_;
     QHash<QString, long long> por_minusculas_;
 };
 
@@ -497,7 +511,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
     const CacheAmpliada cache(conn);
     Transaccion tx(conn, Transaccion::Modo::inmediata);
 
-    Sentencia buscar = conn.preparar(QLatin1String(SQL_BUSCAR_ARTICULO));
+    PorTexto por_barras = articulos_por_barras(conn);
     Sentencia actualizar = conn.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO));
     Sentencia insertar = conn.preparar(QLatin1String(SQL_INSERTAR_ARTICULO));
     Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
@@ -587,8 +601,9 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
         const std::optional<long long> prov = provs.resolver(celda(C_PROVEEDOR));
 
         try {
-            buscar.texto(1, barras);
-            const std::optional<long long> existente = primer_id(buscar);
+            const auto hallado = por_barras.find(barras);
+            const std::optional<long long> existente =
+                hallado != por_barras.end() ? std::optional<long long>(hallado->second) : std::nullopt;
             Sentencia& st = existente ? actualizar : insertar;
             st.reiniciar();
             st.texto(1, codigo);
@@ -611,6 +626,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             if (existente) st.entero(12, *existente);
             else st.texto(12, barras);
             st.ejecutar();
+            if (!existente) por_barras.emplace(std::string(barras), conn.last_insert_id());
             ++(existente ? res.actualizados : res.insertados);
         } catch (const DbError& e) {
             // A failure SQLite answered by rolling the whole transaction back
