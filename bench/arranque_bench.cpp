@@ -6,7 +6,8 @@
 //   BM_MemoriaResidente     resident size (VmRSS) of that process once the login is on screen,
 //                           after opening the article search on the whole catalogue, and after
 //                           opening the article manager
-//   BM_RevisionArchivo      of the start-up, the check of the whole file (header and pages)
+//   BM_RevisionArchivo      of the start-up, the file check every start makes (header, size,
+//                           schema, settings: its cost does not grow with the shop)
 // The benchmark starts itself as the till ("--caja <folder> [--memoria]") on a copy of the
 // cached shop; one start is made first, untimed, so that the file is in the page cache.
 // Run: ./build/bin/bench_arranque   (QT_QPA_PLATFORM decides the window system; offscreen when unset)
@@ -222,8 +223,8 @@ void BM_MemoriaResidente(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoriaResidente)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The part of the start-up that reads the whole file: the header and page check that keeps
-// a damaged database from being written to (in this process, on the same copy).
+// The file check of every start, which keeps a damaged database from being written to
+// (in this process, on the same copy).
 void BM_RevisionArchivo(benchmark::State& state) {
     const QString ruta = QDir(carpeta().dir.path()).filePath(QStringLiteral("pos_database.db"));
     for (auto _ : state) benchmark::DoNotOptimize(pos::revisar_archivo_bd(ruta));
