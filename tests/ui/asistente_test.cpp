@@ -205,6 +205,14 @@ TEST_F(Asistente, ADatabaseWithCashiersIsNeverTakenOverAndNothingIsWritten) {
     EXPECT_EQ(tienda.db().scalar("SELECT COUNT(*) FROM cajeros").toInt(), 1);
 }
 
+// The PIN typed twice, Enter saves: a keyboard-only owner never has to reach for the button.
+TEST_F(Asistente, EnterOnTheRepeatedPinSaves) {
+    llenar_valido();
+    QTest::keyClick(w->pin2_entry, Qt::Key_Return);
+    EXPECT_EQ(w->resultado(), AsistenteInicial::Resultado::Guardado);
+    EXPECT_TRUE(_negocio_configurado(tienda.db_path()));
+}
+
 TEST_F(Asistente, CancelAsksAndOnlyYesLeaves) {
     prompts.responder(false);
     EXPECT_FALSE(w->_cancelar());

@@ -264,6 +264,17 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
     EXPECT_EQ(QDir(QDir(m->tienda.dir()).filePath("cierres")).entryList(QDir::Files).size(), 1);
 }
 
+// A keyboard-only cashier types the counted cash and presses Enter: the closing asks first,
+// as the button does, and "No" (the default) leaves the register open.
+TEST_F(Cierre, EnterInTheCountedCashGoesOnToTheClosingQuestion) {
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    QTest::keyClicks(c->declarado_entry, "340");
+    m->prompts.responder(false);
+    QTest::keyClick(c->declarado_entry, Qt::Key_Return);
+    EXPECT_TRUE(m->prompts.hubo("yes_no", "Confirmar cierre"));
+    EXPECT_EQ(w().conn().scalar("SELECT estado FROM cajas WHERE id = ?", {caja}).toString(), "ABIERTA");
+}
+
 // A closing cut off between its commit and its file (the program killed, a power cut)
 // leaves a closed register without a Z file: "Cerrar caja" writes it again from what was
 // stored, with the closing's own time and figures.

@@ -132,6 +132,8 @@ AsistenteInicial::AsistenteInicial(Db& db, Prompts& prompts, QWidget* parent)
     raiz->addLayout(botones);
     connect(cancelar_button, &QPushButton::clicked, this, [this] { _cancelar(); });
     connect(crear_button, &QPushButton::clicked, this, [this] { _guardar(); });
+    // The PIN typed twice, Enter saves, as the button does.
+    al_presionar_enter(pin2_entry, [this] { _guardar(); });
 
     adjustSize();
     setFixedSize(sizeHint());

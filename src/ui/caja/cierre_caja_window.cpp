@@ -5,6 +5,7 @@
 #include "ui/caja/estilo_caja.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/campo_numero.h"
+#include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
 #include <QGridLayout>
@@ -111,6 +112,8 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     connect(cancelar, &QPushButton::clicked, this, &QWidget::close);
     connect(cerrar_b, &QPushButton::clicked, this, [this] { cerrar(); });
     connect(declarado_entry, &QLineEdit::textChanged, this, &CierreCajaWindow::actualizar_diferencia);
+    // The counted cash typed, Enter goes on to the closing (which still asks first).
+    al_presionar_enter(declarado_entry, [this] { cerrar(); });
     declarado_entry->setFocus();
 }
 
