@@ -125,7 +125,7 @@ int correr_caja(int argc, char** argv, const QString& carpeta, bool memoria) {
     app.installEventFilter(&vigia);
     pos::Arranque arranque = pos::ensure_first_run(paths, prompts);
     if (arranque.salida) return *arranque.salida;
-    return pos::correr_mostrador(app, paths, std::move(arranque.db), prompts, os);
+    return pos::correr_mostrador(app, paths, std::move(arranque.tienda.db), prompts, os);
 }
 
 // ------------------------------------------------------------------ the benchmark

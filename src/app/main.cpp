@@ -20,5 +20,5 @@ int main(int argc, char* argv[]) {
     pos::SystemOsServices os;
     pos::Arranque arranque = pos::ensure_first_run(paths, prompts);
     if (arranque.salida) return *arranque.salida;
-    return pos::correr_mostrador(app, paths, std::move(arranque.db), prompts, os);
+    return pos::correr_mostrador(app, paths, std::move(arranque.tienda.db), prompts, os);
 }

@@ -148,7 +148,7 @@ bool Sentencia::paso() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(st_);
-    db_->fallar(rc, st_);
+    db_->fallar(rc);
 }
 
 int Sentencia::ejecutar() {
@@ -225,7 +225,7 @@ public:
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         sqlite3_reset(st_);
-        db_.fallar(rc, st_);
+        db_.fallar(rc);
     }
 
 private:
@@ -291,8 +291,7 @@ Db::~Db() {
     }
 }
 
-void Db::fallar(int rc, sqlite3_stmt* st) const {
-    (void)st;
+void Db::fallar(int rc) const {
     const int codigo = sqlite3_extended_errcode(h_) != 0 ? sqlite3_extended_errcode(h_) : rc;
     const std::string mensaje = sqlite3_errmsg(h_);
     switch (codigo) {

@@ -142,7 +142,7 @@ private:
     void confirmar_unidad(int nivel);
     void deshacer_unidad(int nivel) noexcept;
     void ejecutar_control(const char* sql);
-    [[noreturn]] void fallar(int rc, sqlite3_stmt* st = nullptr) const;
+    [[noreturn]] void fallar(int rc) const;
     void exigir_unidad_para(sqlite3_stmt* st) const;
     sqlite3_stmt* compilar(const QString& sql);
 

@@ -273,14 +273,14 @@ Arranque ensure_first_run(const AppPaths& paths, Prompts& prompts) {
         } catch (const FalloApertura& f) {
             aviso.reset();
             prompts.error(nullptr, f.titulo(), QString::fromUtf8(f.what()));
-            return {1, nullptr, nullptr};
+            return {1, {}};
         }
     }
     if (tienda.necesita_asistente) {
         AsistenteInicial asistente(*tienda.db, prompts);
-        if (asistente.run() == AsistenteInicial::Resultado::Salir) return {0, nullptr, nullptr};
+        if (asistente.run() == AsistenteInicial::Resultado::Salir) return {0, {}};
     }
-    return {std::nullopt, std::move(tienda.db), std::move(tienda.marca)};
+    return {std::nullopt, std::move(tienda)};
 }
 
 }  // namespace pos

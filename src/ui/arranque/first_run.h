@@ -73,9 +73,8 @@ private:
 // shop's open connection for the counter.
 struct Arranque {
     std::optional<int> salida;
-    std::unique_ptr<Db> db;
-    // This instance's mark of use: held until the program ends.
-    std::unique_ptr<MarcaDeUso> marca;
+    // The open shop, its mark of use included: kept until the program ends.
+    TiendaAbierta tienda;
 };
 
 // Opens the shop (waiting notice on screen) and runs the setup wizard on a new one.
