@@ -126,13 +126,13 @@ void BM_ExportarCsv(benchmark::State& state) {
     // The largest data set of all tabs: the year's profitability or the valued stock.
     pos::Reporte a = correr(pos::TAB_RENTABILIDAD, 2);
     pos::Reporte b = correr(pos::TAB_STOCK_VALORIZADO, 2);
-    const pos::Reporte& mayor = a.exportacion.filas.size() >= b.exportacion.filas.size() ? a : b;
+    const pos::Reporte& mayor = a.filas.size() >= b.filas.size() ? a : b;
     QTemporaryDir dir;
     const QString ruta = QDir(dir.path()).filePath(mayor.exportacion.nombre_sugerido + ".csv");
-    for (auto _ : state) pos::exportar_csv(ruta, mayor.exportacion);
+    for (auto _ : state) pos::exportar_csv(ruta, mayor.exportacion, mayor.filas);
     state.SetLabel("Exportar a CSV el reporte más grande: " + mayor.exportacion.nombre.toStdString() + " (" +
-                   std::to_string(mayor.exportacion.filas.size()) + " filas, " +
-                   std::to_string(QFileInfo(ruta).size() / 1024) + " KiB)");
+                   std::to_string(mayor.filas.size()) + " filas, " + std::to_string(QFileInfo(ruta).size() / 1024) +
+                   " KiB)");
 }
 BENCHMARK(BM_ExportarCsv)->Unit(benchmark::kMillisecond);
 

@@ -26,9 +26,9 @@ QStringList columnas(Db& db, const QString& tabla) {
 // Layout and every row of every table, to compare two states of a database.
 QString volcado(Db& db) {
     QString salida;
-    for (const Fila& t : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"))) {
+    for (const Fila& t : db.query(QStringLiteral("SELECT name, sql, type FROM sqlite_master ORDER BY name"))) {
         salida += t[1].toString() + '\n';
-        if (t[0].toString().startsWith("sqlite_") || t[1].toString().startsWith("CREATE INDEX")) continue;
+        if (t[0].toString().startsWith("sqlite_") || t[2].toString() != QLatin1String("table")) continue;
         for (const Fila& f : db.query(QStringLiteral("SELECT * FROM \"%1\"").arg(t[0].toString()))) {
             for (const QVariant& v : f) salida += v.toString() + '|';
             salida += '\n';
@@ -93,6 +93,9 @@ TEST(PasosDeArranque, UpgradeAnOldDatabaseInOneStartKeepingEveryRow) {
     EXPECT_TRUE(columnas(db, "detalle_ventas").contains("precio_costo"));
     EXPECT_TRUE(columnas(db, "cierres_caja").contains("ventas_cta_cte"));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_ctacte_entidad'").toInt(), 1);
+    // The sales already stored are in the per-day and per-month sums the reports read.
+    EXPECT_EQ(db.scalar("SELECT SUM(importe) FROM ventas_dia_articulo").toDouble(), 100.0);
+    EXPECT_EQ(db.scalar("SELECT SUM(importe) FROM ventas_mes_articulo").toDouble(), 100.0);
 
     // Old rows are kept; the new NOT NULL columns read 0.0 on them.
     const auto a = db.query_one("SELECT descripcion, stock_minimo, precio_lista2, precio_lista3 FROM articulos");

@@ -1,13 +1,19 @@
 #include "core/reportes/reportes.h"
 #include "core/base/db.h"
+#include "core/base/esquema.h"
 #include "core/reportes/vencimientos.h"
 #include "fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <random>
 
 using namespace pos;
 using pos::test::escribir_sql;
@@ -55,7 +61,7 @@ struct Reportes : ::testing::Test {
     }
     static QStringList columna(const Reporte& r, int i) {
         QStringList c;
-        for (const auto& f : r.filas) c << f.celdas.value(i);
+        for (const auto& f : r.filas) c << f.en_pantalla().value(i);
         return c;
     }
 };
@@ -128,7 +134,7 @@ TEST_F(Reportes, DaySalesKeepToTheirCalendarDay) {
     EXPECT_EQ(columna(r, 4), (QStringList{"Efectivo", "Mixto", "Tarjeta", "Cta. Cte.", "Efectivo"}));
     EXPECT_EQ(columna(r, 5).last(), "1.000,50");
     EXPECT_EQ(r.pie, "Total del día: $1.100,50");
-    EXPECT_EQ(r.exportacion.filas.back().last(), "1000.50");
+    EXPECT_EQ(r.filas.back().exportada().last(), "1000.50");
     EXPECT_EQ(r.exportacion.nombre_sugerido, "ventas_dia_2025-05-14");
     EXPECT_EQ(r.exportacion.nombre, "Ventas del día");
 
@@ -155,7 +161,7 @@ TEST_F(Reportes, PeriodIncludesBothEndDaysAndSkipsDaysWithoutSales) {
     EXPECT_EQ(r.grafico[0].etiqueta, "01/05");
     EXPECT_DOUBLE_EQ(r.grafico[0].valor, 25.25);
     EXPECT_DOUBLE_EQ(r.grafico[1].valor, 0.0);
-    EXPECT_EQ(r.exportacion.filas[0], (QStringList{"01/05/2025", "2", "25.25"}));
+    EXPECT_EQ(r.filas[0].exportada(), (QStringList{"01/05/2025", "2", "25.25"}));
     EXPECT_EQ(r.exportacion.nombre_sugerido, "ventas_periodo_2025-05-01_a_2025-05-10");
 
     const ReportePeriodo uno = reporte_ventas_periodo(db(), rango_de(QDate(2025, 5, 10), QDate(2025, 5, 10)));
@@ -236,11 +242,11 @@ TEST_F(Reportes, BestSellersSumAcrossSalesAndStopAtTwenty) {
     const Reporte r = reporte_articulos_mas_vendidos(db(), rango_de(DIA, DIA.addDays(1)));
     ASSERT_EQ(r.filas.size(), 20u);
     // 50 + (20 + 19 + ... + 1) = 260 units in the range, the 21st article's one unit included.
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"1", "A00", "Artículo 0", "50,00", "500,00", "19,2 %"}));
-    EXPECT_EQ(r.filas[19].celdas[1], "A19");
-    EXPECT_EQ(r.filas[19].celdas[5], "0,8 %");
+    EXPECT_EQ(r.filas[0].en_pantalla(), (QStringList{"1", "A00", "Artículo 0", "50,00", "500,00", "19,2 %"}));
+    EXPECT_EQ(r.filas[19].en_pantalla()[1], "A19");
+    EXPECT_EQ(r.filas[19].en_pantalla()[5], "0,8 %");
     EXPECT_FALSE(columna(r, 1).contains("A20"));
-    EXPECT_EQ(r.exportacion.filas[0], (QStringList{"1", "A00", "Artículo 0", "50.00", "500.00", "19.2"}));
+    EXPECT_EQ(r.filas[0].exportada(), (QStringList{"1", "A00", "Artículo 0", "50.00", "500.00", "19.2"}));
     EXPECT_EQ(r.exportacion.encabezados[3], "Cantidad");
     EXPECT_EQ(r.exportacion.nombre_sugerido, "articulos_top_2025-05-14_a_2025-05-15");
     EXPECT_TRUE(r.pie.isEmpty());
@@ -258,10 +264,10 @@ TEST_F(Reportes, DepartmentsWithArticlesWithoutDepartmentAndShares) {
 
     const Reporte r = reporte_ventas_departamento(db(), rango_de(DIA, DIA));
     ASSERT_EQ(r.filas.size(), 2u);
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"Lácteos", "3,50", "300,00", "75,0 %"}));
-    EXPECT_EQ(r.filas[1].celdas, (QStringList{"Sin departamento", "4,00", "100,00", "25,0 %"}));
+    EXPECT_EQ(r.filas[0].en_pantalla(), (QStringList{"Lácteos", "3,50", "300,00", "75,0 %"}));
+    EXPECT_EQ(r.filas[1].en_pantalla(), (QStringList{"Sin departamento", "4,00", "100,00", "25,0 %"}));
     EXPECT_EQ(r.pie, "Total: $400,00");
-    EXPECT_EQ(r.exportacion.filas[0], (QStringList{"Lácteos", "3.50", "300.00", "75.0"}));
+    EXPECT_EQ(r.filas[0].exportada(), (QStringList{"Lácteos", "3.50", "300.00", "75.0"}));
 }
 
 TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
@@ -278,11 +284,12 @@ TEST_F(Reportes, ProfitabilityUsesTheCostRecordedAtTheSale) {
 
     const Reporte r = reporte_rentabilidad(db(), rango_de(DIA, DIA));
     ASSERT_EQ(r.filas.size(), 3u);
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"YE", "Yerba", "3,00", "300,00", "180,00", "120,00", "40,0 %"}));
-    EXPECT_EQ(r.filas[1].celdas, (QStringList{"RG", "Muestra gratis", "2,00", "80,00", "0,00", "80,00", "100,0 %"}));
-    EXPECT_EQ(r.filas[2].celdas, (QStringList{"CE", "Precio cero", "1,00", "0,00", "5,00", "-5,00", "0,0 %"}));
+    EXPECT_EQ(r.filas[0].en_pantalla(), (QStringList{"YE", "Yerba", "3,00", "300,00", "180,00", "120,00", "40,0 %"}));
+    EXPECT_EQ(r.filas[1].en_pantalla(),
+              (QStringList{"RG", "Muestra gratis", "2,00", "80,00", "0,00", "80,00", "100,0 %"}));
+    EXPECT_EQ(r.filas[2].en_pantalla(), (QStringList{"CE", "Precio cero", "1,00", "0,00", "5,00", "-5,00", "0,0 %"}));
     EXPECT_EQ(r.pie, "Ganancia total: $195,00");
-    EXPECT_EQ(r.exportacion.filas[1], (QStringList{"RG", "Muestra gratis", "2.00", "80.00", "0.00", "80.00", "100.0"}));
+    EXPECT_EQ(r.filas[1].exportada(), (QStringList{"RG", "Muestra gratis", "2.00", "80.00", "0.00", "80.00", "100.0"}));
 }
 
 TEST_F(Reportes, ValuedStockOrderAndTotals) {
@@ -291,7 +298,8 @@ TEST_F(Reportes, ValuedStockOrderAndTotals) {
     articulo("C", "Sin stock", 0, 0, 5000);
     const Reporte r = reporte_stock_valorizado(db(), DIA);
     EXPECT_EQ(columna(r, 0), (QStringList{"B", "A"}));
-    EXPECT_EQ(r.filas[0].celdas, (QStringList{"B", "Mucho valor", "3,00", "1.000,00", "3.000,00", "100,00", "300,00"}));
+    EXPECT_EQ(r.filas[0].en_pantalla(),
+              (QStringList{"B", "Mucho valor", "3,00", "1.000,00", "3.000,00", "100,00", "300,00"}));
     EXPECT_EQ(r.pie, "Valor a costo: $3.020,00   |   Valor a venta: $500,00");
     EXPECT_EQ(r.exportacion.nombre_sugerido, "stock_valorizado_2025-05-14");
 }
@@ -310,7 +318,7 @@ TEST_F(Reportes, LowStockAndReplenishmentSuggestions) {
     EXPECT_EQ(bajo.filas[3].tag, TAG_SIN_STOCK);
     EXPECT_EQ(color_de_tag(bajo.filas[3].tag), "#b00020");
     EXPECT_TRUE(bajo.filas[0].tag.isEmpty());
-    EXPECT_EQ(bajo.filas[0].celdas[2], "Sin departamento");
+    EXPECT_EQ(bajo.filas[0].en_pantalla()[2], "Sin departamento");
 
     const Reporte todos = reporte_reposicion(db(), std::nullopt, DIA);
     EXPECT_EQ(columna(todos, 0), (QStringList{"SINP", "DOS", "MEDIO"}));
@@ -335,12 +343,12 @@ TEST_F(Reportes, ExpiryTabRowsColoursAndFooter) {
     EXPECT_EQ(reporte_vencimientos(db(), 30, false, DIA).filas.size(), 1u);
     const Reporte r = reporte_vencimientos(db(), 30, true, DIA);
     ASSERT_EQ(r.filas.size(), 2u);
-    EXPECT_EQ(r.filas[0].celdas,
+    EXPECT_EQ(r.filas[0].en_pantalla(),
               (QStringList{"V", "Vencido", "Sin proveedor", "0,00", "12/05/2025", "Vencido hace 2 días"}));
     EXPECT_EQ(r.filas[0].tag, TAG_VENCIDO);
     EXPECT_EQ(r.filas[1].tag, TAG_POR_VENCER);
     EXPECT_EQ(color_de_tag(r.filas[1].tag), "#a06000");
-    EXPECT_EQ(r.exportacion.filas[1][3], "2.50");
+    EXPECT_EQ(r.filas[1].exportada()[3], "2.50");
     EXPECT_EQ(r.pie, "Vencidos: 1   |   Por vencer: 1");
     EXPECT_EQ(r.exportacion.nombre_sugerido, "vencimientos_2025-05-14");
 }
@@ -387,14 +395,14 @@ TEST(ExportacionCsv, WritesTheWholeFileAndReplacesAnOldOne) {
 
     DatosExportacion datos;
     datos.encabezados = QStringList{"Fecha", "Total"};
-    datos.filas = {{"14/05/2025", "10.00"}};
-    exportar_csv(ruta, datos);
+    const std::vector<FilaReporte> filas = {{{QStringLiteral("14/05/2025"), Celda::dinero(10)}, {}}};
+    exportar_csv(ruta, datos, filas);
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
                                       "Fecha;Total\r\n14/05/2025;10.00\r\n"));
 
-    EXPECT_THROW(exportar_csv(QDir(dir.path()).filePath("no/existe/x.csv"), datos), std::runtime_error);
+    EXPECT_THROW(exportar_csv(QDir(dir.path()).filePath("no/existe/x.csv"), datos, filas), std::runtime_error);
 }
 
 TEST(PestanasDeReportes, NamesColumnsAndEmptyFooters) {
@@ -431,18 +439,127 @@ TEST_F(Reportes, ArticleSumsFollowTheSaleDatesNotTheRecordingOrder) {
 
     const Reporte top = reporte_articulos_mas_vendidos(db(), dia);
     ASSERT_EQ(top.filas.size(), 2u);
-    EXPECT_EQ(top.filas[0].celdas, (QStringList{"1", "YE", "Yerba", "4,00", "400,00", "66,7 %"}));
-    EXPECT_EQ(top.filas[1].celdas, (QStringList{"2", "AZ", "Azúcar", "2,00", "40,00", "33,3 %"}));
+    EXPECT_EQ(top.filas[0].en_pantalla(), (QStringList{"1", "YE", "Yerba", "4,00", "400,00", "66,7 %"}));
+    EXPECT_EQ(top.filas[1].en_pantalla(), (QStringList{"2", "AZ", "Azúcar", "2,00", "40,00", "33,3 %"}));
 
     const Reporte rent = reporte_rentabilidad(db(), dia);
     ASSERT_EQ(rent.filas.size(), 2u);
-    EXPECT_EQ(rent.filas[0].celdas, (QStringList{"YE", "Yerba", "4,00", "400,00", "40,00", "360,00", "90,0 %"}));
+    EXPECT_EQ(rent.filas[0].en_pantalla(), (QStringList{"YE", "Yerba", "4,00", "400,00", "40,00", "360,00", "90,0 %"}));
     EXPECT_EQ(rent.pie, "Ganancia total: $390,00");
 
     const Reporte dep = reporte_ventas_departamento(db(), dia);
     ASSERT_EQ(dep.filas.size(), 1u);
-    EXPECT_EQ(dep.filas[0].celdas, (QStringList{"Sin departamento", "6,00", "440,00", "100,0 %"}));
+    EXPECT_EQ(dep.filas[0].en_pantalla(), (QStringList{"Sin departamento", "6,00", "440,00", "100,0 %"}));
 
     // A range without sales has no rows.
     EXPECT_TRUE(reporte_rentabilidad(db(), rango_de(DIA.addDays(-30), DIA.addDays(-20))).filas.empty());
+}
+
+namespace {
+
+// The file keeps what each article sold per day and per month; the reports read a
+// range from those sums. Here they are checked against the lines themselves over a
+// generated year and a bit of sales, for ranges that start and end anywhere.
+struct ResumenDeVentas : Reportes {
+    using Sumas = std::map<QString, std::array<double, 3>>;  // code -> quantity, sales, cost
+
+    std::vector<int> catalogo;
+
+    void SetUp() override {
+        for (int i = 0; i < 30; ++i)
+            catalogo.push_back(
+                articulo(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Artículo %1").arg(i)));
+    }
+
+    // `ventas` sales of one to five lines on random times between two dates.
+    void generar(int ventas, const QDate& desde, const QDate& hasta, std::uint32_t semilla) {
+        std::mt19937 rng(semilla);
+        auto entero = [&rng](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+        const int dias = static_cast<int>(desde.daysTo(hasta));
+        test::en_una_unidad(db(), [&] {
+            for (int v = 0; v < ventas; ++v) {
+                const QDateTime cuando(desde.addDays(entero(0, dias)), QTime(entero(0, 23), entero(0, 59), 59));
+                db().exec(QStringLiteral("INSERT INTO ventas (fecha, tipo_comprobante, total) VALUES (?, 'TICKET', 0)"),
+                          {cuando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+                const long long venta = db().last_insert_id();
+                for (int l = entero(1, 5); l > 0; --l) {
+                    // Weighed quantities and amounts with cents, as at the counter.
+                    const double cantidad = entero(0, 3) == 0 ? entero(5, 2500) / 1000.0 : entero(1, 6);
+                    const double importe = entero(1, 900000) / 100.0;
+                    db().exec(QStringLiteral("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, "
+                                             "precio_unitario, importe, precio_costo) VALUES (?, ?, ?, ?, ?, ?)"),
+                              {venta, catalogo[entero(0, 29)], cantidad, importe / cantidad, importe,
+                               entero(0, 500000) / 100.0});
+                }
+            }
+        });
+    }
+
+    Sumas de_las_lineas(const RangoFechas& r) {
+        Sumas s;
+        for (const Fila& f : db().query(QStringLiteral(R"(
+SELECT a.codigo, SUM(d.cantidad), SUM(d.importe), SUM(d.precio_costo * d.cantidad)
+FROM detalle_ventas d JOIN ventas v ON v.id = d.venta_id JOIN articulos a ON a.id = d.articulo_id
+WHERE v.fecha >= ? AND v.fecha < ? GROUP BY a.codigo)"),
+                                        {r.ts_desde, r.ts_hasta})) {
+            s[f[0].toString()] = {f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
+        }
+        return s;
+    }
+
+    // Profitability shows code, description, quantity, sales and cost of every article sold.
+    Sumas del_reporte(const RangoFechas& r) {
+        Sumas s;
+        for (const FilaReporte& f : reporte_rentabilidad(db(), r).filas)
+            s[f.celdas[0].texto] = {f.celdas[2].numero, f.celdas[3].numero, f.celdas[4].numero};
+        return s;
+    }
+
+    void comparar(const RangoFechas& r) {
+        const Sumas esperado = de_las_lineas(r), leido = del_reporte(r);
+        ASSERT_EQ(leido.size(), esperado.size());
+        for (const auto& [codigo, sumas] : esperado) {
+            ASSERT_EQ(leido.count(codigo), 1u) << codigo.toStdString();
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(leido.at(codigo)[i], sumas[i], 1e-6) << codigo.toStdString();
+        }
+    }
+};
+
+const std::pair<QDate, QDate> RANGOS[] = {
+    {QDate(2025, 3, 10), QDate(2025, 3, 10)},  // one day
+    {QDate(2025, 4, 29), QDate(2025, 5, 2)},   // across a month's end
+    {QDate(2025, 2, 1), QDate(2025, 2, 28)},   // a whole month
+    {QDate(2025, 1, 15), QDate(2025, 4, 15)},  // days, whole months, days
+    {QDate(2025, 6, 1), QDate(2025, 8, 20)},   // whole months, then days
+    {QDate(2025, 1, 1), QDate(2025, 12, 31)},  // the year
+    {QDate(2024, 12, 31), QDate(2026, 1, 1)},  // one day either side of the year
+    {QDate(2023, 1, 1), QDate(2023, 12, 31)},  // before any sale
+};
+
+}  // namespace
+
+TEST_F(ResumenDeVentas, ReportsAddUpTheLinesOfAnyRange) {
+    generar(1500, QDate(2024, 12, 1), QDate(2026, 1, 31), 7);
+    for (const auto& [desde, hasta] : RANGOS) {
+        SCOPED_TRACE(rango_de(desde, hasta).ts_desde.toStdString() + " .. " + hasta.toString().toStdString());
+        comparar(rango_de(desde, hasta));
+    }
+}
+
+TEST_F(ResumenDeVentas, AFileFromBeforeTheSumsGetsThemAtStartUp) {
+    generar(600, QDate(2024, 12, 1), QDate(2026, 1, 31), 11);
+    // The file as an older program left it: no sums, no trigger, layout version 1,
+    // and sales recorded after that without them.
+    db().exec_script(
+        QStringLiteral("DROP TRIGGER resumen_al_vender; DROP TABLE ventas_dia_articulo; "
+                       "DROP TABLE ventas_mes_articulo; PRAGMA user_version = 1"));
+    generar(300, QDate(2025, 2, 1), QDate(2025, 9, 30), 13);
+
+    ejecutar_pasos_arranque(db(), std::nullopt);
+    for (const auto& [desde, hasta] : RANGOS) comparar(rango_de(desde, hasta));
+
+    // The next start finds the sums made and leaves them as they are; new lines keep adding up.
+    ejecutar_pasos_arranque(db(), std::nullopt);
+    generar(50, QDate(2025, 3, 1), QDate(2025, 3, 31), 17);
+    for (const auto& [desde, hasta] : RANGOS) comparar(rango_de(desde, hasta));
 }

@@ -265,8 +265,9 @@ struct Db::EsperaBloqueo {
 };
 
 Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique<Cache>()) {
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by the one thread that opened it: no engine mutex around every call.
+    const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string mensaje = h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc);
         sqlite3_close_v2(h_);

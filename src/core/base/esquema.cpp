@@ -93,11 +93,61 @@ CREATE TABLE IF NOT EXISTS cta_cte_movimientos (
 CREATE INDEX IF NOT EXISTS idx_ctacte_entidad ON cta_cte_movimientos(entidad_tipo, entidad_id);
 )";
 
+// What each article sold, summed per day and per month. The file keeps the sums
+// itself: a trigger adds every sale line to its day's and its month's row in the
+// transaction that stores the line, whichever till (or older program) stores it,
+// so a report of a year reads a few hundred thousand sums instead of every line.
+// Run once, in one transaction, when the trigger is missing: the tables are
+// emptied and filled from the lines already stored, then the trigger is made.
+const char* const SQL_RESUMEN_VENTAS = R"(
+CREATE TABLE IF NOT EXISTS ventas_dia_articulo (
+    dia TEXT NOT NULL,
+    articulo_id INTEGER NOT NULL,
+    cantidad REAL NOT NULL,
+    importe REAL NOT NULL,
+    costo REAL NOT NULL,
+    PRIMARY KEY (dia, articulo_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS ventas_mes_articulo (
+    mes TEXT NOT NULL,
+    articulo_id INTEGER NOT NULL,
+    cantidad REAL NOT NULL,
+    importe REAL NOT NULL,
+    costo REAL NOT NULL,
+    PRIMARY KEY (mes, articulo_id)
+) WITHOUT ROWID;
+DELETE FROM ventas_dia_articulo;
+DELETE FROM ventas_mes_articulo;
+INSERT INTO ventas_dia_articulo (dia, articulo_id, cantidad, importe, costo)
+SELECT substr(v.fecha, 1, 10), d.articulo_id, SUM(d.cantidad), SUM(d.importe),
+       SUM(COALESCE(d.precio_costo, 0.0) * d.cantidad)
+FROM detalle_ventas d JOIN ventas v ON v.id = d.venta_id
+GROUP BY substr(v.fecha, 1, 10), d.articulo_id;
+INSERT INTO ventas_mes_articulo (mes, articulo_id, cantidad, importe, costo)
+SELECT substr(dia, 1, 7), articulo_id, SUM(cantidad), SUM(importe), SUM(costo)
+FROM ventas_dia_articulo GROUP BY substr(dia, 1, 7), articulo_id;
+CREATE TRIGGER IF NOT EXISTS resumen_al_vender AFTER INSERT ON detalle_ventas
+BEGIN
+    INSERT INTO ventas_dia_articulo (dia, articulo_id, cantidad, importe, costo)
+    SELECT substr(v.fecha, 1, 10), NEW.articulo_id, NEW.cantidad, NEW.importe,
+           COALESCE(NEW.precio_costo, 0.0) * NEW.cantidad
+    FROM ventas v WHERE v.id = NEW.venta_id
+    ON CONFLICT (dia, articulo_id) DO UPDATE SET cantidad = cantidad + excluded.cantidad,
+        importe = importe + excluded.importe, costo = costo + excluded.costo;
+    INSERT INTO ventas_mes_articulo (mes, articulo_id, cantidad, importe, costo)
+    SELECT substr(v.fecha, 1, 7), NEW.articulo_id, NEW.cantidad, NEW.importe,
+           COALESCE(NEW.precio_costo, 0.0) * NEW.cantidad
+    FROM ventas v WHERE v.id = NEW.venta_id
+    ON CONFLICT (mes, articulo_id) DO UPDATE SET cantidad = cantidad + excluded.cantidad,
+        importe = importe + excluded.importe, costo = costo + excluded.costo;
+END;
+)";
+
 // The layout version written in the file (PRAGMA user_version) once every layout
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
 // again, each step being harmless to repeat. Raise it with every new layout step.
-constexpr int VERSION_ESQUEMA = 1;
+constexpr int VERSION_ESQUEMA = 2;
 
 // Tracks whether every layout step of this start reached its goal.
 struct Avance {
@@ -137,6 +187,23 @@ void crear_tablas(Db& db, Avance& avance, const char* sql, const char* mensaje_e
     } catch (const DbError& e) {
         if (!e.es_operacional()) throw;
         log_line(QString::fromUtf8(mensaje_error).arg(QString::fromUtf8(e.what())));
+        avance.completo = false;
+    }
+}
+
+// The sales summary, made once: the check and the fill hold the write lock together,
+// so two tills starting at once cannot both fill it.
+void crear_resumen_ventas(Db& db, Avance& avance) {
+    try {
+        Transaccion tx(db, Transaccion::Modo::inmediata);
+        const bool hecho = db.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
+                                                       "name = 'resumen_al_vender'"))
+                               .has_value();
+        if (!hecho) db.exec_script(QString::fromUtf8(SQL_RESUMEN_VENTAS));
+        tx.commit();
+    } catch (const DbError& e) {
+        if (!e.es_operacional()) throw;
+        log_line(QStringLiteral("Error creando el resumen de ventas: %1").arg(QString::fromUtf8(e.what())));
         avance.completo = false;
     }
 }
@@ -197,6 +264,7 @@ void llevar_a_la_version_actual(Db& db) {
         agregar_columna(db, avance, "ventas", col);
     }
     if (!crear_indices_consultas(db)) avance.completo = false;
+    crear_resumen_ventas(db, avance);
 
     if (avance.completo) paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
 }

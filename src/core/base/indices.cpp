@@ -11,16 +11,19 @@ bool crear_indices_consultas(Db& db) {
         "CREATE INDEX IF NOT EXISTS idx_ventas_fecha ON ventas(fecha)",
         // Sales of one register (Z summary, closing).
         "CREATE INDEX IF NOT EXISTS idx_ventas_caja ON ventas(caja_id)",
-        // Lines of a sale; holds what the article reports sum, so they never
-        // visit the table itself.
-        "CREATE INDEX IF NOT EXISTS idx_detalle_ventas_venta_lineas "
-        "ON detalle_ventas(venta_id, articulo_id, cantidad, importe, precio_costo)",
+        // The article reports once read every line through this index; they now read
+        // the per-day and per-month sums, and a sale no longer pays for its upkeep.
+        "DROP INDEX IF EXISTS idx_detalle_ventas_venta_lineas",
         // Lines of an article: history of an article and the check before deleting it.
         "CREATE INDEX IF NOT EXISTS idx_detalle_ventas_articulo ON detalle_ventas(articulo_id)",
         // Articles about to expire; most articles have no date.
         "CREATE INDEX IF NOT EXISTS idx_articulos_vencimiento ON articulos(fecha_vencimiento)",
         // Articles of a supplier (replenishment).
         "CREATE INDEX IF NOT EXISTS idx_articulos_proveedor ON articulos(proveedor_id)",
+        // The article manager's list, in its order and with its columns: opening it reads
+        // the index from start to end instead of sorting the catalogue.
+        "CREATE INDEX IF NOT EXISTS idx_articulos_lista ON articulos(descripcion, id, codigo_barras, codigo, "
+        "precio_unitario, stock, stock_minimo, departamento_id)",
     };
     for (const char* sql : indices) {
         try {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <tuple>
+#include <unordered_map>
 
 namespace pos {
 
@@ -205,17 +206,25 @@ std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda) {
     QVariantList params;
     if (!busqueda.isEmpty()) params << QStringLiteral("%") + busqueda + QStringLiteral("%");
     std::vector<ArticuloLista> filas;
+    // A few dozen departments name a hundred thousand articles: each name is read once
+    // and shared by its rows.
+    std::unordered_map<int, QString> departamentos;
     db.recorrer(sql, params, [&](const FilaLeida& r) {
         ArticuloLista a;
         a.id = static_cast<int>(r.entero(L_ID));
         a.codigo_barras = r.texto(L_BARRAS);
         a.codigo = r.texto(L_CODIGO);
         a.descripcion = r.texto(L_DESCRIPCION);
-        a.departamento = r.texto(L_DEPARTAMENTO);
         a.precio_unitario = r.real(L_PRECIO);
         a.stock = r.real(L_STOCK);
         a.stock_minimo = r.real(L_STOCK_MINIMO);
-        if (!r.es_nulo(L_DEPARTAMENTO_ID)) a.departamento_id = static_cast<int>(r.entero(L_DEPARTAMENTO_ID));
+        if (!r.es_nulo(L_DEPARTAMENTO_ID)) {
+            a.departamento_id = static_cast<int>(r.entero(L_DEPARTAMENTO_ID));
+            auto it = departamentos.find(*a.departamento_id);
+            if (it == departamentos.end())
+                it = departamentos.emplace(*a.departamento_id, r.texto(L_DEPARTAMENTO)).first;
+            a.departamento = it->second;
+        }
         filas.push_back(std::move(a));
     });
     return filas;

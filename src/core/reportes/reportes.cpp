@@ -48,7 +48,7 @@ QString decimales(double x, int n, char sufijo = 0) {
 QString dos_dec(double x) { return decimales(x, 2); }
 QString un_dec(double x) { return decimales(x, 1); }
 // A share written as the amounts beside it are: "12,8 %", "1.234,5 %".
-QString porcentaje(double x) {
+QString texto_porcentaje(double x) {
     QString s = decimales(x, 1);
     const int punto = s.indexOf('.');
     s[punto] = ',';
@@ -77,14 +77,8 @@ Reporte nuevo(int tab) {
     return r;
 }
 
-// The sales of the range, through the index on ventas(fecha).
-const char* const SQL_VENTAS_DEL_RANGO = "SELECT id FROM ventas WHERE fecha >= ? AND fecha < ?";
-// The lines of the sales between two ids, read in order straight from the
-// covering index on detalle_ventas(venta_id, articulo_id, cantidad, importe,
-// precio_costo): one pass, no seek per sale, no table visited.
-const char* const SQL_LINEAS_ENTRE_VENTAS = R"(
-SELECT venta_id, articulo_id, cantidad, importe, COALESCE(precio_costo, 0.0)
-FROM detalle_ventas WHERE venta_id BETWEEN ? AND ?)";
+// Article ids below this index tables directly; larger ones go to a hash table.
+constexpr long long ID_DIRECTO_MAXIMO = 1 << 24;
 
 struct VentasArticulo {
     long long articulo_id = 0;
@@ -99,49 +93,44 @@ struct LineasDelRango {
     double unidades = 0.0;                     // every line of the range
 };
 
-// The range's lines summed per article. Grouping a year of lines in SQL sorts
-// a million rows; here each line adds to its article's sums in one pass.
-//
-// Sales are numbered as they are recorded, so the range's sales usually sit
-// between two ids and their lines are one stretch of the index. Each line
-// still checks that its sale is one of the range, so a sale recorded out of
-// time order (a till with a wrong clock) is neither lost nor counted twice;
-// it only widens the stretch that is read.
-//
-// Ids are small and dense: sales and sums sit in tables indexed by the id
-// itself, with a hash table for an id too large for that.
+// The stretches of the summary that cover a range of whole days: the whole
+// months inside it from the monthly sums, the days before and after them from
+// the daily ones.
+struct TramosResumen {
+    std::optional<std::pair<QString, QString>> meses;  // "yyyy-MM", both included
+    std::vector<std::pair<QString, QString>> dias;     // "yyyy-MM-dd", both included
+};
+
+TramosResumen tramos_de(const QDate& desde, const QDate& hasta) {
+    TramosResumen t;
+    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return t;
+    const QDate primer_mes = desde.day() == 1 ? desde : QDate(desde.year(), desde.month(), 1).addMonths(1);
+    const QDate fin_ultimo_mes =
+        hasta.day() == hasta.daysInMonth() ? hasta : QDate(hasta.year(), hasta.month(), 1).addDays(-1);
+    if (primer_mes > fin_ultimo_mes) {
+        t.dias.emplace_back(texto_iso(desde), texto_iso(hasta));
+        return t;
+    }
+    const auto mes = [](const QDate& d) { return d.toString(QStringLiteral("yyyy-MM")); };
+    t.meses.emplace(mes(primer_mes), mes(fin_ultimo_mes));
+    if (desde < primer_mes) t.dias.emplace_back(texto_iso(desde), texto_iso(primer_mes.addDays(-1)));
+    if (fin_ultimo_mes < hasta) t.dias.emplace_back(texto_iso(fin_ultimo_mes.addDays(1)), texto_iso(hasta));
+    return t;
+}
+
+// What each article sold in the range, from the per-day and per-month sums the
+// file keeps (see the start-up steps). Article ids are small and dense: the sums
+// sit in a table indexed by the id itself, with a hash table for an id too large.
 LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
-    constexpr long long ID_DIRECTO_MAXIMO = 1 << 24;
     LineasDelRango res;
-
-    std::vector<bool> en_rango;
-    std::unordered_set<long long> otras_ventas;
-    long long primera = 0, ultima = -1;
-    db.recorrer(QLatin1String(SQL_VENTAS_DEL_RANGO), {r.ts_desde, r.ts_hasta}, [&](const FilaLeida& st) {
-        const long long id = st.entero(0);
-        if (ultima < primera) primera = ultima = id;
-        primera = std::min(primera, id);
-        ultima = std::max(ultima, id);
-        if (id >= 0 && id < ID_DIRECTO_MAXIMO) {
-            if (id >= static_cast<long long>(en_rango.size()))
-                en_rango.resize(std::max<std::size_t>(id + 1, en_rango.size() * 2));
-            en_rango[id] = true;
-        } else {
-            otras_ventas.insert(id);
-        }
-    });
-    if (ultima < primera) return res;
-
     std::vector<VentasArticulo> por_id;
     std::unordered_map<long long, VentasArticulo> otros;
-    db.recorrer(QLatin1String(SQL_LINEAS_ENTRE_VENTAS), {primera, ultima}, [&](const FilaLeida& st) {
-        const long long venta = st.entero(0);
-        const bool cuenta = venta >= 0 && venta < ID_DIRECTO_MAXIMO
-                                ? venta < static_cast<long long>(en_rango.size()) && en_rango[venta]
-                                : otras_ventas.count(venta) > 0;
-        if (!cuenta) return;
-        const long long id = st.entero(1);
-        const double cantidad = st.real(2);
+    // Sized once for the catalogue; a larger id (an article since deleted) still grows it.
+    const long long mayor_id = db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM articulos")).toLongLong();
+    if (mayor_id >= 0 && mayor_id < ID_DIRECTO_MAXIMO) por_id.resize(mayor_id + 1);
+    const auto sumar = [&](const FilaLeida& st) {
+        const long long id = st.entero(0);
+        const double cantidad = st.real(1);
         VentasArticulo* v;
         if (id >= 0 && id < ID_DIRECTO_MAXIMO) {
             if (id >= static_cast<long long>(por_id.size()))
@@ -152,10 +141,21 @@ LineasDelRango lineas_del_rango(Db& db, const RangoFechas& r) {
         }
         v->vendido = true;
         v->cantidad += cantidad;
-        v->importe += st.real(3);
-        v->costo += st.real(4) * cantidad;
+        v->importe += st.real(2);
+        v->costo += st.real(3);
         res.unidades += cantidad;
-    });
+    };
+    const TramosResumen tramos = tramos_de(r.desde, r.hasta);
+    if (tramos.meses) {
+        db.recorrer(QStringLiteral("SELECT articulo_id, cantidad, importe, costo FROM ventas_mes_articulo "
+                                   "WHERE mes BETWEEN ? AND ?"),
+                    {tramos.meses->first, tramos.meses->second}, sumar);
+    }
+    for (const auto& [primero, ultimo] : tramos.dias) {
+        db.recorrer(QStringLiteral("SELECT articulo_id, cantidad, importe, costo FROM ventas_dia_articulo "
+                                   "WHERE dia BETWEEN ? AND ?"),
+                    {primero, ultimo}, sumar);
+    }
     for (std::size_t id = 0; id < por_id.size(); ++id) {
         if (!por_id[id].vendido) continue;
         res.por_articulo.push_back(por_id[id]);
@@ -173,18 +173,47 @@ struct DatosArticulo {
     QString descripcion;
 };
 
-// Code and description of the given articles; those that no longer exist are absent.
-std::unordered_map<long long, DatosArticulo> datos_articulos(Db& db, const std::vector<VentasArticulo>& vendidos) {
-    std::unordered_map<long long, DatosArticulo> datos;
-    std::unordered_set<long long> buscados;
-    for (const auto& v : vendidos) buscados.insert(v.articulo_id);
-    datos.reserve(buscados.size());
-    db.recorrer(QLatin1String("SELECT id, codigo, descripcion FROM articulos"), {}, [&](const FilaLeida& st) {
-        const long long id = st.entero(0);
-        if (buscados.count(id)) datos.emplace(id, DatosArticulo{st.texto(1), st.texto(2)});
-    });
-    return datos;
-}
+// Code and description of the articles sold, looked up by id; those no longer in
+// the catalogue are absent. Read in one pass over the catalogue into a table
+// indexed like the sums.
+class DatosArticulos {
+public:
+    DatosArticulos(Db& db, const std::vector<VentasArticulo>& vendidos) {
+        std::unordered_set<long long> otros_buscados;
+        for (const auto& v : vendidos) {
+            if (v.articulo_id >= 0 && v.articulo_id < ID_DIRECTO_MAXIMO) {
+                if (v.articulo_id >= static_cast<long long>(directos_.size())) directos_.resize(v.articulo_id + 1);
+                directos_[v.articulo_id].buscado = true;
+            } else {
+                otros_buscados.insert(v.articulo_id);
+            }
+        }
+        db.recorrer(QLatin1String("SELECT id, codigo, descripcion FROM articulos"), {}, [&](const FilaLeida& st) {
+            const long long id = st.entero(0);
+            if (id >= 0 && id < static_cast<long long>(directos_.size())) {
+                Entrada& e = directos_[id];
+                if (e.buscado) e.datos.emplace(DatosArticulo{st.texto(1), st.texto(2)});
+            } else if (otros_buscados.count(id)) {
+                otros_.emplace(id, DatosArticulo{st.texto(1), st.texto(2)});
+            }
+        });
+    }
+
+    const DatosArticulo* buscar(long long id) const {
+        if (id >= 0 && id < static_cast<long long>(directos_.size()))
+            return directos_[id].datos ? &*directos_[id].datos : nullptr;
+        const auto it = otros_.find(id);
+        return it != otros_.end() ? &it->second : nullptr;
+    }
+
+private:
+    struct Entrada {
+        bool buscado = false;
+        std::optional<DatosArticulo> datos;
+    };
+    std::vector<Entrada> directos_;
+    std::unordered_map<long long, DatosArticulo> otros_;
+};
 
 }  // namespace
 
@@ -330,6 +359,44 @@ QString _fmt_money(double monto) {
 
 QString _fmt_money(const QVariant& monto) { return _fmt_money(monto.isNull() ? 0.0 : monto.toDouble()); }
 
+QString Celda::en_pantalla() const {
+    switch (tipo) {
+    case Tipo::dinero:
+        return _fmt_money(numero);
+    case Tipo::porcentaje:
+        return texto_porcentaje(numero);
+    case Tipo::texto:
+        break;
+    }
+    return texto;
+}
+
+QString Celda::exportada() const {
+    switch (tipo) {
+    case Tipo::dinero:
+        return dos_dec(numero);
+    case Tipo::porcentaje:
+        return un_dec(numero);
+    case Tipo::texto:
+        break;
+    }
+    return texto;
+}
+
+QStringList FilaReporte::en_pantalla() const {
+    QStringList textos;
+    textos.reserve(static_cast<qsizetype>(celdas.size()));
+    for (const Celda& c : celdas) textos << c.en_pantalla();
+    return textos;
+}
+
+QStringList FilaReporte::exportada() const {
+    QStringList textos;
+    textos.reserve(static_cast<qsizetype>(celdas.size()));
+    for (const Celda& c : celdas) textos << c.exportada();
+    return textos;
+}
+
 // ---- Tab 0: the day's sales ----
 
 Reporte reporte_ventas_dia(Db& db, const QDate& dia) {
@@ -363,8 +430,7 @@ ORDER BY v.fecha, v.id)"),
         if (partes > 1) pago = QStringLiteral("Mixto");
         else if (tarjeta > 0) pago = QStringLiteral("Tarjeta");
         else if (cta > 0) pago = QStringLiteral("Cta. Cte.");
-        r.filas.push_back({{hora, comprobante, cajero, cliente, pago, _fmt_money(total)}, {}});
-        r.exportacion.filas.push_back({hora, comprobante, cajero, cliente, pago, dos_dec(total)});
+        r.filas.push_back({{hora, comprobante, cajero, cliente, pago, Celda::dinero(total)}, {}});
     }
     r.pie = QStringLiteral("Total del día: $") + _fmt_money(suma);
     r.exportacion.encabezados = QStringList{"Hora", "Comprobante", "Cajero", "Cliente", "Pago", "Total"};
@@ -388,8 +454,7 @@ GROUP BY dia ORDER BY dia)"),
         const long long tickets = f[1].toLongLong();
         const double total = f[2].isNull() ? 0.0 : f[2].toDouble();
         suma += total;
-        r.filas.push_back({{dia_de_texto(dia, true), entero(tickets), _fmt_money(total)}, {}});
-        r.exportacion.filas.push_back({dia_de_texto(dia, true), entero(tickets), dos_dec(total)});
+        r.filas.push_back({{dia_de_texto(dia, true), entero(tickets), Celda::dinero(total)}, {}});
         r.grafico.push_back({dia_de_texto(dia, false), total});
     }
     r.pie = QStringLiteral("Total del período: $") + _fmt_money(suma);
@@ -421,11 +486,9 @@ Reporte reporte_articulos_mas_vendidos(Db& db, const RangoFechas& rango) {
         ++puesto;
         const double cantidad = f[2].toDouble(), importe = f[3].toDouble();
         const double parte = unidades != 0.0 ? cantidad / unidades * 100.0 : 0.0;
-        r.filas.push_back({{entero(puesto), f[0].toString(), f[1].toString(), _fmt_money(cantidad), _fmt_money(importe),
-                            porcentaje(parte)},
+        r.filas.push_back({{entero(puesto), f[0].toString(), f[1].toString(), Celda::dinero(cantidad),
+                            Celda::dinero(importe), Celda::porcentaje(parte)},
                            {}});
-        r.exportacion.filas.push_back(
-            {entero(puesto), f[0].toString(), f[1].toString(), dos_dec(cantidad), dos_dec(importe), un_dec(parte)});
     }
     r.exportacion.encabezados = QStringList{"#", "Código", "Descripción", "Cantidad", "Importe", "% del total"};
     r.exportacion.nombre_sugerido = QStringLiteral("articulos_top_") + sufijo_rango(rango);
@@ -469,8 +532,8 @@ Reporte reporte_ventas_departamento(Db& db, const RangoFechas& rango) {
     for (const Fila& f : filas) {
         const double unidades = f[1].toDouble(), importe = f[2].toDouble();
         const double parte = total != 0.0 ? importe / total * 100.0 : 0.0;
-        r.filas.push_back({{f[0].toString(), _fmt_money(unidades), _fmt_money(importe), porcentaje(parte)}, {}});
-        r.exportacion.filas.push_back({f[0].toString(), dos_dec(unidades), dos_dec(importe), un_dec(parte)});
+        r.filas.push_back(
+            {{f[0].toString(), Celda::dinero(unidades), Celda::dinero(importe), Celda::porcentaje(parte)}, {}});
     }
     r.pie = QStringLiteral("Total: $") + _fmt_money(total);
     r.exportacion.encabezados = QStringList{"Departamento", "Unidades", "Importe", "% del total"};
@@ -488,24 +551,21 @@ Reporte reporte_rentabilidad(Db& db, const RangoFechas& rango) {
         const double ga = a.importe - a.costo, gb = b.importe - b.costo;
         return ga != gb ? ga > gb : a.articulo_id < b.articulo_id;
     });
-    const auto datos = datos_articulos(db, vendidos);
+    const DatosArticulos datos(db, vendidos);
     r.filas.reserve(vendidos.size());
-    r.exportacion.filas.reserve(vendidos.size());
     double ganancia_total = 0.0;
     for (const auto& v : vendidos) {
-        const auto art = datos.find(v.articulo_id);
-        if (art == datos.end()) continue;  // article no longer in the catalogue
-        const QString& codigo = art->second.codigo;
-        const QString& descripcion = art->second.descripcion;
+        const DatosArticulo* art = datos.buscar(v.articulo_id);
+        if (!art) continue;  // article no longer in the catalogue
+        const QString& codigo = art->codigo;
+        const QString& descripcion = art->descripcion;
         const double cantidad = v.cantidad, venta = v.importe, costo = v.costo;
         const double ganancia = venta - costo;
         const double margen = venta != 0.0 ? ganancia / venta * 100.0 : 0.0;
         ganancia_total += ganancia;
-        r.filas.push_back({{codigo, descripcion, _fmt_money(cantidad), _fmt_money(venta), _fmt_money(costo),
-                            _fmt_money(ganancia), porcentaje(margen)},
+        r.filas.push_back({{codigo, descripcion, Celda::dinero(cantidad), Celda::dinero(venta), Celda::dinero(costo),
+                            Celda::dinero(ganancia), Celda::porcentaje(margen)},
                            {}});
-        r.exportacion.filas.push_back({codigo, descripcion, dos_dec(cantidad), dos_dec(venta), dos_dec(costo),
-                                       dos_dec(ganancia), un_dec(margen)});
     }
     r.pie = QStringLiteral("Ganancia total: $") + _fmt_money(ganancia_total);
     r.exportacion.encabezados =
@@ -523,18 +583,15 @@ SELECT codigo, descripcion, stock, COALESCE(precio_costo, 0.0) AS costo, COALESC
 FROM articulos WHERE stock > 0
 ORDER BY stock * COALESCE(precio_costo, 0.0) DESC, id)"));
     r.filas.reserve(filas.size());
-    r.exportacion.filas.reserve(filas.size());
     double total_costo = 0.0, total_venta = 0.0;
     for (const Fila& f : filas) {
         const double stock = f[2].toDouble(), costo = f[3].toDouble(), precio = f[4].toDouble();
         const double valor_costo = stock * costo, valor_venta = stock * precio;
         total_costo += valor_costo;
         total_venta += valor_venta;
-        r.filas.push_back({{f[0].toString(), f[1].toString(), _fmt_money(stock), _fmt_money(costo),
-                            _fmt_money(valor_costo), _fmt_money(precio), _fmt_money(valor_venta)},
+        r.filas.push_back({{f[0].toString(), f[1].toString(), Celda::dinero(stock), Celda::dinero(costo),
+                            Celda::dinero(valor_costo), Celda::dinero(precio), Celda::dinero(valor_venta)},
                            {}});
-        r.exportacion.filas.push_back({f[0].toString(), f[1].toString(), dos_dec(stock), dos_dec(costo),
-                                       dos_dec(valor_costo), dos_dec(precio), dos_dec(valor_venta)});
     }
     r.pie = QStringLiteral("Valor a costo: $") + _fmt_money(total_costo) + QStringLiteral("   |   Valor a venta: $") +
             _fmt_money(total_venta);
@@ -556,10 +613,9 @@ ORDER BY a.stock_minimo - COALESCE(a.stock, 0.0) DESC, a.descripcion)"),
                                 {QStringLiteral("Sin departamento")});
     for (const Fila& f : filas) {
         const double stock = f[3].toDouble(), minimo = f[4].toDouble();
-        r.filas.push_back({{f[0].toString(), f[1].toString(), f[2].toString(), _fmt_money(stock), _fmt_money(minimo)},
-                           stock <= 0.0 ? QLatin1String(TAG_SIN_STOCK) : QString()});
-        r.exportacion.filas.push_back(
-            {f[0].toString(), f[1].toString(), f[2].toString(), dos_dec(stock), dos_dec(minimo)});
+        r.filas.push_back(
+            {{f[0].toString(), f[1].toString(), f[2].toString(), Celda::dinero(stock), Celda::dinero(minimo)},
+             stock <= 0.0 ? QLatin1String(TAG_SIN_STOCK) : QString()});
     }
     r.exportacion.encabezados = QStringList{"Código", "Descripción", "Departamento", "Stock", "Stock mínimo"};
     r.exportacion.nombre_sugerido = QStringLiteral("stock_bajo_minimo_") + texto_iso(hoy_o(hoy));
@@ -595,11 +651,9 @@ ORDER BY p.nombre, a.descripcion)");
         const double reponer = std::max(minimo - stock, 1.0);
         const double linea = reponer * costo;
         total += linea;
-        r.filas.push_back({{f[0].toString(), f[1].toString(), _fmt_money(stock), _fmt_money(minimo),
-                            _fmt_money(reponer), _fmt_money(costo), _fmt_money(linea)},
+        r.filas.push_back({{f[0].toString(), f[1].toString(), Celda::dinero(stock), Celda::dinero(minimo),
+                            Celda::dinero(reponer), Celda::dinero(costo), Celda::dinero(linea)},
                            {}});
-        r.exportacion.filas.push_back({f[0].toString(), f[1].toString(), dos_dec(stock), dos_dec(minimo),
-                                       dos_dec(reponer), dos_dec(costo), dos_dec(linea)});
     }
     r.pie = QStringLiteral("Costo estimado de reposición: $") + _fmt_money(total);
     r.exportacion.encabezados =
@@ -620,9 +674,8 @@ Reporte reporte_vencimientos(Db& db, int dias_aviso, bool incluir_sin_stock, std
     for (const auto& v : filas) {
         const QString vence = fmt_fecha(v.fecha);
         const QString estado = vencimientos::texto_dias(v.dias);
-        r.filas.push_back({{v.codigo, v.descripcion, v.proveedor, _fmt_money(v.stock), vence, estado},
+        r.filas.push_back({{v.codigo, v.descripcion, v.proveedor, Celda::dinero(v.stock), vence, estado},
                            QLatin1String(v.vencido() ? TAG_VENCIDO : TAG_POR_VENCER)});
-        r.exportacion.filas.push_back({v.codigo, v.descripcion, v.proveedor, dos_dec(v.stock), vence, estado});
     }
     const auto res = vencimientos::resumen(filas);
     r.pie = QStringLiteral("Vencidos: %1   |   Por vencer: %2").arg(res.vencidos).arg(res.por_vencer);
@@ -681,29 +734,43 @@ QString celda_exportable(const QString& texto) {
     return limpio;
 }
 
-QByteArray texto_csv(const QStringList& encabezados, const std::vector<QStringList>& filas) {
-    QByteArray salida("\xEF\xBB\xBF");
-    auto registro = [&salida](const QStringList& campos) {
-        for (int i = 0; i < campos.size(); ++i) {
-            if (i) salida += ';';
-            const QString c = celda_exportable(campos[i]);
-            if (c.contains(';') || c.contains('"') || c.contains('\n') || c.contains('\r')) {
-                QString q = c;
-                q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-                salida += '"' + q.toUtf8() + '"';
-            } else {
-                salida += c.toUtf8();
-            }
+namespace {
+
+void registro_csv(QByteArray& salida, const QStringList& campos) {
+    for (int i = 0; i < campos.size(); ++i) {
+        if (i) salida += ';';
+        const QString c = celda_exportable(campos[i]);
+        if (c.contains(';') || c.contains('"') || c.contains('\n') || c.contains('\r')) {
+            QString q = c;
+            q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            salida += '"' + q.toUtf8() + '"';
+        } else {
+            salida += c.toUtf8();
         }
-        salida += "\r\n";
-    };
-    registro(encabezados);
-    for (const auto& f : filas) registro(f);
+    }
+    salida += "\r\n";
+}
+
+const QByteArray BOM("\xEF\xBB\xBF");
+
+}  // namespace
+
+QByteArray texto_csv(const QStringList& encabezados, const std::vector<QStringList>& filas) {
+    QByteArray salida = BOM;
+    registro_csv(salida, encabezados);
+    for (const auto& f : filas) registro_csv(salida, f);
     return salida;
 }
 
-void exportar_csv(const QString& ruta, const DatosExportacion& datos) {
-    escribir_archivo_entero(ruta, texto_csv(datos.encabezados, datos.filas));
+QByteArray texto_csv(const DatosExportacion& datos, const std::vector<FilaReporte>& filas) {
+    QByteArray salida = BOM;
+    registro_csv(salida, datos.encabezados);
+    for (const auto& f : filas) registro_csv(salida, f.exportada());
+    return salida;
+}
+
+void exportar_csv(const QString& ruta, const DatosExportacion& datos, const std::vector<FilaReporte>& filas) {
+    escribir_archivo_entero(ruta, texto_csv(datos, filas));
 }
 
 }  // namespace pos

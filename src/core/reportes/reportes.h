@@ -1,7 +1,7 @@
 #pragma once
 // The reports of the back office: one query per tab, returning what the tab
-// shows (headings, rows already written as text, row colours, footer) and what
-// its CSV export writes. No window code: the reports window only lays these out.
+// shows (headings, rows, row colours, footer) and what its CSV export writes. No window code: the reports window only
+// lays these out.
 //
 // Sales are filtered on the stored "YYYY-MM-DD HH:MM:SS" text of `fecha` with a
 // half-open range: from the first day at 00:00:00 (included) to the day after
@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pos {
@@ -49,18 +50,42 @@ struct ColumnaReporte {
     Alineacion alineacion = Alineacion::izquierda;
 };
 
-struct FilaReporte {
-    QStringList celdas;
-    QString tag;  // empty, or one of the TAG_ constants
+// One cell of a report row: a text, or a figure that the screen writes the way the
+// shop writes amounts ("1.234,50", "12,8 %") and the CSV export with a point and
+// fixed decimals ("1234.50", "12.8": amounts with 2 decimals, percentages with 1
+// and no "%"). Figures become text only when their row is shown or exported, so a
+// report of a hundred thousand rows holds numbers, not a million strings.
+struct Celda {
+    enum class Tipo : unsigned char { texto, dinero, porcentaje };
+
+    Celda(QString t) : texto(std::move(t)) {}  // NOLINT: a text is a cell
+    static Celda dinero(double x) { return Celda(x, Tipo::dinero); }
+    static Celda porcentaje(double x) { return Celda(x, Tipo::porcentaje); }
+
+    QString en_pantalla() const;
+    QString exportada() const;
+
+    QString texto;
+    double numero = 0.0;
+    Tipo tipo = Tipo::texto;
+
+private:
+    Celda(double x, Tipo t) : numero(x), tipo(t) {}
 };
 
-// What "Exportar a CSV" writes for a tab: headings, rows, and a file name to
-// suggest (without extension). Amounts with 2 decimals and a point, percentages
-// with 1 decimal and no "%".
+struct FilaReporte {
+    std::vector<Celda> celdas;
+    QString tag;  // empty, or one of the TAG_ constants
+
+    QStringList en_pantalla() const;
+    QStringList exportada() const;
+};
+
+// What "Exportar a CSV" writes for a tab besides its rows: headings and a file
+// name to suggest (without extension).
 struct DatosExportacion {
     QString nombre;  // the data set's name, as nombre_tab
     QStringList encabezados;
-    std::vector<QStringList> filas;
     QString nombre_sugerido;
 };
 
@@ -175,8 +200,10 @@ QByteArray texto_csv(const QStringList& encabezados, const std::vector<QStringLi
 // that a spreadsheet would read as a formula or a link ("=", "+", "-", "@", tab, CR first)
 // led by "'". Numbers ("-12.50") stay numbers.
 QString celda_exportable(const QString& texto);
+// The rows as exported, under the data set's headings.
+QByteArray texto_csv(const DatosExportacion& datos, const std::vector<FilaReporte>& filas);
 // Writes the data set whole to `ruta`, replacing any file there. Throws
 // std::runtime_error with the system's reason on failure.
-void exportar_csv(const QString& ruta, const DatosExportacion& datos);
+void exportar_csv(const QString& ruta, const DatosExportacion& datos, const std::vector<FilaReporte>& filas);
 
 }  // namespace pos

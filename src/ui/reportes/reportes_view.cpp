@@ -59,8 +59,11 @@ std::vector<ColumnaTabla<FilaReporte>> columnas_tabla(const std::vector<ColumnaR
     std::vector<ColumnaTabla<FilaReporte>> cols;
     for (int i = 0; i < static_cast<int>(columnas.size()); ++i) {
         const ColumnaReporte& c = columnas[i];
-        cols.push_back(
-            {c.titulo, [i](const FilaReporte& f) { return f.celdas.value(i); }, alineacion_qt(c.alineacion), c.ancho});
+        cols.push_back({c.titulo,
+                        [i](const FilaReporte& f) {
+                            return i < static_cast<int>(f.celdas.size()) ? f.celdas[i].en_pantalla() : QString();
+                        },
+                        alineacion_qt(c.alineacion), c.ancho});
     }
     return cols;
 }
@@ -485,7 +488,8 @@ void ReportesWindow::mostrar(int tab, Reporte reporte) {
 void ReportesWindow::exportar_csv() {
     const int tab = notebook->currentIndex();
     const std::optional<DatosExportacion>& datos = pestanas_[tab].datos;
-    if (!datos || datos->filas.empty()) {
+    const std::vector<FilaReporte>& filas = pestanas_[tab].modelo->filas();
+    if (!datos || filas.empty()) {
         ctx_.prompts.info(this, QStringLiteral("Sin datos"),
                           QStringLiteral("No hay datos para exportar en esta pestaña.\nEjecutá primero una consulta."));
         return;
@@ -497,7 +501,7 @@ void ReportesWindow::exportar_csv() {
     if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
     try {
         CursorEspera espera;
-        pos::exportar_csv(ruta, *datos);
+        pos::exportar_csv(ruta, *datos, filas);
     } catch (const std::exception& e) {
         ctx_.prompts.error(this, QStringLiteral("Error al exportar"),
                            QStringLiteral("No se pudo guardar el archivo:\n") + QString::fromUtf8(e.what()));
