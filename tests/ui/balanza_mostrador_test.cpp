@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,7 @@ using namespace pos::test;
 
 namespace {
 
-QStringList fila(QTreeWidget* t, int i) {
-    QStringList r;
-    for (int c = 0; c < t->columnCount(); ++c) r << t->topLevelItem(i)->text(c);
-    return r;
-}
+QStringList fila(const QAbstractItemView* lista, int i) { return textos_fila(lista, i); }
 
 // As the scanner does it: the digits typed into the barcode field, then Enter.
 void escanear(POSApplication& w, const QString& codigo) {
@@ -75,7 +71,7 @@ TEST_F(Balanza, WeightStickerAddsTheWeighedLineAtTheActiveList) {
     ui(w()).price_list_combo->setCurrentText("Lista 2");
     ui(w()).qty_entry->setText("3");  // the sticker carries the quantity
     escanear(w(), "2100123012558");   // 21 00123 01255 8: 1.255 kg of the cheese
-    ASSERT_EQ(ui(w()).cart_tree->topLevelItemCount(), 1);
+    ASSERT_EQ(filas_de(ui(w()).cart_tree), 1);
     EXPECT_EQ(fila(ui(w()).cart_tree, 0),
               QStringList({"1", "123", "Queso Cremoso", "1.255", "$ 9500.00", "$ 11922.50"}));
     EXPECT_EQ(ui(w()).total_value->text(), "$ 11922.50");
@@ -90,7 +86,7 @@ TEST_F(Balanza, WeightStickerAddsTheWeighedLineAtTheActiveList) {
 
 TEST_F(Balanza, ExactBarcodeWinsThenBadCheckDigitAndUnknownPluSaySo) {
     escanear(w(), "2000123012551");  // a real article's barcode
-    ASSERT_EQ(ui(w()).cart_tree->topLevelItemCount(), 1);
+    ASSERT_EQ(filas_de(ui(w()).cart_tree), 1);
     EXPECT_EQ(fila(ui(w()).cart_tree, 0)[2], "Pan Dulce");
     EXPECT_EQ(fila(ui(w()).cart_tree, 0)[3], "1");
 
@@ -106,21 +102,21 @@ TEST_F(Balanza, ExactBarcodeWinsThenBadCheckDigitAndUnknownPluSaySo) {
               "La etiqueta de balanza es del PLU '99999', pero ningún artículo tiene ese código interno.\n"
               "Cargalo en Artículos con código 99999.");
     EXPECT_EQ(ui(w()).barcode_entry->text(), "");
-    EXPECT_EQ(ui(w()).cart_tree->topLevelItemCount(), 1);
+    EXPECT_EQ(filas_de(ui(w()).cart_tree), 1);
 
     // Turned off, a sticker is just an unknown code.
     ajustes = [](TiendaTemporal& t) { guardar_en_base(t, "balanza_activa", "0"); };
     m.reset();
     escanear(w(), "2100123012558");
     EXPECT_EQ(prompts().ultima()->titulo, "No Encontrado");
-    EXPECT_EQ(ui(w()).cart_tree->topLevelItemCount(), 0);
+    EXPECT_EQ(filas_de(ui(w()).cart_tree), 0);
 }
 
 TEST_F(Balanza, TwoPriceStickersChargeThePrintedPricesAndTheTicketShowsTheWeight) {
     en_modo_precio(0);
     escanear(w(), "2000123045603");  // $ 4560 of cheese at 8999.99/kg: 0.507 kg
     escanear(w(), "2000123032108");  // $ 3210
-    ASSERT_EQ(ui(w()).cart_tree->topLevelItemCount(), 1);
+    ASSERT_EQ(filas_de(ui(w()).cart_tree), 1);
     EXPECT_EQ(fila(ui(w()).cart_tree, 0),
               QStringList({"1", "123", "Queso Cremoso", "0.864", "$ 8999.99", "$ 7770.00"}));
     EXPECT_EQ(ui(w()).total_value->text(), "$ 7770.00");
@@ -195,6 +191,6 @@ TEST_F(Balanza, SettingsTabDecodesASampleLiveAndSavesForTheCounter) {
     escanear(w(), "2000777012556");
     EXPECT_EQ(prompts().ultima()->titulo, "No Encontrado");
     escanear(w(), "2100777012553");  // 21 00777 01255 3: $ 12.55 of ham
-    ASSERT_EQ(ui(w()).cart_tree->topLevelItemCount(), 1);
+    ASSERT_EQ(filas_de(ui(w()).cart_tree), 1);
     EXPECT_EQ(fila(ui(w()).cart_tree, 0)[5], "$ 12.55");
 }

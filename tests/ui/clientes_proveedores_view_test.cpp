@@ -158,7 +158,7 @@ TEST_F(Personas, HistoryAndAccountOpenForTheSelectedCustomer) {
     h = qobject_cast<HistorialComprasWindow*>(w->ver_compras());
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->reimprimir_button->isVisibleTo(h));
-    h->lista->setCurrentItem(h->lista->topLevelItem(0));
+    elegir_fila(h->lista, 0);
     QTest::mouseClick(h->reimprimir_button, Qt::LeftButton);
     ASSERT_EQ(m->os.impresos.size(), 1);
     QFile f(m->os.impresos[0]);

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -188,9 +188,9 @@ TEST_F(Cuenta, PaymentBoundsAndTexts) {
     auto w = ventana(100.0);
     EXPECT_EQ(w->windowTitle(), "Cuenta Corriente - Vecino");
     EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 100.00");
-    ASSERT_EQ(w->lista->topLevelItemCount(), 1);
-    EXPECT_EQ(w->lista->topLevelItem(0)->text(3), "");  // no credit: empty cell
-    EXPECT_EQ(w->lista->topLevelItem(0)->text(4), "100.00");
+    ASSERT_EQ(filas_de(w->lista), 1);
+    EXPECT_EQ(textos_fila(w->lista, 0)[3], "");  // no credit: empty cell
+    EXPECT_EQ(textos_fila(w->lista, 0)[4], "100.00");
 
     auto* d = qobject_cast<RegistrarPagoDialog*>(w->registrar_pago());
     ASSERT_NE(d, nullptr);
@@ -213,9 +213,9 @@ TEST_F(Cuenta, PaymentBoundsAndTexts) {
     d->importe_entry->setText("100.00");
     EXPECT_TRUE(d->confirmar());
     EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 0.00");
-    EXPECT_EQ(w->lista->topLevelItem(1)->text(1), "Pago recibido");
-    EXPECT_EQ(w->lista->topLevelItem(1)->text(2), "");
-    EXPECT_EQ(w->lista->topLevelItem(1)->text(4), "0.00");
+    EXPECT_EQ(textos_fila(w->lista, 1)[1], "Pago recibido");
+    EXPECT_EQ(textos_fila(w->lista, 1)[2], "");
+    EXPECT_EQ(textos_fila(w->lista, 1)[4], "0.00");
 }
 
 // The payment is compared with the balance in whole cents: one cent over is refused at any
@@ -248,7 +248,7 @@ TEST_F(Cuenta, PaymentComparedWithTheBalanceInWholeCents) {
 TEST_F(Cuenta, NothingOwedNothingToPay) {
     auto w = ventana(0.0);
     EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 0.00");
-    EXPECT_EQ(w->lista->topLevelItemCount(), 0);
+    EXPECT_EQ(filas_de(w->lista), 0);
     EXPECT_EQ(w->registrar_pago(), nullptr);
     EXPECT_EQ(prompts.ultima()->titulo, "Cuenta corriente");
     EXPECT_EQ(prompts.ultima()->texto, "La cuenta no tiene saldo pendiente.");

@@ -78,8 +78,8 @@ TEST_F(Foco, CustomerPickerTakesTheFirstMatchWithEnterAndMovesWithTheArrows) {
     ASSERT_NE(d, nullptr);
     QApplication::setActiveWindow(d);
     QTest::keyClicks(d->buscar_entry, "20-");
-    ASSERT_EQ(d->lista->topLevelItemCount(), 2);
-    EXPECT_EQ(d->lista->currentItem(), d->lista->topLevelItem(0));
+    ASSERT_EQ(filas_de(d->lista), 2);
+    EXPECT_EQ(d->lista->currentIndex().row(), 0);
     QTest::keyClick(d->buscar_entry, Qt::Key_Down);  // into the list, still on the first
     QTest::keyClick(d->lista, Qt::Key_Down);         // then the second
     QTest::keyClick(d->lista, Qt::Key_Return);
@@ -109,7 +109,7 @@ TEST_F(Foco, AWeighedQuantityIsShownWithItsGrams) {
     ui(w).qty_entry->setText("1.255");
     ui(w).barcode_entry->setText("ARR");
     w.search_and_add_item();
-    ASSERT_EQ(ui(w).cart_tree->topLevelItemCount(), 1);
-    EXPECT_EQ(ui(w).cart_tree->topLevelItem(0)->text(3), "1.255");
-    EXPECT_EQ(ui(w).cart_tree->topLevelItem(0)->text(5), "$ 1255.00");
+    ASSERT_EQ(filas_de(ui(w).cart_tree), 1);
+    EXPECT_EQ(textos_fila(ui(w).cart_tree, 0)[3], "1.255");
+    EXPECT_EQ(textos_fila(ui(w).cart_tree, 0)[5], "$ 1255.00");
 }

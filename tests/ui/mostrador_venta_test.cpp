@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +19,7 @@ using namespace pos::test;
 
 namespace {
 
-QStringList fila(QTreeWidget* t, int i) {
-    QStringList r;
-    for (int c = 0; c < t->columnCount(); ++c) r << t->topLevelItem(i)->text(c);
-    return r;
-}
+QStringList fila(const QAbstractItemView* lista, int i) { return textos_fila(lista, i); }
 
 void escanear(POSApplication& w, const QString& codigo) {
     ui(w).barcode_entry->setText(codigo);
@@ -53,7 +48,7 @@ struct Venta : ::testing::Test {
 
 TEST_F(Venta, ScanningTheSameCodeThreeTimesGivesOneLine) {
     for (int i = 0; i < 3; ++i) escanear(w, "7790001");
-    ASSERT_EQ(ui(w).cart_tree->topLevelItemCount(), 1);
+    ASSERT_EQ(filas_de(ui(w).cart_tree), 1);
     EXPECT_EQ(fila(ui(w).cart_tree, 0), QStringList({"1", "ARR", "Arroz largo fino", "3", "$ 100.00", "$ 300.00"}));
     EXPECT_EQ(ui(w).total_value->text(), "$ 300.00");
     EXPECT_EQ(ui(w).barcode_entry->text(), "");
@@ -163,7 +158,7 @@ TEST_F(Venta, DiscountNeedsArticlesAndRemovingTheLastLineKeepsThePercentage) {
     escanear(w, "7790001");
     m.prompts.responder(10.0);
     w.apply_discount();
-    ui(w).cart_tree->setCurrentItem(ui(w).cart_tree->topLevelItem(0));
+    elegir_fila(ui(w).cart_tree, 0);
     ui(w).cart_tree->setFocus();  // Delete works only on the list
     QTest::keyClick(ui(w).cart_tree, Qt::Key_Delete);
     EXPECT_TRUE(w.venta().carrito.vacio());
@@ -179,7 +174,7 @@ TEST_F(Venta, DiscountNeedsArticlesAndRemovingTheLastLineKeepsThePercentage) {
 TEST_F(Venta, AScanRedrawsOnlyItsRowAndTheListStaysWhole) {
     auto filas = [&] {
         std::vector<QStringList> r;
-        for (int i = 0; i < ui(w).cart_tree->topLevelItemCount(); ++i) r.push_back(fila(ui(w).cart_tree, i));
+        for (int i = 0; i < filas_de(ui(w).cart_tree); ++i) r.push_back(fila(ui(w).cart_tree, i));
         return r;
     };
     for (const char* codigo : {"7790001", "7790002", "7790001", "7790003", "7790002", "7790001"}) {
@@ -191,7 +186,7 @@ TEST_F(Venta, AScanRedrawsOnlyItsRowAndTheListStaysWhole) {
         EXPECT_EQ(tras_escanear, filas()) << codigo;
         EXPECT_EQ(total, ui(w).total_value->text()) << codigo;
     }
-    ASSERT_EQ(ui(w).cart_tree->topLevelItemCount(), 3);
+    ASSERT_EQ(filas_de(ui(w).cart_tree), 3);
     EXPECT_EQ(fila(ui(w).cart_tree, 0), QStringList({"1", "ARR", "Arroz largo fino", "3", "$ 100.00", "$ 300.00"}));
     EXPECT_EQ(fila(ui(w).cart_tree, 1)[3], "2");
     EXPECT_EQ(ui(w).total_value->text(), "$ 549.98");
@@ -213,14 +208,14 @@ TEST_F(Venta, LineActionsNeedASelection) {
 
 TEST_F(Venta, ChangeQuantityAndPriceOfTheSelectedLine) {
     escanear(w, "7790002");
-    ui(w).cart_tree->setCurrentItem(ui(w).cart_tree->topLevelItem(0));
+    elegir_fila(ui(w).cart_tree, 0);
     m.prompts.responder(4.0);
     w.change_quantity();
     EXPECT_EQ(m.prompts.llamadas[0].texto, "Nueva cantidad para 'Yerba mate':");
     EXPECT_EQ(m.prompts.ultima()->texto, "Advertencia: El stock disponible para 'Yerba mate' es de 2.5 unidades.");
     EXPECT_EQ(fila(ui(w).cart_tree, 0)[5], "$ 399.96");
 
-    ui(w).cart_tree->setCurrentItem(ui(w).cart_tree->topLevelItem(0));
+    elegir_fila(ui(w).cart_tree, 0);
     m.prompts.responder(50.0);
     w.change_price();
     EXPECT_EQ(*m.prompts.ultimo_inicial, 99.99);
@@ -330,8 +325,8 @@ TEST_F(Venta, CustomerChoiceDrivesTheVoucherType) {
     escribir_sql(db, "INSERT INTO clientes (id, nombre, condicion_iva) VALUES (3, 'Kiosco', 'Monotributista')");
     auto* d = qobject_cast<BuscarClienteDialog*>(w.open_buscar_cliente());
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->lista->topLevelItemCount(), 3);
-    d->lista->setCurrentItem(d->lista->topLevelItem(1));  // by name: Consumidor, Empresa, Kiosco
+    ASSERT_EQ(filas_de(d->lista), 3);
+    elegir_fila(d->lista, 1);  // by name: Consumidor, Empresa, Kiosco
     QTest::keyClick(d->lista, Qt::Key_Return);
     EXPECT_EQ(w.venta().cliente().id, 2);
     EXPECT_EQ(ui(w).client_name_label->text(), "Empresa SA");
@@ -354,7 +349,7 @@ TEST_F(Venta, PickersOccasionalCustomerWorksOnAFilteredOrEmptyList) {
     w.set_selected_client(Cliente{5, "Otro", "", "", "", "", "Exento"});
     auto* d = qobject_cast<BuscarClienteDialog*>(w.open_buscar_cliente());
     QTest::keyClicks(d->buscar_entry, "zzz");
-    EXPECT_EQ(d->lista->topLevelItemCount(), 0);
+    EXPECT_EQ(filas_de(d->lista), 0);
     d->seleccionar();
     EXPECT_EQ(m.prompts.ultima()->texto, "Seleccione un cliente de la lista.");
     d->cliente_ocasional();
@@ -400,7 +395,7 @@ TEST(Historial, CustomerWithoutSalesAndDetailOfASale) {
     h = qobject_cast<HistorialComprasWindow*>(m.w->open_historial_cliente());
     EXPECT_EQ(h->total_compras_label->text(), "Total compras: 1");
     EXPECT_EQ(h->ultima_label->text(), "Última compra: 2026-01-02 10:00:00");
-    h->lista->setCurrentItem(h->lista->topLevelItem(0));
+    elegir_fila(h->lista, 0);
     QWidget* detalle = h->abrir_detalle();
     ASSERT_NE(detalle, nullptr);
     EXPECT_EQ(detalle->windowTitle(), "Detalle - TICKET FISCAL TF-00000001");

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ TEST(Mostrador, CounterScreenTextsAndSizes) {
     EXPECT_EQ(ui(w).client_cuit_label->text(), "-");
     EXPECT_EQ(ui(w).department_group->title(), " Departamentos de Artículos ");
     QStringList encabezados;
-    for (int i = 0; i < ui(w).cart_tree->columnCount(); ++i) encabezados << ui(w).cart_tree->headerItem()->text(i);
+    const QAbstractItemModel* carrito = ui(w).cart_tree->model();
+    for (int i = 0; i < carrito->columnCount(); ++i) encabezados << carrito->headerData(i, Qt::Horizontal).toString();
     EXPECT_EQ(encabezados, QStringList({"#", "Código", "Descripción", "Cant.", "P. Unitario", "Importe"}));
 }
 

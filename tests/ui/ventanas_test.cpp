@@ -28,7 +28,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 

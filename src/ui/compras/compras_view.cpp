@@ -10,6 +10,8 @@
 #include "ui/comun/columnas.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/ventana_detalle.h"
+#include "ui/comun/vista_tabla.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,33 +34,6 @@
 namespace pos {
 
 namespace {
-
-QTreeView* vista_tabla() {
-    auto* t = new QTreeView;
-    t->setRootIsDecorated(false);
-    t->setUniformRowHeights(true);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    return t;
-}
-
-template <typename T>
-void mostrar_modelo(QTreeView* vista, TablaModelo<T>* modelo) {
-    vista->setModel(modelo);
-    QHeaderView* h = vista->header();
-    h->setStretchLastSection(false);
-    for (int i = 0; i < static_cast<int>(modelo->columnas().size()); ++i) {
-        vista->setColumnWidth(i, modelo->columnas()[i].ancho);
-        h->setSectionResizeMode(i, modelo->columnas()[i].estira ? QHeaderView::Stretch : QHeaderView::Interactive);
-    }
-    ajustar_columnas_al_cargar(vista);
-}
-
-int fila_seleccionada(const QTreeView* vista) {
-    if (!vista->selectionModel()) return -1;
-    const QModelIndexList sel = vista->selectionModel()->selectedRows();
-    return sel.isEmpty() ? -1 : sel.first().row();
-}
 
 // Enter on a focused button presses it, as Space does.
 void enter_pulsa(QPushButton* b) {
@@ -139,7 +114,7 @@ NuevaCompraWindow::NuevaCompraWindow(QWidget* parent, const Contexto& ctx, std::
 
     auto* lineas_box = new QGroupBox(QStringLiteral(" Artículos de la Compra "));
     auto* f3 = new QVBoxLayout(lineas_box);
-    tabla = vista_tabla();
+    tabla = nueva_vista_tabla();
     tabla->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     modelo = new TablaModelo<LineaCompra>(
         {{QStringLiteral("Código"), [](const LineaCompra& l) { return l.codigo; }, Qt::AlignLeft, 100},
@@ -437,7 +412,7 @@ ComprasHistorialWindow::ComprasHistorialWindow(QWidget* parent, const Contexto& 
     resumen_label = etiqueta(QStringLiteral("Compras: 0 | Total: $ 0.00"), fuente(10, true));
     cuerpo->addWidget(resumen_label);
 
-    lista = vista_tabla();
+    lista = nueva_vista_tabla();
     lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lista->header()->setMinimumSectionSize(60);
     modelo = new TablaModelo<CompraResumen>(
@@ -522,27 +497,11 @@ QWidget* ComprasHistorialWindow::abrir_detalle() {
         return nullptr;
     }
     const QString comprobante = compra.tipo_factura + ' ' + o_guion(compra.nro_factura);
-    auto* detalle = new QWidget;
-    preparar_ventana_hija(detalle, this, QStringLiteral("Detalle Compra - ") + comprobante, 550, 380);
-    auto* v = new QVBoxLayout(detalle);
-    v->addWidget(etiqueta(QStringLiteral("Compra: ") + comprobante + QStringLiteral(" - ") + compra.fecha,
-                          fuente(11, true), ctx_.color("primary").name()));
-    v->addWidget(etiqueta(QStringLiteral("Proveedor: ") + sin_proveedor(compra.proveedor), fuente(10),
-                          ctx_.color("text_dark").name()));
-    auto* texto = new QPlainTextEdit(texto_detalle_compra(lineas, compra.total));
-    texto->setObjectName(QStringLiteral("detalle_texto"));
-    texto->setReadOnly(true);
-    texto->setLineWrapMode(QPlainTextEdit::NoWrap);
-    texto->setFont(fuente(10, false, true));
-    texto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    v->addWidget(texto, 1);
-    auto* cerrar = boton(QStringLiteral("Cerrar"));
-    enter_pulsa(cerrar);
-    v->addWidget(cerrar, 0, Qt::AlignRight);
-    connect(cerrar, &QPushButton::clicked, detalle, &QWidget::close);
-    detalle->show();
-    cerrar->setFocus();
-    return detalle;
+    return mostrar_detalle(this, ctx_.colors,
+                           {QStringLiteral("Detalle Compra - ") + comprobante,
+                            QStringLiteral("Compra: ") + comprobante + QStringLiteral(" - ") + compra.fecha,
+                            QStringLiteral("Proveedor: ") + sin_proveedor(compra.proveedor),
+                            texto_detalle_compra(lineas, compra.total), 550, 380});
 }
 
 }  // namespace pos

@@ -5,11 +5,10 @@
 // the model and the four actions; load_data refreshes the list (the forms call it after
 // saving). ListaConFormulario supplies them for a list of records edited in a form.
 
-#include "ui/comun/columnas.h"
 #include "ui/comun/contexto.h"
 #include "ui/comun/tabla_modelo.h"
+#include "ui/comun/vista_tabla.h"
 
-#include <QHeaderView>
 #include <QTreeView>
 #include <QWidget>
 
@@ -59,15 +58,7 @@ protected:
     // Shows `modelo` in the list with its columns' widths and alignment.
     template <typename T>
     void set_modelo(TablaModelo<T>* modelo) {
-        lista->setModel(modelo);
-        QHeaderView* h = lista->header();
-        h->setStretchLastSection(false);
-        for (int i = 0; i < static_cast<int>(modelo->columnas().size()); ++i) {
-            const auto& c = modelo->columnas()[i];
-            lista->setColumnWidth(i, c.ancho);
-            h->setSectionResizeMode(i, c.estira ? QHeaderView::Stretch : QHeaderView::Interactive);
-        }
-        ajustar_columnas_al_cargar(lista);
+        mostrar_modelo(lista, modelo);
     }
     // Column of buttons on the right, to add a window's own buttons under the three.
     QVBoxLayout* botonera() const { return botonera_; }

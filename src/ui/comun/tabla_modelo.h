@@ -37,6 +37,19 @@ public:
         endResetModel();
     }
 
+    // One record more at the end, or one record replaced: the view draws that row only.
+    void agregar_fila(T fila) {
+        const int r = rowCount();
+        beginInsertRows({}, r, r);
+        filas_.push_back(std::move(fila));
+        endInsertRows();
+    }
+    void cambiar_fila(int r, T fila) {
+        if (r < 0 || r >= rowCount()) return;
+        filas_[static_cast<std::size_t>(r)] = std::move(fila);
+        refrescar_filas(r, r);
+    }
+
     // The records did not change but what their columns show did (a mark kept
     // outside the model): the view redraws rows `desde`..`hasta` only.
     void refrescar_filas(int desde, int hasta) {

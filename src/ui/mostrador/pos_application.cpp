@@ -18,6 +18,7 @@
 #include "ui/compras/proveedores_view.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/vista_tabla.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
@@ -41,7 +42,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace pos {
@@ -225,29 +226,24 @@ QWidget* POSApplication::crear_columna_izquierda() {
     connect(qty_entry, &QLineEdit::returnPressed, this, [this] { barcode_entry->setFocus(); });
     connect(buscar, &QPushButton::clicked, this, &POSApplication::open_search_item_window);
 
-    cart_tree = new QTreeWidget;
-    cart_tree->setRootIsDecorated(false);
-    cart_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    cart_tree->setUniformRowHeights(true);
+    modelo_carrito = new TablaModelo<FilaCarrito>(
+        {
+            {QStringLiteral("#"), [](const FilaCarrito& f) { return QString::number(f.numero); }, Qt::AlignCenter, 40},
+            {QStringLiteral("Código"), [](const FilaCarrito& f) { return f.linea.codigo; }, Qt::AlignLeft, 100},
+            {QStringLiteral("Descripción"), [](const FilaCarrito& f) { return f.linea.descripcion; }, Qt::AlignLeft,
+             220, true},
+            {QStringLiteral("Cant."), [](const FilaCarrito& f) { return fmt_cantidad(f.linea.cantidad); },
+             Qt::AlignCenter, 60},
+            {QStringLiteral("P. Unitario"),
+             [](const FilaCarrito& f) { return fmt_moneda(f.linea.precio_unitario, f.simbolo); }, Qt::AlignRight, 90},
+            {QStringLiteral("Importe"), [](const FilaCarrito& f) { return fmt_moneda(f.linea.importe, f.simbolo); },
+             Qt::AlignRight, 100},
+        },
+        this);
+    cart_tree = nueva_vista_tabla();
     cart_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    cart_tree->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Código"), QStringLiteral("Descripción"),
-                                QStringLiteral("Cant."), QStringLiteral("P. Unitario"), QStringLiteral("Importe")});
-    struct Columna {
-        int ancho;
-        bool estira;
-        Qt::Alignment alineacion;
-    };
-    const Columna columnas[] = {{40, false, Qt::AlignCenter}, {100, false, Qt::AlignLeft},
-                                {220, true, Qt::AlignLeft},   {60, false, Qt::AlignCenter},
-                                {90, false, Qt::AlignRight},  {100, false, Qt::AlignRight}};
-    auto* header = cart_tree->header();
-    header->setStretchLastSection(false);
-    header->setMinimumSectionSize(40);
-    for (int i = 0; i < 6; ++i) {
-        cart_tree->setColumnWidth(i, columnas[i].ancho);
-        header->setSectionResizeMode(i, columnas[i].estira ? QHeaderView::Stretch : QHeaderView::Fixed);
-        cart_tree->headerItem()->setTextAlignment(i, columnas[i].alineacion | Qt::AlignVCenter);
-    }
+    mostrar_modelo(cart_tree, modelo_carrito, AnchoColumnas::fijo);
+    cart_tree->header()->setMinimumSectionSize(40);
     v->addWidget(cart_tree, 1);
 
     auto* botones = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "core/ventas/venta_en_curso.h"
 #include "ui/comun/contexto.h"
 #include "ui/comun/estilos.h"
+#include "ui/comun/tabla_modelo.h"
 #include "ui/configuracion/configuracion_view.h"
 
 #include <QMainWindow>
@@ -29,13 +30,21 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
+class QTreeView;
 
 namespace pos {
 
 class Db;
 class OsServices;
 class Prompts;
+
+// One row of the cart as the counter shows it: its place in the list, the line, and
+// the currency symbol its amounts were written with when the row was made.
+struct FilaCarrito {
+    int numero = 0;
+    LineaCarrito linea;
+    QString simbolo;
+};
 
 class POSApplication : public QMainWindow {
     Q_OBJECT
@@ -196,7 +205,8 @@ private:
     QLineEdit* barcode_entry = nullptr;
     QLineEdit* qty_entry = nullptr;
     QComboBox* price_list_combo = nullptr;
-    QTreeWidget* cart_tree = nullptr;
+    QTreeView* cart_tree = nullptr;
+    TablaModelo<FilaCarrito>* modelo_carrito = nullptr;
     QLabel* subtotal_value = nullptr;
     QLabel* adjust_caption = nullptr;
     QLabel* adjust_value = nullptr;

@@ -13,6 +13,7 @@
 #include "core/ventas/ventas_datos.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/vista_tabla.h"
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
 
@@ -22,7 +23,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace pos {
 
@@ -128,34 +129,12 @@ void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, doubl
 
 // ---------------------------------------------------------------- view and totals
 
-namespace {
-
-void llenar_fila(QTreeWidgetItem* fila, const LineaCarrito& l, int numero, const QString& simbolo) {
-    const QString textos[] = {QString::number(numero),
-                              l.codigo,
-                              l.descripcion,
-                              fmt_cantidad(l.cantidad),
-                              fmt_moneda(l.precio_unitario, simbolo),
-                              fmt_moneda(l.importe, simbolo)};
-    for (int c = 0; c < 6; ++c) fila->setText(c, textos[c]);
-    fila->setData(0, Qt::UserRole, l.id);
-    fila->setTextAlignment(0, Qt::AlignCenter);
-    fila->setTextAlignment(3, Qt::AlignCenter);
-    fila->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-    fila->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
-}
-
-}  // namespace
-
 void POSApplication::update_cart_view() {
     const QString simbolo = this->simbolo();
-    cart_tree->clear();
+    std::vector<FilaCarrito> filas;
     int numero = 1;
-    for (const LineaCarrito& l : venta_.carrito.lineas()) {
-        auto* fila = new QTreeWidgetItem;
-        llenar_fila(fila, l, numero++, simbolo);
-        cart_tree->addTopLevelItem(fila);
-    }
+    for (const LineaCarrito& l : venta_.carrito.lineas()) filas.push_back({numero++, l, simbolo});
+    modelo_carrito->set_filas(std::move(filas));
     mostrar_totales();
 }
 
@@ -163,16 +142,14 @@ void POSApplication::update_cart_view() {
 // with more units. Only that row is drawn again; anything else redraws the list.
 void POSApplication::mostrar_linea_de(int articulo_id) {
     const auto& lineas = venta_.carrito.lineas();
-    const int filas = cart_tree->topLevelItemCount();
+    const int filas = modelo_carrito->rowCount();
     const int total = static_cast<int>(lineas.size());
     if (total == filas + 1 && lineas.back().id == articulo_id) {
-        auto* fila = new QTreeWidgetItem;
-        llenar_fila(fila, lineas.back(), total, simbolo());
-        cart_tree->addTopLevelItem(fila);
+        modelo_carrito->agregar_fila({total, lineas.back(), simbolo()});
     } else if (total == filas) {
         for (int i = 0; i < total; ++i) {
             if (lineas[static_cast<size_t>(i)].id == articulo_id)
-                llenar_fila(cart_tree->topLevelItem(i), lineas[static_cast<size_t>(i)], i + 1, simbolo());
+                modelo_carrito->cambiar_fila(i, {i + 1, lineas[static_cast<size_t>(i)], simbolo()});
         }
     } else {
         update_cart_view();
@@ -207,12 +184,12 @@ void POSApplication::mostrar_totales() {
 // ---------------------------------------------------------------- line actions
 
 std::optional<int> POSApplication::get_selected_item_id() {
-    const auto seleccion = cart_tree->selectedItems();
-    if (seleccion.isEmpty()) {
+    const FilaCarrito* fila = modelo_carrito->fila(fila_seleccionada(cart_tree));
+    if (!fila) {
         prompts_.warning(this, ATENCION, QStringLiteral("Por favor, seleccione un artículo de la lista."));
         return std::nullopt;
     }
-    return seleccion.first()->data(0, Qt::UserRole).toInt();
+    return fila->linea.id;
 }
 
 void POSApplication::remove_selected_item() {

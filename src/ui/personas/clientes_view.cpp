@@ -7,6 +7,8 @@
 #include "ui/comun/acciones.h"
 #include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/ventana_detalle.h"
+#include "ui/comun/vista_tabla.h"
 #include "ui/personas/cuentacorriente_view.h"
 
 #include <QComboBox>
@@ -16,10 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace pos {
@@ -40,17 +41,17 @@ BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& 
     fila->addWidget(buscar_entry, 1);
     v->addLayout(fila);
 
-    lista = new QTreeWidget;
-    lista->setRootIsDecorated(false);
-    lista->setHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("CUIT"), QStringLiteral("Domicilio"),
-                            QStringLiteral("Localidad"), QStringLiteral("Teléfono"), QStringLiteral("Cond. IVA")});
-    lista->header()->setMinimumSectionSize(0);
-    const int anchos[] = {180, 110, 0, 100, 0, 110};
-    for (int i = 0; i < 6; ++i) lista->setColumnWidth(i, anchos[i]);
-    lista->setColumnHidden(2, true);
-    lista->setColumnHidden(4, true);
-    lista->header()->setStretchLastSection(false);
-    lista->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Address and phone stay out of the list: name, CUIT, town and VAT condition tell customers apart.
+    modelo = new TablaModelo<Cliente>(
+        {
+            {QStringLiteral("Nombre"), [](const Cliente& c) { return c.nombre; }, Qt::AlignLeft, 180, true},
+            {QStringLiteral("CUIT"), [](const Cliente& c) { return o_guion(c.cuit); }, Qt::AlignLeft, 110},
+            {QStringLiteral("Localidad"), [](const Cliente& c) { return o_guion(c.localidad); }, Qt::AlignLeft, 100},
+            {QStringLiteral("Cond. IVA"), [](const Cliente& c) { return c.condicion_iva; }, Qt::AlignLeft, 110},
+        },
+        this);
+    lista = nueva_vista_tabla();
+    mostrar_modelo(lista, modelo);
     v->addWidget(lista, 1);
 
     auto* botones = new QHBoxLayout;
@@ -67,7 +68,7 @@ BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& 
     connect(cancelar, &QPushButton::clicked, this, &QWidget::close);
     connect(ocasional, &QPushButton::clicked, this, &BuscarClienteDialog::cliente_ocasional);
     connect(seleccionar_b, &QPushButton::clicked, this, &BuscarClienteDialog::seleccionar);
-    connect(lista, &QTreeWidget::itemDoubleClicked, this, &BuscarClienteDialog::seleccionar);
+    connect(lista, &QTreeView::doubleClicked, this, &BuscarClienteDialog::seleccionar);
     al_presionar_enter(lista, [this] { seleccionar(); });
     connect(buscar_entry, &QLineEdit::textChanged, this, &BuscarClienteDialog::load_data);
     al_presionar_enter(buscar_entry, [this] { seleccionar(); });
@@ -77,34 +78,27 @@ BuscarClienteDialog::BuscarClienteDialog(QWidget* parent, Db& db, const Paleta& 
 }
 
 void BuscarClienteDialog::load_data() {
-    lista->clear();
+    std::vector<Cliente> clientes;
     try {
-        clientes_ = buscar_clientes(db_, buscar_entry->text());
+        clientes = buscar_clientes(db_, buscar_entry->text());
     } catch (const std::exception& e) {
-        clientes_.clear();
+        modelo->set_filas({});
         prompts_.error(this, QStringLiteral("Error"),
                        QStringLiteral("No se pudieron cargar los clientes: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    for (size_t i = 0; i < clientes_.size(); ++i) {
-        const Cliente& c = clientes_[i];
-        auto* item = new QTreeWidgetItem({c.nombre, o_guion(c.cuit), o_guion(c.domicilio), o_guion(c.localidad),
-                                          o_guion(c.telefono), c.condicion_iva});
-        item->setData(0, Qt::UserRole, static_cast<int>(i));
-        lista->addTopLevelItem(item);
-    }
-    ajustar_columnas(lista);
+    modelo->set_filas(std::move(clientes));
     // The first match is current and selected: Enter takes it, Down moves on from it.
-    if (lista->topLevelItemCount() > 0) lista->setCurrentItem(lista->topLevelItem(0));
+    if (modelo->rowCount() > 0) lista->setCurrentIndex(modelo->index(0, 0));
 }
 
 void BuscarClienteDialog::seleccionar() {
-    const auto sel = lista->selectedItems();
-    if (sel.isEmpty()) {
+    const Cliente* c = modelo->fila(fila_seleccionada(lista));
+    if (!c) {
         prompts_.warning(this, QStringLiteral("Selección"), QStringLiteral("Seleccione un cliente de la lista."));
         return;
     }
-    elegir(clientes_.at(static_cast<size_t>(sel.first()->data(0, Qt::UserRole).toInt())));
+    elegir(*c);
 }
 
 void BuscarClienteDialog::cliente_ocasional() { elegir(Cliente::consumidor_final()); }
@@ -140,16 +134,17 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
     r->addWidget(ultima_label);
     cuerpo->addWidget(resumen);
 
-    lista = new QTreeWidget;
-    lista->setRootIsDecorated(false);
-    lista->setHeaderLabels(
-        {QStringLiteral("Fecha"), QStringLiteral("Tipo"), QStringLiteral("Número"), QStringLiteral("Total")});
-    lista->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-    const int anchos[] = {160, 130, 130, 120};
-    for (int i = 0; i < 4; ++i) lista->setColumnWidth(i, anchos[i]);
+    modelo = new TablaModelo<VentaResumen>(
+        {
+            {QStringLiteral("Fecha"), [](const VentaResumen& v) { return v.fecha; }, Qt::AlignLeft, 160, true},
+            {QStringLiteral("Tipo"), [](const VentaResumen& v) { return v.tipo_comprobante; }, Qt::AlignLeft, 130},
+            {QStringLiteral("Número"), [](const VentaResumen& v) { return v.nro_comprobante; }, Qt::AlignLeft, 130},
+            {QStringLiteral("Total"), [](const VentaResumen& v) { return fmt_moneda(v.total); }, Qt::AlignRight, 120},
+        },
+        this);
+    lista = nueva_vista_tabla();
+    mostrar_modelo(lista, modelo);
     lista->header()->setMinimumSectionSize(120);
-    lista->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lista->header()->setStretchLastSection(false);
     cuerpo->addWidget(lista, 1);
     auto* pie = new QHBoxLayout;
     reimprimir_button = boton(QStringLiteral("Reimprimir ticket"));
@@ -163,33 +158,27 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
 
     connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
     connect(reimprimir_button, &QPushButton::clicked, this, [this] { reimprimir_seleccionada(); });
-    connect(lista, &QTreeWidget::itemDoubleClicked, this, [this] { abrir_detalle(); });
+    connect(lista, &QTreeView::doubleClicked, this, [this] { abrir_detalle(); });
     load_data();
 }
 
 void HistorialComprasWindow::load_data() {
-    lista->clear();
+    std::vector<VentaResumen> ventas;
     try {
-        ventas_ = historial_cliente(db_, cliente_id_);
+        ventas = historial_cliente(db_, cliente_id_);
     } catch (const std::exception& e) {
+        modelo->set_filas({});
         prompts_.error(this, QStringLiteral("Error"),
                        QStringLiteral("No se pudo cargar el historial: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     double acumulado = 0.0;
-    for (size_t i = 0; i < ventas_.size(); ++i) {
-        const VentaResumen& vta = ventas_[i];
-        acumulado += vta.total;
-        auto* item = new QTreeWidgetItem({vta.fecha, vta.tipo_comprobante, vta.nro_comprobante, fmt_moneda(vta.total)});
-        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        item->setData(0, Qt::UserRole, static_cast<int>(i));
-        lista->addTopLevelItem(item);
-    }
-    ajustar_columnas(lista);
-    total_compras_label->setText(QStringLiteral("Total compras: %1").arg(ventas_.size()));
+    for (const VentaResumen& vta : ventas) acumulado += vta.total;
+    total_compras_label->setText(QStringLiteral("Total compras: %1").arg(ventas.size()));
     monto_label->setText(QStringLiteral("Monto acumulado: $ ") + fmt_2dec(acumulado));
     ultima_label->setText(QStringLiteral("Última compra: ") +
-                          (ventas_.empty() ? QStringLiteral("Sin compras") : ventas_.front().fecha));
+                          (ventas.empty() ? QStringLiteral("Sin compras") : ventas.front().fecha));
+    modelo->set_filas(std::move(ventas));
 }
 
 void HistorialComprasWindow::permitir_reimprimir(std::function<void(int)> reimprimir) {
@@ -198,20 +187,20 @@ void HistorialComprasWindow::permitir_reimprimir(std::function<void(int)> reimpr
 }
 
 bool HistorialComprasWindow::reimprimir_seleccionada() {
-    const auto sel = lista->selectedItems();
-    if (sel.isEmpty() || !reimprimir_) {
+    const VentaResumen* vta = modelo->fila(fila_seleccionada(lista));
+    if (!vta || !reimprimir_) {
         prompts_.warning(this, QStringLiteral("Atención"),
                          QStringLiteral("Seleccione una venta para reimprimir su ticket."));
         return false;
     }
-    reimprimir_(ventas_.at(static_cast<size_t>(sel.first()->data(0, Qt::UserRole).toInt())).id);
+    reimprimir_(vta->id);
     return true;
 }
 
 QWidget* HistorialComprasWindow::abrir_detalle() {
-    const auto sel = lista->selectedItems();
-    if (sel.isEmpty()) return nullptr;
-    const VentaResumen& vta = ventas_.at(static_cast<size_t>(sel.first()->data(0, Qt::UserRole).toInt()));
+    const VentaResumen* seleccionada = modelo->fila(fila_seleccionada(lista));
+    if (!seleccionada) return nullptr;
+    const VentaResumen vta = *seleccionada;
     std::vector<LineaDetalle> lineas;
     try {
         lineas = detalle_venta(db_, vta.id);
@@ -220,24 +209,12 @@ QWidget* HistorialComprasWindow::abrir_detalle() {
                        QStringLiteral("No se pudieron cargar los detalles: %1").arg(QString::fromUtf8(e.what())));
         return nullptr;
     }
-    auto* detalle = new QWidget;
     const QString comprobante = vta.tipo_comprobante + ' ' + vta.nro_comprobante;
-    preparar_ventana_hija(detalle, this, QStringLiteral("Detalle - ") + comprobante, 500, 350);
-    auto* v = new QVBoxLayout(detalle);
-    v->addWidget(etiqueta(QStringLiteral("Detalle de ") + comprobante + QStringLiteral(" - ") + vta.fecha,
-                          fuente(11, true), colors_.value(QStringLiteral("primary")).name()));
-    auto* texto = new QPlainTextEdit(texto_detalle_venta(lineas, vta.total));
-    texto->setObjectName(QStringLiteral("detalle_texto"));
-    texto->setReadOnly(true);
-    texto->setLineWrapMode(QPlainTextEdit::NoWrap);
-    texto->setFont(fuente(10, false, true));
-    texto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    v->addWidget(texto, 1);
-    auto* cerrar = boton(QStringLiteral("Cerrar"));
-    v->addWidget(cerrar, 0, Qt::AlignRight);
-    connect(cerrar, &QPushButton::clicked, detalle, &QWidget::close);
-    detalle->show();
-    return detalle;
+    return mostrar_detalle(this, colors_,
+                           {QStringLiteral("Detalle - ") + comprobante,
+                            QStringLiteral("Detalle de ") + comprobante + QStringLiteral(" - ") + vta.fecha,
+                            {},
+                            texto_detalle_venta(lineas, vta.total)});
 }
 
 }  // namespace pos

@@ -6,6 +6,7 @@
 #include "core/ventas/ventas_datos.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/lista_con_formulario.h"
+#include "ui/comun/tabla_modelo.h"
 #include "ui/personas/persona_form_window.h"
 
 #include <QWidget>
@@ -17,8 +18,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QLineEdit;
-class QPlainTextEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace pos {
 
@@ -36,14 +36,14 @@ public:
     void cliente_ocasional();
 
     QLineEdit* buscar_entry = nullptr;
-    QTreeWidget* lista = nullptr;
+    QTreeView* lista = nullptr;
+    TablaModelo<Cliente>* modelo = nullptr;
 
 private:
     void elegir(const Cliente& c);
     Db& db_;
     Prompts& prompts_;
     Callback callback_;
-    std::vector<Cliente> clientes_;
 };
 
 class HistorialComprasWindow : public QWidget {
@@ -62,14 +62,14 @@ public:
     QLabel* total_compras_label = nullptr;
     QLabel* monto_label = nullptr;
     QLabel* ultima_label = nullptr;
-    QTreeWidget* lista = nullptr;
+    QTreeView* lista = nullptr;
+    TablaModelo<VentaResumen>* modelo = nullptr;
 
 private:
     Db& db_;
     Paleta colors_;
     Prompts& prompts_;
     int cliente_id_;
-    std::vector<VentaResumen> ventas_;
     std::function<void(int)> reimprimir_;
 };
 

@@ -6,13 +6,14 @@
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
+#include "ui/comun/vista_tabla.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace pos {
@@ -36,14 +37,22 @@ CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& p
     cabecera->addWidget(saldo_label);
     v->addLayout(cabecera);
 
-    lista = new QTreeWidget;
-    lista->setRootIsDecorated(false);
-    lista->setHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Concepto"), QStringLiteral("Debe"),
-                            QStringLiteral("Haber"), QStringLiteral("Saldo")});
     // Date and amounts as wide as they read; the description takes the slack.
-    lista->header()->setStretchLastSection(false);
-    lista->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (int i = 2; i < 5; ++i) lista->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    const auto importe = [](double MovimientoCtaCte::*campo) {
+        return [campo](const MovimientoCtaCte& m) { return vacio_si_cero(m.*campo); };
+    };
+    modelo = new TablaModelo<MovimientoCtaCte>(
+        {
+            {QStringLiteral("Fecha"), [](const MovimientoCtaCte& m) { return m.fecha; }, Qt::AlignLeft, 130},
+            {QStringLiteral("Concepto"), [](const MovimientoCtaCte& m) { return m.concepto; }, Qt::AlignLeft, 200,
+             true},
+            {QStringLiteral("Debe"), importe(&MovimientoCtaCte::debe), Qt::AlignRight, 90},
+            {QStringLiteral("Haber"), importe(&MovimientoCtaCte::haber), Qt::AlignRight, 90},
+            {QStringLiteral("Saldo"), [](const MovimientoCtaCte& m) { return fmt_2dec(m.saldo); }, Qt::AlignRight, 90},
+        },
+        this);
+    lista = nueva_vista_tabla();
+    mostrar_modelo(lista, modelo);
     v->addWidget(lista, 1);
 
     auto* botones = new QHBoxLayout;
@@ -60,14 +69,7 @@ CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& p
 }
 
 void CuentaCorrienteWindow::refrescar() {
-    lista->clear();
-    for (const MovimientoCtaCte& m : extracto(db_, entidad_tipo_, entidad_id_)) {
-        auto* item = new QTreeWidgetItem(
-            {m.fecha, m.concepto, vacio_si_cero(m.debe), vacio_si_cero(m.haber), fmt_2dec(m.saldo)});
-        for (int i = 2; i < 5; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-        lista->addTopLevelItem(item);
-    }
-    ajustar_columnas(lista);
+    modelo->set_filas(extracto(db_, entidad_tipo_, entidad_id_));
     saldo_label->setText(QStringLiteral("Saldo: ") +
                          fmt_moneda(saldo_entidad(db_, entidad_tipo_, entidad_id_), simbolo_));
 }

@@ -1,13 +1,15 @@
 #pragma once
 // An account's statement and the payment dialog.
 
+#include "core/personas/cuentacorriente.h"
 #include "ui/comun/estilos.h"
+#include "ui/comun/tabla_modelo.h"
 
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace pos {
 
@@ -25,7 +27,8 @@ public:
     QWidget* registrar_pago();
 
     QLabel* saldo_label = nullptr;
-    QTreeWidget* lista = nullptr;
+    QTreeView* lista = nullptr;
+    TablaModelo<MovimientoCtaCte>* modelo = nullptr;
 
 private:
     Db& db_;

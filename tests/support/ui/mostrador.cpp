@@ -8,7 +8,7 @@ Pantalla::Pantalla(POSApplication& w)
     : barcode_entry(hijo<QLineEdit>(w, "barcode_entry")),
       qty_entry(hijo<QLineEdit>(w, "qty_entry")),
       price_list_combo(hijo<QComboBox>(w, "price_list_combo")),
-      cart_tree(hijo<QTreeWidget>(w, "cart_tree")),
+      cart_tree(hijo<QTreeView>(w, "cart_tree")),
       subtotal_value(hijo<QLabel>(w, "subtotal_value")),
       adjust_caption(hijo<QLabel>(w, "adjust_caption")),
       adjust_value(hijo<QLabel>(w, "adjust_value")),
@@ -34,5 +34,16 @@ Pantalla::Pantalla(POSApplication& w)
         if (a->menu()) menus.insert(QString(a->text()).remove('&'), a->menu());
     }
 }
+
+QStringList textos_fila(const QAbstractItemView* lista, int fila) {
+    QStringList textos;
+    const QAbstractItemModel* m = lista->model();
+    for (int c = 0; c < m->columnCount(); ++c) textos << m->index(fila, c).data().toString();
+    return textos;
+}
+
+void elegir_fila(QAbstractItemView* lista, int fila) { lista->setCurrentIndex(lista->model()->index(fila, 0)); }
+
+int filas_de(const QAbstractItemView* lista) { return lista->model()->rowCount(); }
 
 }  // namespace pos::test

@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct Pantalla {
     QLineEdit* barcode_entry;
     QLineEdit* qty_entry;
     QComboBox* price_list_combo;
-    QTreeWidget* cart_tree;
+    QTreeView* cart_tree;
     QLabel* subtotal_value;
     QLabel* adjust_caption;
     QLabel* adjust_value;
@@ -82,6 +82,13 @@ struct Mostrador {
         w->fijar_sesion(Cajero{1, nombre, rol}, w->current_caja_id());
     }
 };
+
+// The texts of row `fila` of a list, one per column, as the list shows them.
+QStringList textos_fila(const QAbstractItemView* lista, int fila);
+// Makes row `fila` of a list the current and selected one, as a click would.
+void elegir_fila(QAbstractItemView* lista, int fila);
+// How many rows a list shows.
+int filas_de(const QAbstractItemView* lista);
 
 // The visible window of type T among `padre`'s children (the one a test just opened), if any.
 template <typename T>
