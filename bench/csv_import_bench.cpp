@@ -1,6 +1,8 @@
 // Loading a catalogue of 100 000 articles from a CSV file:
+//   BM_ImportarConSqlite3 the floor: the sqlite3 shell's .import of the same file into a new table
 //   BM_ImportarNuevo     first import into an empty shop (every row inserted)
 //   BM_Reimportar        the same file again (every row updated)
+// Both imports report "veces_cli": their mean time over the shell's, measured in the same run.
 //   BM_LeerArchivo       reading and decoding the file alone
 // Each pass reads the file from disk and imports it in one transaction. The
 // file has 8 departments and 5 suppliers written in mixed case, and about one
@@ -14,10 +16,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -76,6 +80,41 @@ Tienda& tienda() {
     return t;
 }
 
+using Reloj = std::chrono::steady_clock;
+
+double ms_desde(Reloj::time_point inicio) {
+    return std::chrono::duration<double, std::milli>(Reloj::now() - inicio).count();
+}
+
+// Mean time of the sqlite3 shell's import, for the imports to compare with.
+double ms_cli = 0;
+
+void BM_ImportarConSqlite3(benchmark::State& state) {
+    Tienda& t = tienda();
+    const QString destino = QDir(t.dir.path()).filePath("cli.db");
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(destino);
+        state.ResumeTiming();
+        const auto inicio = Reloj::now();
+        QProcess cli;
+        cli.start(QStringLiteral("sqlite3"), {destino, QStringLiteral(".mode csv"), QStringLiteral(".separator ;"),
+                                              QStringLiteral(".import '%1' articulos").arg(t.csv)});
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
+            state.SkipWithError("sqlite3 no está instalado o no pudo importar el archivo");
+            return;
+        }
+        total += ms_desde(inicio);
+    }
+    ms_cli = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ImportarConSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void comparar_con_cli(benchmark::State& state, double ms_total) {
+    if (ms_cli > 0) state.counters["veces_cli"] = ms_total / static_cast<double>(state.iterations()) / ms_cli;
+}
+
 void informar(benchmark::State& state, const pos::ResultadoImport& r) {
     state.counters["filas/s"] = benchmark::Counter(FILAS, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["insertados"] = r.insertados;
@@ -86,13 +125,17 @@ void informar(benchmark::State& state, const pos::ResultadoImport& r) {
 void BM_ImportarNuevo(benchmark::State& state) {
     Tienda& t = tienda();
     pos::ResultadoImport r;
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         t.nueva_base();
         state.ResumeTiming();
+        const auto inicio = Reloj::now();
         r = t.importar();
+        total += ms_desde(inicio);
     }
     informar(state, r);
+    comparar_con_cli(state, total);
 }
 BENCHMARK(BM_ImportarNuevo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -101,8 +144,14 @@ void BM_Reimportar(benchmark::State& state) {
     t.nueva_base();
     t.importar();
     pos::ResultadoImport r;
-    for (auto _ : state) r = t.importar();
+    double total = 0;
+    for (auto _ : state) {
+        const auto inicio = Reloj::now();
+        r = t.importar();
+        total += ms_desde(inicio);
+    }
     informar(state, r);
+    comparar_con_cli(state, total);
 }
 BENCHMARK(BM_Reimportar)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

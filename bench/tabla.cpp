@@ -21,8 +21,9 @@ struct Meta {
     const char* nombre;              // benchmark name, or a prefix ending in "/"
     const char* descripcion;         // empty: the benchmark's own label
     double limite;                   // 0: no goal
-    const char* contador = nullptr;  // a counter in MB instead of the time in ms
+    const char* contador = nullptr;  // a counter instead of the time in ms
     const char* cpu = nullptr;       // a counter with the processor time, when not the benchmark's own
+    const char* unidad = "MB";       // the counter's unit
 };
 
 const Meta METAS[] = {
@@ -51,8 +52,11 @@ const Meta METAS[] = {
     {"BM_HojaMilArticulos", "Hoja de 1 000 etiquetas, 1 000 artículos", 100},
     {"BM_HojaCienPorDiez", "Hoja de 1 000 etiquetas, 100 artículos × 10", 100},
     {"BM_GuardarMilArticulos", "Hoja de 1 000 etiquetas guardada en disco", 100},
+    {"BM_ImportarConSqlite3", "  referencia: .import del mismo CSV con el shell sqlite3", 0},
     {"BM_ImportarNuevo", "Importar un CSV de 100 000 filas en una tienda vacía", 1000},
+    {"BM_ImportarNuevo", "  la misma importación, en veces el .import de sqlite3", 1.5, "veces_cli", nullptr, "×"},
     {"BM_Reimportar", "Reimportar el mismo CSV (100 000 actualizaciones)", 1000},
+    {"BM_Reimportar", "  la misma reimportación, en veces el .import de sqlite3", 1.5, "veces_cli", nullptr, "×"},
     {"BM_LeerArchivo", "Leer y decodificar ese CSV", 0},
 };
 
@@ -77,7 +81,8 @@ QString cifra(double v, const char* unidad) {
 }
 
 QString limite(double v, const char* unidad) {
-    return QStringLiteral("< ") + QString::asprintf(v < 1 ? "%.1f %s" : "%.0f %s", v, unidad);
+    const bool entero = v >= 1 && v == static_cast<double>(static_cast<long long>(v));
+    return QStringLiteral("< ") + QString::asprintf(entero ? "%.0f %s" : "%.1f %s", v, unidad);
 }
 
 bool coincide(const Meta& m, const QString& nombre) {
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
                 const char* unidad = "ms";
                 if (m.contador) {
                     valor = b.value(m.contador).toDouble(-1);
-                    unidad = "MB";
+                    unidad = m.unidad;
                 }
                 QString cpu = QStringLiteral("—");
                 if (!m.contador)

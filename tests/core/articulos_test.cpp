@@ -70,6 +70,38 @@ TEST_F(Catalogo, SearchUsesTheDatabaseLikeAndByteOrder) {
         EXPECT_EQ(descripciones(listar_articulos(db(), QString::fromUtf8(c.busqueda))), c.esperadas) << c.busqueda;
 }
 
+// The list's order is the engine's for any text, which code that sorts or filters the
+// list in memory must keep: characters past U+FFFF (two UTF-16 units) against those just
+// below it, equal descriptions by id.
+TEST_F(Catalogo, ListOrderIsTheDatabaseOrderForAnyText) {
+    const char* const textos[] = {"Zapallo",
+                                  "\xEF\xBC\xA1 ancho",      // U+FF21, fullwidth A
+                                  "\xF0\x9F\x98\x80 promo",  // U+1F600, past U+FFFF
+                                  "\xEE\x80\x80 privado",    // U+E000
+                                  "Ñoquis",
+                                  "arroz",
+                                  "Arroz",
+                                  "arroz",
+                                  "",
+                                  "a\xF0\x9F\x98\x80",
+                                  "a\xEF\xBC\xA1"};
+    int n = 0;
+    for (const char* d : textos)
+        t.agregar_articulo(QStringLiteral("779%1").arg(n), QStringLiteral("C%1").arg(n), QString::fromUtf8(d), 1, 1),
+            ++n;
+    QStringList del_motor;
+    std::vector<int> ids_del_motor;
+    for (const Fila& f : db().query(QStringLiteral("SELECT descripcion, id FROM articulos ORDER BY descripcion, id"))) {
+        del_motor << f[0].toString();
+        ids_del_motor.push_back(f[1].toInt());
+    }
+    const auto filas = listar_articulos(db());
+    EXPECT_EQ(descripciones(filas), del_motor);
+    std::vector<int> ids;
+    for (const auto& a : filas) ids.push_back(a.id);
+    EXPECT_EQ(ids, ids_del_motor);
+}
+
 TEST_F(Catalogo, ListRowsCarryDepartmentAndStockAgainstMinimum) {
     const int dep = departamento("Almacén");
     const int a = t.agregar_articulo("1", "A", "Aceite", 12.5, 0);

@@ -169,7 +169,7 @@ NuevaCompraWindow::NuevaCompraWindow(QWidget* parent, const Contexto& ctx, std::
     setTabOrder(tabla, quitar_button);
     setTabOrder(quitar_button, confirmar_button);
 
-    cargar_proveedores();
+    load_proveedores();
     proveedor_combo->setFocus();
 }
 
@@ -211,7 +211,7 @@ void NuevaCompraWindow::closeEvent(QCloseEvent* evento) {
     QWidget::closeEvent(evento);
 }
 
-void NuevaCompraWindow::cargar_proveedores(std::optional<int> elegir) {
+void NuevaCompraWindow::load_proveedores(std::optional<int> elegir) {
     const QVariant actual = proveedor_combo->currentData();
     proveedor_combo->clear();
     try {
@@ -365,7 +365,7 @@ QWidget* NuevaCompraWindow::nuevo_proveedor() {
     auto* f = new ProveedorFormWindow(this, ctx_, std::nullopt);
     QPointer<ProveedorFormWindow> form(f);
     connect(f, &FormWindow::guardado, this, [this, form] {
-        if (form) cargar_proveedores(form->id_guardado());
+        if (form) load_proveedores(form->id_guardado());
     });
     f->show();
     return f;

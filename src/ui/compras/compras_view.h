@@ -28,7 +28,7 @@ public:
     NuevaCompraWindow(QWidget* parent, const Contexto& ctx, std::optional<QDate> hoy = std::nullopt);
 
     // Reads the suppliers again and selects `elegir` (or keeps the current one).
-    void cargar_proveedores(std::optional<int> elegir = std::nullopt);
+    void load_proveedores(std::optional<int> elegir = std::nullopt);
     void buscar();
     // Takes the current result (the first when none is current) into the search box.
     void elegir_resultado();

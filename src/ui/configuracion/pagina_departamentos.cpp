@@ -101,14 +101,14 @@ PaginaDepartamentos::PaginaDepartamentos(const Contexto& ctx) : PaginaConfigurac
                            {QKeyCombination(Qt::Key_Delete), [this] { _eliminar_departamento(); }},
                            {QKeyCombination(Qt::ControlModifier, Qt::Key_Up), [this] { _mover_departamento(-1); }},
                            {QKeyCombination(Qt::ControlModifier, Qt::Key_Down), [this] { _mover_departamento(+1); }}}));
-    refresh_departamentos();
+    load_departamentos();
 }
 
 QString PaginaDepartamentos::titulo() const { return QStringLiteral("Departamentos"); }
 
 QWidget* PaginaDepartamentos::campo_inicial() const { return departamentos_list_; }
 
-void PaginaDepartamentos::refresh_departamentos(std::optional<int> seleccionar) {
+void PaginaDepartamentos::load_departamentos(std::optional<int> seleccionar) {
     std::vector<FilaDepartamento> filas;
     const std::vector<Departamento> deps = listar_departamentos(ctx_.db);
     for (size_t i = 0; i < deps.size(); ++i) {
@@ -159,7 +159,7 @@ bool PaginaDepartamentos::_agregar_departamento() {
             QStringLiteral("No se pudo agregar. ¿Nombre duplicado?\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
-    refresh_departamentos(id);
+    load_departamentos(id);
     return true;
 }
 
@@ -178,7 +178,7 @@ bool PaginaDepartamentos::_renombrar_departamento() {
             QStringLiteral("No se pudo renombrar. ¿Nombre duplicado?\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
-    refresh_departamentos(dep.id);
+    load_departamentos(dep.id);
     return true;
 }
 
@@ -200,7 +200,7 @@ bool PaginaDepartamentos::_eliminar_departamento() {
                            QStringLiteral("No se pudo eliminar: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
-    refresh_departamentos();
+    load_departamentos();
     return true;
 }
 
@@ -215,7 +215,7 @@ bool PaginaDepartamentos::_mover_departamento(int paso) {
                            QStringLiteral("No se pudo reordenar: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
-    refresh_departamentos(id);
+    load_departamentos(id);
     return true;
 }
 

@@ -27,7 +27,7 @@ public:
     QWidget* campo_inicial() const override;
 
     // Reads the list again; with an id, that department is selected and shown.
-    void refresh_departamentos(std::optional<int> seleccionar = std::nullopt);
+    void load_departamentos(std::optional<int> seleccionar = std::nullopt);
     // Each action reports its own outcome in a box; true when something was stored.
     bool _agregar_departamento();
     bool _renombrar_departamento();

@@ -19,6 +19,7 @@
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
 #include "ui/comun/vista_tabla.h"
+#include "ui/mostrador/paneles.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
@@ -268,32 +269,12 @@ QWidget* POSApplication::crear_columna_derecha() {
     auto* v = new QVBoxLayout(col);
     v->setContentsMargins(0, 0, 0, 0);
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("panel_totales"));
-    panel->setStyleSheet(QStringLiteral("QFrame#panel_totales { background: %1; border: 2px ridge #2D3748; }")
-                             .arg(colors_[QStringLiteral("total_bg")].name()));
-    auto* g = new QGridLayout(panel);
-    g->setContentsMargins(15, 15, 15, 15);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
-    g->addWidget(etiqueta(QStringLiteral("SUBTOTAL:"), fuente(12, true), QStringLiteral("#A0AEC0")), 0, 0);
-    subtotal_value = etiqueta(QStringLiteral("$ 0.00"), fuente(14, true), QStringLiteral("#E2E8F0"));
-    g->addWidget(subtotal_value, 0, 1, Qt::AlignRight);
-    adjust_caption = etiqueta(QStringLiteral("DESCUENTO/RECARGO:"), fuente(10), QStringLiteral("#A0AEC0"));
-    g->addWidget(adjust_caption, 1, 0);
-    adjust_value = etiqueta(QStringLiteral("$ 0.00 (0%)"), fuente(10), QStringLiteral("#E2E8F0"));
-    g->addWidget(adjust_value, 1, 1, Qt::AlignRight);
-    auto* linea = new QFrame;
-    linea->setFixedHeight(2);
-    linea->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(colors_[QStringLiteral("primary_light")].name()));
-    g->addWidget(linea, 2, 0, 1, 2);
-    g->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR:"), fuente(16, true), QStringLiteral("white")), 3, 0);
-    total_value =
-        new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colors_[QStringLiteral("total_fg")].name());
-    total_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g->addWidget(total_value, 3, 1);
-    v->addWidget(panel);
+    panel_totales = new PanelTotales(colors_);
+    subtotal_value = panel_totales->subtotal_value;
+    adjust_caption = panel_totales->adjust_caption;
+    adjust_value = panel_totales->adjust_value;
+    total_value = panel_totales->total_value;
+    v->addWidget(panel_totales);
 
     pay_button = boton(QStringLiteral("[F2]  C O B R A R"), QStringLiteral("accent"));
     v->addWidget(pay_button);
@@ -347,39 +328,17 @@ QWidget* POSApplication::crear_banda_inferior() {
     connect(voucher_type_combo, &QComboBox::activated, this, [this] { on_voucher_type_change(); });
     h->addWidget(comp, 1);
 
-    auto* cli = new QGroupBox(QStringLiteral(" Datos del Cliente "));
-    cli->setFont(fuente(10, true));
-    cli->setMinimumWidth(480);
-    auto* kg = new QGridLayout(cli);
-    auto campo = [&](const QString& texto, int fila, int col, QLabel*& valor, const QFont& f,
-                     const QString& color = {}) {
-        kg->addWidget(etiqueta(texto, fuente(9, true)), fila, col);
-        valor = etiqueta(QStringLiteral("-"), f, color);
-        kg->addWidget(valor, fila, col + 1);
-    };
-    campo(QStringLiteral("Cliente:"), 0, 0, client_name_label, fuente(10, true));
-    client_name_label->setText(QStringLiteral("Consumidor Final"));
-    campo(QStringLiteral("CUIT:"), 1, 0, client_cuit_label, fuente(10));
-    campo(QStringLiteral("Domicilio:"), 2, 0, client_address_label, fuente(10));
-    campo(QStringLiteral("Teléfono:"), 3, 0, client_phone_label, fuente(10));
-    campo(QStringLiteral("Localidad:"), 3, 2, client_town_label, fuente(10));
-    campo(QStringLiteral("Cond. IVA:"), 4, 0, client_iva_label, fuente(9, true), QStringLiteral("#718096"));
-    client_iva_label->setText(QStringLiteral("Consumidor Final"));
-    auto* botones = new QHBoxLayout;
-    auto* cambiar = boton(QStringLiteral("Cambiar Cliente"), QStringLiteral("control"));
-    auto* ocasional = boton(QStringLiteral("Cliente Ocasional"), QStringLiteral("control"));
-    auto* historial = boton(QStringLiteral("Historial"), QStringLiteral("control"));
-    botones->addWidget(cambiar);
-    botones->addWidget(ocasional);
-    botones->addStretch();
-    botones->addWidget(historial);
-    kg->addLayout(botones, 5, 0, 1, 4);
-    kg->setColumnStretch(1, 1);
-    kg->setColumnStretch(3, 1);
-    connect(cambiar, &QPushButton::clicked, this, &POSApplication::open_buscar_cliente);
-    connect(ocasional, &QPushButton::clicked, this, &POSApplication::reset_cliente_ocasional);
-    connect(historial, &QPushButton::clicked, this, &POSApplication::open_historial_cliente);
-    h->addWidget(cli, 1);
+    panel_cliente = new PanelCliente;
+    client_name_label = panel_cliente->client_name_label;
+    client_cuit_label = panel_cliente->client_cuit_label;
+    client_address_label = panel_cliente->client_address_label;
+    client_phone_label = panel_cliente->client_phone_label;
+    client_town_label = panel_cliente->client_town_label;
+    client_iva_label = panel_cliente->client_iva_label;
+    connect(panel_cliente->cambiar_button, &QPushButton::clicked, this, &POSApplication::open_buscar_cliente);
+    connect(panel_cliente->ocasional_button, &QPushButton::clicked, this, &POSApplication::reset_cliente_ocasional);
+    connect(panel_cliente->historial_button, &QPushButton::clicked, this, &POSApplication::open_historial_cliente);
+    h->addWidget(panel_cliente, 1);
     return banda;
 }
 

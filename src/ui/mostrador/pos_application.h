@@ -36,6 +36,8 @@ namespace pos {
 
 class Db;
 class OsServices;
+class PanelCliente;
+class PanelTotales;
 class Prompts;
 
 // One row of the cart as the counter shows it: its place in the list, the line, and
@@ -207,6 +209,8 @@ private:
     QComboBox* price_list_combo = nullptr;
     QTreeView* cart_tree = nullptr;
     TablaModelo<FilaCarrito>* modelo_carrito = nullptr;
+    PanelTotales* panel_totales = nullptr;
+    PanelCliente* panel_cliente = nullptr;
     QLabel* subtotal_value = nullptr;
     QLabel* adjust_caption = nullptr;
     QLabel* adjust_value = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/comun/vista_tabla.h"
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
+#include "ui/mostrador/paneles.h"
 
 #include <QApplication>
 
@@ -30,10 +31,6 @@ namespace pos {
 namespace {
 const QString ATENCION = QStringLiteral("Atención");
 const QString STOCK_INSUFICIENTE = QStringLiteral("Stock Insuficiente");
-
-void colorear(QLabel* l, const QString& color) {
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
-}
 }  // namespace
 
 // ---------------------------------------------------------------- adding
@@ -159,26 +156,7 @@ void POSApplication::mostrar_linea_de(int articulo_id) {
 }
 
 void POSApplication::mostrar_totales() {
-    const QString simbolo = this->simbolo();
-    const TotalesVenta t = venta_.totales();
-    if (venta_.descuento_pct() > 0) {
-        adjust_caption->setText(QStringLiteral("DESCUENTO (%1%):").arg(venta_.descuento_pct(), 0, 'f', 1));
-        colorear(adjust_caption, QStringLiteral("#E53E3E"));
-        adjust_value->setText(QStringLiteral("- ") + fmt_moneda(-t.ajuste, simbolo));
-        colorear(adjust_value, QStringLiteral("#FC8181"));
-    } else if (venta_.recargo_pct() > 0) {
-        adjust_caption->setText(QStringLiteral("RECARGO (%1%):").arg(venta_.recargo_pct(), 0, 'f', 1));
-        colorear(adjust_caption, QStringLiteral("#D69E2E"));
-        adjust_value->setText(QStringLiteral("+ ") + fmt_moneda(t.ajuste, simbolo));
-        colorear(adjust_value, QStringLiteral("#F6AD55"));
-    } else {
-        adjust_caption->setText(QStringLiteral("DESCUENTO/RECARGO:"));
-        colorear(adjust_caption, QStringLiteral("#A0AEC0"));
-        adjust_value->setText(simbolo + QStringLiteral(" 0.00 (0%)"));
-        colorear(adjust_value, QStringLiteral("#E2E8F0"));
-    }
-    subtotal_value->setText(fmt_moneda(t.subtotal, simbolo));
-    total_value->setText(fmt_moneda(t.total, simbolo));
+    panel_totales->mostrar(venta_.totales(), venta_.descuento_pct(), venta_.recargo_pct(), simbolo());
 }
 
 // ---------------------------------------------------------------- line actions
@@ -270,12 +248,7 @@ void POSApplication::change_price() {
 
 void POSApplication::set_selected_client(const Cliente& client_data) {
     venta_.set_cliente(client_data);
-    client_name_label->setText(client_data.nombre);
-    client_cuit_label->setText(o_guion(client_data.cuit));
-    client_address_label->setText(o_guion(client_data.domicilio));
-    client_phone_label->setText(o_guion(client_data.telefono));
-    client_town_label->setText(o_guion(client_data.localidad));
-    client_iva_label->setText(client_data.condicion_iva);
+    panel_cliente->mostrar(client_data);
     voucher_type_combo->setCurrentText(client_data.condicion_iva == QLatin1String("Responsable Inscripto")
                                            ? QStringLiteral("FACTURA A")
                                            : QStringLiteral("TICKET FISCAL"));

@@ -65,10 +65,10 @@ CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& p
     v->addLayout(botones);
     connect(pagar, &QPushButton::clicked, this, [this] { registrar_pago(); });
     connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
-    refrescar();
+    load_data();
 }
 
-void CuentaCorrienteWindow::refrescar() {
+void CuentaCorrienteWindow::load_data() {
     modelo->set_filas(extracto(db_, entidad_tipo_, entidad_id_));
     saldo_label->setText(QStringLiteral("Saldo: ") +
                          fmt_moneda(saldo_entidad(db_, entidad_tipo_, entidad_id_), simbolo_));
@@ -126,7 +126,7 @@ bool RegistrarPagoDialog::confirmar() {
         return false;
     }
     close();
-    cuenta_->refrescar();
+    cuenta_->load_data();
     return true;
 }
 

@@ -22,7 +22,7 @@ public:
     CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& prompts, const QString& entidad_tipo, int entidad_id,
                           const QString& nombre, const Paleta& colors = {},
                           const QString& simbolo = QStringLiteral("$"));
-    void refrescar();
+    void load_data();
     // Opens "Registrar pago"; nullptr when the account owes nothing.
     QWidget* registrar_pago();
 
