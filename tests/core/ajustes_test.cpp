@@ -102,7 +102,7 @@ TEST(Impresora, SystemPrintersSortedDistinctAndNeverFailing) {
 }
 
 TEST(Numeracion, FirstFaultInTableOrderStopsTheSaveAndStoresNothing) {
-    const std::vector<NumeracionIngresada> buenas = {{"TF", "1"}, {"FA", "1"}, {"FB", "1"}};
+    const std::vector<NumeracionIngresada> buenas = {{"TF", "1"}, {"FA", "1"}, {"FB", "1"}, {"NC", "1"}};
     struct Caso {
         const char* nombre;
         size_t fila;
@@ -186,8 +186,8 @@ TEST(Numeracion, StoredUpperCasedAndPlainThenStartingPointsOnlyMoveForward) {
     EXPECT_EQ(numeracion_guardada({}).front().prefijo, "TF");
     EXPECT_EQ(numeracion_guardada({}).front().proximo, "1");
 
-    guardar_numeracion(db, {{" tk ", "007"}, {"fa", " 12 "}, {"Fb", "+3"}});
-    EXPECT_EQ(numeracion_en_base(db), QStringList({"TK", "7", "FA", "12", "FB", "3"}));
+    guardar_numeracion(db, {{" tk ", "007"}, {"fa", " 12 "}, {"Fb", "+3"}, {" nc", "05"}});
+    EXPECT_EQ(numeracion_en_base(db), QStringList({"TK", "7", "FA", "12", "FB", "3", "NC", "5"}));
     EXPECT_EQ(siguiente_numero_comprobante(db, cargar_config(db), "TICKET FISCAL"), "TK-00000007");
 
     // With tickets already issued up to 42, a higher start jumps ahead and a lower one changes nothing.
@@ -197,10 +197,10 @@ TEST(Numeracion, StoredUpperCasedAndPlainThenStartingPointsOnlyMoveForward) {
         const char* siguiente;
     } casos[] = {{"500", "TK-00000500"}, {"10", "TK-00000043"}, {"42", "TK-00000043"}, {"43", "TK-00000043"}};
     for (const auto& c : casos) {
-        guardar_numeracion(db, {{"TK", c.proximo}, {"FA", "1"}, {"FB", "1"}});
+        guardar_numeracion(db, {{"TK", c.proximo}, {"FA", "1"}, {"FB", "1"}, {"NC", "1"}});
         EXPECT_EQ(siguiente_numero_comprobante(db, cargar_config(db), "TICKET FISCAL"), c.siguiente) << c.proximo;
     }
     // The largest accepted start still leaves room for the next number.
-    guardar_numeracion(db, {{"TK", QString::number(PROXIMO_MAXIMO)}, {"FA", "1"}, {"FB", "1"}});
+    guardar_numeracion(db, {{"TK", QString::number(PROXIMO_MAXIMO)}, {"FA", "1"}, {"FB", "1"}, {"NC", "1"}});
     EXPECT_EQ(siguiente_numero_comprobante(db, cargar_config(db), "TICKET FISCAL"), "TK-999999999999");
 }

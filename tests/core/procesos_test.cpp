@@ -17,6 +17,10 @@ using pos::test::TiendaTemporal;
 
 namespace {
 
+void escribir_sql_en(TiendaTemporal& tienda, const char* sql, int id) {
+    pos::test::escribir_sql(tienda.db(), QString::fromUtf8(sql), {id});
+}
+
 struct Tiendas : ::testing::Test {
     TiendaTemporal tienda;
     int caja = 0;
@@ -88,4 +92,34 @@ TEST_F(Tiendas, ARegisterClosedByAnotherTillTakesNoMoreSalesAndClosesOnce) {
     EXPECT_EQ(tienda.db().scalar("SELECT cant_tickets FROM cierres_caja").toInt(),
               escalar("SELECT COUNT(*) FROM ventas WHERE caja_id IS NOT NULL"));
     ventas_enteras();
+}
+
+// Two tills taking back units of the same sale at once: the check of what is left and
+// the credit note are one immediate unit of work, so together they give back exactly
+// what was sold, and every note has its own number.
+TEST_F(Tiendas, TwoProcessesReturningTheSameSaleGiveBackAtMostWhatWasSold) {
+    std::unique_ptr<QProcess> venta(till(vender(1)));
+    ASSERT_TRUE(venta->waitForFinished(60000));
+    const int venta_id = escalar("SELECT MAX(id) FROM ventas");
+    escribir_sql_en(tienda, "UPDATE detalle_ventas SET cantidad = 20, importe = 200 WHERE venta_id = ?", venta_id);
+    escribir_sql_en(tienda, "UPDATE ventas SET subtotal = 200, total = 200, pago_efectivo = 200 WHERE id = ?",
+                    venta_id);
+    const QStringList devolver = {"devolver", tienda.db_path(), QString::number(venta_id), "15", QString::number(caja)};
+    std::unique_ptr<QProcess> a(till(devolver)), b(till(devolver));
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
+    EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
+    const QString salida = QString::fromUtf8(a->readAllStandardOutput() + b->readAllStandardOutput());
+    int devueltas = 0, rechazadas = 0;
+    for (const auto& m : QRegularExpression("devueltas (\\d+) rechazadas (\\d+)").globalMatch(salida)) {
+        devueltas += m.captured(1).toInt();
+        rechazadas += m.captured(2).toInt();
+    }
+    EXPECT_EQ(devueltas, 20);
+    EXPECT_EQ(rechazadas, 10);
+    EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas WHERE venta_origen_id IS NOT NULL"), 20);
+    EXPECT_EQ(escalar("SELECT COUNT(DISTINCT nro_comprobante) FROM ventas WHERE venta_origen_id IS NOT NULL"), 20);
+    EXPECT_EQ(escalar("SELECT -SUM(cantidad) FROM detalle_ventas WHERE linea_origen_id IS NOT NULL"), 20);
+    EXPECT_EQ(escalar("SELECT -SUM(total) FROM ventas WHERE venta_origen_id IS NOT NULL"), 200);
 }

@@ -1,11 +1,15 @@
 // A till without a window, for tests that run several processes on one database file:
 //   prueba_caja vender BASE CANTIDAD CAJA   records CANTIDAD sales of article "A" into register CAJA
 //   prueba_caja cerrar BASE CAJA            closes register CAJA
-// Prints one line "vendidas N rechazadas M" or "cerrada" / "rechazo: <text>"; exit 0 unless
+//   prueba_caja devolver BASE VENTA CANTIDAD CAJA  gives back one unit of the first line of sale
+//                                           VENTA, CANTIDAD times, cash out of register CAJA
+// Prints one line "vendidas N rechazadas M" / "devueltas N rechazadas M" or "cerrada" /
+// "rechazo: <text>"; exit 0 unless
 // something other than a business refusal failed.
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
+#include "core/ventas/devoluciones.h"
 #include "core/ventas/ventas.h"
 
 #include <cstdio>
@@ -52,6 +56,30 @@ int cerrar(const char* base, int caja) {
     return 0;
 }
 
+int devolver(const char* base, int venta_id, int cantidad, int caja) {
+    Db db(QString::fromUtf8(base));
+    const auto venta = venta_devolvible(db, venta_id);
+    if (!venta || venta->lineas.empty()) {
+        std::fprintf(stderr, "sin venta %d\n", venta_id);
+        return 2;
+    }
+    int devueltas = 0, rechazadas = 0;
+    for (int i = 0; i < cantidad; ++i) {
+        PedidoDevolucion pedido;
+        pedido.venta_id = venta_id;
+        pedido.caja_id = caja;
+        pedido.cantidades[venta->lineas.front().linea_id] = 1.0;
+        try {
+            registrar_devolucion(db, {}, pedido);
+            ++devueltas;
+        } catch (const Rechazo&) {
+            ++rechazadas;
+        }
+    }
+    std::printf("devueltas %d rechazadas %d\n", devueltas, rechazadas);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,10 +87,14 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::strcmp(argv[1], "vender") == 0)
             return vender(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         if (argc == 4 && std::strcmp(argv[1], "cerrar") == 0) return cerrar(argv[2], std::atoi(argv[3]));
+        if (argc == 6 && std::strcmp(argv[1], "devolver") == 0)
+            return devolver(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "uso: prueba_caja vender BASE CANTIDAD CAJA | cerrar BASE CAJA\n");
+    std::fprintf(stderr,
+                 "uso: prueba_caja vender BASE CANTIDAD CAJA | cerrar BASE CAJA | "
+                 "devolver BASE VENTA CANTIDAD CAJA\n");
     return 2;
 }

@@ -184,7 +184,7 @@ TEST_F(Configuracion, PrinterListFromTheSystemAndWidthStored) {
 TEST_F(Configuracion, InvalidNumberingStopsWithItsMessageAndFocus) {
     auto* v = abrir(TAB_NUMERACION);
     const auto c = ui(*v);
-    ASSERT_EQ(c.proximo_entries.size(), 3u);
+    ASSERT_EQ(c.proximo_entries.size(), 4u);  // tickets, invoices A and B, credit notes
     EXPECT_EQ(c.prefijo_entries[0]->text(), "TF");
     EXPECT_EQ(c.proximo_entries[2]->text(), "1");
     c.prefijo_entries[0]->setText("tk");

@@ -147,7 +147,7 @@ END;
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
 // again, each step being harmless to repeat. Raise it with every new layout step.
-constexpr int VERSION_ESQUEMA = 2;
+constexpr int VERSION_ESQUEMA = 3;
 
 // Tracks whether every layout step of this start reached its goal.
 struct Avance {
@@ -263,6 +263,9 @@ void llevar_a_la_version_actual(Db& db) {
                             "doc_nro TEXT", "qr_url TEXT"}) {
         agregar_columna(db, avance, "ventas", col);
     }
+    // Credit notes: the sale a note reverses, and the sale line each of its lines gives back.
+    agregar_columna(db, avance, "ventas", "venta_origen_id INTEGER REFERENCES ventas(id)");
+    agregar_columna(db, avance, "detalle_ventas", "linea_origen_id INTEGER REFERENCES detalle_ventas(id)");
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
 

@@ -16,6 +16,11 @@ bool crear_indices_consultas(Db& db) {
         "DROP INDEX IF EXISTS idx_detalle_ventas_venta_lineas",
         // Lines of an article: history of an article and the check before deleting it.
         "CREATE INDEX IF NOT EXISTS idx_detalle_ventas_articulo ON detalle_ventas(articulo_id)",
+        // The credit notes of a sale and what they gave back of each line; sales are the
+        // most rows and carry neither, so only the notes are indexed.
+        "CREATE INDEX IF NOT EXISTS idx_ventas_origen ON ventas(venta_origen_id) WHERE venta_origen_id IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS idx_detalle_ventas_origen ON detalle_ventas(linea_origen_id) "
+        "WHERE linea_origen_id IS NOT NULL",
         // Articles about to expire; most articles have no date.
         "CREATE INDEX IF NOT EXISTS idx_articulos_vencimiento ON articulos(fecha_vencimiento)",
         // Articles of a supplier (replenishment).

@@ -146,7 +146,16 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     if (!(*caja)[2].isNull()) r.cajero_id = (*caja)[2].toInt();
     const QString nombre = (*caja)[3].toString();
     r.cajero_nombre = nombre.isEmpty() ? QStringLiteral("-") : nombre;
-    r.cant_tickets = (*sumas)[0].toInt();
+    const auto notas = db.query_one(
+        QStringLiteral(
+            "SELECT COUNT(*), COALESCE(-SUM(pago_efectivo), 0.0), COALESCE(-SUM(pago_tarjeta), 0.0), "
+            "COALESCE(-SUM(pago_cta_cte), 0.0) FROM ventas WHERE caja_id = ? AND venta_origen_id IS NOT NULL"),
+        {caja_id});
+    r.cant_notas_credito = (*notas)[0].toInt();
+    r.devuelto_efectivo = redondear2((*notas)[1].toDouble());
+    r.devuelto_tarjeta = redondear2((*notas)[2].toDouble());
+    r.devuelto_cta_cte = redondear2((*notas)[3].toDouble());
+    r.cant_tickets = (*sumas)[0].toInt() - r.cant_notas_credito;
     const double efectivo = (*sumas)[1].toDouble();
     r.monto_apertura = redondear2(apertura);
     r.ventas_efectivo = redondear2(efectivo);
@@ -259,6 +268,13 @@ QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, co
     r.fila_monto_entera(QStringLiteral("  Efectivo"), dinero(c.ventas_efectivo));
     r.fila_monto_entera(QStringLiteral("  Tarjeta"), dinero(c.ventas_tarjeta));
     r.fila_monto_entera(QStringLiteral("  Cta. Cte."), dinero(c.ventas_cta_cte));
+    if (c.cant_notas_credito > 0) {
+        r.simple();
+        r.linea(QStringLiteral("NOTAS DE CREDITO (%1), YA DESCONTADAS").arg(c.cant_notas_credito));
+        r.fila_monto_entera(QStringLiteral("  Efectivo devuelto"), dinero(c.devuelto_efectivo));
+        r.fila_monto_entera(QStringLiteral("  Tarjeta anulada"), dinero(c.devuelto_tarjeta));
+        r.fila_monto_entera(QStringLiteral("  Cta. Cte. acreditada"), dinero(c.devuelto_cta_cte));
+    }
     r.simple();
     r.fila_monto_entera(QStringLiteral("TOTAL VENTAS"), dinero(c.total_ventas));
     r.fila_monto_entera(QStringLiteral("Cantidad de tickets:"), QString::number(c.cant_tickets));

@@ -52,6 +52,12 @@ struct ResumenZ {
     int cant_tickets = 0;
     double efectivo_esperado = 0.0;
     std::vector<VentasComprobante> por_comprobante;  // by voucher type, ascending
+    // Credit notes of the register: the sales figures above are already net of them, and
+    // these say what went back, each way (positive amounts). Not counted as tickets.
+    int cant_notas_credito = 0;
+    double devuelto_efectivo = 0.0;
+    double devuelto_tarjeta = 0.0;
+    double devuelto_cta_cte = 0.0;
 };
 
 struct CierreCaja : ResumenZ {

@@ -121,6 +121,10 @@ void descontar_stock(Db& db, int articulo_id, double cantidad) {
     db.exec(QStringLiteral("UPDATE articulos SET stock = MAX(0.0, stock - ?) WHERE id = ?"), {cantidad, articulo_id});
 }
 
+void reponer_stock(Db& db, int articulo_id, double cantidad) {
+    db.exec(QStringLiteral("UPDATE articulos SET stock = stock + ? WHERE id = ?"), {cantidad, articulo_id});
+}
+
 // ---------------------------------------------------------------- the catalogue (back office)
 
 namespace {

@@ -34,7 +34,13 @@ inline const std::vector<NumeracionComprobante> TIPOS_CON_NUMERACION = {
      QStringLiteral("num_proximo_factura_a")},
     {QStringLiteral("FACTURA B"), QStringLiteral("FB"), QStringLiteral("num_prefijo_factura_b"),
      QStringLiteral("num_proximo_factura_b")},
+    {QStringLiteral("NOTA DE CREDITO"), QStringLiteral("NC"), QStringLiteral("num_prefijo_nota_credito"),
+     QStringLiteral("num_proximo_nota_credito")},
 };
+
+// A credit note: the voucher that gives back all or part of a recorded sale. Never chosen
+// at the counter; made by a return.
+inline const QString TIPO_NOTA_CREDITO = QStringLiteral("NOTA DE CREDITO");
 
 // Prefix of a type: its setting when present, else the type's default.
 QString prefijo_comprobante(const ConfigMap& config, const QString& tipo);

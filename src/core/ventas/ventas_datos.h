@@ -74,9 +74,61 @@ struct NuevaVentaFila {
     double pago_tarjeta = 0.0;
     double pago_cta_cte = 0.0;
     std::optional<int> caja_id;
+    std::optional<int> venta_origen_id;  // a credit note: the sale it reverses
 };
 int insertar_venta(Db& db, const NuevaVentaFila& venta);
+// `linea_origen_id`: a credit note's line, the sale line it gives back.
 void insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad, double precio_unitario,
-                          double importe, double precio_costo);
+                          double importe, double precio_costo, std::optional<int> linea_origen_id = std::nullopt);
+
+// ---- What a return reads of a recorded sale
+
+struct CabeceraVenta {
+    int id = 0;
+    QString fecha;
+    QString tipo_comprobante;
+    QString nro_comprobante;
+    int cliente_id = 1;
+    QString cliente_nombre;  // empty when the customer no longer exists
+    double subtotal = 0.0;
+    double descuento = 0.0;
+    double recargo = 0.0;
+    double total = 0.0;
+    double pago_efectivo = 0.0;
+    double pago_tarjeta = 0.0;
+    double pago_cta_cte = 0.0;
+    std::optional<int> venta_origen_id;
+};
+std::optional<CabeceraVenta> cabecera_venta(Db& db, int venta_id);
+
+// One line of a sale with what the credit notes against it already gave back.
+struct LineaVendida {
+    int linea_id = 0;
+    int articulo_id = 0;
+    QString codigo;
+    QString descripcion;  // empty when the article no longer exists
+    double cantidad = 0.0;
+    double precio_unitario = 0.0;
+    double importe = 0.0;
+    double precio_costo = 0.0;
+    double cantidad_devuelta = 0.0;
+    double importe_devuelto = 0.0;
+};
+std::vector<LineaVendida> lineas_vendidas(Db& db, int venta_id);
+
+// What the credit notes against a sale gave back, as positive amounts.
+struct DevueltoDeVenta {
+    double subtotal = 0.0;
+    double total = 0.0;
+    double efectivo = 0.0;
+    double tarjeta = 0.0;
+    double cta_cte = 0.0;
+};
+DevueltoDeVenta devuelto_de_venta(Db& db, int venta_id);
+
+// The newest sale (never a credit note) with the number `nro` ("TF-00000042").
+std::optional<int> venta_con_numero(Db& db, const QString& nro);
+// The newest sale of a type other than `excluido`, on the register `caja_id` when given.
+std::optional<int> ultima_venta_sin(Db& db, const QString& excluido, std::optional<int> caja_id);
 
 }  // namespace pos

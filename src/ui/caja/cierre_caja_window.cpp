@@ -79,6 +79,13 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     for (const VentasComprobante& c : resumen->por_comprobante) {
         fila(comprobantes, QStringLiteral("%1 (%2)").arg(c.tipo).arg(c.cantidad), dinero(c.total), false);
     }
+    if (resumen->cant_notas_credito > 0) {
+        QGridLayout* notas =
+            grupo(QStringLiteral(" Notas de crédito (%1), ya descontadas ").arg(resumen->cant_notas_credito));
+        fila(notas, QStringLiteral("Efectivo devuelto"), dinero(resumen->devuelto_efectivo), false);
+        fila(notas, QStringLiteral("Tarjeta anulada"), dinero(resumen->devuelto_tarjeta), false);
+        fila(notas, QStringLiteral("Cta. Cte. acreditada"), dinero(resumen->devuelto_cta_cte), false);
+    }
     QGridLayout* arqueo = grupo(QStringLiteral(" Arqueo de efectivo "));
     fila(arqueo, QStringLiteral("Monto de apertura"), dinero(resumen->monto_apertura), false);
     fila(arqueo, QStringLiteral("+ Ventas en efectivo"), dinero(resumen->ventas_efectivo), false);

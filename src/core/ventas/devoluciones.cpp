@@ -1,0 +1,231 @@
+#include "core/ventas/devoluciones.h"
+
+#include "core/base/db.h"
+#include "core/base/errores.h"
+#include "core/base/formato.h"
+#include "core/caja/caja.h"
+#include "core/catalogo/articulos.h"
+#include "core/personas/clientes.h"
+#include "core/personas/cuentacorriente.h"
+#include "core/ventas/comprobantes.h"
+#include "core/ventas/ventas_datos.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pos {
+
+namespace {
+
+const QString DEVOLUCION = QStringLiteral("Devolución");
+
+// Quantities are kept to the gram: whole thousandths.
+long long en_milesimas(double x) { return std::llround(x * 1000.0); }
+double de_milesimas(long long x) { return static_cast<double>(x) / 1000.0; }
+double de_centavos(long long x) { return static_cast<double>(x) / 100.0; }
+
+QString cantidad_texto(double x) { return fmt_cantidad(x); }
+
+// The share of `total` that each way still holds, in cents, so that the three add up to
+// `total` and none goes past what that way still holds.
+RepartoPago repartir_reintegro(long long total, long long cta, long long tarjeta, long long efectivo, bool completa) {
+    long long a_cta = 0, a_tarjeta = 0, a_efectivo = 0;
+    const long long disponible = cta + tarjeta + efectivo;
+    if (completa || disponible <= 0) {
+        a_cta = std::max(0LL, cta);
+        a_tarjeta = std::max(0LL, tarjeta);
+        a_efectivo = total - a_cta - a_tarjeta;
+    } else {
+        a_cta = std::min(cta, std::llround(static_cast<double>(total) * cta / disponible));
+        a_tarjeta = std::min(tarjeta, std::llround(static_cast<double>(total) * tarjeta / disponible));
+        a_efectivo = total - a_cta - a_tarjeta;
+        // Rounding may leave a cent or two on the wrong side of what cash still holds.
+        auto mover = [](long long& desde, long long& hacia, long long tope_hacia, long long cuanto) {
+            const long long m = std::min(cuanto, std::max(0LL, tope_hacia - hacia));
+            desde -= m;
+            hacia += m;
+            return cuanto - m;
+        };
+        if (a_efectivo > efectivo) {
+            long long sobra = a_efectivo - std::max(0LL, efectivo);
+            sobra = mover(a_efectivo, a_tarjeta, tarjeta, sobra);
+            mover(a_efectivo, a_cta, cta, sobra);
+        }
+        while (a_efectivo < 0 && (a_tarjeta > 0 || a_cta > 0)) {
+            long long& de = a_tarjeta > 0 ? a_tarjeta : a_cta;
+            --de;
+            ++a_efectivo;
+        }
+    }
+    return {de_centavos(a_cta), de_centavos(a_tarjeta), de_centavos(a_efectivo)};
+}
+
+}  // namespace
+
+double LineaDevolvible::disponible() const { return de_milesimas(en_milesimas(vendida) - en_milesimas(devuelta)); }
+
+bool VentaDevolvible::devuelta_entera() const {
+    return std::all_of(lineas.begin(), lineas.end(),
+                       [](const LineaDevolvible& l) { return en_milesimas(l.disponible()) <= 0; });
+}
+
+std::optional<VentaDevolvible> venta_devolvible(Db& db, int venta_id) {
+    const auto cab = cabecera_venta(db, venta_id);
+    if (!cab) return std::nullopt;
+    if (cab->venta_origen_id || cab->tipo_comprobante == TIPO_NOTA_CREDITO) {
+        throw Rechazo(
+            DEVOLUCION,
+            QStringLiteral("%1 es una nota de crédito: lo que se devuelve es una venta.").arg(cab->nro_comprobante));
+    }
+    VentaDevolvible v;
+    v.venta_id = cab->id;
+    v.fecha = cab->fecha;
+    v.tipo_comprobante = cab->tipo_comprobante;
+    v.nro_comprobante = cab->nro_comprobante;
+    v.cliente_id = cab->cliente_id;
+    v.cliente_nombre = cab->cliente_nombre;
+    v.subtotal = cab->subtotal;
+    v.total = cab->total;
+    v.pago = {cab->pago_cta_cte, cab->pago_tarjeta, cab->pago_efectivo};
+    const DevueltoDeVenta d = devuelto_de_venta(db, venta_id);
+    v.devuelto = {d.cta_cte, d.tarjeta, d.efectivo};
+    v.total_devuelto = d.total;
+    for (const LineaVendida& l : lineas_vendidas(db, venta_id)) {
+        v.lineas.push_back({l.linea_id, l.articulo_id, l.codigo, l.descripcion, l.cantidad, l.cantidad_devuelta,
+                            l.precio_unitario, l.importe, l.importe_devuelto, l.precio_costo});
+    }
+    return v;
+}
+
+std::optional<int> buscar_venta_para_devolver(Db& db, const QString& numero) {
+    const QString limpio = numero.trimmed().toUpper();
+    if (limpio.isEmpty()) return std::nullopt;
+    return venta_con_numero(db, limpio);
+}
+
+std::optional<int> ultima_venta_para_anular(Db& db, std::optional<int> caja_id) {
+    return ultima_venta_sin(db, TIPO_NOTA_CREDITO, caja_id);
+}
+
+ImportesDevolucion calcular_devolucion(const VentaDevolvible& venta, const PedidoDevolucion& pedido) {
+    for (const auto& [linea_id, cantidad] : pedido.cantidades) {
+        const bool es_de_la_venta = std::any_of(venta.lineas.begin(), venta.lineas.end(),
+                                                [id = linea_id](const LineaDevolvible& l) { return l.linea_id == id; });
+        if (!es_de_la_venta)
+            throw Rechazo(
+                DEVOLUCION,
+                QStringLiteral("Una de las líneas elegidas no es de la venta %1.").arg(venta.nro_comprobante));
+    }
+    ImportesDevolucion r;
+    long long subtotal = 0;
+    bool completa = true;  // after this note nothing of the sale is left to give back
+    for (const LineaDevolvible& l : venta.lineas) {
+        const auto it = pedido.cantidades.find(l.linea_id);
+        const long long pedida = it == pedido.cantidades.end() ? 0 : en_milesimas(it->second);
+        const long long disponible = std::max(0LL, en_milesimas(l.disponible()));
+        const QString nombre = l.descripcion.isEmpty() ? l.codigo : l.descripcion;
+        if (pedida < 0)
+            throw Rechazo(DEVOLUCION,
+                          QStringLiteral("La cantidad a devolver de «%1» no puede ser negativa.").arg(nombre));
+        if (pedida > disponible) {
+            throw Rechazo(DEVOLUCION,
+                          QStringLiteral("De «%1» se vendieron %2 y ya se devolvieron %3: se pueden devolver hasta %4.")
+                              .arg(nombre, cantidad_texto(l.vendida), cantidad_texto(l.devuelta),
+                                   cantidad_texto(de_milesimas(disponible))));
+        }
+        if (pedida != disponible) completa = false;
+        if (pedida == 0) continue;
+        // The line's amount in proportion; the last units of a line take what is left of it,
+        // so that a line given back in parts adds up to its amount exactly.
+        const long long queda = en_centavos(l.importe) - en_centavos(l.importe_devuelto);
+        const long long vendida = std::max(1LL, en_milesimas(l.vendida));
+        const long long importe =
+            pedida == disponible
+                ? queda
+                : std::min(queda, std::llround(static_cast<double>(en_centavos(l.importe)) * pedida / vendida));
+        r.lineas.push_back({l.linea_id, l.articulo_id, l.codigo, l.descripcion, de_milesimas(pedida), l.precio_unitario,
+                            de_centavos(importe), l.precio_costo});
+        subtotal += importe;
+    }
+    if (r.lineas.empty())
+        throw Rechazo(DEVOLUCION, QStringLiteral("Elegí al menos un artículo y la cantidad a devolver."));
+
+    const long long total =
+        completa ? en_centavos(venta.total) - en_centavos(venta.total_devuelto)
+        : venta.subtotal != 0.0
+            ? std::llround(static_cast<double>(subtotal) * en_centavos(venta.total) / en_centavos(venta.subtotal))
+            : subtotal;
+    r.subtotal = de_centavos(subtotal);
+    r.total = de_centavos(total);
+    r.ajuste = de_centavos(total - subtotal);
+    r.reintegro =
+        repartir_reintegro(total, en_centavos(venta.pago.pago_cta_cte) - en_centavos(venta.devuelto.pago_cta_cte),
+                           en_centavos(venta.pago.pago_tarjeta) - en_centavos(venta.devuelto.pago_tarjeta),
+                           en_centavos(venta.pago.pago_efectivo) - en_centavos(venta.devuelto.pago_efectivo), completa);
+    if (pedido.cuenta_en_efectivo || venta.cliente_id == Cliente::consumidor_final().id) {
+        r.reintegro.pago_efectivo = redondear2(r.reintegro.pago_efectivo + r.reintegro.pago_cta_cte);
+        r.reintegro.pago_cta_cte = 0.0;
+    }
+    return r;
+}
+
+PedidoDevolucion devolucion_entera(const VentaDevolvible& venta, std::optional<int> caja_id) {
+    PedidoDevolucion p;
+    p.venta_id = venta.venta_id;
+    p.caja_id = caja_id;
+    for (const LineaDevolvible& l : venta.lineas)
+        if (en_milesimas(l.disponible()) > 0) p.cantidades[l.linea_id] = l.disponible();
+    return p;
+}
+
+NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, const PedidoDevolucion& pedido) {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    const auto venta = venta_devolvible(db, pedido.venta_id);
+    if (!venta) throw Rechazo(DEVOLUCION, QStringLiteral("La venta ya no existe."));
+    const ImportesDevolucion imp = calcular_devolucion(*venta, pedido);
+    const bool caja_abierta = pedido.caja_id && caja_sigue_abierta(db, *pedido.caja_id);
+    if (imp.reintegro.pago_efectivo > 0 && !caja_abierta) {
+        throw Rechazo(QStringLiteral("Caja cerrada"),
+                      QStringLiteral("Para devolver efectivo tiene que haber una caja abierta en esta terminal. "
+                                     "Abrí la caja y volvé a intentarlo."));
+    }
+
+    NotaCreditoRegistrada nc;
+    nc.nro_comprobante = siguiente_numero_comprobante(db, config, TIPO_NOTA_CREDITO);
+    NuevaVentaFila fila;
+    fila.tipo_comprobante = TIPO_NOTA_CREDITO;
+    fila.nro_comprobante = nc.nro_comprobante;
+    fila.cliente_id = venta->cliente_id;
+    fila.subtotal = -imp.subtotal;
+    fila.descuento = imp.ajuste < 0 ? imp.ajuste : 0.0;
+    fila.recargo = imp.ajuste > 0 ? -imp.ajuste : 0.0;
+    fila.total = -imp.total;
+    fila.pago_efectivo = -imp.reintegro.pago_efectivo;
+    fila.pago_tarjeta = -imp.reintegro.pago_tarjeta;
+    fila.pago_cta_cte = -imp.reintegro.pago_cta_cte;
+    if (caja_abierta) fila.caja_id = pedido.caja_id;
+    fila.venta_origen_id = venta->venta_id;
+    nc.id = insertar_venta(db, fila);
+
+    for (const LineaDevuelta& l : imp.lineas) {
+        insertar_linea_venta(db, nc.id, l.articulo_id, -l.cantidad, l.precio_unitario, -l.importe, l.precio_costo,
+                             l.linea_id);
+        reponer_stock(db, l.articulo_id, l.cantidad);
+    }
+    if (imp.reintegro.pago_cta_cte > 0) {
+        registrar_movimiento(
+            db, QLatin1String(TIPO_CLIENTE), venta->cliente_id,
+            QStringLiteral("Nota de crédito %1 (devolución de %2)").arg(nc.nro_comprobante, venta->nro_comprobante),
+            0.0, imp.reintegro.pago_cta_cte, nc.id);
+    }
+    tx.commit();
+
+    nc.nro_origen = venta->nro_comprobante;
+    nc.tipo_origen = venta->tipo_comprobante;
+    nc.cliente_nombre = venta->cliente_nombre;
+    nc.importes = imp;
+    nc.fecha = QDateTime::currentDateTime();
+    return nc;
+}
+
+}  // namespace pos
