@@ -2,6 +2,7 @@
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
+#include "core/impresion/ticket.h"
 #include "core/personas/cuentacorriente.h"
 #include "core/reportes/reportes.h"
 #include "fixtures.h"
@@ -238,4 +239,26 @@ TEST_F(Devoluciones, TheClosingAndTheReportsCountSalesNetOfTheirNotes) {
     EXPECT_EQ(yerba, (QStringList{"YER", "Yerba", "2,00", "66,66", "40,00", "26,66", "40,0 %"}));
     const ReportePeriodo periodo = reporte_ventas_periodo(db(), rango_de(hoy, hoy));
     EXPECT_EQ(periodo.pie, "Total del período: $166,66");
+}
+
+// The note's ticket says what it is, which sale it gives back, and what goes back each way.
+TEST_F(Devoluciones, TheNotesTicketNamesItsSaleAndWhatGoesBack) {
+    const int venta = vender({{"ARR", 2}, {"YER", 1}}, 0, 50);  // 133.33: 50 card, 83.33 cash
+    const NotaCreditoRegistrada nc = registrar_devolucion(db(), {}, pedido(venta, {{"ARR", 2}}));
+    const auto ticket = construir_ticket_txt(db(), {}, nc.id, 0, 0, 0, {}, false);
+    ASSERT_TRUE(ticket);
+    const QString t = ticket->texto;
+    EXPECT_TRUE(t.contains("COMPROBANTE: NOTA DE CRÉDITO")) << t.toStdString();
+    EXPECT_TRUE(t.contains("NUMERO: NC-00000001")) << t.toStdString();
+    EXPECT_TRUE(t.contains("DEVOLUCION DE: TF-00000001")) << t.toStdString();
+    EXPECT_TRUE(t.contains(QRegularExpression("Arroz +2 +50\\.00 +100\\.00"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QRegularExpression("TOTAL DEVUELTO: +\\$100\\.00"))) << t.toStdString();
+    EXPECT_TRUE(t.contains("EN EFECTIVO: $62.50")) << t.toStdString();
+    EXPECT_TRUE(t.contains("ANULADO EN TARJETA: $37.50")) << t.toStdString();
+    EXPECT_FALSE(t.contains("\nVUELTO:")) << t.toStdString();  // no change on a note
+    // The PDF's record of the note: positive amounts and the sale it gives back.
+    const VentaRegistrada r = comprobante_de_nota(nc);
+    EXPECT_EQ(r.tipo_comprobante, "NOTA DE CRÉDITO");
+    EXPECT_EQ(r.comprobante_origen, "TF-00000001");
+    EXPECT_DOUBLE_EQ(r.total, 100.0);
 }

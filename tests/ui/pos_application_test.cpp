@@ -159,10 +159,11 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
               QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes", "Configuración"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Archivo"]),
               QStringList({"Nueva venta (F4)", "Cerrar caja (Resumen Z)", "---", "Reimprimir último ticket (Ctrl+R)",
-                           "Abrir cajón", "---", "Salir"}));
+                           "Devolución…", "Abrir cajón", "---", "Salir"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
                                                                   "Importar CSV…", "Imprimir etiquetas…"}));
-    EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]), QStringList({"Historial de ventas", "Anular última venta"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]),
+              QStringList({"Historial de ventas", "Anular última venta", "Devolución…"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Compras"]),
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
@@ -201,15 +202,6 @@ TEST(Mostrador, FunctionKeysWorkForEveryRole) {
     ASSERT_NE(abierta, nullptr);  // the article manager, even for a plain cashier
     EXPECT_EQ(abierta->windowTitle(), "Gestión de Artículos - Administración de Inventario");
     EXPECT_EQ(m.prompts.ultima(), nullptr);
-}
-
-TEST(Mostrador, CancelLastSaleIsNotAvailableYet) {
-    Mostrador m;
-    ui(*m.w).menus["Ventas"]->actions().at(1)->trigger();
-    ASSERT_NE(m.prompts.ultima(), nullptr);
-    EXPECT_EQ(m.prompts.ultima()->tipo, "info");
-    EXPECT_EQ(m.prompts.ultima()->texto,
-              "La función «Anular última venta» todavía no está disponible en esta versión.");
 }
 
 TEST(Mostrador, FullScreenAndEscape) {

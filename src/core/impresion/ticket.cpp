@@ -41,6 +41,7 @@ VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config
     v.tarjeta = venta.pago.tarjeta;
     v.vuelto = venta.pago.vuelto;
     v.pie = config_valor(config, clave::PIE_TICKET, QStringLiteral("¡Gracias por su compra!"));
+    if (!venta.comprobante_origen.isEmpty()) v.pie = QStringLiteral("Devolución de %1").arg(venta.comprobante_origen);
     return v;
 }
 
@@ -59,6 +60,15 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     const auto v = leer_venta(db, venta_id);
     if (!v) return std::nullopt;
     const std::vector<LineaDetalle> lineas = detalle_venta(db, venta_id);
+    // A credit note is stored with negative amounts; its ticket shows what goes back, and
+    // the sale it gives back.
+    const auto cabecera = cabecera_venta(db, venta_id);
+    std::optional<QString> origen;
+    if (cabecera && cabecera->venta_origen_id) {
+        const auto venta_origen = cabecera_venta(db, *cabecera->venta_origen_id);
+        origen = venta_origen ? venta_origen->nro_comprobante : QStringLiteral("-");
+    }
+    const double signo = origen ? -1.0 : 1.0;
 
     const int w = ancho_ticket(config);
     const QString simbolo = simbolo_moneda(config);
@@ -66,7 +76,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     auto ajuste = [&](QLatin1String clave, const char* muestra) {
         return sin_controles(config_valor(config, clave, QString::fromUtf8(muestra)));
     };
-    const QString tipo = v->tipo_comprobante;
+    const QString tipo = origen ? QStringLiteral("NOTA DE CRÉDITO") : v->tipo_comprobante;
     const QString numero = v->nro_comprobante;
     auto o_defecto = [](const QString& s) { return s.isEmpty() ? QStringLiteral("Consumidor Final") : s; };
     auto salvo_guion = [](const QString& s) { return s == QLatin1String("-") ? QString() : s; };
@@ -95,6 +105,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     r.linea(QStringLiteral("COMPROBANTE: ") + tipo);
     r.linea(QStringLiteral("NUMERO: ") + numero);
     r.linea(QStringLiteral("FECHA: ") + v->fecha);
+    if (origen) r.linea(QStringLiteral("DEVOLUCION DE: ") + *origen);
     r.simple();
     r.linea(QStringLiteral("CLIENTE: ") + o_defecto(v->cliente_nombre));
     r.linea(QStringLiteral("COND. IVA: ") + o_defecto(v->cliente_condicion_iva));
@@ -112,9 +123,9 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     r.simple();
     for (const LineaDetalle& l : lineas) {
         const QString desc = sin_controles(l.descripcion);
-        const double cant = l.cantidad;
+        const double cant = signo * l.cantidad;
         const double punit = l.precio_unitario;
-        const double importe = l.importe;
+        const double importe = signo * l.importe;
         const QString t_cant = fmt_cantidad(cant), t_punit = fmt_2dec(punit), t_total = fmt_2dec(importe);
         // One row only when every figure leaves a blank before it in its column; otherwise
         // the two-line form, so figures never run together.
@@ -128,18 +139,27 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         }
     }
     r.doble();
-    r.fila_monto(QStringLiteral("SUBTOTAL:"), dinero(v->subtotal));
-    if (v->descuento > 0) r.fila_monto(QStringLiteral("DESCUENTO:"), '-' + dinero(v->descuento));
-    if (v->recargo > 0) r.fila_monto(QStringLiteral("RECARGO:"), '+' + dinero(v->recargo));
+    r.fila_monto(QStringLiteral("SUBTOTAL:"), dinero(signo * v->subtotal));
+    if (signo * v->descuento > 0) r.fila_monto(QStringLiteral("DESCUENTO:"), '-' + dinero(signo * v->descuento));
+    if (signo * v->recargo > 0) r.fila_monto(QStringLiteral("RECARGO:"), '+' + dinero(signo * v->recargo));
     r.doble();
     std::set<int> destacadas{0};
     destacadas.insert(r.cantidad());
-    r.fila_monto(QStringLiteral("TOTAL A PAGAR:"), dinero(v->total));
-    r.simple();
-    r.linea(QStringLiteral("FORMA DE PAGO: ") + forma_pago);
-    if (efectivo > 0) r.linea(QStringLiteral("PAGO CON EFECTIVO: ") + dinero(efectivo));
-    if (tarjeta > 0) r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));
-    r.linea(QStringLiteral("VUELTO: ") + dinero(vuelto));
+    if (origen) {
+        r.fila_monto(QStringLiteral("TOTAL DEVUELTO:"), dinero(-v->total));
+        r.simple();
+        const auto pago = pago_de_venta(db, venta_id);
+        if (pago && pago->efectivo < 0) r.linea(QStringLiteral("EN EFECTIVO: ") + dinero(-pago->efectivo));
+        if (pago && pago->tarjeta < 0) r.linea(QStringLiteral("ANULADO EN TARJETA: ") + dinero(-pago->tarjeta));
+        if (pago && pago->cta_cte < 0) r.linea(QStringLiteral("A CUENTA CORRIENTE: ") + dinero(-pago->cta_cte));
+    } else {
+        r.fila_monto(QStringLiteral("TOTAL A PAGAR:"), dinero(v->total));
+        r.simple();
+        r.linea(QStringLiteral("FORMA DE PAGO: ") + forma_pago);
+        if (efectivo > 0) r.linea(QStringLiteral("PAGO CON EFECTIVO: ") + dinero(efectivo));
+        if (tarjeta > 0) r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));
+        r.linea(QStringLiteral("VUELTO: ") + dinero(vuelto));
+    }
     r.doble();
     for (const QString& l : envolver(ajuste(clave::PIE_TICKET, "¡Muchas gracias por su visita!"), w)) r.centrada(l);
 

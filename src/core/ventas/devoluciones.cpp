@@ -169,6 +169,35 @@ ImportesDevolucion calcular_devolucion(const VentaDevolvible& venta, const Pedid
     return r;
 }
 
+VentaRegistrada comprobante_de_nota(const NotaCreditoRegistrada& nota) {
+    VentaRegistrada v;
+    v.venta_id = nota.id;
+    v.nro_comprobante = nota.nro_comprobante;
+    v.tipo_comprobante = QStringLiteral("NOTA DE CRÉDITO");
+    for (const LineaDevuelta& l : nota.importes.lineas) {
+        LineaCarrito c;
+        c.id = l.articulo_id;
+        c.codigo = l.codigo;
+        c.descripcion = l.descripcion;
+        c.precio_unitario = l.precio_unitario;
+        c.precio_costo = l.precio_costo;
+        c.cantidad = l.cantidad;
+        c.importe = l.importe;
+        v.lineas.push_back(c);
+    }
+    v.subtotal = nota.importes.subtotal;
+    v.descuento = std::max(0.0, -nota.importes.ajuste);
+    v.recargo = std::max(0.0, nota.importes.ajuste);
+    v.total = nota.importes.total;
+    v.cliente.nombre = nota.cliente_nombre;
+    const RepartoPago& r = nota.importes.reintegro;
+    v.pago = Pago{r.pago_efectivo, r.pago_tarjeta, r.pago_cta_cte, 0.0,
+                  forma_de_pago(r.pago_efectivo, r.pago_tarjeta, r.pago_cta_cte)};
+    v.fecha = nota.fecha;
+    v.comprobante_origen = nota.nro_origen;
+    return v;
+}
+
 PedidoDevolucion devolucion_entera(const VentaDevolvible& venta, std::optional<int> caja_id) {
     PedidoDevolucion p;
     p.venta_id = venta.venta_id;

@@ -8,6 +8,7 @@
 // closing, the reports and the per-article sums count sales net of their notes.
 
 #include "core/base/configuracion.h"
+#include "core/ventas/venta_en_curso.h"
 #include "core/ventas/ventas.h"
 
 #include <QDateTime>
@@ -108,6 +109,10 @@ struct NotaCreditoRegistrada {
 // than was sold. Rechazo for a request that no longer fits, cash to give back with no
 // open register, or a sale that is itself a credit note.
 NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, const PedidoDevolucion& pedido);
+
+// The note as the ticket pipeline takes a recorded voucher: positive amounts, the lines
+// given back, and the number of the sale it gives back.
+VentaRegistrada comprobante_de_nota(const NotaCreditoRegistrada& nota);
 
 // Every line of the sale, whole: what "Anular última venta" asks for.
 PedidoDevolucion devolucion_entera(const VentaDevolvible& venta, std::optional<int> caja_id);

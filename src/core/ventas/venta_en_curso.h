@@ -38,6 +38,7 @@ struct VentaRegistrada {
     Cliente cliente;
     Pago pago;
     QDateTime fecha;
+    QString comprobante_origen;  // a credit note's ticket: the number of the sale it gives back
 };
 
 class VentaEnCurso {

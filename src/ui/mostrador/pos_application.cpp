@@ -23,6 +23,7 @@
 #include "ui/personas/clientes_view.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
+#include "ui/ventas/devolucion_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -455,6 +456,7 @@ void POSApplication::create_menu_bar() {
              {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
              {{}, {}},
              {QStringLiteral("&Reimprimir último ticket (Ctrl+R)"), [this] { reimprimir_ultimo_ticket(); }},
+             {QStringLiteral("&Devolución…"), [this] { open_devolucion(); }},
              {QStringLiteral("Abrir ca&jón"), [this] { abrir_cajon_supervisor(); }},
              {{}, {}},
              {QStringLiteral("&Salir"), [this] { close(); }}});
@@ -465,8 +467,8 @@ void POSApplication::create_menu_bar() {
              {QStringLiteral("&Importar CSV…"), [this] { open_importar_csv(); }},
              {QStringLiteral("Imprimir &etiquetas…"), [this] { open_etiquetas(); }}});
     cascada(QStringLiteral("&Ventas"), {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
-                                        {QStringLiteral("&Anular última venta"),
-                                         [this] { funcion_en_desarrollo(QStringLiteral("Anular última venta")); }}});
+                                        {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},
+                                        {QStringLiteral("&Devolución…"), [this] { open_devolucion(); }}});
     cascada(QStringLiteral("&Compras"),
             {{QStringLiteral("&Nueva compra"), [this] { open_nueva_compra(); }},
              {QStringLiteral("&Historial de compras"), [this] { open_compras_historial(); }},
@@ -566,17 +568,7 @@ void POSApplication::_auto_focus_barcode() {
     if (foco == nullptr || foco == this) barcode_entry->setFocus();
 }
 
-void POSApplication::funcion_en_desarrollo(const QString& nombre) {
-    prompts_.info(this, QStringLiteral("En desarrollo"),
-                  QStringLiteral("La función «%1» todavía no está disponible en esta versión.").arg(nombre));
-}
-
 // ---------------------------------------------------------------- window openers
-
-QWidget* POSApplication::en_desarrollo(const QString& nombre) {
-    funcion_en_desarrollo(nombre);
-    return nullptr;
-}
 
 QWidget* POSApplication::open_articulos_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"), [this]() -> QWidget* {

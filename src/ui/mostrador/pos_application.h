@@ -98,6 +98,10 @@ public:
     void generate_voucher_number();
     QWidget* open_buscar_cliente();
     QWidget* open_historial_cliente();
+    // A return: the window to find a sale and give back all or part of it; with a sale,
+    // that sale loaded. "Anular última venta" opens it on this register's last sale, whole.
+    QWidget* open_devolucion(std::optional<int> venta_id = std::nullopt);
+    QWidget* anular_ultima_venta();
 
     // Payment and new sale.
     QWidget* process_payment();
@@ -127,7 +131,6 @@ public:
     void _reset_barcode_focus();
     void iniciar_autofoco();
     void _auto_focus_barcode();
-    void funcion_en_desarrollo(const QString& nombre);
     bool en_pantalla_completa() const { return _fullscreen; }
 
     // Window openers.
@@ -186,8 +189,6 @@ private:
     void _agregar_linea(const ArticuloVenta& item, double qty, double precio, std::optional<double> importe);
     void retomar_si_la_caja_se_cerro();
     static void sin_foco_al_clic(QWidget* raiz);
-    // An opener for an area that is not built yet.
-    QWidget* en_desarrollo(const QString& nombre);
 
     AppPaths paths_;
     Prompts& prompts_;

@@ -3,6 +3,7 @@
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/pos_application.h"
 #include "ui/personas/clientes_view.h"
+#include "ui/ventas/devolucion_window.h"
 
 namespace pos {
 
@@ -52,6 +53,39 @@ QWidget* POSApplication::open_buscar_cliente() {
 QWidget* POSApplication::open_historial_cliente() {
     return mostrar<HistorialComprasWindow>(this, conn(), colors_, prompts(), venta_.cliente().id,
                                            venta_.cliente().nombre);
+}
+
+QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {
+    const QString cajero = sesion_.cajero() ? sesion_.cajero()->nombre : QString();
+    auto* w = new DevolucionWindow(
+        this, *ctx_, current_caja_id(), sesion_.es_supervisor(), [this, cajero](const NotaCreditoRegistrada& nota) {
+            avisar_si_no_se_imprimio(
+                emitir_ticket_venta(*conn_, config_, comprobante_de_nota(nota), cajero, paths_.tickets_dir, os_));
+        });
+    w->show();
+    if (venta_id && !w->cargar_venta(*venta_id)) {
+        w->close();
+        return nullptr;
+    }
+    return w;
+}
+
+QWidget* POSApplication::anular_ultima_venta() {
+    std::optional<int> ultima;
+    try {
+        ultima = ultima_venta_para_anular(*conn_, current_caja_id());
+    } catch (const std::exception& e) {
+        prompts_.error(this, QStringLiteral("Anular última venta"),
+                       QStringLiteral("No se pudo leer la última venta: %1").arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+    if (!ultima) {
+        prompts_.info(this, QStringLiteral("Anular última venta"), QStringLiteral("No hay ventas en esta caja."));
+        return nullptr;
+    }
+    auto* w = qobject_cast<DevolucionWindow*>(open_devolucion(ultima));
+    if (w) w->devolver_todo();
+    return w;
 }
 
 }  // namespace pos
