@@ -38,6 +38,7 @@ const Meta METAS[] = {
     {"BM_EscaneoBalanza", "Escaneo de una etiqueta de balanza", 0.1},
     {"BM_RegistrarVenta/0", "Registrar una venta de 4 líneas en efectivo (todo, hasta el disco)", 5},
     {"BM_RegistrarVenta/1", "Registrar una venta de 4 líneas a cuenta corriente", 5},
+    {"BM_RegistrarNotaCredito", "Registrar una nota de crédito de una línea (todo, hasta el disco)", 5},
     {"BM_TicketPdf", "Ticket PDF de una venta de 20 líneas", 5},
     {"BM_TicketTexto", "Ticket de texto de una venta de 20 líneas", 1},
     {"BM_EscrituraSincronizada", "  referencia: 4 KiB escritos y sincronizados al disco", 0},

@@ -3,6 +3,8 @@
 //   BM_RegistrarVenta/0      one sale of 4 lines recorded whole: next voucher number, sale row,
 //                            lines, stock, commit to disk (cash, "Consumidor Final")
 //   BM_RegistrarVenta/1      the same on a customer's account: also the ledger debit
+//   BM_RegistrarNotaCredito  a credit note giving back one line of a 4-line cash sale: the sale
+//                            and earlier notes read again under the lock, note row, line, stock
 //   BM_TicketPdf             the 80 mm PDF ticket of a 20-line sale, written to disk
 //   BM_TicketTexto           the text ticket of that sale, read back from the database and written
 //   BM_ResumenZ              the Z summary of a register with 2 000 sales and its text
@@ -15,6 +17,7 @@
 #include "core/impresion/ticket.h"
 #include "core/impresion/ticket_pdf.h"
 #include "core/personas/clientes.h"
+#include "core/ventas/devoluciones.h"
 #include "core/ventas/venta_en_curso.h"
 #include "tienda.h"
 
@@ -113,6 +116,29 @@ void BM_RegistrarVenta(benchmark::State& state) {
     state.SetLabel(a_cuenta ? "4 líneas, a cuenta del cliente" : "4 líneas, efectivo");
 }
 BENCHMARK(BM_RegistrarVenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RegistrarNotaCredito(benchmark::State& state) {
+    Tienda& t = tienda();
+    size_t siguiente = 5000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pos::VentaEnCurso v;
+        for (int l = 0; l < 4; ++l) {
+            const pos::ArticuloVenta& a = t.articulos[siguiente++ % t.articulos.size()];
+            v.carrito.agregar(a, 1, a.precio_unitario);
+        }
+        pos::Pago pago;
+        pago.efectivo = v.totales().total;
+        const int venta = pos::registrar_venta(*t.db, t.config, v, t.caja_ventas, pago).venta_id;
+        pos::PedidoDevolucion pedido;
+        pedido.venta_id = venta;
+        pedido.caja_id = t.caja_ventas;
+        pedido.cantidades[pos::venta_devolvible(*t.db, venta)->lineas.front().linea_id] = 1;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(pos::registrar_devolucion(*t.db, t.config, pedido));
+    }
+}
+BENCHMARK(BM_RegistrarNotaCredito)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TicketPdf(benchmark::State& state) {
     Tienda& t = tienda();

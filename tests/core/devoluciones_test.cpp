@@ -149,6 +149,16 @@ TEST_F(Devoluciones, PartsNeverGoPastWhatWasSoldAndAddUpToTheSale) {
         db().scalar("SELECT -SUM(pago_efectivo) FROM ventas WHERE venta_origen_id = ?", {venta}).toDouble(), 139.49);
     EXPECT_THROW(registrar_devolucion(db(), {}, pedido(venta, {{"ARR", 1}})), Rechazo);
     EXPECT_THROW(registrar_devolucion(db(), {}, pedido(venta, {})), Rechazo);  // nothing chosen
+
+    // An account sale: one unit back in cash (the customer had paid), then the rest to the
+    // account. The cash already given came out of the account part: 150 go back, not 200.
+    const int a_cuenta = vender({{"ARR", 4}}, 0, 0, 200, VECINO);
+    registrar_devolucion(db(), {}, pedido(a_cuenta, {{"ARR", 1}}, true));
+    const NotaCreditoRegistrada resto = registrar_devolucion(db(), {}, pedido(a_cuenta, {{"ARR", 3}}));
+    EXPECT_DOUBLE_EQ(resto.importes.total, 150.0);
+    EXPECT_DOUBLE_EQ(resto.importes.reintegro.pago_cta_cte, 150.0);
+    EXPECT_DOUBLE_EQ(resto.importes.reintegro.pago_efectivo, 0.0);
+    EXPECT_DOUBLE_EQ(saldo_entidad(db(), QLatin1String(TIPO_CLIENTE), VECINO), 50.0);
 }
 
 TEST_F(Devoluciones, RefusalsLeaveNothingBehind) {
@@ -239,6 +249,9 @@ TEST_F(Devoluciones, TheClosingAndTheReportsCountSalesNetOfTheirNotes) {
     EXPECT_EQ(yerba, (QStringList{"YER", "Yerba", "2,00", "66,66", "40,00", "26,66", "40,0 %"}));
     const ReportePeriodo periodo = reporte_ventas_periodo(db(), rango_de(hoy, hoy));
     EXPECT_EQ(periodo.pie, "Total del período: $166,66");
+    EXPECT_EQ(periodo.filas[0].en_pantalla()[1], "2");  // tickets: the note is not one
+    const Reporte dia = reporte_ventas_dia(db(), hoy);
+    EXPECT_EQ(dia.filas.back().en_pantalla()[4], "Tarjeta");  // the note went back to the card
 }
 
 // The note's ticket says what it is, which sale it gives back, and what goes back each way.

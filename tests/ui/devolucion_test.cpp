@@ -55,12 +55,16 @@ TEST_F(Devolucion, ACashierGivesBackOneLineWithTheKeyboard) {
     QTest::keyClick(d->numero_entry, Qt::Key_Return);
     ASSERT_EQ(filas_de(d->lista), 2);
     EXPECT_EQ(QApplication::focusWidget(), d->lista);
-    QTest::keyClick(d->lista, Qt::Key_Down);  // the yerba
-    QTest::keyClick(d->lista, Qt::Key_Return);
+    QTest::keyClick(d->lista, Qt::Key_Return);  // the rice: none of it
     EXPECT_EQ(QApplication::focusWidget(), d->cantidad_entry);
-    d->cantidad_entry->selectAll();
+    QTest::keyClicks(d->cantidad_entry, "0");
+    QTest::keyClick(d->cantidad_entry, Qt::Key_Return);  // on to the yerba
+    QTest::keyClicks(d->cantidad_entry, "2");
+    QTest::keyClick(d->cantidad_entry, Qt::Key_Return);
+    QTest::keyClick(d->lista, Qt::Key_Return);  // back on the yerba: what is typed replaces the 2
     QTest::keyClicks(d->cantidad_entry, "1");
     QTest::keyClick(d->cantidad_entry, Qt::Key_Return);
+    EXPECT_EQ(textos_fila(d->lista, 0)[4], "0");
     EXPECT_EQ(textos_fila(d->lista, 1)[4], "1");
     EXPECT_EQ(d->total_label->text(), "Total a devolver: $ 25.00");
     EXPECT_EQ(d->reintegro_label->text(), "Efectivo de la caja: $ 25.00");
@@ -74,6 +78,13 @@ TEST_F(Devolucion, ACashierGivesBackOneLineWithTheKeyboard) {
     EXPECT_EQ(z.cant_notas_credito, 1);
     EXPECT_DOUBLE_EQ(z.devuelto_efectivo, 25.0);
     EXPECT_EQ(m.os.abiertos.size(), 1u);  // the note's ticket
+}
+
+TEST_F(Devolucion, NoNoteWithoutARegisterOpenAtThisTill) {
+    vender();
+    m.w->fijar_sesion(Cajero{1, "Sofía", "supervisor"}, std::nullopt);
+    EXPECT_EQ(m.w->anular_ultima_venta(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->texto, "No hay una caja abierta en esta terminal: no hay venta para anular.");
 }
 
 TEST_F(Devolucion, ASupervisorVoidsTheLastSaleOfTheRegister) {

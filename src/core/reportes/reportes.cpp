@@ -419,7 +419,9 @@ ORDER BY v.fecha, v.id)"),
         const QString comprobante = (f[1].toString() + ' ' + f[2].toString()).trimmed();
         const QString cajero = f[3].isNull() ? QStringLiteral("—") : f[3].toString();
         const QString cliente = f[4].isNull() ? QStringLiteral("Consumidor Final") : f[5].toString();
-        const double efectivo = f[6].toDouble(), tarjeta = f[7].toDouble(), cta = f[8].toDouble();
+        // A credit note's amounts are negative: its ways are read from their size.
+        const double efectivo = std::fabs(f[6].toDouble()), tarjeta = std::fabs(f[7].toDouble()),
+                     cta = std::fabs(f[8].toDouble());
         const double total = f[9].toDouble();
         suma += total;
         // Cash and card as the counter records them; a part charged to the
@@ -444,7 +446,7 @@ ReportePeriodo reporte_ventas_periodo(Db& db, const RangoFechas& rango) {
     ReportePeriodo r;
     static_cast<Reporte&>(r) = nuevo(TAB_VENTAS_PERIODO);
     const auto filas = db.query(QStringLiteral(R"(
-SELECT substr(fecha, 1, 10) AS dia, COUNT(*), SUM(total)
+SELECT substr(fecha, 1, 10) AS dia, SUM(CASE WHEN venta_origen_id IS NULL THEN 1 ELSE 0 END), SUM(total)
 FROM ventas WHERE fecha >= ? AND fecha < ?
 GROUP BY dia ORDER BY dia)"),
                                 {rango.ts_desde, rango.ts_hasta});

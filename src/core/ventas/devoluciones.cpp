@@ -29,33 +29,32 @@ QString cantidad_texto(double x) { return fmt_cantidad(x); }
 // The share of `total` that each way still holds, in cents, so that the three add up to
 // `total` and none goes past what that way still holds.
 RepartoPago repartir_reintegro(long long total, long long cta, long long tarjeta, long long efectivo, bool completa) {
-    long long a_cta = 0, a_tarjeta = 0, a_efectivo = 0;
+    long long a_cta = 0, a_tarjeta = 0;
     const long long disponible = cta + tarjeta + efectivo;
     if (completa || disponible <= 0) {
         a_cta = std::max(0LL, cta);
         a_tarjeta = std::max(0LL, tarjeta);
-        a_efectivo = total - a_cta - a_tarjeta;
     } else {
         a_cta = std::min(cta, std::llround(static_cast<double>(total) * cta / disponible));
         a_tarjeta = std::min(tarjeta, std::llround(static_cast<double>(total) * tarjeta / disponible));
-        a_efectivo = total - a_cta - a_tarjeta;
-        // Rounding may leave a cent or two on the wrong side of what cash still holds.
-        auto mover = [](long long& desde, long long& hacia, long long tope_hacia, long long cuanto) {
-            const long long m = std::min(cuanto, std::max(0LL, tope_hacia - hacia));
-            desde -= m;
-            hacia += m;
-            return cuanto - m;
-        };
-        if (a_efectivo > efectivo) {
-            long long sobra = a_efectivo - std::max(0LL, efectivo);
-            sobra = mover(a_efectivo, a_tarjeta, tarjeta, sobra);
-            mover(a_efectivo, a_cta, cta, sobra);
-        }
-        while (a_efectivo < 0 && (a_tarjeta > 0 || a_cta > 0)) {
-            long long& de = a_tarjeta > 0 ? a_tarjeta : a_cta;
-            --de;
-            ++a_efectivo;
-        }
+    }
+    long long a_efectivo = total - a_cta - a_tarjeta;
+    // Rounding (or a total short of what the ways hold) may leave cash on the wrong side of
+    // what it still holds: the difference moves to the card, then to the account.
+    auto mover = [](long long& desde, long long& hacia, long long tope_hacia, long long cuanto) {
+        const long long m = std::min(cuanto, std::max(0LL, tope_hacia - hacia));
+        desde -= m;
+        hacia += m;
+        return cuanto - m;
+    };
+    if (a_efectivo > efectivo && disponible > 0) {
+        const long long sobra = mover(a_efectivo, a_tarjeta, tarjeta, a_efectivo - std::max(0LL, efectivo));
+        mover(a_efectivo, a_cta, cta, sobra);
+    }
+    while (a_efectivo < 0 && (a_tarjeta > 0 || a_cta > 0)) {
+        long long& de = a_tarjeta > 0 ? a_tarjeta : a_cta;
+        --de;
+        ++a_efectivo;
     }
     return {de_centavos(a_cta), de_centavos(a_tarjeta), de_centavos(a_efectivo)};
 }
@@ -63,6 +62,16 @@ RepartoPago repartir_reintegro(long long total, long long cta, long long tarjeta
 }  // namespace
 
 double LineaDevolvible::disponible() const { return de_milesimas(en_milesimas(vendida) - en_milesimas(devuelta)); }
+
+RepartoPago VentaDevolvible::queda() const {
+    const long long efectivo_pagado = en_centavos(pago.pago_efectivo);
+    const long long efectivo_devuelto = en_centavos(devuelto.pago_efectivo);
+    const long long de_la_cuenta_en_efectivo = std::max(0LL, efectivo_devuelto - efectivo_pagado);
+    return {de_centavos(std::max(
+                0LL, en_centavos(pago.pago_cta_cte) - en_centavos(devuelto.pago_cta_cte) - de_la_cuenta_en_efectivo)),
+            de_centavos(std::max(0LL, en_centavos(pago.pago_tarjeta) - en_centavos(devuelto.pago_tarjeta))),
+            de_centavos(std::max(0LL, efectivo_pagado - efectivo_devuelto))};
+}
 
 bool VentaDevolvible::devuelta_entera() const {
     return std::all_of(lineas.begin(), lineas.end(),
@@ -158,10 +167,9 @@ ImportesDevolucion calcular_devolucion(const VentaDevolvible& venta, const Pedid
     r.subtotal = de_centavos(subtotal);
     r.total = de_centavos(total);
     r.ajuste = de_centavos(total - subtotal);
-    r.reintegro =
-        repartir_reintegro(total, en_centavos(venta.pago.pago_cta_cte) - en_centavos(venta.devuelto.pago_cta_cte),
-                           en_centavos(venta.pago.pago_tarjeta) - en_centavos(venta.devuelto.pago_tarjeta),
-                           en_centavos(venta.pago.pago_efectivo) - en_centavos(venta.devuelto.pago_efectivo), completa);
+    const RepartoPago queda = venta.queda();
+    r.reintegro = repartir_reintegro(total, en_centavos(queda.pago_cta_cte), en_centavos(queda.pago_tarjeta),
+                                     en_centavos(queda.pago_efectivo), completa);
     if (pedido.cuenta_en_efectivo || venta.cliente_id == Cliente::consumidor_final().id) {
         r.reintegro.pago_efectivo = redondear2(r.reintegro.pago_efectivo + r.reintegro.pago_cta_cte);
         r.reintegro.pago_cta_cte = 0.0;
@@ -212,11 +220,12 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
     const auto venta = venta_devolvible(db, pedido.venta_id);
     if (!venta) throw Rechazo(DEVOLUCION, QStringLiteral("La venta ya no existe."));
     const ImportesDevolucion imp = calcular_devolucion(*venta, pedido);
-    const bool caja_abierta = pedido.caja_id && caja_sigue_abierta(db, *pedido.caja_id);
-    if (imp.reintegro.pago_efectivo > 0 && !caja_abierta) {
+    // Every note goes into the closing of the register open at this till: the cash that
+    // leaves its drawer, and the card reversals and account credits its Z must list.
+    if (!pedido.caja_id || !caja_sigue_abierta(db, *pedido.caja_id)) {
         throw Rechazo(QStringLiteral("Caja cerrada"),
-                      QStringLiteral("Para devolver efectivo tiene que haber una caja abierta en esta terminal. "
-                                     "Abrí la caja y volvé a intentarlo."));
+                      QStringLiteral("Para registrar una devolución tiene que haber una caja abierta en esta "
+                                     "terminal. Abrí la caja y volvé a intentarlo."));
     }
 
     NotaCreditoRegistrada nc;
@@ -232,7 +241,7 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
     fila.pago_efectivo = -imp.reintegro.pago_efectivo;
     fila.pago_tarjeta = -imp.reintegro.pago_tarjeta;
     fila.pago_cta_cte = -imp.reintegro.pago_cta_cte;
-    if (caja_abierta) fila.caja_id = pedido.caja_id;
+    fila.caja_id = pedido.caja_id;
     fila.venta_origen_id = venta->venta_id;
     nc.id = insertar_venta(db, fila);
 

@@ -50,6 +50,9 @@ struct VentaDevolvible {
     double total_devuelto = 0.0;
     std::vector<LineaDevolvible> lineas;
     bool devuelta_entera() const;
+    // What each way still holds. Cash given back beyond the cash paid came out of the
+    // account part (a supervisor gave it back in cash), so it no longer counts there.
+    RepartoPago queda() const;
 };
 
 // The sale as a return sees it; nothing when there is no such sale. A credit note
@@ -106,8 +109,8 @@ struct NotaCreditoRegistrada {
 
 // Records the credit note in one immediate unit of work: the sale and what earlier notes
 // gave back are read again under the write lock, so two tills can never give back more
-// than was sold. Rechazo for a request that no longer fits, cash to give back with no
-// open register, or a sale that is itself a credit note.
+// than was sold. Rechazo for a request that no longer fits, no register open at this till
+// (every note goes into a register's closing), or a sale that is itself a credit note.
 NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, const PedidoDevolucion& pedido);
 
 // The note as the ticket pipeline takes a recorded voucher: positive amounts, the lines

@@ -167,7 +167,8 @@ protected:
 
 private:
     // "Ticket no impreso" with "Reimprimir" / "Cerrar", until it prints or the cashier closes it.
-    void avisar_si_no_se_imprimio(TicketEmitido emitido);
+    // `registrado`: what was recorded, as the box names it ("La venta", "La nota de crédito").
+    void avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado = QStringLiteral("La venta"));
     std::optional<int> ultima_venta_id_;  // the last sale this till issued a ticket for
 
     void configure_styles();

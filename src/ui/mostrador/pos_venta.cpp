@@ -359,11 +359,11 @@ void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
     avisar_si_no_se_imprimio(emitir_ticket_venta(*conn_, config_, venta, cajero, paths_.tickets_dir, os_));
 }
 
-void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido) {
+void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado) {
     // The sale stays as it is; the cashier knows the customer has no ticket yet and can try again.
     while (!emitido.impreso) {
         QString texto =
-            QStringLiteral("La venta quedó registrada, pero el ticket no se imprimió.\n\n%1").arg(emitido.motivo);
+            QStringLiteral("%1 quedó registrada, pero el ticket no se imprimió.\n\n%2").arg(registrado, emitido.motivo);
         if (!emitido.archivo.isEmpty())
             texto += QStringLiteral("\n\nEl ticket quedó guardado en:\n%1").arg(emitido.archivo);
         QWidget* padre = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;

@@ -59,8 +59,11 @@ QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {
     const QString cajero = sesion_.cajero() ? sesion_.cajero()->nombre : QString();
     auto* w = new DevolucionWindow(
         this, *ctx_, current_caja_id(), sesion_.es_supervisor(), [this, cajero](const NotaCreditoRegistrada& nota) {
+            // "Reimprimir" and Ctrl+R then give the note's ticket.
+            ultima_venta_id_ = nota.id;
             avisar_si_no_se_imprimio(
-                emitir_ticket_venta(*conn_, config_, comprobante_de_nota(nota), cajero, paths_.tickets_dir, os_));
+                emitir_ticket_venta(*conn_, config_, comprobante_de_nota(nota), cajero, paths_.tickets_dir, os_),
+                QStringLiteral("La nota de crédito"));
         });
     w->show();
     if (venta_id && !w->cargar_venta(*venta_id)) {
@@ -71,6 +74,11 @@ QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {
 }
 
 QWidget* POSApplication::anular_ultima_venta() {
+    if (!current_caja_id()) {
+        prompts_.info(this, QStringLiteral("Anular última venta"),
+                      QStringLiteral("No hay una caja abierta en esta terminal: no hay venta para anular."));
+        return nullptr;
+    }
     std::optional<int> ultima;
     try {
         ultima = ultima_venta_para_anular(*conn_, current_caja_id());

@@ -4,6 +4,7 @@
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/personas/cuentacorriente.h"
+#include "core/ventas/comprobantes.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
@@ -172,12 +173,19 @@ void HistorialComprasWindow::load_data() {
                        QStringLiteral("No se pudo cargar el historial: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
+    // Credit notes are listed and net the amount, but they are not purchases.
     double acumulado = 0.0;
-    for (const VentaResumen& vta : ventas) acumulado += vta.total;
-    total_compras_label->setText(QStringLiteral("Total compras: %1").arg(ventas.size()));
+    int compras = 0;
+    QString ultima;
+    for (const VentaResumen& vta : ventas) {
+        acumulado += vta.total;
+        if (vta.tipo_comprobante == TIPO_NOTA_CREDITO) continue;
+        ++compras;
+        if (ultima.isEmpty()) ultima = vta.fecha;
+    }
+    total_compras_label->setText(QStringLiteral("Total compras: %1").arg(compras));
     monto_label->setText(QStringLiteral("Monto acumulado: $ ") + fmt_2dec(acumulado));
-    ultima_label->setText(QStringLiteral("Última compra: ") +
-                          (ventas.empty() ? QStringLiteral("Sin compras") : ventas.front().fecha));
+    ultima_label->setText(QStringLiteral("Última compra: ") + (compras == 0 ? QStringLiteral("Sin compras") : ultima));
     modelo->set_filas(std::move(ventas));
 }
 

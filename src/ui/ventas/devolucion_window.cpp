@@ -119,7 +119,10 @@ DevolucionWindow::DevolucionWindow(QWidget* parent, const Contexto& ctx, std::op
         const int siguiente = fila_seleccionada(lista) + 1;
         if (siguiente < modelo->rowCount()) lista->setCurrentIndex(modelo->index(siguiente, 0));
     });
-    al_presionar_enter(lista, [this] { cantidad_entry->setFocus(); });
+    al_presionar_enter(lista, [this] {
+        cantidad_entry->setFocus();
+        cantidad_entry->selectAll();
+    });
     numero_entry->setFocus();
 }
 
@@ -152,7 +155,7 @@ bool DevolucionWindow::cargar_venta(int venta_id) {
     std::vector<FilaDevolucion> filas;
     for (const LineaDevolvible& l : venta_->lineas) filas.push_back({l, 0.0});
     modelo->set_filas(std::move(filas));
-    cuenta_en_efectivo_check->setEnabled(venta_->pago.pago_cta_cte > venta_->devuelto.pago_cta_cte);
+    cuenta_en_efectivo_check->setEnabled(venta_->queda().pago_cta_cte > 0);
     cuenta_en_efectivo_check->setChecked(false);
     if (modelo->rowCount() > 0) lista->setCurrentIndex(modelo->index(0, 0));
     mostrar_importes();
@@ -246,6 +249,7 @@ void DevolucionWindow::mostrar_importes() {
 void DevolucionWindow::mostrar_cantidad_de_la_fila() {
     const FilaDevolucion* f = modelo->fila(fila_seleccionada(lista));
     cantidad_entry->setText(f ? fmt_cantidad(f->a_devolver) : QString());
+    cantidad_entry->selectAll();  // typing replaces it
 }
 
 std::optional<NotaCreditoRegistrada> DevolucionWindow::confirmar() {
@@ -277,6 +281,13 @@ std::optional<NotaCreditoRegistrada> DevolucionWindow::confirmar() {
                            QStringLiteral("No se pudo registrar la devolución. No se guardó nada.\n%1")
                                .arg(QString::fromUtf8(e.what())));
         return std::nullopt;
+    }
+    // Another till may have given part of the sale back since the amounts were shown.
+    if (en_centavos(nota.importes.total) != en_centavos(imp.total)) {
+        ctx_.prompts.warning(this, DEVOLUCION,
+                             QStringLiteral("Otra terminal devolvió parte de esta venta mientras tanto: la nota de "
+                                            "crédito quedó por %1.")
+                                 .arg(fmt_moneda(nota.importes.total, ctx_.simbolo())));
     }
     log_line(QStringLiteral("Nota de crédito %1 de %2 por %3")
                  .arg(nota.nro_comprobante, nota.nro_origen, fmt_2dec(nota.importes.total)));
