@@ -3,7 +3,9 @@
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
 #include "core/ventas/ventas.h"
+#include "core/ventas/ventas_datos.h"
 #include "mostrador.h"
+#include "ui/personas/clientes_view.h"
 #include "ui/ventas/devolucion_window.h"
 
 #include <QApplication>
@@ -110,4 +112,28 @@ TEST_F(Devolucion, ASupervisorVoidsTheLastSaleOfTheRegister) {
     EXPECT_FALSE(d->confirmar_button->isEnabled());
     EXPECT_TRUE(d->venta_label->text().contains("ya fue devuelta entera"));
     d->close();
+}
+
+// From the customer's purchase history: the chosen sale opens in the return window, and
+// once given back its note is listed right under it.
+TEST_F(Devolucion, FromTheCustomersHistory) {
+    const QString primera = vender();
+    vender();
+    auto* h = qobject_cast<HistorialComprasWindow*>(m.w->open_historial_cliente());
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->devolver_button->isVisibleTo(h));
+    elegir_fila(h->lista, 1);  // newest first: the first sale is the second row
+    h->devolver_button->click();
+    auto* d = abierta_devolucion();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->numero_entry->text(), primera);
+    d->devolver_todo();
+    m.prompts.respuesta_si_no_por_defecto = true;
+    ASSERT_TRUE(d->confirmar());
+
+    QStringList tipos;
+    for (const VentaResumen& v : historial_cliente(m.w->conn(), 1))
+        tipos << v.tipo_comprobante + ' ' + v.nro_comprobante;
+    EXPECT_EQ(tipos,
+              QStringList({"TICKET FISCAL TF-00000002", "TICKET FISCAL TF-00000001", "NOTA DE CREDITO NC-00000001"}));
 }

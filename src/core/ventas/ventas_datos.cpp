@@ -30,9 +30,13 @@ std::optional<VentaGuardada> leer_venta(Db& db, int venta_id) {
 
 std::vector<VentaResumen> historial_cliente(Db& db, int cliente_id) {
     std::vector<VentaResumen> ventas;
-    for (const Fila& f : db.query(QStringLiteral("SELECT id, fecha, tipo_comprobante, nro_comprobante, total "
-                                                 "FROM ventas WHERE cliente_id = ? ORDER BY fecha DESC"),
-                                  {cliente_id})) {
+    // Newest sale first; each sale's credit notes right under it.
+    for (const Fila& f :
+         db.query(QStringLiteral("SELECT v.id, v.fecha, v.tipo_comprobante, v.nro_comprobante, v.total FROM ventas v "
+                                 "LEFT JOIN ventas o ON o.id = v.venta_origen_id WHERE v.cliente_id = ? "
+                                 "ORDER BY COALESCE(o.fecha, v.fecha) DESC, COALESCE(v.venta_origen_id, v.id) DESC, "
+                                 "v.id"),
+                  {cliente_id})) {
         ventas.push_back({f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toString(), f[4].toDouble()});
     }
     return ventas;

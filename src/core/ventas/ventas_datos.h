@@ -47,7 +47,7 @@ struct VentaResumen {
     QString nro_comprobante;
     double total = 0.0;
 };
-// A customer's sales, newest first.
+// A customer's sales, newest first, each followed by its credit notes.
 std::vector<VentaResumen> historial_cliente(Db& db, int cliente_id);
 
 struct LineaDetalle {

@@ -51,8 +51,15 @@ QWidget* POSApplication::open_buscar_cliente() {
 }
 
 QWidget* POSApplication::open_historial_cliente() {
-    return mostrar<HistorialComprasWindow>(this, conn(), colors_, prompts(), venta_.cliente().id,
-                                           venta_.cliente().nombre);
+    QWidget* w =
+        mostrar<HistorialComprasWindow>(this, conn(), colors_, prompts(), venta_.cliente().id, venta_.cliente().nombre);
+    if (auto* h = qobject_cast<HistorialComprasWindow*>(w)) {
+        h->permitir_devolver([this, h](int venta_id) {
+            h->close();
+            open_devolucion(venta_id);
+        });
+    }
+    return w;
 }
 
 QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {

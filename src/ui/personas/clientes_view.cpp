@@ -150,8 +150,11 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
     auto* pie = new QHBoxLayout;
     reimprimir_button = boton(QStringLiteral("Reimprimir ticket"));
     reimprimir_button->hide();
+    devolver_button = boton(QStringLiteral("Devolución…"));
+    devolver_button->hide();
     auto* cerrar = boton(QStringLiteral("Cerrar [Esc]"));
     pie->addWidget(reimprimir_button);
+    pie->addWidget(devolver_button);
     pie->addStretch();
     pie->addWidget(cerrar);
     cuerpo->addLayout(pie);
@@ -159,6 +162,14 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
 
     connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
     connect(reimprimir_button, &QPushButton::clicked, this, [this] { reimprimir_seleccionada(); });
+    connect(devolver_button, &QPushButton::clicked, this, [this] {
+        const VentaResumen* vta = modelo->fila(fila_seleccionada(lista));
+        if (!vta || !devolver_) {
+            prompts_.warning(this, QStringLiteral("Atención"), QStringLiteral("Seleccione la venta a devolver."));
+            return;
+        }
+        devolver_(vta->id);
+    });
     connect(lista, &QTreeView::doubleClicked, this, [this] { abrir_detalle(); });
     load_data();
 }
@@ -192,6 +203,11 @@ void HistorialComprasWindow::load_data() {
 void HistorialComprasWindow::permitir_reimprimir(std::function<void(int)> reimprimir) {
     reimprimir_ = std::move(reimprimir);
     reimprimir_button->setVisible(static_cast<bool>(reimprimir_));
+}
+
+void HistorialComprasWindow::permitir_devolver(std::function<void(int)> devolver) {
+    devolver_ = std::move(devolver);
+    devolver_button->setVisible(static_cast<bool>(devolver_));
 }
 
 bool HistorialComprasWindow::reimprimir_seleccionada() {

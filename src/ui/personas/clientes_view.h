@@ -58,6 +58,9 @@ public:
     void permitir_reimprimir(std::function<void(int venta_id)> reimprimir);
     bool reimprimir_seleccionada();
     QPushButton* reimprimir_button = nullptr;
+    // With a way to give a sale back (the sale's id), a "Devolución…" button acts on the selected sale.
+    void permitir_devolver(std::function<void(int venta_id)> devolver);
+    QPushButton* devolver_button = nullptr;
 
     QLabel* total_compras_label = nullptr;
     QLabel* monto_label = nullptr;
@@ -71,6 +74,7 @@ private:
     Prompts& prompts_;
     int cliente_id_;
     std::function<void(int)> reimprimir_;
+    std::function<void(int)> devolver_;
 };
 
 class ClientesManagerWindow : public ListaConFormulario<Cliente> {
