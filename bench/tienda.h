@@ -17,7 +17,7 @@ namespace bench {
 
 // Bump whenever the generator changes what it writes: old cache files are then
 // simply not found, and a new one is built.
-inline constexpr int VERSION_GENERADOR = 2;
+inline constexpr int VERSION_GENERADOR = 3;
 
 struct TamanoTienda {
     int articulos = 100000;
