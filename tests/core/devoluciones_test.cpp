@@ -275,3 +275,14 @@ TEST_F(Devoluciones, TheNotesTicketNamesItsSaleAndWhatGoesBack) {
     EXPECT_EQ(r.comprobante_origen, "TF-00000001");
     EXPECT_DOUBLE_EQ(r.total, 100.0);
 }
+
+// A file whose start-up steps could not add the credit-note columns yet (another till held
+// the lock) still prints its sales' tickets.
+TEST_F(Devoluciones, TicketsPrintOnAFileWithoutTheNoteColumnsYet) {
+    const int venta = vender({{"ARR", 1}});
+    escribir_sql(db(), "DROP INDEX idx_ventas_origen");
+    escribir_sql(db(), "ALTER TABLE ventas DROP COLUMN venta_origen_id");
+    const auto ticket = construir_ticket_txt(db(), {}, venta, 50, 0, 0, QStringLiteral("Efectivo"), false);
+    ASSERT_TRUE(ticket);
+    EXPECT_TRUE(ticket->texto.contains("COMPROBANTE: TICKET FISCAL")) << ticket->texto.toStdString();
+}

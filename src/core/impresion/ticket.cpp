@@ -2,6 +2,7 @@
 #include "core/base/claves.h"
 
 #include "core/base/db.h"
+#include "core/base/errores.h"
 #include "core/base/formato.h"
 #include "core/base/texto_fijo.h"
 #include "core/ventas/venta_en_curso.h"
@@ -62,11 +63,16 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     const std::vector<LineaDetalle> lineas = detalle_venta(db, venta_id);
     // A credit note is stored with negative amounts; its ticket shows what goes back, and
     // the sale it gives back.
-    const auto cabecera = cabecera_venta(db, venta_id);
     std::optional<QString> origen;
-    if (cabecera && cabecera->venta_origen_id) {
-        const auto venta_origen = cabecera_venta(db, *cabecera->venta_origen_id);
-        origen = venta_origen ? venta_origen->nro_comprobante : QStringLiteral("-");
+    try {
+        const auto cabecera = cabecera_venta(db, venta_id);
+        if (cabecera && cabecera->venta_origen_id) {
+            const auto venta_origen = cabecera_venta(db, *cabecera->venta_origen_id);
+            origen = venta_origen ? venta_origen->nro_comprobante : QStringLiteral("-");
+        }
+    } catch (const DbError&) {
+        // A file whose start-up steps have not added the credit-note columns yet (another
+        // till held the lock): it holds no notes, and the sale's ticket still prints.
     }
     const double signo = origen ? -1.0 : 1.0;
 
