@@ -15,7 +15,8 @@ ConfigMap cargar_config(Db& db) {
 
 void guardar_config(Db& db, const ParesConfig& pares) {
     for (const auto& [clave, valor] : pares) {
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)"),
+        db.exec(QStringLiteral("INSERT INTO configuracion (clave, valor) VALUES (?, ?) "
+                               "ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor"),
                 {clave, valor.value_or(QString())});
     }
 }

@@ -159,6 +159,11 @@ int Sentencia::ejecutar() {
     return cambios;
 }
 
+long long Sentencia::insertar() {
+    ejecutar();
+    return sqlite3_last_insert_rowid(db_->h_);
+}
+
 void Sentencia::reiniciar() {
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
@@ -388,7 +393,29 @@ void Db::ejecutar_control(const char* sql) {
     if (rc != SQLITE_OK) fallar(rc);
 }
 
+long long Db::insertar(const QString& sql, const QVariantList& params) {
+    exec(sql, params);
+    return sqlite3_last_insert_rowid(h_);
+}
+
 long long Db::last_insert_id() const { return sqlite3_last_insert_rowid(h_); }
+
+std::pair<long long, long long> Db::marca_de_cambios() {
+    // data_version moves with other connections' commits, total_changes with this one's writes.
+    return {scalar(QStringLiteral("PRAGMA data_version")).toLongLong(), cambios_totales()};
+}
+
+Db::CacheAmpliada::CacheAmpliada(Db& db) : db_(db) {
+    previa_ = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    db.exec(QStringLiteral("PRAGMA cache_size = -65536"));  // 64 MiB
+}
+
+Db::CacheAmpliada::~CacheAmpliada() {
+    try {
+        db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previa_));
+    } catch (const DbError&) {
+    }
+}
 
 long long Db::cambios_totales() const { return sqlite3_total_changes64(h_); }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -79,6 +80,8 @@ public:
     const FilaLeida& fila() const { return fila_; }
     // Runs to the end; returns the number of rows changed.
     int ejecutar();
+    // Runs an INSERT to the end and returns the new row's id.
+    long long insertar();
     // Ready to run again with new parameters (the old ones are cleared).
     void reiniciar();
 
@@ -116,9 +119,28 @@ public:
     // steps); writes in it need a unit of work like any other.
     void exec_script(const QString& sql);
 
+    // Runs one INSERT and returns the new row's id: the one place that knows how the
+    // engine hands it back.
+    long long insertar(const QString& sql, const QVariantList& params = {});
     long long last_insert_id() const;
     // Rows changed by every statement since the connection opened.
     long long cambios_totales() const;
+    // Moves whenever any connection (this one or another till's) has changed the data:
+    // a list kept in memory is read again when its mark differs.
+    std::pair<long long, long long> marca_de_cambios();
+    // A larger page cache while a bulk job (an import) runs; the previous size comes back
+    // when it ends.
+    class CacheAmpliada {
+    public:
+        explicit CacheAmpliada(Db& db);
+        ~CacheAmpliada();
+        CacheAmpliada(const CacheAmpliada&) = delete;
+        CacheAmpliada& operator=(const CacheAmpliada&) = delete;
+
+    private:
+        Db& db_;
+        long long previa_ = 0;
+    };
     // True while the engine holds a transaction open on this connection.
     bool en_transaccion() const;
     // Depth of the units of work open (0: none; 2: one inside another).

@@ -1,5 +1,7 @@
 #include "core/base/formato.h"
 
+#include <QDateTime>
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -177,5 +179,7 @@ std::optional<long long> parse_entero(const QString& texto) {
     if (!ok) return std::nullopt;
     return n;
 }
+
+QString marca_de_tiempo_ahora() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 }  // namespace pos

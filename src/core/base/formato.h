@@ -28,6 +28,10 @@ QString fmt_money_ar(double monto);
 
 // Amount with exactly 2 decimals and a point ("12.50").
 QString fmt_2dec(double x);
+// The time stamp stored with a row (a sale, a register, a movement): this till's local
+// time as "yyyy-MM-dd HH:mm:ss", written by the program and bound like any value, so the
+// text is the same whatever engine stores it.
+QString marca_de_tiempo_ahora();
 // A quantity as sold: up to 3 decimals (grams of a weighed article), trailing zeros and
 // point dropped (1, 1.5, 1.255).
 QString fmt_cantidad(double x);

@@ -55,8 +55,8 @@ bool es_unico_supervisor(Db& db, int cajero_id) {
 }  // namespace
 
 int insertar_cajero(Db& db, const QString& nombre, const QString& pin, const QString& rol) {
-    db.exec(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"), {nombre, hash_pin(pin), rol});
-    return static_cast<int>(db.last_insert_id());
+    return static_cast<int>(db.insertar(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
+                                        {nombre, hash_pin(pin), rol}));
 }
 
 int contar_cajeros(Db& db) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toInt(); }
@@ -120,10 +120,10 @@ bool caja_sigue_abierta(Db& db, int caja_id) {
 
 int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
     Transaccion tx(db);
-    db.exec(QStringLiteral("INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
-                           "VALUES (datetime('now', 'localtime'), ?, ?, ?)"),
-            {cajero_id, monto_apertura, QLatin1String(CAJA_ABIERTA)});
-    const int id = static_cast<int>(db.last_insert_id());
+    const int id = static_cast<int>(
+        db.insertar(QStringLiteral("INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {marca_de_tiempo_ahora(), cajero_id, monto_apertura, QLatin1String(CAJA_ABIERTA)}));
     tx.commit();
     return id;
 }
@@ -189,14 +189,14 @@ CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado) {
     c.monto_declarado = redondear2(monto_declarado);
     c.diferencia = redondear2(monto_declarado - resumen.efectivo_esperado);
 
-    db.exec(QStringLiteral(
-                "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, "
-                "ventas_tarjeta, ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, "
-                "diferencia) VALUES (?, datetime('now', 'localtime'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {caja_id, resumen.cajero_id ? QVariant(*resumen.cajero_id) : QVariant(), resumen.monto_apertura,
-             resumen.ventas_efectivo, resumen.ventas_tarjeta, resumen.ventas_cta_cte, resumen.total_ventas,
-             resumen.cant_tickets, resumen.efectivo_esperado, c.monto_declarado, c.diferencia});
-    c.cierre_id = static_cast<int>(db.last_insert_id());
+    c.cierre_id = static_cast<int>(db.insertar(
+        QStringLiteral(
+            "INSERT INTO cierres_caja (caja_id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, "
+            "ventas_tarjeta, ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, "
+            "diferencia) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {caja_id, marca_de_tiempo_ahora(), resumen.cajero_id ? QVariant(*resumen.cajero_id) : QVariant(),
+         resumen.monto_apertura, resumen.ventas_efectivo, resumen.ventas_tarjeta, resumen.ventas_cta_cte,
+         resumen.total_ventas, resumen.cant_tickets, resumen.efectivo_esperado, c.monto_declarado, c.diferencia}));
     db.exec(QStringLiteral("UPDATE cajas SET estado = ? WHERE id = ?"), {QLatin1String(CAJA_CERRADA), caja_id});
     tx.commit();
     return c;

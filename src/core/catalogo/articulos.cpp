@@ -118,7 +118,9 @@ std::optional<double> stock_articulo(Db& db, int articulo_id) {
 }
 
 void descontar_stock(Db& db, int articulo_id, double cantidad) {
-    db.exec(QStringLiteral("UPDATE articulos SET stock = MAX(0.0, stock - ?) WHERE id = ?"), {cantidad, articulo_id});
+    db.exec(QStringLiteral("UPDATE articulos SET stock = CASE WHEN stock > ?1 THEN stock - ?1 WHEN stock IS NULL "
+                           "THEN NULL ELSE 0.0 END WHERE id = ?2"),
+            {cantidad, articulo_id});
 }
 
 void reponer_stock(Db& db, int articulo_id, double cantidad) {
@@ -281,9 +283,7 @@ bool coincide_like(const QString& texto, const QString& patron) {
 }
 
 std::vector<ArticuloLista> ListaArticulos::buscar(Db& db, const QString& busqueda) {
-    // data_version moves with other connections' commits, total_changes with this one's writes.
-    const std::pair<long long, long long> ahora{db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
-                                                db.cambios_totales()};
+    const std::pair<long long, long long> ahora = db.marca_de_cambios();
     if (version_ != ahora) {
         todas_ = listar_articulos(db);
         version_ = ahora;
@@ -340,12 +340,12 @@ int guardar_articulo(Db& db, const Articulo& a) {
                           QStringLiteral("El artículo ya no existe: fue eliminado desde otra caja."));
         id = *a.id;
     } else {
-        db.exec(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_costo, "
-                               "precio_unitario, precio_lista2, precio_lista3, stock, stock_minimo, departamento_id, "
-                               "proveedor_id, fecha_vencimiento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                               "(SELECT id FROM departamentos WHERE id = ?), ?, ?)"),
-                valores);
-        id = static_cast<int>(db.last_insert_id());
+        id = static_cast<int>(db.insertar(
+            QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_costo, "
+                           "precio_unitario, precio_lista2, precio_lista3, stock, stock_minimo, departamento_id, "
+                           "proveedor_id, fecha_vencimiento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "(SELECT id FROM departamentos WHERE id = ?), ?, ?)"),
+            valores));
     }
     tx.commit();
     return id;

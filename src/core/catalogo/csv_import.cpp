@@ -54,8 +54,6 @@ const char* const SQL_INSERTAR_PROVEEDOR = "INSERT INTO proveedores (nombre) VAL
 // Page cache for the length of one import: a large catalogue then stays in
 // memory until the commit instead of spilling pages (and syncing the journal)
 // half-way. Negative sizes are KiB.
-const char* const SQL_LEER_CACHE = "PRAGMA cache_size";
-const char* const SQL_CACHE_IMPORTACION = "PRAGMA cache_size = -65536";
 
 // ---------------------------------------------------------------------------
 // Import columns and the header names that reach them.
@@ -315,27 +313,6 @@ std::optional<long long> primer_id(Sentencia& st) {
     return r;
 }
 
-// Raises the connection's page cache for one import and puts it back after.
-class CacheAmpliada {
-public:
-    explicit CacheAmpliada(Db& db) : db_(db) {
-        previa_ = db.scalar(QLatin1String(SQL_LEER_CACHE)).toLongLong();
-        db.exec(QLatin1String(SQL_CACHE_IMPORTACION));
-    }
-    ~CacheAmpliada() {
-        try {
-            db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previa_));
-        } catch (const DbError&) {
-        }
-    }
-    CacheAmpliada(const CacheAmpliada&) = delete;
-    CacheAmpliada& operator=(const CacheAmpliada&) = delete;
-
-private:
-    Db& db_;
-    long long previa_ = 0;
-};
-
 // Text keys looked up by a view of the file's bytes, without a copy.
 struct HashTexto {
     using is_transparent = void;
@@ -359,8 +336,7 @@ PorTexto articulos_por_barras(Db& db) {
 class Resolutor {
 public:
     Resolutor(Db& db, const char* sql_buscar, const char* sql_insertar, int& creados)
-        : db_(db),
-          buscar_(db.preparar(QLatin1String(sql_buscar))),
+        : buscar_(db.preparar(QLatin1String(sql_buscar))),
           insertar_(db.preparar(QLatin1String(sql_insertar))),
           creados_(creados) {}
 
@@ -379,9 +355,8 @@ public:
                 id = *hallado;
             } else {
                 insertar_.texto(1, nombre);
-                insertar_.ejecutar();
+                id = insertar_.insertar();
                 insertar_.reiniciar();
-                id = db_.last_insert_id();
                 ++creados_;
             }
             por_minusculas_.insert(minusculas, id);
@@ -391,7 +366,6 @@ public:
     }
 
 private:
-    Db& db_;
     Sentencia buscar_;
     Sentencia insertar_;
     int& creados_;
@@ -508,7 +482,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
     }
 
     ResultadoImport res;
-    const CacheAmpliada cache(conn);
+    const Db::CacheAmpliada cache(conn);
     Transaccion tx(conn, Transaccion::Modo::inmediata);
 
     PorTexto por_barras = articulos_por_barras(conn);
@@ -602,8 +576,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
 
         try {
             const auto hallado = por_barras.find(barras);
-            const std::optional<long long> existente =
-                hallado != por_barras.end() ? std::optional<long long>(hallado->second) : std::nullopt;
+            const long long* existente = hallado != por_barras.end() ? &hallado->second : nullptr;
             Sentencia& st = existente ? actualizar : insertar;
             st.reiniciar();
             st.texto(1, codigo);
@@ -623,10 +596,13 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             st.texto_o_nulo(9, fecha);
             numero(3, 10);
             numero(4, 11);
-            if (existente) st.entero(12, *existente);
-            else st.texto(12, barras);
-            st.ejecutar();
-            if (!existente) por_barras.emplace(std::string(barras), conn.last_insert_id());
+            if (existente) {
+                st.entero(12, *existente);
+                st.ejecutar();
+            } else {
+                st.texto(12, barras);
+                por_barras.emplace(std::string(barras), st.insertar());
+            }
             ++(existente ? res.actualizados : res.insertados);
         } catch (const DbError& e) {
             // A failure SQLite answered by rolling the whole transaction back

@@ -38,8 +38,8 @@ int agregar_departamento(Db& db, const QString& nombre) {
     Transaccion t(db, Transaccion::Modo::inmediata);
     const QVariant maximo = db.scalar(QStringLiteral("SELECT MAX(orden) FROM departamentos"));
     const long long orden = maximo.isNull() ? 1 : maximo.toLongLong() + 1;
-    db.exec(QStringLiteral("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)"), {nombre.trimmed(), orden});
-    const int id = static_cast<int>(db.last_insert_id());
+    const int id = static_cast<int>(db.insertar(
+        QStringLiteral("INSERT INTO departamentos (nombre, orden) VALUES (?, ?)"), {nombre.trimmed(), orden}));
     t.commit();
     return id;
 }

@@ -76,11 +76,11 @@ int registrar_compra(Db& db, const DatosCompra& datos, const std::vector<LineaCo
     const double total = total_compra(lineas);
 
     Transaccion tx(db, Transaccion::Modo::inmediata);
-    db.exec(QStringLiteral("INSERT INTO compras (fecha, proveedor_id, tipo_factura, nro_factura, total) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            {fecha_compra_texto(*leer_fecha_compra(datos.fecha)), *datos.proveedor_id, datos.tipo_factura,
-             nro.isEmpty() ? QVariant() : QVariant(nro), total});
-    const int compra_id = static_cast<int>(db.last_insert_id());
+    const int compra_id = static_cast<int>(
+        db.insertar(QStringLiteral("INSERT INTO compras (fecha, proveedor_id, tipo_factura, nro_factura, total) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {fecha_compra_texto(*leer_fecha_compra(datos.fecha)), *datos.proveedor_id, datos.tipo_factura,
+                     nro.isEmpty() ? QVariant() : QVariant(nro), total}));
     for (const LineaCompra& l : lineas) {
         db.exec(QStringLiteral("INSERT INTO detalle_compras (compra_id, articulo_id, cantidad, precio_costo) "
                                "VALUES (?, ?, ?, ?)"),

@@ -90,10 +90,10 @@ int guardar_cliente(Db& db, std::optional<int> id, const Cliente& c) {
                     valores + QVariantList{*id});
             nuevo_id = *id;
         } else {
-            db.exec(QStringLiteral("INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    valores);
-            nuevo_id = static_cast<int>(db.last_insert_id());
+            nuevo_id = static_cast<int>(db.insertar(
+                QStringLiteral("INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                valores));
         }
         tx.commit();
         return nuevo_id;

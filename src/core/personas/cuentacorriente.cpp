@@ -8,11 +8,11 @@ namespace pos {
 int registrar_movimiento(Db& db, const QString& entidad_tipo, int entidad_id, const QString& concepto, double debe,
                          double haber, std::optional<int> venta_id, std::optional<int> compra_id) {
     auto opcional = [](std::optional<int> v) { return v ? QVariant(*v) : QVariant(); };
-    db.exec(QStringLiteral("INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
-                           "venta_id, compra_id) VALUES (?, ?, datetime('now', 'localtime'), ?, ?, ?, ?, ?)"),
-            {entidad_tipo, entidad_id, concepto, redondear2(debe), redondear2(haber), opcional(venta_id),
-             opcional(compra_id)});
-    return static_cast<int>(db.last_insert_id());
+    return static_cast<int>(db.insertar(
+        QStringLiteral("INSERT INTO cta_cte_movimientos (entidad_tipo, entidad_id, fecha, concepto, debe, haber, "
+                       "venta_id, compra_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {entidad_tipo, entidad_id, marca_de_tiempo_ahora(), concepto, redondear2(debe), redondear2(haber),
+         opcional(venta_id), opcional(compra_id)}));
 }
 
 double saldo_entidad(Db& db, const QString& entidad_tipo, int entidad_id) {

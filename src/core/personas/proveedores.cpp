@@ -70,10 +70,10 @@ int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
                     valores + QVariantList{*id});
             nuevo_id = *id;
         } else {
-            db.exec(QStringLiteral("INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    valores);
-            nuevo_id = static_cast<int>(db.last_insert_id());
+            nuevo_id = static_cast<int>(db.insertar(
+                QStringLiteral("INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                valores));
         }
         tx.commit();
         return nuevo_id;

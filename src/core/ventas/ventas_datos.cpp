@@ -1,6 +1,7 @@
 #include "core/ventas/ventas_datos.h"
 
 #include "core/base/db.h"
+#include "core/base/formato.h"
 
 namespace pos {
 
@@ -58,21 +59,31 @@ QVariant o_nulo(const std::optional<int>& v) { return v ? QVariant(*v) : QVarian
 }  // namespace
 
 int insertar_venta(Db& db, const NuevaVentaFila& v) {
+    QVariantList valores = {marca_de_tiempo_ahora(),
+                            v.tipo_comprobante,
+                            v.nro_comprobante,
+                            v.cliente_id,
+                            v.subtotal,
+                            v.descuento,
+                            v.recargo,
+                            v.total,
+                            v.pago_efectivo,
+                            v.pago_tarjeta,
+                            v.pago_cta_cte,
+                            o_nulo(v.caja_id)};
     if (!v.venta_origen_id) {
-        db.exec(QStringLiteral("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
-                               "descuento, recargo, total, pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id) "
-                               "VALUES (datetime('now', 'localtime'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {v.tipo_comprobante, v.nro_comprobante, v.cliente_id, v.subtotal, v.descuento, v.recargo, v.total,
-                 v.pago_efectivo, v.pago_tarjeta, v.pago_cta_cte, o_nulo(v.caja_id)});
-    } else {
-        db.exec(QStringLiteral("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
-                               "descuento, recargo, total, pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id, "
-                               "venta_origen_id) "
-                               "VALUES (datetime('now', 'localtime'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {v.tipo_comprobante, v.nro_comprobante, v.cliente_id, v.subtotal, v.descuento, v.recargo, v.total,
-                 v.pago_efectivo, v.pago_tarjeta, v.pago_cta_cte, o_nulo(v.caja_id), *v.venta_origen_id});
+        return static_cast<int>(
+            db.insertar(QStringLiteral("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, "
+                                       "subtotal, descuento, recargo, total, pago_efectivo, pago_tarjeta, "
+                                       "pago_cta_cte, caja_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        valores));
     }
-    return static_cast<int>(db.last_insert_id());
+    valores << *v.venta_origen_id;
+    return static_cast<int>(db.insertar(
+        QStringLiteral("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, subtotal, "
+                       "descuento, recargo, total, pago_efectivo, pago_tarjeta, pago_cta_cte, caja_id, "
+                       "venta_origen_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        valores));
 }
 
 std::optional<CabeceraVenta> cabecera_venta(Db& db, int venta_id) {
