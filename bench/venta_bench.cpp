@@ -91,17 +91,23 @@ Tienda& tienda() {
     return t;
 }
 
+// A sale of the next four articles of the catalogue.
+pos::VentaEnCurso cuatro_lineas(Tienda& t, size_t& siguiente) {
+    pos::VentaEnCurso v;
+    for (int l = 0; l < 4; ++l) {
+        const pos::ArticuloVenta& a = t.articulos[siguiente++ % t.articulos.size()];
+        v.carrito.agregar(a, 1, a.precio_unitario);
+    }
+    return v;
+}
+
 void BM_RegistrarVenta(benchmark::State& state) {
     Tienda& t = tienda();
     const bool a_cuenta = state.range(0) == 1;
     size_t siguiente = 100;
     for (auto _ : state) {
         state.PauseTiming();
-        pos::VentaEnCurso v;
-        for (int l = 0; l < 4; ++l) {
-            const pos::ArticuloVenta& a = t.articulos[siguiente++ % t.articulos.size()];
-            v.carrito.agregar(a, 1, a.precio_unitario);
-        }
+        pos::VentaEnCurso v = cuatro_lineas(t, siguiente);
         pos::Pago pago;
         if (a_cuenta) {
             v.set_cliente(t.cliente);
@@ -122,11 +128,7 @@ void BM_RegistrarNotaCredito(benchmark::State& state) {
     size_t siguiente = 5000;
     for (auto _ : state) {
         state.PauseTiming();
-        pos::VentaEnCurso v;
-        for (int l = 0; l < 4; ++l) {
-            const pos::ArticuloVenta& a = t.articulos[siguiente++ % t.articulos.size()];
-            v.carrito.agregar(a, 1, a.precio_unitario);
-        }
+        pos::VentaEnCurso v = cuatro_lineas(t, siguiente);
         pos::Pago pago;
         pago.efectivo = v.totales().total;
         const int venta = pos::registrar_venta(*t.db, t.config, v, t.caja_ventas, pago).venta_id;

@@ -7,12 +7,20 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <initializer_list>
+#include <utility>
+
 namespace pos {
 
 namespace {
 
 void colorear(QLabel* l, const QString& color) {
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+}
+
+// Tests and tools find the counter's widgets by these names.
+void nombrar(std::initializer_list<std::pair<QWidget*, const char*>> nombres) {
+    for (const auto& [w, nombre] : nombres) w->setObjectName(QLatin1String(nombre));
 }
 
 }  // namespace
@@ -42,6 +50,10 @@ PanelTotales::PanelTotales(const Paleta& colores, QWidget* parent) : QFrame(pare
         new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colores[QStringLiteral("total_fg")].name());
     total_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     g->addWidget(total_value, 3, 1);
+    nombrar({{subtotal_value, "subtotal_value"},
+             {adjust_caption, "adjust_caption"},
+             {adjust_value, "adjust_value"},
+             {total_value, "total_value"}});
 }
 
 void PanelTotales::mostrar(const TotalesVenta& t, double descuento_pct, double recargo_pct, const QString& simbolo) {
@@ -94,6 +106,12 @@ PanelCliente::PanelCliente(QWidget* parent) : QGroupBox(QStringLiteral(" Datos d
     kg->addLayout(botones, 5, 0, 1, 4);
     kg->setColumnStretch(1, 1);
     kg->setColumnStretch(3, 1);
+    nombrar({{client_name_label, "client_name_label"},
+             {client_cuit_label, "client_cuit_label"},
+             {client_address_label, "client_address_label"},
+             {client_phone_label, "client_phone_label"},
+             {client_town_label, "client_town_label"},
+             {client_iva_label, "client_iva_label"}});
 }
 
 void PanelCliente::mostrar(const Cliente& c) {

@@ -139,26 +139,16 @@ void POSApplication::create_widgets() {
     grid->addWidget(crear_banda_inferior(), 1, 0, 1, 2);
     setCentralWidget(central);
     crear_barra_estado();
-    // Tests and tools find the counter's widgets by these names.
+    // Tests and tools find the counter's widgets by these names (the panels name their own).
     const std::pair<QWidget*, const char*> nombres[] = {{barcode_entry, "barcode_entry"},
                                                         {qty_entry, "qty_entry"},
                                                         {price_list_combo, "price_list_combo"},
                                                         {cart_tree, "cart_tree"},
-                                                        {subtotal_value, "subtotal_value"},
-                                                        {adjust_caption, "adjust_caption"},
-                                                        {adjust_value, "adjust_value"},
-                                                        {total_value, "total_value"},
                                                         {pay_button, "pay_button"},
                                                         {department_group, "department_group"},
                                                         {date_label, "date_label"},
                                                         {voucher_type_combo, "voucher_type_combo"},
                                                         {voucher_number_label, "voucher_number_label"},
-                                                        {client_name_label, "client_name_label"},
-                                                        {client_cuit_label, "client_cuit_label"},
-                                                        {client_address_label, "client_address_label"},
-                                                        {client_phone_label, "client_phone_label"},
-                                                        {client_town_label, "client_town_label"},
-                                                        {client_iva_label, "client_iva_label"},
                                                         {status_caja_label, "status_caja_label"},
                                                         {status_cajero_label, "status_cajero_label"},
                                                         {status_db_label, "status_db_label"},
@@ -271,10 +261,6 @@ QWidget* POSApplication::crear_columna_derecha() {
     v->setContentsMargins(0, 0, 0, 0);
 
     panel_totales = new PanelTotales(colors_);
-    subtotal_value = panel_totales->subtotal_value;
-    adjust_caption = panel_totales->adjust_caption;
-    adjust_value = panel_totales->adjust_value;
-    total_value = panel_totales->total_value;
     v->addWidget(panel_totales);
 
     pay_button = boton(QStringLiteral("[F2]  C O B R A R"), QStringLiteral("accent"));
@@ -330,12 +316,6 @@ QWidget* POSApplication::crear_banda_inferior() {
     h->addWidget(comp, 1);
 
     panel_cliente = new PanelCliente;
-    client_name_label = panel_cliente->client_name_label;
-    client_cuit_label = panel_cliente->client_cuit_label;
-    client_address_label = panel_cliente->client_address_label;
-    client_phone_label = panel_cliente->client_phone_label;
-    client_town_label = panel_cliente->client_town_label;
-    client_iva_label = panel_cliente->client_iva_label;
     connect(panel_cliente->cambiar_button, &QPushButton::clicked, this, &POSApplication::open_buscar_cliente);
     connect(panel_cliente->ocasional_button, &QPushButton::clicked, this, &POSApplication::reset_cliente_ocasional);
     connect(panel_cliente->historial_button, &QPushButton::clicked, this, &POSApplication::open_historial_cliente);
