@@ -137,3 +137,30 @@ TEST_F(Devolucion, FromTheCustomersHistory) {
     EXPECT_EQ(tipos,
               QStringList({"TICKET FISCAL TF-00000002", "TICKET FISCAL TF-00000001", "NOTA DE CREDITO NC-00000001"}));
 }
+
+// With the mouse: click the line, type the quantity, click "Confirmar devolución"; what is
+// typed counts without Enter, and a quantity past what was sold keeps the button off.
+TEST_F(Devolucion, WithTheMouseTheTypedQuantityCountsAtOnce) {
+    const QString numero = vender();
+    m.w->show();
+    auto* d = qobject_cast<DevolucionWindow*>(m.w->open_devolucion());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    d->numero_entry->setText(numero);
+    ASSERT_TRUE(d->buscar());
+    const QRect fila = d->lista->visualRect(d->lista->model()->index(1, 1));
+    QTest::mouseClick(d->lista->viewport(), Qt::LeftButton, {}, fila.center());
+    QTest::mouseClick(d->cantidad_entry, Qt::LeftButton);
+    d->cantidad_entry->selectAll();
+    QTest::keyClicks(d->cantidad_entry, "3");  // only 2 were sold
+    EXPECT_FALSE(d->confirmar_button->isEnabled());
+    EXPECT_EQ(d->reintegro_label->text(), "De «Yerba» se pueden devolver hasta 2.");
+    QTest::keyClick(d->cantidad_entry, Qt::Key_Backspace);
+    QTest::keyClicks(d->cantidad_entry, "1");
+    EXPECT_EQ(d->total_label->text(), "Total a devolver: $ 25.00");
+    ASSERT_TRUE(d->confirmar_button->isEnabled());
+    m.prompts.respuesta_si_no_por_defecto = true;
+    QTest::mouseClick(d->confirmar_button, Qt::LeftButton);
+    EXPECT_EQ(abierta_devolucion(), nullptr);
+    EXPECT_DOUBLE_EQ(stock("YER"), 10 - 2 + 1);
+}

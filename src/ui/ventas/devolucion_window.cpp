@@ -119,6 +119,21 @@ DevolucionWindow::DevolucionWindow(QWidget* parent, const Contexto& ctx, std::op
         const int siguiente = fila_seleccionada(lista) + 1;
         if (siguiente < modelo->rowCount()) lista->setCurrentIndex(modelo->index(siguiente, 0));
     });
+    // What is typed counts at once, for the mouse user who clicks "Confirmar" next: the total
+    // follows, and a quantity that cannot be given back keeps the button off.
+    connect(cantidad_entry, &QLineEdit::textEdited, this, [this](const QString& texto) {
+        const QString limpio = texto.trimmed();
+        const auto q = limpio.isEmpty() ? std::optional<double>(0.0) : parse_decimal_tipeado(limpio);
+        const FilaDevolucion* f = modelo->fila(fila_seleccionada(lista));
+        if (!f) return;
+        if (!q || *q < 0 || *q > f->linea.disponible() + 1e-9) {
+            confirmar_button->setEnabled(false);
+            reintegro_label->setText(QStringLiteral("De «%1» se pueden devolver hasta %2.")
+                                         .arg(f->linea.descripcion, fmt_cantidad(f->linea.disponible())));
+            return;
+        }
+        fijar_cantidad(*q);
+    });
     al_presionar_enter(lista, [this] {
         cantidad_entry->setFocus();
         cantidad_entry->selectAll();
