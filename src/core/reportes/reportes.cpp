@@ -383,19 +383,20 @@ QString Celda::exportada() const {
     return texto;
 }
 
-QStringList FilaReporte::en_pantalla() const {
+namespace {
+
+QStringList textos_de(const std::vector<Celda>& celdas, QString (Celda::*escribir)() const) {
     QStringList textos;
     textos.reserve(static_cast<qsizetype>(celdas.size()));
-    for (const Celda& c : celdas) textos << c.en_pantalla();
+    for (const Celda& c : celdas) textos << (c.*escribir)();
     return textos;
 }
 
-QStringList FilaReporte::exportada() const {
-    QStringList textos;
-    textos.reserve(static_cast<qsizetype>(celdas.size()));
-    for (const Celda& c : celdas) textos << c.exportada();
-    return textos;
-}
+}  // namespace
+
+QStringList FilaReporte::en_pantalla() const { return textos_de(celdas, &Celda::en_pantalla); }
+
+QStringList FilaReporte::exportada() const { return textos_de(celdas, &Celda::exportada); }
 
 // ---- Tab 0: the day's sales ----
 

@@ -124,15 +124,7 @@ DevolucionWindow::DevolucionWindow(QWidget* parent, const Contexto& ctx, std::op
     connect(cantidad_entry, &QLineEdit::textEdited, this, [this](const QString& texto) {
         const QString limpio = texto.trimmed();
         const auto q = limpio.isEmpty() ? std::optional<double>(0.0) : parse_decimal_tipeado(limpio);
-        const FilaDevolucion* f = modelo->fila(fila_seleccionada(lista));
-        if (!f) return;
-        if (!q || *q < 0 || *q > f->linea.disponible() + 1e-9) {
-            confirmar_button->setEnabled(false);
-            reintegro_label->setText(QStringLiteral("De «%1» se pueden devolver hasta %2.")
-                                         .arg(f->linea.descripcion, fmt_cantidad(f->linea.disponible())));
-            return;
-        }
-        fijar_cantidad(*q);
+        if (!q || !fijar_cantidad(*q, false)) confirmar_button->setEnabled(false);
     });
     al_presionar_enter(lista, [this] {
         cantidad_entry->setFocus();
@@ -206,20 +198,22 @@ void DevolucionWindow::devolver_todo() {
     mostrar_importes();
 }
 
-void DevolucionWindow::fijar_cantidad(double q) {
+bool DevolucionWindow::fijar_cantidad(double q, bool con_aviso) {
     const int r = fila_seleccionada(lista);
     const FilaDevolucion* f = modelo->fila(r);
-    if (!f) return;
+    if (!f) return false;
     if (q < 0 || q > f->linea.disponible() + 1e-9) {
-        ctx_.prompts.warning(this, DEVOLUCION,
-                             QStringLiteral("De «%1» se pueden devolver hasta %2.")
-                                 .arg(f->linea.descripcion, fmt_cantidad(f->linea.disponible())));
-        return;
+        const QString motivo = QStringLiteral("De «%1» se pueden devolver hasta %2.")
+                                   .arg(f->linea.descripcion, fmt_cantidad(f->linea.disponible()));
+        if (con_aviso) ctx_.prompts.warning(this, DEVOLUCION, motivo);
+        else reintegro_label->setText(motivo);
+        return false;
     }
     FilaDevolucion cambiada = *f;
     cambiada.a_devolver = q;
     modelo->cambiar_fila(r, cambiada);
     mostrar_importes();
+    return true;
 }
 
 PedidoDevolucion DevolucionWindow::pedido() const {

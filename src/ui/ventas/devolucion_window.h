@@ -36,9 +36,11 @@ public:
 
     // Loads the sale; false (with a box) when there is none or it cannot be given back.
     bool cargar_venta(int venta_id);
-    bool buscar();                  // the sale with the number typed
-    void devolver_todo();           // every line whole
-    void fijar_cantidad(double q);  // on the selected line
+    bool buscar();         // the sale with the number typed
+    void devolver_todo();  // every line whole
+    // On the selected line; false when it cannot be given back, said in a box (or, without
+    // `con_aviso`, under the total while the quantity is being typed).
+    bool fijar_cantidad(double q, bool con_aviso = true);
     std::optional<NotaCreditoRegistrada> confirmar();
 
     QLineEdit* numero_entry = nullptr;
