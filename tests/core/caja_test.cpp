@@ -133,6 +133,7 @@ TEST(ResumenZCalculo, EmptyRegisterMissingRegisterAndDeletedOpener) {
 }
 
 TEST(ResumenZCalculo, AFailedClosingLeavesNothingBehind) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     const int caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
     const auto r = calcular_resumen_z(tienda.db(), caja);

@@ -135,6 +135,7 @@ TEST_F(Compras, CreditDebitsTheSupplierWithNumberOrPurchaseId) {
 }
 
 TEST_F(Compras, AFailureAfterTheLinesStoresNothingAndRetryingStoresOnce) {
+    SOLO_EN_ARCHIVO();
     const int a = tienda.agregar_articulo("1", "A1", "Fideos", 150, 3, 0, 0, 100);
     db.exec_script(
         "CREATE TRIGGER falla_stock BEFORE UPDATE OF stock ON articulos "

@@ -33,6 +33,7 @@ TEST(Configuracion, CurrencySymbolDefaultsToPeso) {
 // A failed settings save used to leave its implicit transaction open, so the next
 // sale failed with "cannot start a transaction within a transaction".
 TEST(Configuracion, FailedSaveLeavesNoOpenTransactionAndTheNextSaleRecords) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     Db& db = tienda.db();
     const int agua = tienda.agregar_articulo("1", "A", "Agua", 10.0, 5.0);

@@ -508,6 +508,7 @@ TEST(Upsert, InternalCodeOfAnotherArticleRejectsOnlyThatRow) {
 }
 
 TEST(Upsert, OtherConstraintFailuresAreReportedPerRow) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.db().exec_script(
         "CREATE TRIGGER bloqueo BEFORE INSERT ON articulos WHEN NEW.descripcion = 'Prohibido' "
@@ -561,6 +562,7 @@ TEST(DepartamentosYProveedores, UpperCaseAccentsAreNotFoldedByTheDatabase) {
 }
 
 TEST(DepartamentosYProveedores, DatabaseFailureWhileResolvingLeavesTheShopAsBefore) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.agregar_articulo("1", "A", "Existente", 9, 9);
     tienda.db().exec_script(
@@ -578,6 +580,7 @@ TEST(DepartamentosYProveedores, DatabaseFailureWhileResolvingLeavesTheShopAsBefo
 }
 
 TEST(DepartamentosYProveedores, TransactionLostMidImportCommitsNothing) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     // RAISE(ROLLBACK) ends the whole transaction, as a full disk would.
     tienda.db().exec_script(
@@ -663,6 +666,7 @@ Corrida correr_importador(const QString& carpeta, const QString& csv) {
 }  // namespace
 
 TEST(LineaDeComandos, SameResultAsTheLibraryOnTheSameFile) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal biblioteca;
     TiendaTemporal programa;
     const QByteArray csv = QByteArray("\xEF\xBB\xBF") + ENCABEZADO_COMPLETO +

@@ -162,6 +162,7 @@ TEST_F(Devoluciones, PartsNeverGoPastWhatWasSoldAndAddUpToTheSale) {
 }
 
 TEST_F(Devoluciones, RefusalsLeaveNothingBehind) {
+    SOLO_EN_ARCHIVO();
     const int venta = vender({{"ARR", 2}});
     const int nota = registrar_devolucion(db(), {}, pedido(venta, {{"ARR", 1}})).id;
     struct Caso {

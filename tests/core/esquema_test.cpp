@@ -57,6 +57,7 @@ void crear_base_antigua(const QString& ruta) {
 }  // namespace
 
 TEST(BaseNueva, CreatedFromTheSchemaWithCashiersAndTheAnonymousCustomer) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     _crear_bd_vacia(tienda.db_path());
     Db db(tienda.db_path());
@@ -73,6 +74,7 @@ TEST(BaseNueva, UnwritableLocationIsReported) {
 }
 
 TEST(PasosDeArranque, UpgradeAnOldDatabaseInOneStartKeepingEveryRow) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     crear_base_antigua(tienda.db_path());
     Db db(tienda.db_path());
@@ -126,6 +128,7 @@ TEST(PasosDeArranque, UpgradeAnOldDatabaseInOneStartKeepingEveryRow) {
 // The layout's version is written once every step reached its goal; a file at that version
 // skips the steps, a file whose steps were cut short runs them again at the next start.
 TEST(PasosDeArranque, TheLayoutVersionSkipsStepsOnlyOnceTheyAllRan) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     crear_base_antigua(tienda.db_path());
     {
@@ -179,6 +182,7 @@ TEST(PasosDeArranque, DefaultSupervisorOnlyFromTheInstallationAndOnlyOnAnEmptyTa
 }
 
 TEST(PasosDeArranque, ALockedDatabaseDoesNotStopTheStart) {
+    SOLO_EN_ARCHIVO();
     // Another till holds the write lock: every step fails, is logged where it
     // must be, and is simply retried at the next start.
     TiendaTemporal tienda;
@@ -208,6 +212,7 @@ TEST(HashPin, Sha256HexOfTheUtf8Text) {
 }
 
 TEST(NegocioConfigurado, NeedsANonBlankBusinessName) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     EXPECT_FALSE(_negocio_configurado(tienda.db_path()));  // no file
     Db& db = tienda.db();
@@ -225,6 +230,7 @@ TEST(NegocioConfigurado, NeedsANonBlankBusinessName) {
 }
 
 TEST(RevisionDeLaBase, DamagedFilesAreToldApartAndNeverTouched) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal sana;
     sana.configurar_negocio();
     const QString ruta_sana = sana.db_path();
@@ -269,6 +275,7 @@ TEST(RevisionDeLaBase, DamagedFilesAreToldApartAndNeverTouched) {
 // A till that starts while another holds the write lock (a long import, a closing) must
 // not queue behind it: on a file already up to date the start-up steps only read.
 TEST(PasosDeArranque, AnUpToDateFileIsOnlyReadWhileAnotherTillHoldsTheWriteLock) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.configurar_negocio();
     Db otra_caja(tienda.db_path());
@@ -358,6 +365,7 @@ TEST(Transacciones, AnInnerUnitNeitherCommitsNorRollsBackTheOuterOne) {
 // trigger that rolls back), nothing after it may commit on its own: not a write, not an
 // inner unit, not the outer commit.
 TEST(Transacciones, AfterTheEngineUndidTheUnitNothingCommitsOnItsOwn) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     Db& db = tienda.db();
     db.exec(

@@ -1,5 +1,6 @@
-// Several tills on one database file, as real processes: the locking that keeps sales whole
-// and numbers unique is SQLite's, across processes, so threads alone would not prove it.
+// Several tills on one database (a file, or a server when the suite runs on one), as real
+// processes: the locking that keeps sales whole and numbers unique is the engine's, across
+// processes, so threads alone would not prove it.
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "fixtures.h"
@@ -40,7 +41,8 @@ struct Tiendas : ::testing::Test {
     int escalar(const char* sql) { return tienda.db().scalar(QString::fromUtf8(sql)).toInt(); }
     // Every recorded sale is whole: one line, the stock moved by exactly the lines.
     void ventas_enteras() {
-        EXPECT_EQ(tienda.db().scalar("PRAGMA integrity_check").toString(), "ok");
+        if (!pos::test::en_servidor_de_prueba())
+            EXPECT_EQ(tienda.db().scalar("PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas v WHERE (SELECT COUNT(*) FROM detalle_ventas d "
                           "WHERE d.venta_id = v.id) <> 1"),
                   0);
@@ -52,15 +54,19 @@ struct Tiendas : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Tiendas, TwoProcessesSellingAtOnceLoseNothingAndNeverRepeatANumber) {
+TEST_F(Tiendas, FourProcessesSellingAtOnceLoseNothingAndNeverRepeatANumber) {
     constexpr int N = 60;
-    std::unique_ptr<QProcess> a(till(vender(N))), b(till(vender(N)));
-    ASSERT_TRUE(a->waitForFinished(120000));
-    ASSERT_TRUE(b->waitForFinished(120000));
-    EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
-    EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
-    EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas"), 2 * N);
-    EXPECT_EQ(escalar("SELECT COUNT(DISTINCT nro_comprobante) FROM ventas"), 2 * N);
+    constexpr int CAJAS = 4;
+    std::vector<std::unique_ptr<QProcess>> cajas;
+    for (int i = 0; i < CAJAS; ++i) cajas.emplace_back(till(vender(N)));
+    for (auto& p : cajas) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        EXPECT_TRUE(p->readAllStandardOutput().contains(QByteArray("vendidas ") + QByteArray::number(N)));
+    }
+    EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas"), CAJAS * N);
+    EXPECT_EQ(escalar("SELECT COUNT(DISTINCT nro_comprobante) FROM ventas"), CAJAS * N);
+    EXPECT_DOUBLE_EQ(tienda.db().scalar("SELECT SUM(total) FROM ventas").toDouble(), CAJAS * N * 10.0);
     ventas_enteras();
 }
 

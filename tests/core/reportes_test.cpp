@@ -112,6 +112,7 @@ TEST(DineroDeReportes, ArgentineFormWithEvenTiesAndNoNegativeZero) {
 }
 
 TEST_F(Reportes, DaySalesKeepToTheirCalendarDay) {
+    SOLO_EN_ARCHIVO();
     const int cajero = tienda.agregar_cajero("Marta", "1234", "cajero");
     const int caja = insertar("INSERT INTO cajas (cajero_id) VALUES (?)", {cajero});
     const int cliente = insertar("INSERT INTO clientes (nombre) VALUES ('Vecina del 3°B')", {});
@@ -547,6 +548,7 @@ TEST_F(ResumenDeVentas, ReportsAddUpTheLinesOfAnyRange) {
 }
 
 TEST_F(ResumenDeVentas, AFileFromBeforeTheSumsGetsThemAtStartUp) {
+    SOLO_EN_ARCHIVO();
     generar(600, QDate(2024, 12, 1), QDate(2026, 1, 31), 11);
     // The file as an older program left it: no sums, no trigger, layout version 1,
     // and sales recorded after that without them.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ QString integridad(const QString& ruta) {
 }  // namespace
 
 TEST(Respaldo, NamedByDateThenDateAndTimeNeverOverwriting) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.configurar_negocio("Kiosco Luz");
     QTemporaryDir destino;
@@ -52,6 +54,7 @@ TEST(Respaldo, NamedByDateThenDateAndTimeNeverOverwriting) {
 }
 
 TEST(Respaldo, TakenWhileAnotherTillIsWritingHoldsWhatWasCommitted) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12);
     Db otra_caja(tienda.db_path());
@@ -71,6 +74,7 @@ TEST(Respaldo, TakenWhileAnotherTillIsWritingHoldsWhatWasCommitted) {
 }
 
 TEST(Respaldo, AFailedCopyReportsWhyAndLeavesNothingBehind) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     // Enough rows that the copy spans many pages.
     Db& db = tienda.db();
@@ -136,6 +140,7 @@ TEST(Respaldo, AFailedCopyReportsWhyAndLeavesNothingBehind) {
 // Two tills backing up into one folder at the same second: each copy has its own temporary
 // name, both end whole and sound under their own final names.
 TEST(Respaldo, TwoBackupsAtOnceNeverShareOrDeleteACopy) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.configurar_negocio("Kiosco Luz");
     Transaccion carga(tienda.db());
@@ -172,6 +177,7 @@ TEST(Respaldo, TwoBackupsAtOnceNeverShareOrDeleteACopy) {
 // A copy left half-way by a killed backup goes with the next backup, whatever the date in
 // its name; one that another backup is still writing (SQLite's lock on it) stays.
 TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.configurar_negocio();
     QTemporaryDir destino;
@@ -209,6 +215,7 @@ TEST(Respaldo, CopiesLeftByAKilledBackupAreRemovedButNotOneStillBeingWritten) {
 // The check opens a copy read-only: a missing copy is never created and passed as an
 // empty database, and a database that is not the shop's is no backup of it.
 TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
+    SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.configurar_negocio();
     QTemporaryDir dir;
@@ -242,4 +249,30 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("no_existe.db")));
     EXPECT_NO_THROW(verificar_respaldo(buena));
+}
+
+// On a server the copy is pg_dump's archive of what was committed when it began, while
+// another till's sale is still open; pg_restore reads the archive back.
+TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
+    if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con la base en un servidor";
+    TiendaTemporal tienda;
+    tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12);
+    Db otra_caja(tienda.db_path());
+    Transaccion venta(otra_caja, Transaccion::Modo::inmediata);
+    otra_caja.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES ('A2', 'A medio vender', 1)");
+
+    QTemporaryDir destino;
+    ASSERT_TRUE(hay_base_para_respaldar(tienda.db()));
+    const QString ruta = hacer_respaldo(tienda.db(), destino.path(), MANANA_15_MARZO);
+    venta.commit();
+    EXPECT_EQ(QFileInfo(ruta).fileName(), "pos_backup_20240315.dump");
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    QProcess datos;
+    datos.start("pg_restore", {"--data-only", "--table=articulos", "--file=-", ruta});
+    ASSERT_TRUE(datos.waitForFinished(60000));
+    ASSERT_EQ(datos.exitCode(), 0) << datos.readAllStandardError().toStdString();
+    const QByteArray copia = datos.readAllStandardOutput();
+    EXPECT_TRUE(copia.contains("Yerba 1 kg")) << copia.toStdString();
+    EXPECT_FALSE(copia.contains("A medio vender"));
 }

@@ -28,7 +28,9 @@ struct Vencimientos : ::testing::Test {
                      {codigo, codigo, descripcion, stock, vence, con_proveedor ? QVariant(proveedor) : QVariant()});
     }
     void config(const char* clave, const QString& valor) {
-        escribir_sql(tienda.db(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)",
+        escribir_sql(tienda.db(),
+                     "INSERT INTO configuracion (clave, valor) VALUES (?, ?) "
+                     "ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor",
                      {QString::fromLatin1(clave), valor});
     }
     QStringList codigos(const std::vector<FilaVencimiento>& filas) {

@@ -150,6 +150,7 @@ TEST_F(Registro, TheAnonymousCustomerNeverGetsALedgerRow) {
 }
 
 TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
+    SOLO_EN_ARCHIVO();
     carrito.agregar(art(arroz), 1, 50.0);
     carrito.agregar(art(yerba), 1, 25.0);
     tienda.db().exec_script(

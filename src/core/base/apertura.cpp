@@ -71,6 +71,29 @@ void revisar_o_crear(const AppPaths& paths) {
     }
 }
 
+// The shop on a database server: reached, and given the base layout when the database
+// is still empty. Never a local file instead.
+std::unique_ptr<Db> conectar_servidor(const AppPaths& paths) {
+    std::unique_ptr<Db> db;
+    try {
+        db = std::make_unique<Db>(paths.db_path);
+    } catch (const std::exception& e) {
+        throw FalloApertura(QStringLiteral("Servidor de base de datos no disponible"),
+                            QStringLiteral("No se pudo conectar con el servidor de base de datos indicado en "
+                                           "pos_config.ini:\n%1\n\n%2\n\nRevisá que el servidor esté encendido y "
+                                           "se pueda llegar a él desde esta caja, y volvé a abrir el programa.")
+                                .arg(url_sin_clave(paths.db_path), detalle(e)));
+    }
+    try {
+        if (!esquema_creado(*db)) crear_esquema_base(*db);
+    } catch (const std::exception& e) {
+        throw FalloApertura(
+            QStringLiteral("Error de instalación"),
+            QStringLiteral("No se pudo crear la base de datos en el servidor %1:\n%2").arg(db->ruta(), detalle(e)));
+    }
+    return db;
+}
+
 }  // namespace
 
 TiendaAbierta abrir_tienda(const AppPaths& paths) {
@@ -87,19 +110,22 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
         throw FalloApertura(QStringLiteral("Sin permiso de escritura"), *problema);
     QDir().mkpath(paths.tickets_dir);
     QDir().mkpath(paths.backups_dir);
-    revisar_o_crear(paths);
-    const QStringList marcas_abandonadas = MarcaDeUso::abandonadas(paths);
-
     TiendaAbierta tienda;
-    try {
-        tienda.db = std::make_unique<Db>(paths.db_path);
-    } catch (const std::exception& e) {
-        throw FalloApertura(
-            QStringLiteral("Base de datos no disponible"),
-            QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
-    }
-    if (!marcas_abandonadas.isEmpty() && revisar_entera(*tienda.db, paths)) {
-        for (const QString& m : marcas_abandonadas) QFile::remove(m);
+    if (es_url_servidor(paths.db_path)) {
+        tienda.db = conectar_servidor(paths);
+    } else {
+        revisar_o_crear(paths);
+        const QStringList marcas_abandonadas = MarcaDeUso::abandonadas(paths);
+        try {
+            tienda.db = std::make_unique<Db>(paths.db_path);
+        } catch (const std::exception& e) {
+            throw FalloApertura(
+                QStringLiteral("Base de datos no disponible"),
+                QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
+        }
+        if (!marcas_abandonadas.isEmpty() && revisar_entera(*tienda.db, paths)) {
+            for (const QString& m : marcas_abandonadas) QFile::remove(m);
+        }
     }
     bool configurada = false;
     bool con_cajeros = false;
@@ -122,7 +148,7 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
         log_line(QStringLiteral("No se pudo abrir el mostrador: %1").arg(detalle(e)));
         throw FalloApertura(QStringLiteral("Error de base de datos"),
                             QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2\n\nEl programa se cerrará.")
-                                .arg(paths.db_path, detalle(e)));
+                                .arg(url_sin_clave(paths.db_path), detalle(e)));
     }
     tienda.marca = std::make_unique<MarcaDeUso>(paths);
     return tienda;

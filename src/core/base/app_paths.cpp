@@ -1,5 +1,7 @@
 #include "core/base/app_paths.h"
 
+#include "core/base/db.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +118,7 @@ std::optional<QString> problema_de_escritura(const AppPaths& paths) {
                    "el registro del programa. %2")
             .arg(paths.app_dir, que_hacer(paths.app_dir));
     }
+    if (es_url_servidor(paths.db_path)) return std::nullopt;  // the server keeps its own files
     const QFileInfo db(paths.db_path);
     const QString carpeta_db = db.absolutePath();
     if (!carpeta_escribible(carpeta_db)) {
@@ -141,7 +144,7 @@ void abrir_al_grupo(const AppPaths& paths) {
     // journal the file's own permissions. An empty file made here first (an empty file is a
     // new database) takes the group's write permission from the umask instead.
     const QFileInfo db(paths.db_path);
-    if (!db.exists() && QDir(db.absolutePath()) == QDir(paths.app_dir)) {
+    if (!es_url_servidor(paths.db_path) && !db.exists() && QDir(db.absolutePath()) == QDir(paths.app_dir)) {
         QFile archivo(paths.db_path);
         if (archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) archivo.close();
     }
@@ -210,6 +213,10 @@ QString _leer_db_path_configurado(const QString& ini, const QString& app_dir) {
     if (ini.isEmpty() || !QFileInfo::exists(ini)) return por_defecto;
     const auto secciones = leer_ini(ini);
     if (!secciones) return por_defecto;
+    // A server's address wins over a file: a shop that moved to the server never sells
+    // into the file it left behind.
+    const QString url = secciones->value(QStringLiteral("database")).value(QStringLiteral("url")).trimmed();
+    if (!url.isEmpty()) return url;
     const QString ruta = secciones->value(QStringLiteral("database")).value(QStringLiteral("path")).trimmed();
     if (ruta.isEmpty()) return por_defecto;
     // A named file is used even when its folder cannot be reached: start-up says so and
@@ -218,6 +225,7 @@ QString _leer_db_path_configurado(const QString& ini, const QString& app_dir) {
 }
 
 bool ruta_db_alcanzable(const QString& db_path) {
+    if (es_url_servidor(db_path)) return true;  // reached (or not) when the program connects
     const bool tiene_carpeta = db_path.contains('/') || db_path.contains('\\');
     return !tiene_carpeta || QFileInfo(QFileInfo(db_path).path()).isDir();
 }

@@ -1,5 +1,6 @@
 #include "core/base/db.h"
 
+#include "core/base/db_servidor.h"
 #include "core/base/log.h"
 
 #include <QElapsedTimer>
@@ -101,17 +102,26 @@ constexpr std::size_t SENTENCIAS_EN_CACHE = 256;
 
 // ------------------------------------------------------------------ FilaLeida
 
-int FilaLeida::columnas() const { return sqlite3_column_count(st_); }
-bool FilaLeida::es_nulo(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
-long long FilaLeida::entero(int i) const { return sqlite3_column_int64(st_, i); }
-double FilaLeida::real(int i) const { return sqlite3_column_double(st_, i); }
+int FilaLeida::columnas() const { return res_ ? servidor::columnas(res_) : sqlite3_column_count(st_); }
+
+bool FilaLeida::es_nulo(int i) const {
+    return res_ ? servidor::es_nulo(res_, fila_, i) : sqlite3_column_type(st_, i) == SQLITE_NULL;
+}
+
+long long FilaLeida::entero(int i) const {
+    return res_ ? servidor::entero(res_, fila_, i) : sqlite3_column_int64(st_, i);
+}
+
+double FilaLeida::real(int i) const { return res_ ? servidor::real(res_, fila_, i) : sqlite3_column_double(st_, i); }
 
 QString FilaLeida::texto(int i) const {
+    if (res_) return servidor::texto(res_, fila_, i);
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
     return t ? QString::fromUtf8(t, sqlite3_column_bytes(st_, i)) : QString();
 }
 
 QVariant FilaLeida::valor(int i) const {
+    if (res_) return servidor::valor(res_, fila_, i);
     switch (sqlite3_column_type(st_, i)) {
     case SQLITE_INTEGER:
         return QVariant::fromValue<qlonglong>(entero(i));
@@ -126,23 +136,73 @@ QVariant FilaLeida::valor(int i) const {
 
 // ----------------------------------------------------------------- Sentencia
 
-Sentencia::Sentencia(Sentencia&& otra) noexcept : db_(otra.db_), st_(otra.st_), fila_(otra.st_) { otra.st_ = nullptr; }
+Sentencia::Sentencia(Db& db, const QString& sql) : db_(&db), fila_(nullptr, 0), sql_(sql) {}
+
+Sentencia::Sentencia(Sentencia&& otra) noexcept
+    : db_(otra.db_),
+      st_(otra.st_),
+      fila_(otra.fila_),
+      sql_(std::move(otra.sql_)),
+      params_(std::move(otra.params_)),
+      res_(std::move(otra.res_)),
+      filas_(otra.filas_) {
+    otra.st_ = nullptr;
+}
 
 Sentencia::~Sentencia() { sqlite3_finalize(st_); }
 
-void Sentencia::texto(int i, std::string_view utf8) { enlazar_texto(st_, i, utf8); }
+namespace {
+// A value given for parameter i (from 1) of a server's statement.
+void poner(QVariantList& params, int i, QVariant v) {
+    while (params.size() < i) params.append(QVariant());
+    params[i - 1] = std::move(v);
+}
+}  // namespace
+
+void Sentencia::texto(int i, std::string_view utf8) {
+    if (!st_) return poner(params_, i, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    enlazar_texto(st_, i, utf8);
+}
 
 void Sentencia::texto(int i, const QString& valor) {
+    if (!st_) return poner(params_, i, valor);
     const QByteArray t = valor.toUtf8();
     enlazar_texto(st_, i, std::string_view(t.constData(), static_cast<size_t>(t.size())));
 }
 
-void Sentencia::real(int i, double valor) { sqlite3_bind_double(st_, i, valor); }
-void Sentencia::entero(int i, long long valor) { sqlite3_bind_int64(st_, i, valor); }
-void Sentencia::nulo(int i) { sqlite3_bind_null(st_, i); }
-void Sentencia::valor(int i, const QVariant& v) { enlazar_valor(st_, i, v); }
+void Sentencia::real(int i, double valor) {
+    if (!st_) return poner(params_, i, valor);
+    sqlite3_bind_double(st_, i, valor);
+}
+
+void Sentencia::entero(int i, long long valor) {
+    if (!st_) return poner(params_, i, QVariant::fromValue<qlonglong>(valor));
+    sqlite3_bind_int64(st_, i, valor);
+}
+
+void Sentencia::nulo(int i) {
+    if (!st_) return poner(params_, i, QVariant());
+    sqlite3_bind_null(st_, i);
+}
+
+void Sentencia::valor(int i, const QVariant& v) {
+    if (!st_) return poner(params_, i, v);
+    enlazar_valor(st_, i, v);
+}
+
+void Sentencia::enviar(bool con_id) {
+    res_ = db_->pg_->ejecutar(sql_, params_, con_id, db_->profundidad_);
+    filas_ = servidor::filas(res_.get());
+    fila_ = FilaLeida(res_.get(), -1);
+}
 
 bool Sentencia::paso() {
+    if (!st_) {
+        if (!res_) enviar(false);
+        if (fila_.fila_ + 1 >= filas_) return false;
+        ++fila_.fila_;
+        return true;
+    }
     if (sqlite3_stmt_busy(st_) == 0) db_->exigir_unidad_para(st_);
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return true;
@@ -152,6 +212,12 @@ bool Sentencia::paso() {
 }
 
 int Sentencia::ejecutar() {
+    if (!st_) {
+        enviar(false);
+        const int cambios = ConexionServidor::filas_cambiadas(res_);
+        reiniciar();
+        return cambios;
+    }
     while (paso()) {
     }
     const int cambios = sqlite3_changes(db_->h_);
@@ -160,11 +226,25 @@ int Sentencia::ejecutar() {
 }
 
 long long Sentencia::insertar() {
+    if (!st_) {
+        enviar(true);
+        const long long id = FilaLeida(res_.get(), 0).entero(0);
+        db_->ultimo_id_ = id;
+        reiniciar();
+        return id;
+    }
     ejecutar();
     return sqlite3_last_insert_rowid(db_->h_);
 }
 
 void Sentencia::reiniciar() {
+    if (!st_) {
+        res_.reset();
+        params_.clear();
+        filas_ = 0;
+        fila_ = FilaLeida(nullptr, 0);
+        return;
+    }
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
 }
@@ -269,7 +349,26 @@ struct Db::EsperaBloqueo {
     }
 };
 
+bool es_url_servidor(const QString& destino) {
+    return destino.startsWith(QLatin1String("postgresql://")) || destino.startsWith(QLatin1String("postgres://"));
+}
+
+QString url_sin_clave(const QString& url) {
+    if (!es_url_servidor(url)) return url;
+    const int esquema = url.indexOf(QLatin1String("://"));
+    const int arroba = url.indexOf(QLatin1Char('@'));
+    if (esquema < 0 || arroba < 0) return url.section(QLatin1Char('?'), 0, 0);
+    const QString usuario = url.mid(esquema + 3, arroba - esquema - 3).section(QLatin1Char(':'), 0, 0);
+    return (url.left(esquema + 3) + usuario + url.mid(arroba)).section(QLatin1Char('?'), 0, 0);
+}
+
 Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique<Cache>()) {
+    if (es_url_servidor(ruta)) {
+        ruta_ = url_sin_clave(ruta);
+        direccion_ = ruta;
+        pg_ = std::make_unique<ConexionServidor>(ruta, ruta_);
+        return;
+    }
     // A connection is used by the one thread that opened it: no engine mutex around every call.
     const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -289,6 +388,7 @@ Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique
 }
 
 Db::~Db() {
+    pg_.reset();
     cache_.reset();
     if (h_) {
         if (sqlite3_get_autocommit(h_) == 0) sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -308,9 +408,18 @@ void Db::fallar(int rc) const {
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
         throw DatoReferenciado(mensaje, codigo);
-    default:
-        if ((codigo & 0xff) == SQLITE_CONSTRAINT) throw DbError(mensaje, codigo, DbError::Tipo::restriccion);
-        throw DbError(mensaje, codigo);
+    default: {
+        const int primario = codigo & 0xff;
+        if (primario == SQLITE_CONSTRAINT) throw DbError(mensaje, codigo, DbError::Tipo::restriccion);
+        const QString texto = QString::fromStdString(mensaje);
+        DbError::Causa causa = DbError::Causa::otra;
+        if (primario == SQLITE_BUSY || primario == SQLITE_LOCKED) causa = DbError::Causa::ocupada;
+        else if (texto.startsWith(QLatin1String("no such table"))) causa = DbError::Causa::falta_tabla;
+        else if (texto.startsWith(QLatin1String("duplicate column name")) ||
+                 texto.contains(QLatin1String("already exists")))
+            causa = DbError::Causa::ya_existe;
+        throw DbError(mensaje, codigo, causa);
+    }
     }
 }
 
@@ -326,9 +435,10 @@ void Db::exigir_unidad_para(sqlite3_stmt* st) const {
         throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SQLITE_ABORT);
 }
 
-bool Db::en_transaccion() const { return sqlite3_get_autocommit(h_) == 0; }
+bool Db::en_transaccion() const { return pg_ ? pg_->en_transaccion() : sqlite3_get_autocommit(h_) == 0; }
 
 int Db::exec(const QString& sql, const QVariantList& params) {
+    if (pg_) return ConexionServidor::filas_cambiadas(pg_->ejecutar(sql, params, false, profundidad_));
     Prestada p(*this, sql);
     p.enlazada(params);
     while (p.paso()) {
@@ -338,6 +448,12 @@ int Db::exec(const QString& sql, const QVariantList& params) {
 
 void Db::recorrer(const QString& sql, const QVariantList& params,
                   const std::function<void(const FilaLeida&)>& por_fila) {
+    if (pg_) {
+        const auto r = pg_->ejecutar(sql, params, false, profundidad_);
+        const int n = servidor::filas(r.get());
+        for (int i = 0; i < n; ++i) por_fila(FilaLeida(r.get(), i));
+        return;
+    }
     Prestada p(*this, sql);
     const FilaLeida fila(p.enlazada(params));
     while (p.paso()) por_fila(fila);
@@ -350,6 +466,11 @@ std::vector<Fila> Db::query(const QString& sql, const QVariantList& params) {
 }
 
 std::optional<Fila> Db::query_one(const QString& sql, const QVariantList& params) {
+    if (pg_) {
+        const auto r = pg_->ejecutar(sql, params, false, profundidad_);
+        if (servidor::filas(r.get()) == 0) return std::nullopt;
+        return fila_completa(FilaLeida(r.get(), 0));
+    }
     Prestada p(*this, sql);
     const FilaLeida fila(p.enlazada(params));
     if (!p.paso()) return std::nullopt;
@@ -357,13 +478,21 @@ std::optional<Fila> Db::query_one(const QString& sql, const QVariantList& params
 }
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params) {
+    if (pg_) {
+        const auto r = pg_->ejecutar(sql, params, false, profundidad_);
+        if (servidor::filas(r.get()) == 0 || servidor::columnas(r.get()) == 0) return {};
+        return servidor::valor(r.get(), 0, 0);
+    }
     Prestada p(*this, sql);
     const FilaLeida fila(p.enlazada(params));
     if (!p.paso() || fila.columnas() == 0) return {};
     return fila.valor(0);
 }
 
-Sentencia Db::preparar(const QString& sql) { return Sentencia(*this, compilar(sql)); }
+Sentencia Db::preparar(const QString& sql) {
+    if (pg_) return Sentencia(*this, sql);
+    return Sentencia(*this, compilar(sql));
+}
 
 // One statement: text after it (a second statement) would be ignored in silence.
 sqlite3_stmt* Db::compilar(const QString& sql) {
@@ -382,6 +511,10 @@ sqlite3_stmt* Db::compilar(const QString& sql) {
 }
 
 void Db::exec_script(const QString& sql) {
+    if (pg_) {
+        for (const QString& sentencia : sentencias_de_script(sql)) exec(sentencia);
+        return;
+    }
     char* error = nullptr;
     const int rc = sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, &error);
     sqlite3_free(error);
@@ -394,32 +527,88 @@ void Db::ejecutar_control(const char* sql) {
 }
 
 long long Db::insertar(const QString& sql, const QVariantList& params) {
+    if (pg_) {
+        const auto r = pg_->ejecutar(sql, params, true, profundidad_);
+        ultimo_id_ = servidor::entero(r.get(), 0, 0);
+        return ultimo_id_;
+    }
     exec(sql, params);
     return sqlite3_last_insert_rowid(h_);
 }
 
-long long Db::last_insert_id() const { return sqlite3_last_insert_rowid(h_); }
+void Db::ajustar_contadores() {
+    if (!pg_) return;
+    std::vector<QString> tablas;
+    recorrer(QStringLiteral("SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                            "AND column_name = 'id' AND is_identity = 'YES' ORDER BY table_name"),
+             {}, [&](const FilaLeida& f) { tablas.push_back(f.texto(0)); });
+    for (const QString& tabla : tablas) {
+        QString nombre = tabla;
+        nombre.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), COALESCE(MAX(id), 0) + 1, false) "
+                              "FROM \"%1\"")
+                   .arg(nombre),
+               {QStringLiteral("\"%1\"").arg(nombre)});
+    }
+}
+
+long long Db::last_insert_id() const {
+    // On the server: the last id this connection drew from any table's counter.
+    if (pg_) return const_cast<Db*>(this)->scalar(QStringLiteral("SELECT lastval()")).toLongLong();
+    return sqlite3_last_insert_rowid(h_);
+}
 
 std::pair<long long, long long> Db::marca_de_cambios() {
+    // The server's write-ahead log moves with every committed change (of any database of
+    // the server: a list may be read again for nothing, never kept when stale).
+    if (pg_)
+        return {scalar(QStringLiteral("SELECT CAST(pg_current_wal_lsn() - '0/0' AS BIGINT)")).toLongLong(),
+                cambios_totales()};
     // data_version moves with other connections' commits, total_changes with this one's writes.
     return {scalar(QStringLiteral("PRAGMA data_version")).toLongLong(), cambios_totales()};
 }
 
 Db::CacheAmpliada::CacheAmpliada(Db& db) : db_(db) {
+    if (db.en_servidor()) return;  // the server sizes its own cache
     previa_ = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
     db.exec(QStringLiteral("PRAGMA cache_size = -65536"));  // 64 MiB
 }
 
 Db::CacheAmpliada::~CacheAmpliada() {
+    if (db_.en_servidor()) return;
     try {
         db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previa_));
     } catch (const DbError&) {
     }
 }
 
-long long Db::cambios_totales() const { return sqlite3_total_changes64(h_); }
+long long Db::cambios_totales() const { return pg_ ? pg_->cambios_totales() : sqlite3_total_changes64(h_); }
+
+namespace {
+constexpr const char* UNIDAD_DESHECHA = "la transacción se deshizo por un error anterior; la operación no se guardó";
+}
 
 int Db::abrir_unidad(bool inmediata) {
+    if (pg_) {
+        if (profundidad_ == 0) {
+            pg_->reconectar_si_hace_falta();
+            if (en_transaccion()) throw UsoIndebido("una transacción abierta fuera de una unidad de trabajo");
+            pg_->control("BEGIN");
+            // Taken at once by a unit that reads what it will write, as on the file.
+            if (inmediata) {
+                try {
+                    pg_->tomar_bloqueo_escritura();
+                } catch (...) {
+                    deshacer_unidad(++profundidad_);
+                    throw;
+                }
+            }
+        } else {
+            if (pg_->unidad_fallida()) throw DbError(UNIDAD_DESHECHA, SQLITE_ABORT);
+            pg_->control("SAVEPOINT unidad_" + QByteArray::number(profundidad_ + 1));
+        }
+        return ++profundidad_;
+    }
     if (profundidad_ == 0) {
         // A transaction the engine holds from outside any unit (a script's BEGIN)
         // is not ours to nest in.
@@ -437,6 +626,14 @@ int Db::abrir_unidad(bool inmediata) {
 
 void Db::confirmar_unidad(int nivel) {
     if (nivel != profundidad_) throw UsoIndebido("una unidad de trabajo se confirmó antes que la que contiene");
+    if (pg_) {
+        // The server answers COMMIT on a failed unit by undoing it: never report that as saved.
+        if (!pg_->en_transaccion() || pg_->unidad_fallida()) throw DbError(UNIDAD_DESHECHA, SQLITE_ABORT);
+        pg_->control(nivel == 1 ? QByteArray("COMMIT") : "RELEASE unidad_" + QByteArray::number(nivel));
+        if (nivel == 1) pg_->unidad_terminada();
+        --profundidad_;
+        return;
+    }
     if (!en_transaccion())
         throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SQLITE_ABORT);
     if (nivel == 1) ejecutar_control("COMMIT");
@@ -447,6 +644,21 @@ void Db::confirmar_unidad(int nivel) {
 void Db::deshacer_unidad(int nivel) noexcept {
     if (nivel != profundidad_) return;
     --profundidad_;
+    if (pg_) {
+        try {
+            if (nivel == 1) {
+                pg_->unidad_terminada();
+                if (pg_->en_transaccion()) pg_->control("ROLLBACK");
+            } else {
+                const QByteArray punto = "unidad_" + QByteArray::number(nivel);
+                pg_->control("ROLLBACK TO " + punto);
+                pg_->control("RELEASE " + punto);
+            }
+        } catch (const std::exception&) {
+            // A lost connection undid the unit on the server already.
+        }
+        return;
+    }
     if (!en_transaccion()) return;
     if (nivel == 1) {
         sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);

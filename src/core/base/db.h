@@ -25,10 +25,20 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_result;
+
+namespace pos {
+class ConexionServidor;
+}
 
 namespace pos {
 
 using Fila = QVariantList;
+
+// True for a database server's address (postgresql://… or postgres://…) rather than a file.
+bool es_url_servidor(const QString& destino);
+// The address as it may be shown or logged: the password, if any, left out.
+QString url_sin_clave(const QString& url);
 
 // The current row of a statement being read. Valid only inside the step that produced it.
 class FilaLeida {
@@ -43,8 +53,13 @@ public:
 private:
     friend class Sentencia;
     friend class Db;
+    friend class ConexionServidor;
     explicit FilaLeida(sqlite3_stmt* st) : st_(st) {}
-    sqlite3_stmt* st_;
+    FilaLeida(const pg_result* res, int fila) : res_(res), fila_(fila) {}
+    // One of the two: a file's statement, or a row of a server's result.
+    sqlite3_stmt* st_ = nullptr;
+    const pg_result* res_ = nullptr;
+    int fila_ = 0;
 };
 
 class Db;
@@ -88,9 +103,16 @@ public:
 private:
     friend class Db;
     Sentencia(Db& db, sqlite3_stmt* st) : db_(&db), st_(st), fila_(st) {}
+    Sentencia(Db& db, const QString& sql);
+    // On a server the statement is its text and the values given so far; a run sends both.
+    void enviar(bool con_id);
     Db* db_;
-    sqlite3_stmt* st_;
+    sqlite3_stmt* st_ = nullptr;
     FilaLeida fila_;
+    QString sql_;
+    QVariantList params_;
+    std::shared_ptr<pg_result> res_;
+    int filas_ = 0;
 };
 
 class Db {
@@ -99,6 +121,8 @@ public:
     // waits up to ESPERA_BLOQUEO_MS for another till's lock (logging a wait of more
     // than a second), as the program's own connection does; the short-lived
     // start-up connections open without them.
+    // A server's address (es_url_servidor) connects to the server instead; a server that
+    // cannot be reached throws DbError (causa sin_conexion) naming it.
     explicit Db(const QString& ruta, bool pragmas = true);
     ~Db();
     Db(const Db&) = delete;
@@ -123,6 +147,9 @@ public:
     // engine hands it back.
     long long insertar(const QString& sql, const QVariantList& params = {});
     long long last_insert_id() const;
+    // After rows were stored with their ids given (a seed, a moved shop): the server's id
+    // counters are set past the highest id of each table. Nothing to do on a file.
+    void ajustar_contadores();
     // Rows changed by every statement since the connection opened.
     long long cambios_totales() const;
     // Moves whenever any connection (this one or another till's) has changed the data:
@@ -146,9 +173,16 @@ public:
     // Depth of the units of work open (0: none; 2: one inside another).
     int unidades_abiertas() const { return profundidad_; }
 
+    // The file, or the server's address without its password.
     QString ruta() const { return ruta_; }
-    // The engine's handle, for the backup and the file checks of src/core/base only.
+    // The engine's handle, for the backup and the file checks of src/core/base only
+    // (null on a server).
     sqlite3* handle() const { return h_; }
+    // The shop lives on a database server rather than in a file.
+    bool en_servidor() const { return pg_ != nullptr; }
+    // The server's address as the connection was given it (password included), for the
+    // backup's pg_dump of src/core/base only.
+    const QString& direccion_servidor() const { return direccion_; }
 
     // How long a statement waits for another till's lock before it fails as busy.
     static constexpr int ESPERA_BLOQUEO_MS = 15000;
@@ -156,6 +190,7 @@ public:
 private:
     friend class Transaccion;
     friend class Sentencia;
+    friend class ConexionServidor;
     struct EsperaBloqueo;
     struct Cache;
     class Prestada;
@@ -169,7 +204,10 @@ private:
     sqlite3_stmt* compilar(const QString& sql);
 
     QString ruta_;
+    QString direccion_;
     sqlite3* h_ = nullptr;
+    std::unique_ptr<ConexionServidor> pg_;
+    long long ultimo_id_ = 0;
     int profundidad_ = 0;
     std::unique_ptr<EsperaBloqueo> espera_;
     std::unique_ptr<Cache> cache_;
@@ -206,6 +244,22 @@ private:
     Db& db_;
     int nivel_;
     bool terminada_ = false;
+};
+
+// A step of a unit of work that may fail on its own while the unit goes on (a row an
+// import refuses): on a file a failed statement undoes only itself; on a server it would
+// spoil the whole unit, so there the step runs inside a savepoint of its own.
+class PasoAislado {
+public:
+    explicit PasoAislado(Db& db) {
+        if (db.en_servidor()) tx_.emplace(db);
+    }
+    void commit() {
+        if (tx_) tx_->commit();
+    }
+
+private:
+    std::optional<Transaccion> tx_;
 };
 
 }  // namespace pos

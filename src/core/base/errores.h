@@ -13,9 +13,14 @@ namespace pos {
 class DbError : public std::runtime_error {
 public:
     enum class Tipo { otro, duplicado, referenciado, restriccion };
-    DbError(const std::string& mensaje, int codigo, Tipo tipo = Tipo::otro)
-        : std::runtime_error(mensaje), codigo_(codigo), tipo_(tipo) {}
+    // What the storage layer could tell of an operational failure, whatever the engine.
+    enum class Causa { otra, ya_existe, falta_tabla, ocupada, sin_conexion };
+    DbError(const std::string& mensaje, int codigo, Tipo tipo = Tipo::otro, Causa causa = Causa::otra)
+        : std::runtime_error(mensaje), codigo_(codigo), tipo_(tipo), causa_(causa) {}
+    DbError(const std::string& mensaje, int codigo, Causa causa)
+        : std::runtime_error(mensaje), codigo_(codigo), tipo_(Tipo::otro), causa_(causa) {}
     int codigo() const { return codigo_; }
+    Causa causa() const { return causa_; }
     // Constraint violations (UNIQUE, NOT NULL, CHECK, FOREIGN KEY).
     bool es_integridad() const { return tipo_ != Tipo::otro; }
     // Everything else: missing column, locked database, I/O, syntax.
@@ -24,6 +29,7 @@ public:
 private:
     int codigo_;
     Tipo tipo_;
+    Causa causa_;
 };
 
 // A unique value is already taken: `tabla()` and `campo()` name the column

@@ -143,6 +143,35 @@ BEGIN
 END;
 )";
 
+// The same trigger on a database server, which runs a function of its own per row.
+const char* const SQL_DISPARADOR_RESUMEN_SERVIDOR = R"(
+CREATE OR REPLACE FUNCTION resumen_al_vender() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO ventas_dia_articulo AS r (dia, articulo_id, cantidad, importe, costo)
+    SELECT substr(v.fecha, 1, 10), NEW.articulo_id, NEW.cantidad, NEW.importe,
+           COALESCE(NEW.precio_costo, 0.0) * NEW.cantidad
+    FROM ventas v WHERE v.id = NEW.venta_id
+    ON CONFLICT (dia, articulo_id) DO UPDATE SET cantidad = r.cantidad + excluded.cantidad,
+        importe = r.importe + excluded.importe, costo = r.costo + excluded.costo;
+    INSERT INTO ventas_mes_articulo AS r (mes, articulo_id, cantidad, importe, costo)
+    SELECT substr(v.fecha, 1, 7), NEW.articulo_id, NEW.cantidad, NEW.importe,
+           COALESCE(NEW.precio_costo, 0.0) * NEW.cantidad
+    FROM ventas v WHERE v.id = NEW.venta_id
+    ON CONFLICT (mes, articulo_id) DO UPDATE SET cantidad = r.cantidad + excluded.cantidad,
+        importe = r.importe + excluded.importe, costo = r.costo + excluded.costo;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER resumen_al_vender AFTER INSERT ON detalle_ventas FOR EACH ROW EXECUTE FUNCTION resumen_al_vender();
+)";
+
+// What the file engine has built in and the server lacks: ROUND of a real number to
+// some decimals (halves away from zero, as on the file), and a row for the layout version.
+const char* const SQL_BASE_SERVIDOR = R"(
+CREATE OR REPLACE FUNCTION round(x double precision, decimales integer) RETURNS double precision
+    LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT pg_catalog.round(x::numeric, decimales::int4)::double precision $$;
+CREATE TABLE IF NOT EXISTS version_esquema (version INTEGER NOT NULL);
+)";
+
 // The layout version written in the file (PRAGMA user_version) once every layout
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
@@ -155,11 +184,7 @@ struct Avance {
 };
 
 // "The column (or table) is already there": the step's goal already holds.
-bool ya_estaba(const DbError& e) {
-    const QString motivo = QString::fromUtf8(e.what());
-    return motivo.startsWith(QLatin1String("duplicate column name")) ||
-           motivo.contains(QLatin1String("already exists"));
-}
+bool ya_estaba(const DbError& e) { return e.causa() == DbError::Causa::ya_existe; }
 
 // A step that ignores operational errors (the column is already there, or the
 // file was locked by another till: the step then runs again at the next start).
@@ -196,10 +221,20 @@ void crear_tablas(Db& db, Avance& avance, const char* sql, const char* mensaje_e
 void crear_resumen_ventas(Db& db, Avance& avance) {
     try {
         Transaccion tx(db, Transaccion::Modo::inmediata);
-        const bool hecho = db.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
-                                                       "name = 'resumen_al_vender'"))
-                               .has_value();
-        if (!hecho) db.exec_script(QString::fromUtf8(SQL_RESUMEN_VENTAS));
+        const QString consulta = db.en_servidor() ? QStringLiteral(
+                                                        "SELECT 1 FROM pg_trigger WHERE tgname = 'resumen_al_vender' "
+                                                        "AND tgrelid = 'detalle_ventas'::regclass")
+                                                  : QStringLiteral(
+                                                        "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
+                                                        "name = 'resumen_al_vender'");
+        if (!db.query_one(consulta).has_value()) {
+            QString script = QString::fromUtf8(SQL_RESUMEN_VENTAS);
+            if (db.en_servidor()) {
+                script.truncate(script.indexOf(QLatin1String("CREATE TRIGGER")));
+                script += QString::fromUtf8(SQL_DISPARADOR_RESUMEN_SERVIDOR);
+            }
+            db.exec_script(script);
+        }
         tx.commit();
     } catch (const DbError& e) {
         if (!e.es_operacional()) throw;
@@ -231,6 +266,8 @@ void semilla(Db& db, F&& paso) {
 
 int version_del_archivo(Db& db) {
     try {
+        if (db.en_servidor())
+            return db.scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM version_esquema")).toInt();
         return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
     } catch (const DbError&) {
         return 0;
@@ -269,28 +306,53 @@ void llevar_a_la_version_actual(Db& db) {
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
 
-    if (avance.completo) paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
+    if (!avance.completo) return;
+    if (db.en_servidor()) {
+        Transaccion tx(db);
+        db.exec(QStringLiteral("DELETE FROM version_esquema"));
+        db.exec(QStringLiteral("INSERT INTO version_esquema (version) VALUES (?)"), {VERSION_ESQUEMA});
+        tx.commit();
+    } else {
+        paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
+    }
 }
 
 }  // namespace
 
-void _crear_bd_vacia(const QString& db_path) {
+void crear_esquema_base(Db& db) {
     QFile archivo(schema_file());
     if (!archivo.open(QIODevice::ReadOnly)) {
         throw std::runtime_error(
             QStringLiteral("No se pudo leer %1: %2").arg(schema_file(), archivo.errorString()).toStdString());
     }
     const QString schema = QString::fromUtf8(archivo.readAll());
-    Db db(db_path, false);
-    Transaccion tx(db);
+    // Two tills that find an empty server database at once: one makes the layout, the
+    // other waits for it and finds every table there.
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    if (db.en_servidor()) db.exec_script(QString::fromUtf8(SQL_BASE_SERVIDOR));
     db.exec_script(schema);
     db.exec_script(QString::fromUtf8(SQL_CAJEROS));
+    db.ajustar_contadores();
     tx.commit();
+}
+
+bool esquema_creado(Db& db) {
+    if (!db.en_servidor())
+        return db.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ventas'")).has_value();
+    return db
+        .query_one(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                                  "AND table_name = 'ventas'"))
+        .has_value();
+}
+
+void _crear_bd_vacia(const QString& db_path) {
+    Db db(db_path, false);
+    crear_esquema_base(db);
 }
 
 namespace {
 
-bool falta_la_tabla(const DbError& e) { return QString::fromUtf8(e.what()).startsWith(QLatin1String("no such table")); }
+bool falta_la_tabla(const DbError& e) { return e.causa() == DbError::Causa::falta_tabla; }
 
 }  // namespace
 
@@ -316,7 +378,7 @@ bool hay_cajeros(Db& db) {
 }
 
 bool _negocio_configurado(const QString& db_path) {
-    if (!QFileInfo::exists(db_path)) return false;
+    if (!es_url_servidor(db_path) && !QFileInfo::exists(db_path)) return false;
     // Waits for other tills' locks like the program's own connection: "locked" is never
     // taken for "not configured", which would open the wizard on a shop in use.
     Db db(db_path);

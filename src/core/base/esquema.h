@@ -13,6 +13,10 @@ class Db;
 // Creates the database file from the base schema plus the cashier table.
 // Throws std::runtime_error with the reason when any step fails.
 void _crear_bd_vacia(const QString& db_path);
+// The base layout on an open connection (a file just made, or an empty server database).
+void crear_esquema_base(Db& db);
+// True once the database holds the shop's tables.
+bool esquema_creado(Db& db);
 
 // True when the file exists and `nombre_negocio` holds something besides blanks. Waits
 // for locks like the program's connection; any failure other than a missing table is

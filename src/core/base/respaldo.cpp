@@ -7,6 +7,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -193,21 +197,66 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
     fallar(motivo);
 }
 
+// ------------------------------------------------------------ on a server
+
+constexpr int ESPERA_PG_DUMP_MS = 10 * 60 * 1000;
+
+// Runs one of PostgreSQL's programs against the shop's server; the password, if the address
+// has one, goes in the program's environment, never on its command line.
+QByteArray correr_programa_pg(const QString& programa, QStringList argumentos, const QString& direccion) {
+    QUrl url(direccion);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    if (!url.password().isEmpty()) entorno.insert(QStringLiteral("PGPASSWORD"), url.password());
+    url.setPassword(QString());
+    if (!direccion.isEmpty()) argumentos.prepend(QStringLiteral("--dbname=") + url.toString(QUrl::FullyEncoded));
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.start(programa, argumentos);
+    if (!p.waitForStarted()) fallar(QStringLiteral("no se pudo ejecutar %1 (paquete postgresql-client)").arg(programa));
+    if (!p.waitForFinished(ESPERA_PG_DUMP_MS)) {
+        p.kill();
+        p.waitForFinished();
+        fallar(QStringLiteral("%1 no terminó a tiempo").arg(programa));
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fallar(QStringLiteral("%1 falló: %2").arg(programa, QString::fromUtf8(p.readAllStandardError()).trimmed()));
+    return p.readAllStandardOutput();
+}
+
+// pg_dump's own archive (custom format) of the shop's schema on the server, consistent as of
+// its start while the tills go on selling; checked by reading its table of contents back.
+void volcar_servidor(Db& db, const QString& destino) {
+    const QString esquema = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
+    correr_programa_pg(QStringLiteral("pg_dump"),
+                       {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                        QStringLiteral("--schema=") + esquema, QStringLiteral("--file=") + destino},
+                       db.direccion_servidor());
+    const QString indice =
+        QString::fromUtf8(correr_programa_pg(QStringLiteral("pg_restore"), {QStringLiteral("--list"), destino}, {}));
+    for (const char* tabla : TABLAS_DEL_NEGOCIO) {
+        if (!indice.contains(QStringLiteral("TABLE DATA %1 %2 ").arg(esquema, QLatin1String(tabla))))
+            throw CopiaDanada(
+                QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(QLatin1String(tabla)).toStdString());
+    }
+}
+
 }  // namespace
 
 bool hay_base_para_respaldar(const Db& db) {
+    if (db.en_servidor()) return true;
     const QString ruta = db.ruta();
     return !ruta.isEmpty() && QFileInfo(ruta).isFile();
 }
 
-QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora) {
+QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora, const QString& extension) {
     const QDir dir(carpeta);
     const QString fecha = ahora.toString(QStringLiteral("yyyyMMdd"));
-    QString ruta = dir.filePath(QStringLiteral("pos_backup_%1.db").arg(fecha));
+    QString ruta = dir.filePath(QStringLiteral("pos_backup_%1.%2").arg(fecha, extension));
     if (!QFileInfo::exists(ruta)) return ruta;
     const QString con_hora = QStringLiteral("pos_backup_%1_%2").arg(fecha, ahora.toString(QStringLiteral("HHmmss")));
-    ruta = dir.filePath(con_hora + QStringLiteral(".db"));
-    for (int n = 2; QFileInfo::exists(ruta); ++n) ruta = dir.filePath(QStringLiteral("%1_%2.db").arg(con_hora).arg(n));
+    ruta = dir.filePath(con_hora + QLatin1Char('.') + extension);
+    for (int n = 2; QFileInfo::exists(ruta); ++n)
+        ruta = dir.filePath(QStringLiteral("%1_%2.%3").arg(con_hora).arg(n).arg(extension));
     return ruta;
 }
 
@@ -219,13 +268,18 @@ QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora) {
     const QString temporal = QDir(carpeta).filePath(
         QStringLiteral("pos_backup_%1%2").arg(QUuid::createUuid().toString(QUuid::Id128), SUFIJO_TEMPORAL));
     try {
-        copiar_por_pasos(db.handle(), temporal);
-        verificar_respaldo(temporal);
+        if (db.en_servidor()) {
+            volcar_servidor(db, temporal);
+        } else {
+            copiar_por_pasos(db.handle(), temporal);
+            verificar_respaldo(temporal);
+        }
         asentar_en_disco(temporal);
         // Named at the end, never over another file: a backup of another till that took the
         // same name a moment earlier makes this one take the next free name.
+        const QString extension = db.en_servidor() ? QStringLiteral("dump") : QStringLiteral("db");
         for (int intento = 0; intento < 100; ++intento) {
-            const QString destino = ruta_respaldo(carpeta, ahora);
+            const QString destino = ruta_respaldo(carpeta, ahora, extension);
             if (nombrar_sin_pisar(temporal, destino)) return destino;
         }
         fallar(QStringLiteral("no se pudo dar el nombre final a la copia"));

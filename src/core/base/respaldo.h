@@ -24,7 +24,9 @@ bool hay_base_para_respaldar(const Db& db);
 // Where the backup taken at `ahora` goes in `carpeta`: pos_backup_YYYYMMDD.db, or
 // pos_backup_YYYYMMDD_HHMMSS.db when that name is taken (then _2, _3… after it),
 // so an existing file is never overwritten.
-QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora);
+// A shop on a server is backed up by pg_dump (its custom format, pos_backup_….dump),
+// checked by reading the archive's contents back with pg_restore.
+QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora, const QString& extension = QStringLiteral("db"));
 
 // The copy was made but what it holds is not a sound shop: the live file it came from
 // is damaged the same way (the copy takes its pages as they are).

@@ -366,8 +366,10 @@ void eliminar_articulo(Db& db, int id) {
 
 bool codigo_barras_en_uso(Db& db, const QString& codigo_barras, std::optional<int> excepto) {
     return db
-        .query_one(QStringLiteral("SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (?2 IS NULL OR id <> ?2)"),
-                   {codigo_barras, o_nulo(excepto)})
+        .query_one(
+            QStringLiteral(
+                "SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (CAST(?2 AS INTEGER) IS NULL OR id <> ?2)"),
+            {codigo_barras, o_nulo(excepto)})
         .has_value();
 }
 

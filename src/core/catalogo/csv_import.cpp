@@ -575,6 +575,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
         const std::optional<long long> prov = provs.resolver(celda(C_PROVEEDOR));
 
         try {
+            PasoAislado paso(conn);
             const auto hallado = por_barras.find(barras);
             const long long* existente = hallado != por_barras.end() ? &hallado->second : nullptr;
             Sentencia& st = existente ? actualizar : insertar;
@@ -603,6 +604,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
                 st.texto(12, barras);
                 por_barras.emplace(std::string(barras), st.insertar());
             }
+            paso.commit();
             ++(existente ? res.actualizados : res.insertados);
         } catch (const DbError& e) {
             // A failure SQLite answered by rolling the whole transaction back

@@ -12,8 +12,9 @@ namespace pos {
 
 std::vector<Departamento> listar_departamentos(Db& db, int limite) {
     std::vector<Departamento> deps;
-    for (const Fila& f :
-         db.query(QStringLiteral("SELECT id, nombre FROM departamentos ORDER BY orden, id LIMIT ?"), {limite})) {
+    const QString sql = QStringLiteral("SELECT id, nombre FROM departamentos ORDER BY orden, id");
+    const auto filas = limite < 0 ? db.query(sql) : db.query(sql + QStringLiteral(" LIMIT ?"), {limite});
+    for (const Fila& f : filas) {
         deps.push_back({f.value(0).toInt(), f.value(1).toString()});
     }
     return deps;

@@ -121,7 +121,7 @@ FROM detalle_ventas d
 LEFT JOIN articulos a ON a.id = d.articulo_id
 LEFT JOIN detalle_ventas n ON n.linea_origen_id = d.id
 WHERE d.venta_id = ?
-GROUP BY d.id ORDER BY d.id)"),
+GROUP BY d.id, a.id ORDER BY d.id)"),
                 {venta_id}, [&](const FilaLeida& f) {
                     LineaVendida l;
                     l.linea_id = static_cast<int>(f.entero(0));

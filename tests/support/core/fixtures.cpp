@@ -3,10 +3,35 @@
 #include "core/base/esquema.h"
 #include "core/caja/caja.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <cstdlib>
+
 namespace pos::test {
+
+namespace {
+
+// The test server's address given by the test script (empty: the suites run on files).
+QString url_servidor_de_prueba() { return QString::fromLocal8Bit(std::getenv("TOLVANE_PRUEBA_PG")); }
+
+// A schema of its own on the test server for every temporary shop: the shops of one run
+// never see each other's rows, and the server is thrown away with the run.
+QString url_de_esquema_nuevo() {
+    static std::atomic<int> cuenta{0};
+    static Db* administrador = new Db(url_servidor_de_prueba());  // lives as long as the run
+    const QString esquema = QStringLiteral("tienda_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta);
+    administrador->exec(QStringLiteral("CREATE SCHEMA %1").arg(esquema));
+    const QString url = url_servidor_de_prueba();
+    return url + (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
+           QStringLiteral("options=-csearch_path%3D") + esquema;
+}
+
+}  // namespace
+
+bool en_servidor_de_prueba() { return !url_servidor_de_prueba().isEmpty(); }
 
 int escribir_sql(Db& db, const QString& sql, const QVariantList& params) {
     Transaccion tx(db);
@@ -15,7 +40,13 @@ int escribir_sql(Db& db, const QString& sql, const QVariantList& params) {
     return cambios;
 }
 
-TiendaTemporal::TiendaTemporal() {}
+TiendaTemporal::TiendaTemporal() {
+    if (!en_servidor_de_prueba()) return;
+    // The shop's start-up file names the server, as a shop's would ('%' written twice).
+    QString url = url_de_esquema_nuevo();
+    escribir(QLatin1String(NOMBRE_INI),
+             "[database]\nurl = " + url.replace(QLatin1Char('%'), QLatin1String("%%")).toUtf8() + "\n");
+}
 
 Db& TiendaTemporal::db() {
     if (!db_) {
@@ -34,23 +65,31 @@ void TiendaTemporal::escribir(const QString& nombre, const QByteArray& contenido
 
 void TiendaTemporal::configurar_negocio(const QString& nombre) {
     escribir_sql(db(),
-                 QStringLiteral("INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?)"),
+                 QStringLiteral("INSERT INTO configuracion (clave, valor) VALUES ('nombre_negocio', ?) "
+                                "ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor"),
                  {nombre});
 }
 
 int TiendaTemporal::agregar_cajero(const QString& nombre, const QString& pin, const QString& rol) {
-    escribir_sql(db(), QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
-                 {nombre, hash_pin(pin), rol});
-    return static_cast<int>(db().last_insert_id());
+    int id = 0;
+    en_una_unidad(db(), [&] {
+        id = static_cast<int>(db().insertar(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
+                                            {nombre, hash_pin(pin), rol}));
+    });
+    return id;
 }
 
 int TiendaTemporal::agregar_articulo(const QString& codigo_barras, const QString& codigo, const QString& descripcion,
                                      double precio, double stock, double lista2, double lista3, double costo) {
-    escribir_sql(db(),
-                 QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock, "
-                                "precio_lista2, precio_lista3, precio_costo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {codigo_barras, codigo, descripcion, precio, stock, lista2, lista3, costo});
-    return static_cast<int>(db().last_insert_id());
+    int id = 0;
+    en_una_unidad(db(), [&] {
+        id = static_cast<int>(
+            db().insertar(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, "
+                                         "stock, precio_lista2, precio_lista3, precio_costo) VALUES (?, ?, ?, ?, ?, ?, "
+                                         "?, ?)"),
+                          {codigo_barras, codigo, descripcion, precio, stock, lista2, lista3, costo}));
+    });
+    return id;
 }
 
 }  // namespace pos::test

@@ -17,6 +17,15 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace pos::test {
 
+// The suites run on a PostgreSQL server the test script started (TOLVANE_PRUEBA_PG):
+// every TiendaTemporal then names a schema of its own on it in its pos_config.ini.
+bool en_servidor_de_prueba();
+// For a test of what only a file has (its header, its copies, its locks).
+#define SOLO_EN_ARCHIVO()                                                                        \
+    do {                                                                                         \
+        if (::pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con la base en archivo"; \
+    } while (0)
+
 // One write committed on its own, for a test's setup (the code under test opens
 // its own units of work).
 int escribir_sql(Db& db, const QString& sql, const QVariantList& params = {});

@@ -1,0 +1,509 @@
+#include "core/base/db_servidor.h"
+
+#include "core/base/log.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace pos {
+
+namespace {
+
+// SQLite's codes, so that callers (and logs) see one set whatever the engine.
+constexpr int COD_ERROR = 1;
+constexpr int COD_OCUPADA = 5;
+constexpr int COD_ABORTADA = 4;
+constexpr int COD_E_S = 10;
+constexpr int COD_RESTRICCION = 19;
+constexpr int COD_UNICO = 2067;
+constexpr int COD_CLAVE_FORANEA = 787;
+
+// Every till's units of work that write take this one lock (a number of the program's own).
+constexpr long long CLAVE_BLOQUEO_ESCRITURA = 0x546f6c76;  // "Tolv"
+
+QString reemplazar(QString texto, const char* patron, const QString& por) {
+    static thread_local std::unordered_map<const char*, QRegularExpression> compilados;
+    auto it = compilados.find(patron);
+    if (it == compilados.end())
+        it = compilados
+                 .emplace(patron,
+                          QRegularExpression(QString::fromLatin1(patron), QRegularExpression::CaseInsensitiveOption))
+                 .first;
+    return texto.replace(it->second, por);
+}
+
+QByteArray primera_palabra(const QString& sql) {
+    static const QRegularExpression palabra(QStringLiteral("^\\s*(?:(?:--[^\\n]*\\n|/\\*.*?\\*/)\\s*)*([A-Za-z]+)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const auto m = palabra.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper().toLatin1() : QByteArray();
+}
+
+// Placeholders of the file engine (?, ?N) as the server's ($N), outside quotes and comments.
+QString con_parametros_numerados(const QString& sql) {
+    QString r;
+    r.reserve(sql.size() + 16);
+    int mayor = 0;
+    const int n = static_cast<int>(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int fin = sql.indexOf(c, i + 1);
+            const int hasta = fin < 0 ? n : fin + 1;
+            r += QStringView(sql).mid(i, hasta - i);
+            i = hasta - 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int fin = sql.indexOf(QLatin1Char('\n'), i);
+            const int hasta = fin < 0 ? n : fin;
+            r += QStringView(sql).mid(i, hasta - i);
+            i = hasta - 1;
+        } else if (c == QLatin1Char('?')) {
+            int j = i + 1;
+            while (j < n && sql[j].isDigit()) ++j;
+            const int numero = j > i + 1 ? QStringView(sql).mid(i + 1, j - i - 1).toInt() : mayor + 1;
+            mayor = std::max(mayor, numero);
+            r += QLatin1Char('$') + QString::number(numero);
+            i = j - 1;
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+bool es_escritura(const QString& sql) {
+    const QByteArray p = primera_palabra(sql);
+    if (p == "INSERT" || p == "UPDATE" || p == "DELETE" || p == "REPLACE") return true;
+    if (p != "WITH") return false;
+    static const QRegularExpression escribe(QStringLiteral("\\b(INSERT|UPDATE|DELETE)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return escribe.match(sql).hasMatch();
+}
+
+// Values travel as text; numbers are written without the process's locale.
+QByteArray como_texto(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// Type numbers of the server's catalogue that the program reads.
+constexpr unsigned OID_BOOL = 16, OID_INT8 = 20, OID_INT2 = 21, OID_INT4 = 23, OID_OID = 26, OID_FLOAT4 = 700,
+                   OID_FLOAT8 = 701, OID_NUMERIC = 1700;
+
+double a_real(const char* t) {
+    double x = 0;
+    const char* fin = t + std::strlen(t);
+    std::from_chars(t, fin, x);
+    return x;
+}
+
+void cerrar(pg_result* r) { PQclear(r); }
+
+// The end of a clause that starts at `desde`: a closing parenthesis of an outer level, a
+// keyword that ends an ORDER BY, or the end of the text. Quotes are skipped whole.
+int fin_de_clausula(const QString& s, int desde) {
+    static const QRegularExpression corte(QStringLiteral("^(LIMIT|OFFSET|FOR|UNION|EXCEPT|INTERSECT)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    int nivel = 0;
+    for (int i = desde; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int fin = s.indexOf(c, i + 1);
+            if (fin < 0) return static_cast<int>(s.size());
+            i = fin;
+        } else if (c == QLatin1Char('(')) {
+            ++nivel;
+        } else if (c == QLatin1Char(')')) {
+            if (nivel-- == 0) return i;
+        } else if (c == QLatin1Char(';') && nivel == 0) {
+            return i;
+        } else if (nivel == 0 && c.isLetter() && (i == 0 || !s[i - 1].isLetterOrNumber()) &&
+                   corte.match(QStringView(s).mid(i)).hasMatch()) {
+            return i;
+        }
+    }
+    return static_cast<int>(s.size());
+}
+
+// The parts of a list split at its commas of the outer level.
+QStringList partes_de_lista(const QString& lista) {
+    QStringList partes;
+    int nivel = 0, inicio = 0;
+    for (int i = 0; i < lista.size(); ++i) {
+        const QChar c = lista[i];
+        if (c == QLatin1Char('(')) ++nivel;
+        else if (c == QLatin1Char(')')) --nivel;
+        else if (c == QLatin1Char(',') && nivel == 0) {
+            partes << lista.mid(inicio, i - inicio);
+            inicio = i + 1;
+        }
+    }
+    partes << lista.mid(inicio);
+    return partes;
+}
+
+// Nulls come first in an ascending order on the file and last on the server: every term
+// of an ORDER BY says where they go. An id is never null and keeps the primary key's order.
+QString nulos_como_en_archivo(const QString& sql) {
+    static const QRegularExpression orden(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ya_dice(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression desc(QStringLiteral("\\bDESC\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression es_id(QStringLiteral("^\\s*(\\w+\\.)?id(\\s+(ASC|DESC))?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString s = sql;
+    int desde = 0;
+    for (auto m = orden.match(s, desde); m.hasMatch(); m = orden.match(s, desde)) {
+        const int inicio = static_cast<int>(m.capturedEnd());
+        const int fin = fin_de_clausula(s, inicio);
+        QStringList terminos = partes_de_lista(s.mid(inicio, fin - inicio));
+        for (QString& t : terminos) {
+            if (ya_dice.match(t).hasMatch() || es_id.match(t).hasMatch()) continue;
+            qsizetype ini = 0, fin = t.size();
+            while (ini < fin && t[ini].isSpace()) ++ini;
+            while (fin > ini && t[fin - 1].isSpace()) --fin;
+            t = t.left(ini) + t.mid(ini, fin - ini) +
+                (desc.match(t).hasMatch() ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")) +
+                t.mid(fin);
+        }
+        const QString nuevo = terminos.join(QLatin1Char(','));
+        s.replace(inicio, fin - inicio, nuevo);
+        desde = inicio + static_cast<int>(nuevo.size());
+    }
+    return s;
+}
+
+// An index's columns in the order the rewritten ORDER BY asks for (nulls first).
+QString indice_con_nulos_primero(const QString& sql) {
+    static const QRegularExpression indice(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\b[^(]*\\("),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto m = indice.match(sql);
+    if (!m.hasMatch()) return sql;
+    const int inicio = static_cast<int>(m.capturedEnd());
+    const int fin = fin_de_clausula(sql, inicio);
+    QStringList columnas = partes_de_lista(sql.mid(inicio, fin - inicio));
+    for (QString& c : columnas) c = c.trimmed() + QStringLiteral(" NULLS FIRST");
+    QString s = sql;
+    s.replace(inicio, fin - inicio, columnas.join(QStringLiteral(", ")));
+    return s;
+}
+
+}  // namespace
+
+QString sql_para_servidor(const QString& sql) {
+    QString s = sql;
+    const QByteArray palabra = primera_palabra(s);
+    if (palabra == "CREATE" || palabra == "ALTER") {
+        s = reemplazar(s, "datetime\\('now',\\s*'localtime'\\)",
+                       QStringLiteral("to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')"));
+        s = reemplazar(s, "\\bINTEGER\\s+PRIMARY\\s+KEY\\s+AUTOINCREMENT\\b",
+                       QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+        s = reemplazar(s, "\\)\\s*WITHOUT\\s+ROWID", QStringLiteral(")"));
+        s = reemplazar(s, "\\bINTEGER\\b", QStringLiteral("BIGINT"));
+        s = reemplazar(s, "\\bREAL\\b", QStringLiteral("DOUBLE PRECISION"));
+        s = reemplazar(s, "\\bTEXT\\b", QStringLiteral("TEXT COLLATE \"C\""));
+        s = indice_con_nulos_primero(s);
+    }
+    static const QRegularExpression o_ignorar(QStringLiteral("^(\\s*)INSERT\\s+OR\\s+IGNORE\\s+INTO\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (o_ignorar.match(s).hasMatch()) {
+        s.replace(o_ignorar, QStringLiteral("\\1INSERT INTO"));
+        while (!s.isEmpty() && (s.back().isSpace() || s.back() == QLatin1Char(';'))) s.chop(1);
+        s += QStringLiteral(" ON CONFLICT DO NOTHING");
+    }
+    s = reemplazar(s, "\\bAS\\s+REAL\\b", QStringLiteral("AS DOUBLE PRECISION"));
+    s = con_parametros_numerados(s);
+    s = nulos_como_en_archivo(s);
+    // A name compared without the case of its ASCII letters, as NOCASE does on the file.
+    s = reemplazar(s, "([\\w.]+)\\s*=\\s*(\\$\\d+)\\s+COLLATE\\s+NOCASE\\b",
+                   QStringLiteral("upper(\\1) = upper(\\2 COLLATE \"C\")"));
+    // The file's IS / IS NOT compare with a value that may be null.
+    s = reemplazar(s, "\\bIS\\s+NOT\\s+(\\$\\d+)", QStringLiteral("IS DISTINCT FROM \\1"));
+    s = reemplazar(s, "\\bIS\\s+(\\$\\d+)", QStringLiteral("IS NOT DISTINCT FROM \\1"));
+    // LIKE on the file ignores the case of ASCII letters only and has no escape character.
+    s = reemplazar(s, "\\bLIKE\\s+(\\$\\d+)", QStringLiteral("ILIKE \\1 ESCAPE ''"));
+    s = reemplazar(s, "(?<!I)\\bLIKE\\b", QStringLiteral("ILIKE"));
+    return s;
+}
+
+QStringList sentencias_de_script(const QString& script) {
+    QStringList partes;
+    QString actual;
+    const int n = static_cast<int>(script.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = script[i];
+        int hasta = -1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int fin = script.indexOf(c, i + 1);
+            hasta = fin < 0 ? n : fin + 1;
+        } else if (c == QLatin1Char('$') && i + 1 < n && script[i + 1] == QLatin1Char('$')) {
+            const int fin = script.indexOf(QLatin1String("$$"), i + 2);
+            hasta = fin < 0 ? n : fin + 2;
+        } else if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
+            const int fin = script.indexOf(QLatin1Char('\n'), i);
+            i = (fin < 0 ? n : fin) - 1;
+            continue;
+        }
+        if (hasta >= 0) {
+            actual += QStringView(script).mid(i, hasta - i);
+            i = hasta - 1;
+        } else if (c == QLatin1Char(';')) {
+            if (!actual.trimmed().isEmpty()) partes << actual.trimmed();
+            actual.clear();
+        } else {
+            actual += c;
+        }
+    }
+    if (!actual.trimmed().isEmpty()) partes << actual.trimmed();
+    return partes;
+}
+
+// ------------------------------------------------------------ ConexionServidor
+
+ConexionServidor::ConexionServidor(const QString& url, const QString& para_mostrar) : para_mostrar_(para_mostrar) {
+    const QByteArray u = url.toUtf8();
+    // The till waits a few seconds for a server that does not answer, not the system's minutes.
+    const char* claves[] = {"dbname", "connect_timeout", "client_encoding", "application_name", nullptr};
+    const char* valores[] = {u.constData(), "5", "UTF8", "tolvane-pos", nullptr};
+    c_ = PQconnectdbParams(claves, valores, 1);
+    if (!c_ || PQstatus(c_) != CONNECTION_OK) {
+        const QString motivo = c_ ? QString::fromUtf8(PQerrorMessage(c_)).trimmed() : QString();
+        if (c_) PQfinish(c_);
+        c_ = nullptr;
+        throw DbError(QStringLiteral("No se pudo conectar con el servidor de base de datos %1: %2")
+                          .arg(para_mostrar_, motivo)
+                          .toStdString(),
+                      COD_E_S, DbError::Causa::sin_conexion);
+    }
+    preparar_sesion();
+}
+
+ConexionServidor::~ConexionServidor() {
+    if (c_) PQfinish(c_);
+}
+
+void ConexionServidor::preparar_sesion() {
+    // A till waits for another's lock as long as on the file, then gives up with "busy".
+    control("SET lock_timeout = '15s'");
+    control("SET standard_conforming_strings = on");
+    control("SET client_min_messages = warning");
+}
+
+void ConexionServidor::sin_conexion() {
+    log_line(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1: %2")
+                 .arg(para_mostrar_, QString::fromUtf8(PQerrorMessage(c_)).trimmed()));
+    preparadas_.clear();
+    bloqueo_tomado_ = false;
+    throw DbError(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1. La operación no se "
+                                 "guardó; se vuelve a conectar en la próxima.")
+                      .arg(para_mostrar_)
+                      .toStdString(),
+                  COD_E_S, DbError::Causa::sin_conexion);
+}
+
+void ConexionServidor::reconectar_si_hace_falta() {
+    if (PQstatus(c_) == CONNECTION_OK) return;
+    preparadas_.clear();
+    bloqueo_tomado_ = false;
+    PQreset(c_);
+    if (PQstatus(c_) != CONNECTION_OK) {
+        throw DbError(QStringLiteral("No hay conexión con el servidor de base de datos %1: %2")
+                          .arg(para_mostrar_, QString::fromUtf8(PQerrorMessage(c_)).trimmed())
+                          .toStdString(),
+                      COD_E_S, DbError::Causa::sin_conexion);
+    }
+    log_line(QStringLiteral("Se volvió a conectar con el servidor de base de datos %1.").arg(para_mostrar_));
+    preparar_sesion();
+}
+
+void ConexionServidor::fallar(const pg_result* r) {
+    if (PQstatus(c_) != CONNECTION_OK) sin_conexion();
+    const char* estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray sqlstate = estado ? QByteArray(estado) : QByteArray();
+    const std::string mensaje =
+        r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed().toStdString() : std::string(PQerrorMessage(c_));
+    if (sqlstate == "23505") {
+        // "Key (codigo_barras)=(779…) already exists.": the column, as the file names it.
+        const char* detalle = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
+        const char* tabla = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
+        QString campo;
+        if (detalle) {
+            const QString d = QString::fromUtf8(detalle);
+            const int abre = d.indexOf(QLatin1Char('('));
+            const int cierra = d.indexOf(QLatin1Char(')'), abre + 1);
+            if (abre >= 0 && cierra > abre) campo = d.mid(abre + 1, cierra - abre - 1).section(QLatin1Char(','), 0, 0);
+        }
+        // Worded as the file engine words it, so a message never depends on the engine.
+        const QString t = tabla ? QString::fromUtf8(tabla) : QString();
+        throw DatoDuplicado(QStringLiteral("UNIQUE constraint failed: %1.%2").arg(t, campo.trimmed()).toStdString(),
+                            COD_UNICO, t, campo.trimmed());
+    }
+    if (sqlstate == "23503") throw DatoReferenciado(mensaje, COD_CLAVE_FORANEA);
+    if (sqlstate.startsWith("23")) throw DbError(mensaje, COD_RESTRICCION, DbError::Tipo::restriccion);
+    if (sqlstate == "55P03" || sqlstate == "40P01") throw DbError(mensaje, COD_OCUPADA, DbError::Causa::ocupada);
+    if (sqlstate == "42701" || sqlstate == "42P07" || sqlstate == "42710")
+        throw DbError(mensaje, COD_ERROR, DbError::Causa::ya_existe);
+    if (sqlstate == "42P01") throw DbError(mensaje, COD_ERROR, DbError::Causa::falta_tabla);
+    if (sqlstate == "25P02")
+        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", COD_ABORTADA);
+    if (sqlstate.startsWith("08") || sqlstate.startsWith("57P")) sin_conexion();
+    throw DbError(mensaje, COD_ERROR);
+}
+
+ConexionServidor::Resultado ConexionServidor::control(const QByteArray& sql) {
+    Resultado r(PQexec(c_, sql.constData()), cerrar);
+    const ExecStatusType e = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (e != PGRES_COMMAND_OK && e != PGRES_TUPLES_OK) fallar(r.get());
+    return r;
+}
+
+void ConexionServidor::tomar_bloqueo_escritura() {
+    if (bloqueo_tomado_) return;
+    control("SELECT pg_advisory_xact_lock(" + QByteArray::number(CLAVE_BLOQUEO_ESCRITURA) + ")");
+    bloqueo_tomado_ = true;
+}
+
+bool ConexionServidor::en_transaccion() const {
+    const PGTransactionStatusType t = PQtransactionStatus(c_);
+    return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+}
+
+bool ConexionServidor::unidad_fallida() const { return PQtransactionStatus(c_) == PQTRANS_INERROR; }
+
+const ConexionServidor::Preparada& ConexionServidor::preparada(const QString& sql, bool con_id) {
+    const QString clave = con_id ? sql + QStringLiteral("\n--id") : sql;
+    if (auto it = preparadas_.find(clave); it != preparadas_.end()) return it->second;
+    if (sentencias_de_script(sql).size() > 1) throw UsoIndebido("más de una sentencia en una: " + sql.toStdString());
+    QString texto = sql_para_servidor(sql);
+    if (con_id) texto += QStringLiteral(" RETURNING id");
+    Preparada p;
+    p.nombre = "t" + QByteArray::number(++siguiente_);
+    p.escribe = es_escritura(sql);
+    const Resultado r(PQprepare(c_, p.nombre.constData(), texto.toUtf8().constData(), 0, nullptr), cerrar);
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) fallar(r.get());
+    // Counted from the text: the server's own description of a statement with thousands
+    // of parameters is more than this client library reads in one message.
+    static const QRegularExpression marca(QStringLiteral("\\$(\\d+)"));
+    for (auto it = marca.globalMatch(texto); it.hasNext();)
+        p.parametros = std::max(p.parametros, it.next().captured(1).toInt());
+    return preparadas_.emplace(clave, std::move(p)).first->second;
+}
+
+ConexionServidor::Resultado ConexionServidor::ejecutar(const QString& sql, const QVariantList& params, bool con_id,
+                                                       int profundidad) {
+    if (profundidad == 0) reconectar_si_hace_falta();
+    else if (unidad_fallida())
+        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", COD_ABORTADA);
+    // The layout is changed as it stands, never kept as a prepared statement.
+    const QByteArray palabra = primera_palabra(sql);
+    if (params.isEmpty() && (palabra == "CREATE" || palabra == "ALTER" || palabra == "DROP"))
+        return control(sql_para_servidor(sql).toUtf8());
+    const Preparada& p = preparada(sql, con_id);
+    if (p.parametros != params.size())
+        throw UsoIndebido(QStringLiteral("la sentencia espera %1 parámetros y recibió %2: %3")
+                              .arg(p.parametros)
+                              .arg(params.size())
+                              .arg(sql.simplified().left(80))
+                              .toStdString());
+    if (p.escribe) {
+        if (profundidad == 0)
+            throw UsoIndebido("escritura fuera de una unidad de trabajo: " + sql.simplified().left(80).toStdString());
+        tomar_bloqueo_escritura();
+    }
+    std::vector<QByteArray> textos(static_cast<size_t>(params.size()));
+    std::vector<const char*> valores(static_cast<size_t>(params.size()), nullptr);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        if (v.isNull() || !v.isValid()) continue;
+        textos[static_cast<size_t>(i)] = como_texto(v);
+        valores[static_cast<size_t>(i)] = textos[static_cast<size_t>(i)].constData();
+    }
+    Resultado r(
+        PQexecPrepared(c_, p.nombre.constData(), static_cast<int>(params.size()), valores.data(), nullptr, nullptr, 0),
+        cerrar);
+    const ExecStatusType e = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (e != PGRES_COMMAND_OK && e != PGRES_TUPLES_OK) fallar(r.get());
+    if (p.escribe) cambios_ += filas_cambiadas(r);
+    return r;
+}
+
+int ConexionServidor::filas_cambiadas(const Resultado& r) {
+    const char* n = PQcmdTuples(r.get());
+    return n && *n ? std::atoi(n) : 0;
+}
+
+// ------------------------------------------------------------ FilaLeida (server)
+
+namespace servidor {
+
+int columnas(const pg_result* r) { return PQnfields(r); }
+int filas(const pg_result* r) { return PQntuples(r); }
+bool es_nulo(const pg_result* r, int fila, int i) { return PQgetisnull(r, fila, i) != 0; }
+
+long long entero(const pg_result* r, int fila, int i) {
+    const char* t = PQgetvalue(r, fila, i);
+    const unsigned tipo = PQftype(r, i);
+    if (tipo == OID_BOOL) return t[0] == 't' ? 1 : 0;
+    if (tipo == OID_FLOAT4 || tipo == OID_FLOAT8 || tipo == OID_NUMERIC) return static_cast<long long>(a_real(t));
+    long long x = 0;
+    std::from_chars(t, t + std::strlen(t), x);
+    return x;
+}
+
+double real(const pg_result* r, int fila, int i) {
+    const char* t = PQgetvalue(r, fila, i);
+    if (PQftype(r, i) == OID_BOOL) return t[0] == 't' ? 1.0 : 0.0;
+    return a_real(t);
+}
+
+QString texto(const pg_result* r, int fila, int i) {
+    if (PQgetisnull(r, fila, i)) return {};
+    return QString::fromUtf8(PQgetvalue(r, fila, i), PQgetlength(r, fila, i));
+}
+
+// As the file gives them: whole numbers, real numbers, text. A sum of whole numbers
+// (numeric on the server) stays whole.
+QVariant valor(const pg_result* r, int fila, int i) {
+    if (PQgetisnull(r, fila, i)) return {};
+    const char* t = PQgetvalue(r, fila, i);
+    switch (PQftype(r, i)) {
+    case OID_INT2:
+    case OID_INT4:
+    case OID_INT8:
+    case OID_OID:
+    case OID_BOOL:
+        return QVariant::fromValue<qlonglong>(entero(r, fila, i));
+    case OID_FLOAT4:
+    case OID_FLOAT8:
+        return a_real(t);
+    case OID_NUMERIC:
+        if (std::strpbrk(t, ".eEN") == nullptr) return QVariant::fromValue<qlonglong>(entero(r, fila, i));
+        return a_real(t);
+    default:
+        return texto(r, fila, i);
+    }
+}
+
+}  // namespace servidor
+
+}  // namespace pos

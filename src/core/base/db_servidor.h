@@ -1,0 +1,93 @@
+#pragma once
+// The connection to a PostgreSQL server behind Db: for db.cpp only.
+//
+// The program's SQL is written once, in the file engine's dialect; the few places
+// where the server's differs are rewritten here, when a statement is first prepared:
+// placeholders (?1 → $1), LIKE (case-insensitive on ASCII letters only, no escape
+// character, as on the file), the column types and defaults of the layout, and
+// INSERT OR IGNORE. Text columns compare byte by byte ("C" collation) on both engines,
+// so searches and sorting give the same rows in the same order.
+
+#include "core/base/db.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <unordered_map>
+
+struct pg_conn;
+
+namespace pos {
+
+// The dialect rewrites, for the tests and for the layout steps.
+QString sql_para_servidor(const QString& sql);
+// A multi-statement script split at its semicolons (quotes, comments and $$ bodies kept whole).
+QStringList sentencias_de_script(const QString& script);
+
+// A row of a server's result, read as the file engine's rows are.
+namespace servidor {
+int columnas(const pg_result* r);
+int filas(const pg_result* r);
+bool es_nulo(const pg_result* r, int fila, int i);
+long long entero(const pg_result* r, int fila, int i);
+double real(const pg_result* r, int fila, int i);
+QString texto(const pg_result* r, int fila, int i);
+QVariant valor(const pg_result* r, int fila, int i);
+}  // namespace servidor
+
+class ConexionServidor {
+public:
+    using Resultado = std::shared_ptr<pg_result>;
+
+    // Connects; throws DbError (causa sin_conexion) naming the server when it cannot.
+    ConexionServidor(const QString& url, const QString& para_mostrar);
+    ~ConexionServidor();
+    ConexionServidor(const ConexionServidor&) = delete;
+    ConexionServidor& operator=(const ConexionServidor&) = delete;
+
+    // Runs one statement of the program's SQL with its values. `con_id` asks for the new
+    // row's id back (the statement is an INSERT into a table with an id). `profundidad`
+    // is the depth of the caller's units of work: a write needs one, and takes the shop's
+    // write lock the first time in the outermost unit.
+    Resultado ejecutar(const QString& sql, const QVariantList& params, bool con_id, int profundidad);
+    // Transaction control and layout statements, as they stand.
+    Resultado control(const QByteArray& sql);
+    // The write lock every till takes before its first write in a unit of work: held
+    // until the unit ends, so two tills' units never interleave their writes (a
+    // voucher number, a stock, a balance read and written back stay exact).
+    void tomar_bloqueo_escritura();
+    void unidad_terminada() { bloqueo_tomado_ = false; }
+
+    bool en_transaccion() const;
+    // The server undid the open unit after a failed statement.
+    bool unidad_fallida() const;
+    // Rows changed by the statements of this connection so far.
+    long long cambios_totales() const { return cambios_; }
+    // Before a statement with no unit open: a connection lost earlier is made again.
+    void reconectar_si_hace_falta();
+    const QString& servidor() const { return para_mostrar_; }
+
+    static int filas_cambiadas(const Resultado& r);
+
+private:
+    struct Preparada {
+        QByteArray nombre;
+        int parametros = 0;
+        bool escribe = false;
+    };
+    const Preparada& preparada(const QString& sql, bool con_id);
+    [[noreturn]] void fallar(const pg_result* r);
+    [[noreturn]] void sin_conexion();
+    void preparar_sesion();
+
+    pg_conn* c_ = nullptr;
+    QString para_mostrar_;
+    std::unordered_map<QString, Preparada> preparadas_;
+    int siguiente_ = 0;
+    long long cambios_ = 0;
+    bool bloqueo_tomado_ = false;
+};
+
+}  // namespace pos
