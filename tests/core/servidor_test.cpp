@@ -81,23 +81,38 @@ TEST(Servidor, ALostConnectionRefusesTheUnitAndTheNextActionConnectsAgain) {
     if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con un servidor de prueba";
     TiendaTemporal t;
     Db& caja = t.db();
-    const long long proceso = caja.scalar("SELECT pg_backend_pid()").toLongLong();
     Db administrador(t.db_path());
-    EXPECT_TRUE(administrador.scalar("SELECT pg_terminate_backend(?)", {proceso}).toBool());
+    const auto cortar = [&] {
+        const long long proceso = caja.scalar("SELECT pg_backend_pid()").toLongLong();
+        EXPECT_TRUE(administrador.scalar("SELECT pg_terminate_backend(?)", {proceso}).toBool());
+        return proceso;
+    };
+    const auto cuantos = [&](const char* nombre) {
+        return administrador.scalar("SELECT COUNT(*) FROM departamentos WHERE nombre = ?", {QString::fromUtf8(nombre)})
+            .toInt();
+    };
 
+    // Lost in the middle of a unit: refused, nothing of it stored.
     try {
         Transaccion tx(caja);
         caja.exec("INSERT INTO departamentos (nombre) VALUES ('Perdido')");
+        cortar();
+        caja.exec("INSERT INTO departamentos (nombre) VALUES ('Perdido también')");
         tx.commit();
         FAIL() << "a unit on a dropped connection was reported as saved";
     } catch (const DbError& e) {
         EXPECT_EQ(e.causa(), DbError::Causa::sin_conexion);
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Se perdió la conexión")) << e.what();
     }
+    EXPECT_EQ(cuantos("Perdido"), 0);
     pos::test::escribir_sql(caja, "INSERT INTO departamentos (nombre) VALUES ('Después')");
-    EXPECT_EQ(administrador.scalar("SELECT COUNT(*) FROM departamentos WHERE nombre = 'Perdido'").toInt(), 0);
-    EXPECT_EQ(administrador.scalar("SELECT COUNT(*) FROM departamentos WHERE nombre = 'Después'").toInt(), 1);
-    EXPECT_NE(caja.scalar("SELECT pg_backend_pid()").toLongLong(), proceso);
+    EXPECT_EQ(cuantos("Después"), 1);
+
+    // Lost while idle (a server restarted overnight): the next unit connects again and is kept.
+    const long long antes = cortar();
+    pos::test::escribir_sql(caja, "INSERT INTO departamentos (nombre) VALUES ('A la mañana')");
+    EXPECT_EQ(cuantos("A la mañana"), 1);
+    EXPECT_NE(caja.scalar("SELECT pg_backend_pid()").toLongLong(), antes);
 }
 
 TEST(Servidor, AUnitThatWritesWaitsForTheOtherTillsUnitToEnd) {
@@ -121,4 +136,24 @@ TEST(Servidor, AUnitThatWritesWaitsForTheOtherTillsUnitToEnd) {
     tx.commit();
     otra.join();
     EXPECT_EQ(primera.scalar("SELECT COUNT(*) FROM departamentos WHERE nombre = 'Segunda 1'").toInt(), 1);
+}
+
+TEST(Servidor, AnInnerUnitUndoneKeepsTheOuterUnitsWriteLock) {
+    if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con un servidor de prueba";
+    TiendaTemporal t;
+    Db& caja = t.db();
+    Db otra(t.db_path());
+    const auto bloqueos = [&] {
+        return otra.scalar("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted").toInt();
+    };
+    Transaccion tx(caja);
+    {
+        PasoAislado paso(caja);
+        caja.exec("INSERT INTO departamentos (nombre) VALUES ('Adentro')");
+    }  // undone: the savepoint took the lock with it
+    caja.exec("INSERT INTO departamentos (nombre) VALUES ('Afuera')");
+    EXPECT_EQ(bloqueos(), 1) << "the outer unit wrote without the shop's write lock";
+    tx.commit();
+    EXPECT_EQ(bloqueos(), 0);
+    EXPECT_EQ(caja.scalar("SELECT COUNT(*) FROM departamentos WHERE nombre IN ('Adentro', 'Afuera')").toInt(), 1);
 }

@@ -191,7 +191,7 @@ void Sentencia::valor(int i, const QVariant& v) {
 }
 
 void Sentencia::enviar(bool con_id) {
-    res_ = db_->pg_->ejecutar(sql_, params_, con_id, db_->profundidad_);
+    res_ = db_->pg_->ejecutar_una_vez(sql_, params_, con_id, db_->profundidad_);
     filas_ = servidor::filas(res_.get());
     fila_ = FilaLeida(res_.get(), -1);
 }
@@ -228,7 +228,8 @@ int Sentencia::ejecutar() {
 long long Sentencia::insertar() {
     if (!st_) {
         enviar(true);
-        const long long id = FilaLeida(res_.get(), 0).entero(0);
+        // An insert that stored nothing (INSERT … SELECT of no row) has no id to give.
+        const long long id = filas_ > 0 ? FilaLeida(res_.get(), 0).entero(0) : 0;
         db_->ultimo_id_ = id;
         reiniciar();
         return id;
@@ -438,7 +439,7 @@ void Db::exigir_unidad_para(sqlite3_stmt* st) const {
 bool Db::en_transaccion() const { return pg_ ? pg_->en_transaccion() : sqlite3_get_autocommit(h_) == 0; }
 
 int Db::exec(const QString& sql, const QVariantList& params) {
-    if (pg_) return ConexionServidor::filas_cambiadas(pg_->ejecutar(sql, params, false, profundidad_));
+    if (pg_) return ConexionServidor::filas_cambiadas(pg_->ejecutar_una_vez(sql, params, false, profundidad_));
     Prestada p(*this, sql);
     p.enlazada(params);
     while (p.paso()) {
@@ -449,7 +450,7 @@ int Db::exec(const QString& sql, const QVariantList& params) {
 void Db::recorrer(const QString& sql, const QVariantList& params,
                   const std::function<void(const FilaLeida&)>& por_fila) {
     if (pg_) {
-        const auto r = pg_->ejecutar(sql, params, false, profundidad_);
+        const auto r = pg_->ejecutar_una_vez(sql, params, false, profundidad_);
         const int n = servidor::filas(r.get());
         for (int i = 0; i < n; ++i) por_fila(FilaLeida(r.get(), i));
         return;
@@ -467,7 +468,7 @@ std::vector<Fila> Db::query(const QString& sql, const QVariantList& params) {
 
 std::optional<Fila> Db::query_one(const QString& sql, const QVariantList& params) {
     if (pg_) {
-        const auto r = pg_->ejecutar(sql, params, false, profundidad_);
+        const auto r = pg_->ejecutar_una_vez(sql, params, false, profundidad_);
         if (servidor::filas(r.get()) == 0) return std::nullopt;
         return fila_completa(FilaLeida(r.get(), 0));
     }
@@ -479,7 +480,7 @@ std::optional<Fila> Db::query_one(const QString& sql, const QVariantList& params
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params) {
     if (pg_) {
-        const auto r = pg_->ejecutar(sql, params, false, profundidad_);
+        const auto r = pg_->ejecutar_una_vez(sql, params, false, profundidad_);
         if (servidor::filas(r.get()) == 0 || servidor::columnas(r.get()) == 0) return {};
         return servidor::valor(r.get(), 0, 0);
     }
@@ -528,8 +529,8 @@ void Db::ejecutar_control(const char* sql) {
 
 long long Db::insertar(const QString& sql, const QVariantList& params) {
     if (pg_) {
-        const auto r = pg_->ejecutar(sql, params, true, profundidad_);
-        ultimo_id_ = servidor::entero(r.get(), 0, 0);
+        const auto r = pg_->ejecutar_una_vez(sql, params, true, profundidad_);
+        ultimo_id_ = servidor::filas(r.get()) > 0 ? servidor::entero(r.get(), 0, 0) : 0;
         return ultimo_id_;
     }
     exec(sql, params);
@@ -593,11 +594,18 @@ int Db::abrir_unidad(bool inmediata) {
         if (profundidad_ == 0) {
             pg_->reconectar_si_hace_falta();
             if (en_transaccion()) throw UsoIndebido("una transacción abierta fuera de una unidad de trabajo");
-            pg_->control("BEGIN");
+            try {
+                pg_->control("BEGIN");
+            } catch (const DbError& e) {
+                // Dropped while idle (the server restarted): found out here, made again once.
+                if (e.causa() != DbError::Causa::sin_conexion) throw;
+                pg_->reconectar_si_hace_falta();
+                pg_->control("BEGIN");
+            }
             // Taken at once by a unit that reads what it will write, as on the file.
             if (inmediata) {
                 try {
-                    pg_->tomar_bloqueo_escritura();
+                    pg_->tomar_bloqueo_escritura(1);
                 } catch (...) {
                     deshacer_unidad(++profundidad_);
                     throw;
@@ -606,6 +614,14 @@ int Db::abrir_unidad(bool inmediata) {
         } else {
             if (pg_->unidad_fallida()) throw DbError(UNIDAD_DESHECHA, SQLITE_ABORT);
             pg_->control("SAVEPOINT unidad_" + QByteArray::number(profundidad_ + 1));
+            if (inmediata) {
+                try {
+                    pg_->tomar_bloqueo_escritura(profundidad_ + 1);
+                } catch (...) {
+                    deshacer_unidad(++profundidad_);
+                    throw;
+                }
+            }
         }
         return ++profundidad_;
     }
@@ -629,7 +645,20 @@ void Db::confirmar_unidad(int nivel) {
     if (pg_) {
         // The server answers COMMIT on a failed unit by undoing it: never report that as saved.
         if (!pg_->en_transaccion() || pg_->unidad_fallida()) throw DbError(UNIDAD_DESHECHA, SQLITE_ABORT);
-        pg_->control(nivel == 1 ? QByteArray("COMMIT") : "RELEASE unidad_" + QByteArray::number(nivel));
+        try {
+            pg_->control(nivel == 1 ? QByteArray("COMMIT") : "RELEASE unidad_" + QByteArray::number(nivel));
+        } catch (const DbError& e) {
+            // The server may have stored the unit before the connection dropped.
+            if (nivel == 1 && e.causa() == DbError::Causa::sin_conexion) {
+                throw DbError(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1 mientras se "
+                                             "guardaba la operación: no se sabe si quedó guardada. Revisá la última "
+                                             "venta antes de repetirla.")
+                                  .arg(ruta_)
+                                  .toStdString(),
+                              e.codigo(), DbError::Causa::sin_conexion);
+            }
+            throw;
+        }
         if (nivel == 1) pg_->unidad_terminada();
         --profundidad_;
         return;
@@ -651,6 +680,7 @@ void Db::deshacer_unidad(int nivel) noexcept {
                 if (pg_->en_transaccion()) pg_->control("ROLLBACK");
             } else {
                 const QByteArray punto = "unidad_" + QByteArray::number(nivel);
+                pg_->punto_deshecho(nivel);
                 pg_->control("ROLLBACK TO " + punto);
                 pg_->control("RELEASE " + punto);
             }

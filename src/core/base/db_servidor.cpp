@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <libpq-fe.h>
 
@@ -64,6 +66,11 @@ QString con_parametros_numerados(const QString& sql) {
             const int hasta = fin < 0 ? n : fin;
             r += QStringView(sql).mid(i, hasta - i);
             i = hasta - 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int fin = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int hasta = fin < 0 ? n : fin + 2;
+            r += QStringView(sql).mid(i, hasta - i);
+            i = hasta - 1;
         } else if (c == QLatin1Char('?')) {
             int j = i + 1;
             while (j < n && sql[j].isDigit()) ++j;
@@ -121,7 +128,7 @@ void cerrar(pg_result* r) { PQclear(r); }
 // The end of a clause that starts at `desde`: a closing parenthesis of an outer level, a
 // keyword that ends an ORDER BY, or the end of the text. Quotes are skipped whole.
 int fin_de_clausula(const QString& s, int desde) {
-    static const QRegularExpression corte(QStringLiteral("^(LIMIT|OFFSET|FOR|UNION|EXCEPT|INTERSECT)\\b"),
+    static const QRegularExpression corte(QStringLiteral("^(LIMIT|OFFSET|FOR|UNION|EXCEPT|INTERSECT)(?![\\w])"),
                                           QRegularExpression::CaseInsensitiveOption);
     int nivel = 0;
     for (int i = desde; i < s.size(); ++i) {
@@ -136,7 +143,7 @@ int fin_de_clausula(const QString& s, int desde) {
             if (nivel-- == 0) return i;
         } else if (c == QLatin1Char(';') && nivel == 0) {
             return i;
-        } else if (nivel == 0 && c.isLetter() && (i == 0 || !s[i - 1].isLetterOrNumber()) &&
+        } else if (nivel == 0 && c.isLetter() && (i == 0 || !(s[i - 1].isLetterOrNumber() || s[i - 1] == '_')) &&
                    corte.match(QStringView(s).mid(i)).hasMatch()) {
             return i;
         }
@@ -150,7 +157,11 @@ QStringList partes_de_lista(const QString& lista) {
     int nivel = 0, inicio = 0;
     for (int i = 0; i < lista.size(); ++i) {
         const QChar c = lista[i];
-        if (c == QLatin1Char('(')) ++nivel;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int fin = lista.indexOf(c, i + 1);
+            if (fin < 0) break;
+            i = fin;
+        } else if (c == QLatin1Char('(')) ++nivel;
         else if (c == QLatin1Char(')')) --nivel;
         else if (c == QLatin1Char(',') && nivel == 0) {
             partes << lista.mid(inicio, i - inicio);
@@ -282,12 +293,19 @@ QStringList sentencias_de_script(const QString& script) {
 
 ConexionServidor::ConexionServidor(const QString& url, const QString& para_mostrar) : para_mostrar_(para_mostrar) {
     const QByteArray u = url.toUtf8();
-    // The till waits a few seconds for a server that does not answer, not the system's minutes.
-    const char* claves[] = {"dbname", "connect_timeout", "client_encoding", "application_name", nullptr};
-    const char* valores[] = {u.constData(), "5", "UTF8", "tolvane-pos", nullptr};
+    clave_ = QUrl(url).password();
+    if (clave_.isEmpty()) clave_ = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("password"));
+    // The till waits a few seconds for a server that does not answer, not the system's minutes;
+    // a till gone from the network (power, cable) is found out by the server within a minute
+    // and its unit rolled back, so its lock never stops the other tills for long.
+    const char* claves[] = {"dbname",           "connect_timeout",  "client_encoding",
+                            "application_name", "keepalives_idle",  "keepalives_interval",
+                            "keepalives_count", "tcp_user_timeout", nullptr};
+    const char* valores[] = {u.constData(), "5", "UTF8", "tolvane-pos", "10", "5", "3", "30000", nullptr};
     c_ = PQconnectdbParams(claves, valores, 1);
     if (!c_ || PQstatus(c_) != CONNECTION_OK) {
-        const QString motivo = c_ ? QString::fromUtf8(PQerrorMessage(c_)).trimmed() : QString();
+        QString motivo = c_ ? QString::fromUtf8(PQerrorMessage(c_)).trimmed() : QString();
+        if (!clave_.isEmpty()) motivo.replace(clave_, QStringLiteral("****"));
         if (c_) PQfinish(c_);
         c_ = nullptr;
         throw DbError(QStringLiteral("No se pudo conectar con el servidor de base de datos %1: %2")
@@ -307,13 +325,16 @@ void ConexionServidor::preparar_sesion() {
     control("SET lock_timeout = '15s'");
     control("SET standard_conforming_strings = on");
     control("SET client_min_messages = warning");
+    // A unit left open by a till that stopped answering ends on its own.
+    control("SET idle_in_transaction_session_timeout = '60s'");
+    control("SET extra_float_digits = 3");
 }
 
 void ConexionServidor::sin_conexion() {
     log_line(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1: %2")
                  .arg(para_mostrar_, QString::fromUtf8(PQerrorMessage(c_)).trimmed()));
     preparadas_.clear();
-    bloqueo_tomado_ = false;
+    nivel_bloqueo_ = 0;
     throw DbError(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1. La operación no se "
                                  "guardó; se vuelve a conectar en la próxima.")
                       .arg(para_mostrar_)
@@ -324,7 +345,7 @@ void ConexionServidor::sin_conexion() {
 void ConexionServidor::reconectar_si_hace_falta() {
     if (PQstatus(c_) == CONNECTION_OK) return;
     preparadas_.clear();
-    bloqueo_tomado_ = false;
+    nivel_bloqueo_ = 0;
     PQreset(c_);
     if (PQstatus(c_) != CONNECTION_OK) {
         throw DbError(QStringLiteral("No hay conexión con el servidor de base de datos %1: %2")
@@ -342,6 +363,10 @@ void ConexionServidor::fallar(const pg_result* r) {
     const QByteArray sqlstate = estado ? QByteArray(estado) : QByteArray();
     const std::string mensaje =
         r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed().toStdString() : std::string(PQerrorMessage(c_));
+    // Two tills making the same table at once: the catalogue's own unique index says so.
+    const char* esquema_error = r ? PQresultErrorField(r, PG_DIAG_SCHEMA_NAME) : nullptr;
+    if (sqlstate == "23505" && esquema_error && std::strcmp(esquema_error, "pg_catalog") == 0)
+        throw DbError(mensaje, COD_ERROR, DbError::Causa::ya_existe);
     if (sqlstate == "23505") {
         // "Key (codigo_barras)=(779…) already exists.": the column, as the file names it.
         const char* detalle = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
@@ -377,10 +402,10 @@ ConexionServidor::Resultado ConexionServidor::control(const QByteArray& sql) {
     return r;
 }
 
-void ConexionServidor::tomar_bloqueo_escritura() {
-    if (bloqueo_tomado_) return;
+void ConexionServidor::tomar_bloqueo_escritura(int nivel) {
+    if (nivel_bloqueo_ > 0) return;
     control("SELECT pg_advisory_xact_lock(" + QByteArray::number(CLAVE_BLOQUEO_ESCRITURA) + ")");
-    bloqueo_tomado_ = true;
+    nivel_bloqueo_ = nivel;
 }
 
 bool ConexionServidor::en_transaccion() const {
@@ -416,8 +441,11 @@ ConexionServidor::Resultado ConexionServidor::ejecutar(const QString& sql, const
         throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", COD_ABORTADA);
     // The layout is changed as it stands, never kept as a prepared statement.
     const QByteArray palabra = primera_palabra(sql);
-    if (params.isEmpty() && (palabra == "CREATE" || palabra == "ALTER" || palabra == "DROP"))
+    if (params.isEmpty() && (palabra == "CREATE" || palabra == "ALTER" || palabra == "DROP")) {
+        // Two tills laying out a new database at once take turns, as with any write.
+        if (profundidad > 0) tomar_bloqueo_escritura(profundidad);
         return control(sql_para_servidor(sql).toUtf8());
+    }
     const Preparada& p = preparada(sql, con_id);
     if (p.parametros != params.size())
         throw UsoIndebido(QStringLiteral("la sentencia espera %1 parámetros y recibió %2: %3")
@@ -428,7 +456,7 @@ ConexionServidor::Resultado ConexionServidor::ejecutar(const QString& sql, const
     if (p.escribe) {
         if (profundidad == 0)
             throw UsoIndebido("escritura fuera de una unidad de trabajo: " + sql.simplified().left(80).toStdString());
-        tomar_bloqueo_escritura();
+        tomar_bloqueo_escritura(profundidad);
     }
     std::vector<QByteArray> textos(static_cast<size_t>(params.size()));
     std::vector<const char*> valores(static_cast<size_t>(params.size()), nullptr);
@@ -445,6 +473,16 @@ ConexionServidor::Resultado ConexionServidor::ejecutar(const QString& sql, const
     if (e != PGRES_COMMAND_OK && e != PGRES_TUPLES_OK) fallar(r.get());
     if (p.escribe) cambios_ += filas_cambiadas(r);
     return r;
+}
+
+ConexionServidor::Resultado ConexionServidor::ejecutar_una_vez(const QString& sql, const QVariantList& params,
+                                                               bool con_id, int profundidad) {
+    try {
+        return ejecutar(sql, params, con_id, profundidad);
+    } catch (const DbError& e) {
+        if (profundidad > 0 || e.causa() != DbError::Causa::sin_conexion) throw;
+    }
+    return ejecutar(sql, params, con_id, profundidad);
 }
 
 int ConexionServidor::filas_cambiadas(const Resultado& r) {

@@ -52,13 +52,20 @@ public:
     // is the depth of the caller's units of work: a write needs one, and takes the shop's
     // write lock the first time in the outermost unit.
     Resultado ejecutar(const QString& sql, const QVariantList& params, bool con_id, int profundidad);
+    // A connection found dropped at a statement outside any unit (a server restarted
+    // overnight) is made again and the statement sent once more.
+    Resultado ejecutar_una_vez(const QString& sql, const QVariantList& params, bool con_id, int profundidad);
     // Transaction control and layout statements, as they stand.
     Resultado control(const QByteArray& sql);
     // The write lock every till takes before its first write in a unit of work: held
     // until the unit ends, so two tills' units never interleave their writes (a
-    // voucher number, a stock, a balance read and written back stay exact).
-    void tomar_bloqueo_escritura();
-    void unidad_terminada() { bloqueo_tomado_ = false; }
+    // voucher number, a stock, a balance read and written back stay exact). `nivel` is
+    // the depth of the unit that takes it: undoing that savepoint lets the lock go too.
+    void tomar_bloqueo_escritura(int nivel);
+    void unidad_terminada() { nivel_bloqueo_ = 0; }
+    void punto_deshecho(int nivel) {
+        if (nivel_bloqueo_ >= nivel) nivel_bloqueo_ = 0;
+    }
 
     bool en_transaccion() const;
     // The server undid the open unit after a failed statement.
@@ -87,7 +94,8 @@ private:
     std::unordered_map<QString, Preparada> preparadas_;
     int siguiente_ = 0;
     long long cambios_ = 0;
-    bool bloqueo_tomado_ = false;
+    int nivel_bloqueo_ = 0;  // depth of the unit that took the write lock (0: not held)
+    QString clave_;          // the password of the address, kept out of every message
 };
 
 }  // namespace pos

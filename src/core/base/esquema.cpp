@@ -257,7 +257,10 @@ bool hace_falta(Db& db, const char* consulta) {
 template <typename F>
 void semilla(Db& db, F&& paso) {
     try {
-        Transaccion tx(db);
+        // On the file a seed reads without the write lock (a start never queues behind another
+        // till's sale; a second till seeding at once gets "busy" and skips). A server lets both
+        // read and write, so there the seed reads under the write lock and seeds once.
+        Transaccion tx(db, db.en_servidor() ? Transaccion::Modo::inmediata : Transaccion::Modo::diferida);
         paso();
         tx.commit();
     } catch (const std::exception&) {
@@ -318,6 +321,14 @@ void llevar_a_la_version_actual(Db& db) {
 }
 
 }  // namespace
+
+void rellenar_resumen_ventas(Db& db) {
+    // The lines of the script between the tables and the trigger: empty, then sum again.
+    const QString script = QString::fromUtf8(SQL_RESUMEN_VENTAS);
+    const int desde = script.indexOf(QLatin1String("DELETE FROM ventas_dia_articulo"));
+    const int hasta = script.indexOf(QLatin1String("CREATE TRIGGER"));
+    db.exec_script(script.mid(desde, hasta - desde));
+}
 
 void crear_esquema_base(Db& db) {
     QFile archivo(schema_file());

@@ -15,6 +15,9 @@ class Db;
 void _crear_bd_vacia(const QString& db_path);
 // The base layout on an open connection (a file just made, or an empty server database).
 void crear_esquema_base(Db& db);
+// The per-day and per-month sums made again from the stored sale lines (inside the
+// caller's unit of work).
+void rellenar_resumen_ventas(Db& db);
 // True once the database holds the shop's tables.
 bool esquema_creado(Db& db);
 

@@ -1,6 +1,7 @@
 #include "core/base/migracion.h"
 
 #include "core/base/db.h"
+#include "core/base/esquema.h"
 
 #include <QStringList>
 
@@ -11,31 +12,20 @@ namespace pos {
 
 namespace {
 
-// Referenced tables before the tables that refer to them. The per-day and per-month sums are
-// copied as they are, with the trigger that keeps them off during the copy.
+// Referenced tables before the tables that refer to them; a sale before its credit notes
+// (rows go in id order). The per-day and per-month sums are not copied: they are summed
+// again from the copied lines (a file older than the sums has none to copy).
 const char* const TABLAS_EN_ORDEN[] = {
-    "configuracion",
-    "departamentos",
-    "proveedores",
-    "clientes",
-    "cajeros",
-    "articulos",
-    "cajas",
-    "cierres_caja",
-    "compras",
-    "detalle_compras",
-    "ventas",
-    "detalle_ventas",
-    "cta_cte_movimientos",
-    "ventas_dia_articulo",
-    "ventas_mes_articulo",
+    "configuracion", "departamentos", "proveedores",     "clientes", "cajeros",        "articulos",           "cajas",
+    "cierres_caja",  "compras",       "detalle_compras", "ventas",   "detalle_ventas", "cta_cte_movimientos",
 };
+const char* const TABLAS_SUMADAS[] = {"ventas_dia_articulo", "ventas_mes_articulo"};
 
 // The money and quantities compared on both sides once the rows are in.
 const char* const SUMAS[][2] = {
     {"ventas", "total"},    {"detalle_ventas", "importe"},    {"detalle_ventas", "cantidad"},
     {"compras", "total"},   {"cta_cte_movimientos", "debe"},  {"cta_cte_movimientos", "haber"},
-    {"articulos", "stock"}, {"cierres_caja", "total_ventas"}, {"ventas_dia_articulo", "importe"},
+    {"articulos", "stock"}, {"cierres_caja", "total_ventas"},
 };
 
 // Rows per INSERT: a few hundred rows travel in one round trip to the server.
@@ -148,6 +138,7 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
                           .arg(destino.ruta()));
     }
     // What the program's first start left there (its seeds) gives way to the shop's rows.
+    for (const char* t : TABLAS_SUMADAS) destino.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     for (auto it = std::rbegin(TABLAS_EN_ORDEN); it != std::rend(TABLAS_EN_ORDEN); ++it)
         destino.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(*it)));
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas DISABLE TRIGGER resumen_al_vender"));
@@ -166,6 +157,9 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
         resumen.tablas.push_back({tabla, copiadas});
     }
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas ENABLE TRIGGER resumen_al_vender"));
+    rellenar_resumen_ventas(destino);
+    for (const char* t : TABLAS_SUMADAS)
+        resumen.tablas.push_back({QLatin1String(t), cuenta(destino, QLatin1String(t))});
     destino.ajustar_contadores();
     for (const auto& [tabla, columna] : SUMAS) {
         SumaComparada s{QStringLiteral("%1.%2").arg(QLatin1String(tabla), QLatin1String(columna)),

@@ -206,8 +206,13 @@ constexpr int ESPERA_PG_DUMP_MS = 10 * 60 * 1000;
 QByteArray correr_programa_pg(const QString& programa, QStringList argumentos, const QString& direccion) {
     QUrl url(direccion);
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    if (!url.password().isEmpty()) entorno.insert(QStringLiteral("PGPASSWORD"), url.password());
+    QUrlQuery consulta(url);
+    QString clave = url.password();
+    if (clave.isEmpty()) clave = consulta.queryItemValue(QStringLiteral("password"));
+    if (!clave.isEmpty()) entorno.insert(QStringLiteral("PGPASSWORD"), clave);
     url.setPassword(QString());
+    consulta.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(consulta);
     if (!direccion.isEmpty()) argumentos.prepend(QStringLiteral("--dbname=") + url.toString(QUrl::FullyEncoded));
     QProcess p;
     p.setProcessEnvironment(entorno);
@@ -227,10 +232,12 @@ QByteArray correr_programa_pg(const QString& programa, QStringList argumentos, c
 // its start while the tills go on selling; checked by reading its table of contents back.
 void volcar_servidor(Db& db, const QString& destino) {
     const QString esquema = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
-    correr_programa_pg(QStringLiteral("pg_dump"),
-                       {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                        QStringLiteral("--schema=") + esquema, QStringLiteral("--file=") + destino},
-                       db.direccion_servidor());
+    // A shop in the database's own schema is dumped whole, so that pg_restore into a new
+    // database needs no option; a shop in a schema of its own (the tests') only that schema.
+    QStringList argumentos{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                           QStringLiteral("--file=") + destino};
+    if (esquema != QLatin1String("public")) argumentos << QStringLiteral("--schema=") + esquema;
+    correr_programa_pg(QStringLiteral("pg_dump"), argumentos, db.direccion_servidor());
     const QString indice =
         QString::fromUtf8(correr_programa_pg(QStringLiteral("pg_restore"), {QStringLiteral("--list"), destino}, {}));
     for (const char* tabla : TABLAS_DEL_NEGOCIO) {

@@ -1,5 +1,6 @@
 #include "ui/arranque/arranque.h"
 
+#include "core/base/db.h"
 #include "core/base/log.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/idioma.h"
@@ -118,7 +119,7 @@ int correr_mostrador(QApplication& app, const AppPaths& paths, std::unique_ptr<D
         log_line(QStringLiteral("No se pudo abrir el mostrador: %1").arg(QString::fromUtf8(e.what())));
         prompts.error(nullptr, QStringLiteral("Error de base de datos"),
                       QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2\n\nEl programa se cerrará.")
-                          .arg(paths.db_path, QString::fromUtf8(e.what())));
+                          .arg(url_sin_clave(paths.db_path), QString::fromUtf8(e.what())));
         return 1;
     }
     POSApplication& ventana = *ventana_ptr;
