@@ -128,7 +128,8 @@ void BM_ServidorTab(benchmark::State& state) {
         filas = r.filas.size();
         benchmark::DoNotOptimize(r);
     }
-    state.SetLabel("Servidor PostgreSQL: reporte " + pos::nombre_tab(tab).toStdString() + ", el año (" +
+    const std::string alcance = tab == pos::TAB_STOCK_VALORIZADO ? "todo el catálogo" : "el año";
+    state.SetLabel("Servidor PostgreSQL: reporte " + pos::nombre_tab(tab).toStdString() + ", " + alcance + " (" +
                    std::to_string(filas) + " filas)");
 }
 BENCHMARK(BM_ServidorTab)

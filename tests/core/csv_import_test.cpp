@@ -666,7 +666,6 @@ Corrida correr_importador(const QString& carpeta, const QString& csv) {
 }  // namespace
 
 TEST(LineaDeComandos, SameResultAsTheLibraryOnTheSameFile) {
-    SOLO_EN_ARCHIVO();
     TiendaTemporal biblioteca;
     TiendaTemporal programa;
     const QByteArray csv = QByteArray("\xEF\xBB\xBF") + ENCABEZADO_COMPLETO +
@@ -684,9 +683,12 @@ TEST(LineaDeComandos, SameResultAsTheLibraryOnTheSameFile) {
     EXPECT_EQ(c.salida, 3) << c.err.toStdString();  // imported, one row rejected
     EXPECT_EQ(c.out, esperado.resumen_texto() + '\n');
 
-    // The program created its database beside itself and ran the start-up steps.
-    ASSERT_TRUE(QFile::exists(QDir(programa.dir()).filePath("pos_database.db")));
-    Db db(QDir(programa.dir()).filePath("pos_database.db"));
+    // The program opened the shop its folder names (a new file beside itself, or the server
+    // its pos_config.ini names: a second till's import lands there) and ran the start-up steps.
+    if (!pos::test::en_servidor_de_prueba()) {
+        ASSERT_TRUE(QFile::exists(QDir(programa.dir()).filePath("pos_database.db")));
+    }
+    Db db(programa.db_path());
     EXPECT_EQ(volcado(db), volcado(biblioteca.db()));
 }
 

@@ -41,8 +41,9 @@ struct Tiendas : ::testing::Test {
     int escalar(const char* sql) { return tienda.db().scalar(QString::fromUtf8(sql)).toInt(); }
     // Every recorded sale is whole: one line, the stock moved by exactly the lines.
     void ventas_enteras() {
-        if (!pos::test::en_servidor_de_prueba())
+        if (!pos::test::en_servidor_de_prueba()) {
             EXPECT_EQ(tienda.db().scalar("PRAGMA integrity_check").toString(), "ok");
+        }
         EXPECT_EQ(escalar("SELECT COUNT(*) FROM ventas v WHERE (SELECT COUNT(*) FROM detalle_ventas d "
                           "WHERE d.venta_id = v.id) <> 1"),
                   0);

@@ -337,7 +337,10 @@ void POSApplication::crear_barra_estado() {
     const QColor sep = colors_[QStringLiteral("primary_light")];
     status_caja_label = etiqueta(QStringLiteral(" CAJA: -- "), fuente(9, true));
     status_cajero_label = etiqueta(QStringLiteral(" Cajero: -- "), fuente(9));
-    status_db_label = etiqueta(QStringLiteral(" Base de Datos: Conectada (SQLite) "), fuente(9));
+    // The engine the till works on: a shop with several tills sees its server named.
+    status_db_label = etiqueta(conn_->en_servidor() ? QStringLiteral(" Base de Datos: Conectada (PostgreSQL) ")
+                                                    : QStringLiteral(" Base de Datos: Conectada (SQLite) "),
+                               fuente(9));
     status_version_label =
         etiqueta(QStringLiteral("Tolvane POS v1.0.0 (WinXP Compatible)"), fuente(9, false, false, true));
     status_version_label->setStyleSheet(QStringLiteral("color: #A0AEC0; background: transparent;"));

@@ -1,0 +1,93 @@
+#pragma once
+// What an electronic invoice authorised by ARCA says of a sale, worked out from the sale
+// alone: the class of voucher, the receiver's document and VAT condition, the net and the
+// VAT per rate of prices that include it, and the fiscal QR's content. No network here.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pos::fiscal {
+
+// The VAT rates an article may carry, in percent, and ARCA's code for each.
+struct Alicuota {
+    double tasa;
+    int id_arca;
+};
+const std::vector<Alicuota>& alicuotas();
+inline constexpr double IVA_POR_DEFECTO = 21.0;
+// ARCA's code for the rate; nullopt for a rate that is not one of them.
+std::optional<int> id_alicuota(double tasa);
+
+// A sale line as charged: its amount includes VAT at `tasa`.
+struct LineaGravada {
+    double importe;
+    double tasa;
+};
+
+struct IvaPorTasa {
+    double tasa;
+    int id_arca;
+    double base;     // net of VAT
+    double importe;  // the VAT
+};
+
+// The sale's total split into net and VAT per rate. The discount or surcharge of the sale
+// is spread over the lines in proportion to their amounts; every figure is in cents and
+// the parts add up to the total exactly (ImpTotal = ImpNeto + ImpIVA).
+struct Desglose {
+    double neto = 0;
+    double iva = 0;
+    double total = 0;
+    std::vector<IvaPorTasa> por_tasa;  // rates in increasing order, only those present
+};
+Desglose desglosar(const std::vector<LineaGravada>& lineas, double total);
+
+// The emitter's VAT condition as the settings store it.
+inline constexpr const char* EMISOR_RESPONSABLE_INSCRIPTO = "Responsable Inscripto";
+inline constexpr const char* EMISOR_MONOTRIBUTO = "Monotributo";
+
+// Voucher class codes of ARCA.
+inline constexpr int FACTURA_A = 1, NOTA_CREDITO_A = 3, FACTURA_B = 6, NOTA_CREDITO_B = 8, FACTURA_C = 11,
+                     NOTA_CREDITO_C = 13;
+// Receiver document codes.
+inline constexpr int DOC_CUIT = 80, DOC_DNI = 96, DOC_SIN_IDENTIFICAR = 99;
+
+struct Receptor {
+    int doc_tipo = DOC_SIN_IDENTIFICAR;
+    long long doc_nro = 0;
+    int condicion_iva_id = 5;  // ARCA's code of the receiver's VAT condition (5: consumidor final)
+};
+
+// What the sale's voucher is for ARCA: nullopt for a voucher that is never sent (a
+// "PRESUPUESTO"). `tipo_local` is the voucher type the counter recorded.
+std::optional<int> clase_comprobante(const QString& condicion_emisor, const QString& tipo_local,
+                                     const QString& condicion_cliente, const QString& cuit_cliente);
+// The receiver's document: a valid CUIT (11 digits, check digit right) is a CUIT, 7 or 8
+// digits a DNI, anything else an unidentified final consumer.
+Receptor receptor(const QString& condicion_cliente, const QString& cuit_cliente);
+// True for a CUIT whose check digit is right (dashes and blanks ignored).
+bool cuit_valido(const QString& cuit);
+// Whether the voucher class shows its VAT apart (A) or includes it (B, C; C has none at all).
+bool discrimina_iva(int clase);
+
+// The fiscal QR of an authorised voucher: ARCA's JSON, and its address (the JSON in base64
+// after "https://www.afip.gob.ar/fe/qr/?p=").
+struct DatosQr {
+    QDate fecha;
+    QString cuit_emisor;
+    int punto_venta = 0;
+    int clase = 0;
+    long long numero = 0;
+    double importe = 0;
+    int doc_tipo = DOC_SIN_IDENTIFICAR;
+    long long doc_nro = 0;
+    QString cae;
+};
+QByteArray json_qr(const DatosQr& d);
+QString url_qr(const DatosQr& d);
+
+}  // namespace pos::fiscal
