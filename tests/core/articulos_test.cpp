@@ -191,6 +191,18 @@ TEST_F(Catalogo, SaveInsertsAndUpdatesEveryColumnAsGiven) {
     EXPECT_TRUE(db().scalar("SELECT fecha_vencimiento FROM articulos WHERE id = ?", {id}).isNull());
     EXPECT_TRUE(db().scalar("SELECT proveedor_id FROM articulos WHERE id = ?", {id}).isNull());
 
+    // The VAT rate: 21 % unless chosen, one of the six rates, anything else refused unsaved.
+    EXPECT_DOUBLE_EQ(leido->iva, 21.0);
+    leido->iva = 10.5;
+    guardar_articulo(db(), *leido);
+    EXPECT_DOUBLE_EQ(obtener_articulo(db(), id)->iva, 10.5);
+    for (double mala : {19.0, -21.0, 100.0}) {
+        leido->iva = mala;
+        EXPECT_THROW(guardar_articulo(db(), *leido), Rechazo) << mala;
+    }
+    EXPECT_DOUBLE_EQ(obtener_articulo(db(), id)->iva, 10.5);
+    leido->iva = 10.5;
+
     // A department deleted after the form read it: saved without department.
     escribir_sql(db(), "DELETE FROM departamentos WHERE id = ?", {dep});
     EXPECT_NO_THROW(guardar_articulo(db(), *leido));

@@ -445,6 +445,38 @@ TEST(Upsert, AnUpdateWritesOnlyTheColumnsTheRowGives) {
     EXPECT_TRUE(a->fecha.isNull());
 }
 
+// The VAT rate column: one of the six rates, blank or absent keeps the article's (21 for a new
+// one), any other figure refuses the row with its reason.
+TEST(Upsert, TheVatRateColumn) {
+    TiendaTemporal tienda;
+    const auto iva = [&](const char* barras) {
+        return tienda.db().scalar("SELECT iva FROM articulos WHERE codigo_barras = ?", {QString::fromUtf8(barras)});
+    };
+    ResultadoImport r = importar_csv_texto(tienda.db(), u("codigo_barras;codigo;descripcion;precio;iva\n"
+                                                          "1;A;Leche;10;10,5\n"
+                                                          "2;B;Vino;10;27\n"
+                                                          "3;C;Pan;10;\n"
+                                                          "4;D;Raro;10;19\n"
+                                                          "5;E;Letras;10;veintiuno\n"));
+    EXPECT_EQ(r.insertados, 3) << r.resumen_texto().toStdString();
+    ASSERT_EQ(r.errores.size(), 2u);
+    EXPECT_EQ(r.errores[0].second, u("el IVA '19' no es una alícuota válida (0, 2,5, 5, 10,5, 21 o 27)"));
+    EXPECT_EQ(iva("1").toDouble(), 10.5);
+    EXPECT_EQ(iva("2").toDouble(), 27.0);
+    EXPECT_EQ(iva("3").toDouble(), 21.0);
+    EXPECT_TRUE(iva("4").isNull());
+
+    // A price list without the column, or with the cell blank, leaves the rate alone.
+    r = importar_csv_texto(tienda.db(), u("codigo_barras;codigo;descripcion;precio\n1;A;Leche;11\n"));
+    EXPECT_TRUE(r.errores.empty());
+    r = importar_csv_texto(tienda.db(),
+                           u("codigo_barras;codigo;descripcion;precio;iva\n2;B;Vino;11; \n3;C;Pan;11;0\n"));
+    EXPECT_TRUE(r.errores.empty());
+    EXPECT_EQ(iva("1").toDouble(), 10.5);
+    EXPECT_EQ(iva("2").toDouble(), 27.0);
+    EXPECT_EQ(iva("3").toDouble(), 0.0);
+}
+
 // A row the article form would refuse is refused with its reason, whatever the notation.
 TEST(Filas, NumbersOutsideTheArticlesRangesAreRejected) {
     TiendaTemporal tienda;

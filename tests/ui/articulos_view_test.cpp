@@ -215,6 +215,11 @@ TEST_F(Formulario, NewFormLooksAndFiltersKeystrokes) {
     EXPECT_EQ(f->departamento_combo->itemText(1), "Almacén");
     EXPECT_EQ(f->proveedor_combo->currentText(), "Sin Proveedor");
     EXPECT_EQ(f->proveedor_combo->itemText(1), "Proveedor General");
+    // The VAT rate the price includes: 21 % first, then the other five as an Argentine writes them.
+    EXPECT_EQ(f->iva_combo->currentText(), "21 %");
+    QStringList tasas;
+    for (int i = 0; i < f->iva_combo->count(); ++i) tasas << f->iva_combo->itemText(i);
+    EXPECT_EQ(tasas, QStringList({"21 %", "0 %", "2,5 %", "5 %", "10,5 %", "27 %"}));
     for (QLineEdit* e : {f->costo_entry, f->lista2_entry, f->lista3_entry, f->stock_entry, f->stock_minimo_entry})
         EXPECT_EQ(e->text(), "0");
     EXPECT_EQ(f->precio_entry->text(), "");
@@ -314,7 +319,7 @@ TEST_F(Formulario, RepeatedBarcodeAndInternalCodeEachHaveTheirMessage) {
 TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
     escribir_sql(db(),
                  "UPDATE articulos SET precio_costo = 7, precio_lista2 = 11.5, fecha_vencimiento = '2027-01-15', "
-                 "proveedor_id = (SELECT MIN(id) FROM proveedores) WHERE id = ?",
+                 "proveedor_id = (SELECT MIN(id) FROM proveedores), iva = 10.5 WHERE id = ?",
                  {yerba});
     g = manager();
     g->seleccionar_fila(fila_de(g, "Yerba mate"));
@@ -331,9 +336,11 @@ TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
     EXPECT_EQ(f->departamento_combo->currentText(), "Almacén");
     EXPECT_EQ(f->proveedor_combo->currentText(), "Proveedor General");
     EXPECT_EQ(f->vencimiento_entry->text(), "2027-01-15");
+    EXPECT_EQ(f->iva_combo->currentText(), "10,5 %");
     f->stock_entry->setText("8");
     ASSERT_TRUE(f->save_item());
     EXPECT_DOUBLE_EQ(db().scalar("SELECT stock FROM articulos WHERE id = ?", {yerba}).toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT iva FROM articulos WHERE id = ?", {yerba}).toDouble(), 10.5);
     EXPECT_EQ(celda(g, fila_de(g, "Yerba mate"), 5), "8");
 }
 

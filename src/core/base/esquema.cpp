@@ -176,7 +176,7 @@ CREATE TABLE IF NOT EXISTS version_esquema (version INTEGER NOT NULL);
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
 // again, each step being harmless to repeat. Raise it with every new layout step.
-constexpr int VERSION_ESQUEMA = 3;
+constexpr int VERSION_ESQUEMA = 4;
 
 // Tracks whether every layout step of this start reached its goal.
 struct Avance {
@@ -306,6 +306,8 @@ void llevar_a_la_version_actual(Db& db) {
     // Credit notes: the sale a note reverses, and the sale line each of its lines gives back.
     agregar_columna(db, avance, "ventas", "venta_origen_id INTEGER REFERENCES ventas(id)");
     agregar_columna(db, avance, "detalle_ventas", "linea_origen_id INTEGER REFERENCES detalle_ventas(id)");
+    // The VAT rate of each article, for electronic invoices (prices stay VAT included).
+    agregar_columna(db, avance, "articulos", "iva REAL NOT NULL DEFAULT 21.0");
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
 

@@ -1,4 +1,5 @@
 #include "core/catalogo/articulos.h"
+#include "core/fiscal/comprobante_fiscal.h"
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
@@ -151,7 +152,7 @@ enum ColLista {
 const QString SQL_ARTICULO = QStringLiteral(
     "SELECT a.id, a.codigo_barras, a.codigo, a.descripcion, a.precio_costo, a.precio_unitario, a.precio_lista2, "
     "a.precio_lista3, a.stock, a.stock_minimo, a.departamento_id, a.proveedor_id, a.fecha_vencimiento, "
-    "d.nombre, p.nombre "
+    "d.nombre, p.nombre, a.iva "
     "FROM articulos a LEFT JOIN departamentos d ON d.id = a.departamento_id "
     "LEFT JOIN proveedores p ON p.id = a.proveedor_id WHERE a.id = ?");
 enum ColArticulo {
@@ -169,7 +170,8 @@ enum ColArticulo {
     A_PROVEEDOR_ID,
     A_VENCIMIENTO,
     A_DEPARTAMENTO,
-    A_PROVEEDOR
+    A_PROVEEDOR,
+    A_IVA
 };
 
 std::optional<int> id_opcional(const QVariant& v) {
@@ -194,6 +196,7 @@ Articulo fila_articulo(const Fila& f) {
     a.fecha_vencimiento = f.value(A_VENCIMIENTO).toString();
     a.departamento = f.value(A_DEPARTAMENTO).toString();
     a.proveedor = f.value(A_PROVEEDOR).toString();
+    a.iva = f.value(A_IVA).toDouble();
     return a;
 }
 
@@ -315,15 +318,24 @@ std::optional<Articulo> obtener_articulo(Db& db, int id) {
 }
 
 int guardar_articulo(Db& db, const Articulo& a) {
+    if (!fiscal::id_alicuota(a.iva))
+        throw Rechazo(QStringLiteral("IVA inválido"),
+                      QStringLiteral("La alícuota de IVA debe ser 0, 2,5, 5, 10,5, 21 o 27 %."));
     // The department is checked by the statement itself: one deleted since the form
     // read it leaves the article without department instead of failing the save.
-    const QVariantList valores = {
-        a.codigo_barras,        a.codigo,
-        a.descripcion,          a.precio_costo,
-        a.precio_unitario,      a.precio_lista2,
-        a.precio_lista3,        a.stock,
-        a.stock_minimo,         o_nulo(a.departamento_id),
-        o_nulo(a.proveedor_id), a.fecha_vencimiento.isEmpty() ? QVariant() : QVariant(a.fecha_vencimiento)};
+    const QVariantList valores = {a.codigo_barras,
+                                  a.codigo,
+                                  a.descripcion,
+                                  a.precio_costo,
+                                  a.precio_unitario,
+                                  a.precio_lista2,
+                                  a.precio_lista3,
+                                  a.stock,
+                                  a.stock_minimo,
+                                  o_nulo(a.departamento_id),
+                                  o_nulo(a.proveedor_id),
+                                  a.fecha_vencimiento.isEmpty() ? QVariant() : QVariant(a.fecha_vencimiento),
+                                  a.iva};
     Transaccion tx(db);
     int id = 0;
     if (a.id) {
@@ -333,7 +345,7 @@ int guardar_articulo(Db& db, const Articulo& a) {
             QStringLiteral("UPDATE articulos SET codigo_barras = ?, codigo = ?, descripcion = ?, precio_costo = ?, "
                            "precio_unitario = ?, precio_lista2 = ?, precio_lista3 = ?, stock = ?, stock_minimo = ?, "
                            "departamento_id = (SELECT id FROM departamentos WHERE id = ?), proveedor_id = ?, "
-                           "fecha_vencimiento = ? WHERE id = ?"),
+                           "fecha_vencimiento = ?, iva = ? WHERE id = ?"),
             p);
         if (cambiadas == 0)
             throw Rechazo(QStringLiteral("Artículo inexistente"),
@@ -343,8 +355,8 @@ int guardar_articulo(Db& db, const Articulo& a) {
         id = static_cast<int>(db.insertar(
             QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_costo, "
                            "precio_unitario, precio_lista2, precio_lista3, stock, stock_minimo, departamento_id, "
-                           "proveedor_id, fecha_vencimiento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "(SELECT id FROM departamentos WHERE id = ?), ?, ?)"),
+                           "proveedor_id, fecha_vencimiento, iva) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "(SELECT id FROM departamentos WHERE id = ?), ?, ?, ?)"),
             valores));
     }
     tx.commit();

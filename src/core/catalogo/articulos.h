@@ -122,6 +122,7 @@ struct Articulo {
     std::optional<int> departamento_id;
     std::optional<int> proveedor_id;
     QString fecha_vencimiento;  // empty: does not expire
+    double iva = 21.0;          // VAT rate in percent, one of fiscal::alicuotas()
     // Names read with the row, for the form's choosers; empty when none.
     QString departamento;
     QString proveedor;

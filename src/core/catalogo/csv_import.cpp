@@ -1,5 +1,7 @@
 #include "core/catalogo/csv_import.h"
 
+#include "core/fiscal/comprobante_fiscal.h"
+
 #include "core/base/archivos.h"
 #include "core/base/db.h"
 #include "core/catalogo/articulos.h"
@@ -22,7 +24,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // SQL of the import. Every value is bound; the article statements share their
-// numbering: ?1..?11 are the values, ?12 the article id (update) or the
+// numbering: ?1..?11 and ?13 are the values, ?12 the article id (update) or the
 // barcode (insert).
 
 const char* const SQL_BARRAS_EXISTENTES = "SELECT codigo_barras, id FROM articulos WHERE codigo_barras IS NOT NULL";
@@ -35,12 +37,12 @@ const char* const SQL_ACTUALIZAR_ARTICULO =
     "precio_unitario = ?4, stock = COALESCE(?5, stock), stock_minimo = COALESCE(?6, stock_minimo), "
     "departamento_id = COALESCE(?7, departamento_id), proveedor_id = COALESCE(?8, proveedor_id), "
     "fecha_vencimiento = COALESCE(?9, fecha_vencimiento), precio_lista2 = COALESCE(?10, precio_lista2), "
-    "precio_lista3 = COALESCE(?11, precio_lista3) WHERE id = ?12";
+    "precio_lista3 = COALESCE(?11, precio_lista3), iva = COALESCE(?13, iva) WHERE id = ?12";
 
 const char* const SQL_INSERTAR_ARTICULO =
     "INSERT INTO articulos (codigo, descripcion, precio_costo, precio_unitario, stock, stock_minimo, "
-    "departamento_id, proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, codigo_barras) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+    "departamento_id, proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, codigo_barras, iva) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
 
 // Names compare as SQLite's NOCASE does (ASCII letters only); the oldest row wins.
 const char* const SQL_BUSCAR_DEPARTAMENTO =
@@ -71,6 +73,7 @@ enum Columna {
     C_FECHA_VENCIMIENTO,
     C_DEPARTAMENTO,
     C_PROVEEDOR,
+    C_IVA,
     N_COLUMNAS
 };
 
@@ -113,6 +116,9 @@ const Alias _ALIASES[] = {
     {"rubro", C_DEPARTAMENTO},
     {"categoria", C_DEPARTAMENTO},
     {"proveedor", C_PROVEEDOR},
+    {"iva", C_IVA},
+    {"alicuota_iva", C_IVA},
+    {"alicuota", C_IVA},
 };
 
 // Required columns, in the order a missing one is listed.
@@ -570,6 +576,16 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             continue;
         }
 
+        // The VAT rate: blank or absent keeps the article's (21 % for a new one).
+        std::optional<double> iva;
+        if (const auto v = _parse_decimal(celda(C_IVA), tmp); !v || (!v->vacio && !fiscal::id_alicuota(v->valor))) {
+            rechazar(QStringLiteral("el IVA %1 no es una alícuota válida (0, 2,5, 5, 10,5, 21 o 27)")
+                         .arg(comillas(recortar(celda(C_IVA)))));
+            continue;
+        } else if (!v->vacio) {
+            iva = v->valor;
+        }
+
         // A database failure here abandons the whole import.
         const std::optional<long long> depto = deptos.resolver(celda(C_DEPARTAMENTO));
         const std::optional<long long> prov = provs.resolver(celda(C_PROVEEDOR));
@@ -597,6 +613,9 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
             st.texto_o_nulo(9, fecha);
             numero(3, 10);
             numero(4, 11);
+            if (iva) st.real(13, *iva);
+            else if (existente) st.nulo(13);
+            else st.real(13, fiscal::IVA_POR_DEFECTO);
             if (existente) {
                 st.entero(12, *existente);
                 st.ejecutar();

@@ -4,6 +4,7 @@
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "core/catalogo/departamentos.h"
+#include "core/fiscal/comprobante_fiscal.h"
 #include "core/personas/proveedores.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
@@ -15,12 +16,26 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace pos {
+
+namespace {
+
+// The usual rate first: most of a grocery's articles carry 21 %.
+std::vector<fiscal::Alicuota> opciones_iva() {
+    std::vector<fiscal::Alicuota> lista = fiscal::alicuotas();
+    std::stable_sort(lista.begin(), lista.end(), [](const fiscal::Alicuota& a, const fiscal::Alicuota& b) {
+        return (a.tasa == fiscal::IVA_POR_DEFECTO) > (b.tasa == fiscal::IVA_POR_DEFECTO);
+    });
+    return lista;
+}
+
+}  // namespace
 
 namespace {
 
@@ -179,6 +194,12 @@ ArticuloFormWindow::ArticuloFormWindow(QWidget* parent, const Contexto& ctx, std
     lista2_entry = campo_numerico(this);
     lista3_entry = campo_numerico(this);
     proveedor_combo = new QComboBox;
+    iva_combo = new QComboBox;
+    iva_combo->setObjectName(QStringLiteral("iva_combo"));
+    for (const fiscal::Alicuota& a : opciones_iva())
+        iva_combo->addItem(QLocale(QLocale::Spanish, QLocale::Argentina).toString(a.tasa) + QStringLiteral(" %"),
+                           a.tasa);
+    iva_combo->setCurrentIndex(iva_combo->findData(fiscal::IVA_POR_DEFECTO));
     stock_entry = campo_numerico(this);
     stock_minimo_entry = campo_numerico(this);
     vencimiento_entry = new QLineEdit;
@@ -189,6 +210,7 @@ ArticuloFormWindow::ArticuloFormWindow(QWidget* parent, const Contexto& ctx, std
     agregar_campo(QStringLiteral("Departamento:"), departamento_combo);
     agregar_campo(QStringLiteral("Precio de Costo:"), costo_entry);
     agregar_campo(QStringLiteral("Precio Venta:"), precio_entry);
+    agregar_campo(QStringLiteral("IVA incluido:"), iva_combo);
     agregar_campo(QStringLiteral("P. Lista 2 (0=usa Venta):"), lista2_entry);
     agregar_campo(QStringLiteral("P. Lista 3 (0=usa Venta):"), lista3_entry);
     agregar_campo(QStringLiteral("Proveedor:"), proveedor_combo);
@@ -261,6 +283,7 @@ void ArticuloFormWindow::load_item_data() {
     stock_entry->setText(fmt_exacto(a->stock, 0));
     stock_minimo_entry->setText(fmt_exacto(a->stock_minimo, 0));
     vencimiento_entry->setText(a->fecha_vencimiento);
+    if (const int i = iva_combo->findData(a->iva); i >= 0) iva_combo->setCurrentIndex(i);
     if (a->departamento_id) {
         const int i = departamento_combo->findData(*a->departamento_id);
         departamento_combo->setCurrentIndex(i >= 0 ? i : 0);
@@ -326,6 +349,7 @@ bool ArticuloFormWindow::guardar() {
     if (dep.isValid()) a.departamento_id = dep.toInt();
     const QVariant prov = proveedor_combo->currentData();
     if (prov.isValid()) a.proveedor_id = prov.toInt();
+    a.iva = iva_combo->currentData().toDouble();
 
     Ocupado ocupado(this, guardar_button);
     try {

@@ -89,6 +89,7 @@ public:
     QLineEdit* lista2_entry = nullptr;
     QLineEdit* lista3_entry = nullptr;
     QComboBox* proveedor_combo = nullptr;
+    QComboBox* iva_combo = nullptr;  // VAT rate, for electronic invoices
     QLineEdit* stock_entry = nullptr;
     QLineEdit* stock_minimo_entry = nullptr;
     QLineEdit* vencimiento_entry = nullptr;

@@ -32,8 +32,12 @@ PaginaBackup::PaginaBackup(const Contexto& ctx) : PaginaConfiguracion(ctx) {
     carpeta_tienda_label->setWordWrap(true);
     v->addWidget(carpeta_tienda_label);
     v->addSpacing(10);
-    v->addWidget(etiqueta(QStringLiteral("Genera una copia de la base de datos en la carpeta que elijas.\n"
-                                         "El archivo se nombra pos_backup_AAAAMMDD.db."),
+    // A shop on a server is copied by PostgreSQL's own pg_dump, into a file of its format.
+    v->addWidget(etiqueta(ctx_.db.en_servidor()
+                              ? QStringLiteral("Genera una copia de la base de datos del servidor (pg_dump) en la "
+                                               "carpeta que elijas.\nEl archivo se nombra pos_backup_AAAAMMDD.dump.")
+                              : QStringLiteral("Genera una copia de la base de datos en la carpeta que elijas.\n"
+                                               "El archivo se nombra pos_backup_AAAAMMDD.db."),
                           fuente(10)));
     v->addSpacing(10);
     backup_button_ = boton_accion(QStringLiteral("Hacer backup…"), QStringLiteral("accent"));
