@@ -11,6 +11,7 @@
 // (listed in the summary); 1 nothing imported (unreadable or non-UTF-8 file,
 // empty file or missing columns, database failure); 2 wrong arguments.
 
+#include "app/consola.h"
 #include "core/base/apertura.h"
 #include "core/base/app_paths.h"
 #include "core/base/db.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-void escribir(std::FILE* f, const QString& texto) {
-    const QByteArray bytes = (texto + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
-    std::fflush(f);
-}
+using pos::consola::escribir;
 
 int no_importado(const QString& mensaje) {
     escribir(stderr, QStringLiteral("La importación no se realizó.\n\n") + mensaje);

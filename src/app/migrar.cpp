@@ -10,6 +10,7 @@
 // the server out of reach or already holding a shop, a difference after the copy);
 // 2 wrong arguments.
 
+#include "app/consola.h"
 #include "core/base/apertura.h"
 #include "core/base/app_paths.h"
 #include "core/base/db.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-void escribir(std::FILE* f, const QString& texto) {
-    const QByteArray bytes = (texto + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
-    std::fflush(f);
-}
+using pos::consola::escribir;
 
 int no_copiado(const QString& mensaje) {
     escribir(stderr, QStringLiteral("No se copió el comercio.\n\n") + mensaje);

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace pos {
@@ -48,6 +49,27 @@ QByteArray primera_palabra(const QString& sql) {
     return m.hasMatch() ? m.captured(1).toUpper().toLatin1() : QByteArray();
 }
 
+// A part of a statement the rewrites never look into: a quoted text or name, a $$ body, or a
+// comment. `fin` is where it ends (past its last character).
+struct Aparte {
+    int fin;
+    bool comentario;
+};
+std::optional<Aparte> aparte_en(const QString& s, int i) {
+    const int n = static_cast<int>(s.size());
+    const QChar c = s[i];
+    const QChar siguiente = i + 1 < n ? s[i + 1] : QChar();
+    const auto hasta = [n](int fin, int largo) { return fin < 0 ? n : fin + largo; };
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) return Aparte{hasta(s.indexOf(c, i + 1), 1), false};
+    if (c == QLatin1Char('$') && siguiente == QLatin1Char('$'))
+        return Aparte{hasta(s.indexOf(QLatin1String("$$"), i + 2), 2), false};
+    if (c == QLatin1Char('-') && siguiente == QLatin1Char('-'))
+        return Aparte{hasta(s.indexOf(QLatin1Char('\n'), i), 0), true};
+    if (c == QLatin1Char('/') && siguiente == QLatin1Char('*'))
+        return Aparte{hasta(s.indexOf(QLatin1String("*/"), i + 2), 2), true};
+    return std::nullopt;
+}
+
 // Placeholders of the file engine (?, ?N) as the server's ($N), outside quotes and comments.
 QString con_parametros_numerados(const QString& sql) {
     QString r;
@@ -56,21 +78,9 @@ QString con_parametros_numerados(const QString& sql) {
     const int n = static_cast<int>(sql.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int fin = sql.indexOf(c, i + 1);
-            const int hasta = fin < 0 ? n : fin + 1;
-            r += QStringView(sql).mid(i, hasta - i);
-            i = hasta - 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const int fin = sql.indexOf(QLatin1Char('\n'), i);
-            const int hasta = fin < 0 ? n : fin;
-            r += QStringView(sql).mid(i, hasta - i);
-            i = hasta - 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int fin = sql.indexOf(QLatin1String("*/"), i + 2);
-            const int hasta = fin < 0 ? n : fin + 2;
-            r += QStringView(sql).mid(i, hasta - i);
-            i = hasta - 1;
+        if (const auto a = aparte_en(sql, i)) {
+            r += QStringView(sql).mid(i, a->fin - i);
+            i = a->fin - 1;
         } else if (c == QLatin1Char('?')) {
             int j = i + 1;
             while (j < n && sql[j].isDigit()) ++j;
@@ -133,10 +143,8 @@ int fin_de_clausula(const QString& s, int desde) {
     int nivel = 0;
     for (int i = desde; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int fin = s.indexOf(c, i + 1);
-            if (fin < 0) return static_cast<int>(s.size());
-            i = fin;
+        if (const auto a = aparte_en(s, i)) {
+            i = a->fin - 1;
         } else if (c == QLatin1Char('(')) {
             ++nivel;
         } else if (c == QLatin1Char(')')) {
@@ -157,11 +165,8 @@ QStringList partes_de_lista(const QString& lista) {
     int nivel = 0, inicio = 0;
     for (int i = 0; i < lista.size(); ++i) {
         const QChar c = lista[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int fin = lista.indexOf(c, i + 1);
-            if (fin < 0) break;
-            i = fin;
-        } else if (c == QLatin1Char('(')) ++nivel;
+        if (const auto a = aparte_en(lista, i)) i = a->fin - 1;
+        else if (c == QLatin1Char('(')) ++nivel;
         else if (c == QLatin1Char(')')) --nivel;
         else if (c == QLatin1Char(',') && nivel == 0) {
             partes << lista.mid(inicio, i - inicio);
@@ -263,21 +268,10 @@ QStringList sentencias_de_script(const QString& script) {
     const int n = static_cast<int>(script.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = script[i];
-        int hasta = -1;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int fin = script.indexOf(c, i + 1);
-            hasta = fin < 0 ? n : fin + 1;
-        } else if (c == QLatin1Char('$') && i + 1 < n && script[i + 1] == QLatin1Char('$')) {
-            const int fin = script.indexOf(QLatin1String("$$"), i + 2);
-            hasta = fin < 0 ? n : fin + 2;
-        } else if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
-            const int fin = script.indexOf(QLatin1Char('\n'), i);
-            i = (fin < 0 ? n : fin) - 1;
-            continue;
-        }
-        if (hasta >= 0) {
-            actual += QStringView(script).mid(i, hasta - i);
-            i = hasta - 1;
+        if (const auto a = aparte_en(script, i)) {
+            // Comments are left out: a statement of nothing but a comment is no statement.
+            if (!a->comentario) actual += QStringView(script).mid(i, a->fin - i);
+            i = a->fin - 1;
         } else if (c == QLatin1Char(';')) {
             if (!actual.trimmed().isEmpty()) partes << actual.trimmed();
             actual.clear();
