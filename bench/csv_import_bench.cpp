@@ -72,7 +72,7 @@ struct Tienda {
         QFile::remove(db_path);
         db = pos::abrir_tienda(pos::AppPaths::desde(dir.path())).db;
     }
-    pos::ResultadoImport importar() { return pos::importar_csv_texto(*db, pos::leer_archivo_csv(csv)); }
+    pos::ResultadoImport importar() { return pos::importar_csv_utf8(*db, pos::leer_archivo_csv_utf8(csv)); }
 };
 
 Tienda& tienda() {
@@ -158,7 +158,7 @@ BENCHMARK(BM_Reimportar)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealT
 // Reading and decoding alone, the part of an import before the database.
 void BM_LeerArchivo(benchmark::State& state) {
     Tienda& t = tienda();
-    for (auto _ : state) benchmark::DoNotOptimize(pos::leer_archivo_csv(t.csv));
+    for (auto _ : state) benchmark::DoNotOptimize(pos::leer_archivo_csv_utf8(t.csv));
     state.counters["filas/s"] = benchmark::Counter(FILAS, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LeerArchivo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -41,9 +41,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    QString texto;
+    QByteArray texto;
     try {
-        texto = pos::leer_archivo_csv(args[1]);
+        texto = pos::leer_archivo_csv_utf8(args[1]);
     } catch (const pos::ErrorLecturaCsv& e) {
         if (e.tipo() == pos::ErrorLecturaCsv::Tipo::Codificacion)
             return no_importado(QString::fromUtf8(pos::TEXTO_CODIFICACION_INVALIDA));
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     }
 
     try {
-        const pos::ResultadoImport res = pos::importar_csv_texto(*tienda.db, texto);
+        const pos::ResultadoImport res = pos::importar_csv_utf8(*tienda.db, texto);
         escribir(stdout, res.resumen_texto());
         return res.errores.empty() ? 0 : 3;
     } catch (const pos::ErrorImportCsv& e) {

@@ -1,5 +1,6 @@
 #include "core/catalogo/csv_import.h"
 #include "core/base/db.h"
+#include "core/catalogo/articulos.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -64,6 +65,15 @@ QString volcado(Db& db) {
         }
     }
     return salida;
+}
+
+// The article table's indexes as the file lays them out.
+QStringList indices_articulos(Db& db) {
+    QStringList l;
+    for (const Fila& f : db.query(QStringLiteral("SELECT name, COALESCE(sql, '') FROM sqlite_master "
+                                                 "WHERE type = 'index' AND tbl_name = 'articulos' ORDER BY name")))
+        l << f.value(0).toString() + QLatin1Char(':') + f.value(1).toString();
+    return l;
 }
 
 long long contar(Db& db, const char* tabla) {
@@ -619,10 +629,29 @@ TEST(DepartamentosYProveedores, TransactionLostMidImportCommitsNothing) {
         "CREATE TRIGGER todo_atras BEFORE INSERT ON articulos WHEN NEW.codigo = 'B' "
         "BEGIN SELECT RAISE(ROLLBACK, 'se perdió la transacción'); END");
     const QString antes = volcado(tienda.db());
+    const QStringList indices = indices_articulos(tienda.db());
     const QString texto = u("codigo_barras;codigo;descripcion;precio;departamento\n1;A;a;5;Uno\n2;B;b;5\n3;C;c;5\n");
     EXPECT_THROW(importar_csv_texto(tienda.db(), texto), DbError);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(volcado(tienda.db()), antes);
+    // The first load into an empty catalogue takes its indexes down for the load: undone too.
+    EXPECT_EQ(indices_articulos(tienda.db()), indices);
+}
+
+TEST(Upsert, AFirstLoadLeavesTheCatalogueIndexedAsBefore) {
+    SOLO_EN_ARCHIVO();
+    TiendaTemporal tienda;
+    const QStringList indices = indices_articulos(tienda.db());
+    ASSERT_GE(indices.size(), 5);  // barcode, code, supplier, expiry, the manager's list
+    const ResultadoImport r = importar_csv_texto(
+        tienda.db(), u("codigo_barras;codigo;descripcion;precio;fecha_vencimiento\n1;A;b;5;2027-01-02\n2;B;a;5;\n"));
+    EXPECT_EQ(r.insertados, 2);
+    EXPECT_EQ(indices_articulos(tienda.db()), indices);
+    EXPECT_EQ(tienda.db().query_one(QStringLiteral("PRAGMA integrity_check"))->value(0).toString(), u("ok"));
+    // The list reads its index in order.
+    const auto lista = listar_articulos(tienda.db());
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0].codigo, u("B"));
 }
 
 // ---------------------------------------------------------------------------

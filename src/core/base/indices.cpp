@@ -2,7 +2,32 @@
 
 #include "core/base/db.h"
 
+#include <QString>
+
 namespace pos {
+
+namespace {
+// Articles about to expire (most articles have no date); articles of a supplier
+// (replenishment); the article manager's list in its order and with its columns, so that
+// opening it reads the index from start to end instead of sorting the catalogue.
+const char* const INDICES_ARTICULOS[][2] = {
+    {"idx_articulos_vencimiento",
+     "CREATE INDEX IF NOT EXISTS idx_articulos_vencimiento ON articulos(fecha_vencimiento)"},
+    {"idx_articulos_proveedor", "CREATE INDEX IF NOT EXISTS idx_articulos_proveedor ON articulos(proveedor_id)"},
+    {"idx_articulos_lista",
+     "CREATE INDEX IF NOT EXISTS idx_articulos_lista ON articulos(descripcion, id, codigo_barras, codigo, "
+     "precio_unitario, stock, stock_minimo, departamento_id)"},
+};
+}  // namespace
+
+void quitar_indices_articulos(Db& db) {
+    for (const auto& [nombre, crear] : INDICES_ARTICULOS)
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(nombre)));
+}
+
+void crear_indices_articulos(Db& db) {
+    for (const auto& [nombre, crear] : INDICES_ARTICULOS) db.exec(QLatin1String(crear));
+}
 
 bool crear_indices_consultas(Db& db) {
     bool todos = true;
@@ -21,14 +46,6 @@ bool crear_indices_consultas(Db& db) {
         "CREATE INDEX IF NOT EXISTS idx_ventas_origen ON ventas(venta_origen_id) WHERE venta_origen_id IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS idx_detalle_ventas_origen ON detalle_ventas(linea_origen_id) "
         "WHERE linea_origen_id IS NOT NULL",
-        // Articles about to expire; most articles have no date.
-        "CREATE INDEX IF NOT EXISTS idx_articulos_vencimiento ON articulos(fecha_vencimiento)",
-        // Articles of a supplier (replenishment).
-        "CREATE INDEX IF NOT EXISTS idx_articulos_proveedor ON articulos(proveedor_id)",
-        // The article manager's list, in its order and with its columns: opening it reads
-        // the index from start to end instead of sorting the catalogue.
-        "CREATE INDEX IF NOT EXISTS idx_articulos_lista ON articulos(descripcion, id, codigo_barras, codigo, "
-        "precio_unitario, stock, stock_minimo, departamento_id)",
     };
     for (const char* sql : indices) {
         try {
@@ -39,6 +56,14 @@ bool crear_indices_consultas(Db& db) {
             if (!e.es_operacional()) throw;
             todos = false;
         }
+    }
+    try {
+        Transaccion tx(db);
+        crear_indices_articulos(db);
+        tx.commit();
+    } catch (const DbError& e) {
+        if (!e.es_operacional()) throw;
+        todos = false;
     }
     return todos;
 }

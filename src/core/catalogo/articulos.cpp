@@ -215,6 +215,12 @@ std::vector<ArticuloLista> listar_articulos(Db& db, const QString& busqueda) {
     QVariantList params;
     if (!busqueda.isEmpty()) params << QStringLiteral("%") + busqueda + QStringLiteral("%");
     std::vector<ArticuloLista> filas;
+    // The whole catalogue is read in one go: counted first, the rows are built in place
+    // instead of moved each time the list outgrows its room.
+    if (busqueda.isEmpty()) {
+        if (const auto n = db.query_one(QStringLiteral("SELECT count(*) FROM articulos")))
+            filas.reserve(static_cast<size_t>(n->value(0).toLongLong()));
+    }
     // A few dozen departments name a hundred thousand articles: each name is read once
     // and shared by its rows.
     std::unordered_map<int, QString> departamentos;

@@ -4,6 +4,7 @@
 
 #include "core/base/archivos.h"
 #include "core/base/db.h"
+#include "core/base/indices.h"
 #include "core/catalogo/articulos.h"
 
 #include <QDate>
@@ -464,10 +465,12 @@ std::vector<QStringList> _parsear_csv(const QString& texto) {
     return registros;
 }
 
-ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
+ResultadoImport importar_csv_texto(Db& conn, const QString& texto) { return importar_csv_utf8(conn, sin_bom(texto)); }
+
+ResultadoImport importar_csv_utf8(Db& conn, const QByteArray& utf8) {
     // _leer_filas: the whole file is read and its header checked before any write.
-    const QByteArray bytes = sin_bom(texto);
-    const Tabla tb = parsear(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const qsizetype bom = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const Tabla tb = parsear(std::string_view(utf8.constData() + bom, static_cast<size_t>(utf8.size() - bom)));
     if (tb.registros() == 0) throw ErrorImportCsv(QStringLiteral("El archivo está vacío."));
 
     int posicion[N_COLUMNAS];
@@ -492,6 +495,12 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
     Transaccion tx(conn, Transaccion::Modo::inmediata);
 
     PorTexto por_barras = articulos_por_barras(conn);
+    por_barras.reserve(por_barras.size() + tb.registros());
+    // A first load on the file rebuilds the secondary indexes at the end. Not on a server:
+    // dropping an index there locks the table against every till's reads until the commit.
+    const bool carga_inicial =
+        por_barras.empty() && !conn.en_servidor() && !conn.query_one(QStringLiteral("SELECT 1 FROM articulos LIMIT 1"));
+    if (carga_inicial) quitar_indices_articulos(conn);
     Sentencia actualizar = conn.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO));
     Sentencia insertar = conn.preparar(QLatin1String(SQL_INSERTAR_ARTICULO));
     Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
@@ -638,6 +647,7 @@ ResultadoImport importar_csv_texto(Db& conn, const QString& texto) {
         }
     }
 
+    if (carga_inicial) crear_indices_articulos(conn);
     tx.commit();
     return res;
 }
@@ -662,7 +672,9 @@ std::optional<QString> decodificar_csv(const QByteArray& bytes) {
     return QString::fromUtf8(bytes.constData() + bom, bytes.size() - bom);
 }
 
-QString leer_archivo_csv(const QString& ruta) {
+QString leer_archivo_csv(const QString& ruta) { return QString::fromUtf8(leer_archivo_csv_utf8(ruta)); }
+
+QByteArray leer_archivo_csv_utf8(const QString& ruta) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
     if (f.size() > TAMANO_MAXIMO_CSV) {
@@ -673,13 +685,13 @@ QString leer_archivo_csv(const QString& ruta) {
                 .arg((f.size() + (1 << 20) - 1) >> 20)
                 .arg(TAMANO_MAXIMO_CSV >> 20));
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
-    auto texto = decodificar_csv(bytes);
-    if (!texto) {
+    if (!utf8_valido(bytes)) {
         throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Codificacion, QString::fromUtf8(TEXTO_CODIFICACION_INVALIDA));
     }
-    return *texto;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return bytes;
 }
 
 QString generar_plantilla_csv() {

@@ -81,6 +81,9 @@ inline constexpr const char* TEXTO_CODIFICACION_INVALIDA =
 // rolling back) when a department or supplier cannot be resolved or the
 // transaction is lost. Row faults are collected in the result.
 ResultadoImport importar_csv_texto(Db& conn, const QString& texto);
+// The same from the file's UTF-8 bytes as leer_archivo_csv_utf8 gives them (a leading
+// byte-order mark is skipped): a large file is not decoded to text and back.
+ResultadoImport importar_csv_utf8(Db& conn, const QByteArray& utf8);
 
 // Whole file bytes to text: strict UTF-8 (overlong forms, surrogates and
 // truncated sequences are refused), a leading byte-order mark dropped, line
@@ -95,6 +98,8 @@ inline constexpr qint64 TAMANO_MAXIMO_CSV = 16LL << 20;
 // Reads the whole file as decodificar_csv does. Throws ErrorLecturaCsv (also for a file
 // larger than TAMANO_MAXIMO_CSV, with the reason in detalle()).
 QString leer_archivo_csv(const QString& ruta);
+// The same check, giving the file's bytes without the byte-order mark, for importar_csv_utf8.
+QByteArray leer_archivo_csv_utf8(const QString& ruta);
 
 // Header and one example row, ";"-separated, each ended by a line feed.
 QString generar_plantilla_csv();

@@ -129,9 +129,9 @@ bool ImportarCSVWindow::elegir_e_importar() {
     const QString ruta = ctx_.prompts.open_file(this, QStringLiteral("Elegir archivo CSV"), filtros_csv());
     if (ruta.isEmpty()) return false;
 
-    QString texto;
+    QByteArray texto;
     try {
-        texto = leer_archivo_csv(ruta);
+        texto = leer_archivo_csv_utf8(ruta);
     } catch (const ErrorLecturaCsv& e) {
         if (e.tipo() == ErrorLecturaCsv::Tipo::Codificacion) {
             ctx_.prompts.error(this, QString::fromUtf8(TITULO_CODIFICACION_INVALIDA),
@@ -148,7 +148,7 @@ bool ImportarCSVWindow::elegir_e_importar() {
     {
         Ocupado ocupado(this, importar_button);
         try {
-            res = importar_csv_texto(ctx_.db, texto);
+            res = importar_csv_utf8(ctx_.db, texto);
         } catch (const ErrorImportCsv& e) {
             fallo = e.mensaje();
         } catch (const DbError& e) {
