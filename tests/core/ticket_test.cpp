@@ -146,7 +146,7 @@ TEST_F(TicketTexto, CustomerDataSurchargeAndACutAmountRow) {
 TEST_F(TicketTexto, MissingSaleAndFilesReplacedInsideTheTicketsFolder) {
     EXPECT_FALSE(construir_ticket_txt(tienda.db(), config, 999, 0, 0, 0, "Efectivo"));
     const QString carpeta = QDir(tienda.dir()).filePath("tickets");
-    TicketTxt t{"uno", nombre_seguro("TICKET FISCAL_../../etc/x") + ".txt", {}};
+    TicketTxt t{"uno", nombre_seguro("TICKET FISCAL_../../etc/x") + ".txt", {}, {}};
     const QString ruta = guardar_ticket_txt(carpeta, t);
     EXPECT_EQ(QFileInfo(ruta).absolutePath(), QDir(carpeta).absolutePath());
     t.texto = "dos";

@@ -78,7 +78,8 @@ TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
     const struct {
         const char* entrada;
         int tab;
-    } casos[] = {{"General", TAB_NEGOCIO}, {"Departamentos", TAB_DEPARTAMENTOS}};
+    } casos[] = {
+        {"General", TAB_NEGOCIO}, {"Departamentos", TAB_DEPARTAMENTOS}, {"Facturación electrónica", TAB_FISCAL}};
     for (const auto& c : casos) {
         for (QAction* a : ui(w()).menus["Configuración"]->actions())
             if (QString(a->text()).remove('&') == c.entrada) a->trigger();
@@ -91,7 +92,7 @@ TEST_F(Configuracion, MenuEntriesOpenTheWindowOnTheirTab) {
         QStringList tabs;
         for (int i = 0; i < v->notebook->count(); ++i) tabs << v->notebook->tabText(i);
         EXPECT_EQ(tabs, QStringList({"  Negocio  ", "  Impresora  ", "  Numeración  ", "  Departamentos  ",
-                                     "  Teclas  ", "  Backup  ", "  Balanza  "}));
+                                     "  Teclas  ", "  Backup  ", "  Balanza  ", "  Facturación electrónica  "}));
         delete v;
     }
     auto* v = abrir(42);  // an index that does not exist is ignored

@@ -163,12 +163,14 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
                                                                   "Importar CSV…", "Imprimir etiquetas…"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]),
-              QStringList({"Historial de ventas", "Anular última venta", "Devolución…"}));
+              QStringList({"Historial de ventas", "Anular última venta", "Devolución…", "---",
+                           "Comprobantes electrónicos pendientes"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Compras"]),
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos"}));
-    EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]), QStringList({"General", "Cajeros", "Departamentos"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]),
+              QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica"}));
 }
 
 TEST(Mostrador, RoleGatingOfTheMenus) {

@@ -93,6 +93,40 @@ CREATE TABLE IF NOT EXISTS cta_cte_movimientos (
 CREATE INDEX IF NOT EXISTS idx_ctacte_entidad ON cta_cte_movimientos(entidad_tipo, entidad_id);
 )";
 
+// Electronic invoices: each sale's voucher as it goes to ARCA (its number there once asked
+// for, its CAE once authorised, ARCA's words when refused or why it is still pending), and
+// the leases and login ticket the tills share.
+const char* const SQL_FISCAL = R"(
+CREATE TABLE IF NOT EXISTS comprobantes_fiscales (
+    venta_id INTEGER PRIMARY KEY REFERENCES ventas(id),
+    estado TEXT NOT NULL,
+    punto_venta INTEGER NOT NULL,
+    cbte_tipo INTEGER NOT NULL,
+    numero INTEGER,
+    fecha TEXT NOT NULL,
+    doc_tipo INTEGER NOT NULL,
+    doc_nro TEXT NOT NULL,
+    condicion_iva_receptor INTEGER NOT NULL,
+    total REAL NOT NULL,
+    neto REAL NOT NULL,
+    iva REAL NOT NULL,
+    alicuotas TEXT NOT NULL DEFAULT '',
+    cae TEXT,
+    cae_vto TEXT,
+    intentos INTEGER NOT NULL DEFAULT 0,
+    mensaje TEXT NOT NULL DEFAULT '',
+    actualizado TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_comprobantes_fiscales_estado ON comprobantes_fiscales(estado);
+CREATE TABLE IF NOT EXISTS fiscal_acceso (
+    servicio TEXT PRIMARY KEY,
+    token TEXT,
+    sign TEXT,
+    vence TEXT,
+    ocupado_hasta TEXT
+);
+)";
+
 // What each article sold, summed per day and per month. The file keeps the sums
 // itself: a trigger adds every sale line to its day's and its month's row in the
 // transaction that stores the line, whichever till (or older program) stores it,
@@ -176,7 +210,7 @@ CREATE TABLE IF NOT EXISTS version_esquema (version INTEGER NOT NULL);
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
 // again, each step being harmless to repeat. Raise it with every new layout step.
-constexpr int VERSION_ESQUEMA = 4;
+constexpr int VERSION_ESQUEMA = 5;
 
 // Tracks whether every layout step of this start reached its goal.
 struct Avance {
@@ -308,6 +342,7 @@ void llevar_a_la_version_actual(Db& db) {
     agregar_columna(db, avance, "detalle_ventas", "linea_origen_id INTEGER REFERENCES detalle_ventas(id)");
     // The VAT rate of each article, for electronic invoices (prices stay VAT included).
     agregar_columna(db, avance, "articulos", "iva REAL NOT NULL DEFAULT 21.0");
+    crear_tablas(db, avance, SQL_FISCAL, "Error creando las tablas de facturación electrónica: %1");
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
 

@@ -1,5 +1,7 @@
 #include "core/caja/caja.h"
+
 #include "core/base/claves.h"
+#include "core/fiscal/facturacion.h"
 
 #include "core/base/archivos.h"
 #include "core/base/db.h"
@@ -163,6 +165,13 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     r.ventas_cta_cte = redondear2((*sumas)[3].toDouble());
     r.total_ventas = redondear2((*sumas)[4].toDouble());
     r.efectivo_esperado = redondear2(apertura + efectivo);
+    try {
+        PasoAislado paso(db);
+        r.comprobantes_pendientes = fiscal::pendientes_de_caja(db, caja_id);
+        paso.commit();
+    } catch (const DbError&) {
+        // A file whose start-up steps have not made the vouchers' table yet holds none.
+    }
     for (const Fila& f : db.query(QStringLiteral("SELECT tipo_comprobante, COUNT(*), COALESCE(SUM(total), 0.0) "
                                                  "FROM ventas WHERE caja_id = ? GROUP BY tipo_comprobante "
                                                  "ORDER BY tipo_comprobante"),
@@ -278,6 +287,8 @@ QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, co
     r.simple();
     r.fila_monto_entera(QStringLiteral("TOTAL VENTAS"), dinero(c.total_ventas));
     r.fila_monto_entera(QStringLiteral("Cantidad de tickets:"), QString::number(c.cant_tickets));
+    if (c.comprobantes_pendientes > 0)
+        r.fila_monto_entera(QStringLiteral("Sin autorizar por ARCA:"), QString::number(c.comprobantes_pendientes));
     r.doble();
     r.linea(QStringLiteral("ARQUEO DE EFECTIVO"));
     r.fila_monto_entera(QStringLiteral("  Monto apertura"), dinero(c.monto_apertura));

@@ -58,6 +58,8 @@ struct ResumenZ {
     double devuelto_efectivo = 0.0;
     double devuelto_tarjeta = 0.0;
     double devuelto_cta_cte = 0.0;
+    // Electronic invoices of the register's sales that ARCA has not authorised yet.
+    int comprobantes_pendientes = 0;
 };
 
 struct CierreCaja : ResumenZ {

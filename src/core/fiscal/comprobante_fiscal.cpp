@@ -122,6 +122,29 @@ std::optional<int> clase_comprobante(const QString& condicion_emisor, const QStr
     return nota ? NOTA_CREDITO_B : FACTURA_B;
 }
 
+QString nombre_clase(int clase) {
+    switch (clase) {
+    case FACTURA_A:
+        return QStringLiteral("Factura A");
+    case FACTURA_B:
+        return QStringLiteral("Factura B");
+    case FACTURA_C:
+        return QStringLiteral("Factura C");
+    case NOTA_CREDITO_A:
+        return QStringLiteral("Nota de crédito A");
+    case NOTA_CREDITO_B:
+        return QStringLiteral("Nota de crédito B");
+    case NOTA_CREDITO_C:
+        return QStringLiteral("Nota de crédito C");
+    default:
+        return QString::number(clase);
+    }
+}
+
+QString numero_arca(int punto_venta, long long numero) {
+    return QStringLiteral("%1-%2").arg(punto_venta, 5, 10, QLatin1Char('0')).arg(numero, 8, 10, QLatin1Char('0'));
+}
+
 bool discrimina_iva(int clase) { return clase == FACTURA_A || clase == NOTA_CREDITO_A; }
 
 QByteArray json_qr(const DatosQr& d) {

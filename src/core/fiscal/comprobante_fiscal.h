@@ -8,9 +8,21 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace pos::fiscal {
+
+// A failure of electronic invoicing worded for the shop owner; the kinds below tell a
+// certificate's problem from a service out of reach.
+class ErrorFiscal : public std::runtime_error {
+public:
+    explicit ErrorFiscal(const QString& mensaje) : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
+    const QString& mensaje() const { return mensaje_; }
+
+private:
+    QString mensaje_;
+};
 
 // The VAT rates an article may carry, in percent, and ARCA's code for each.
 struct Alicuota {
@@ -71,6 +83,10 @@ std::optional<int> clase_comprobante(const QString& condicion_emisor, const QStr
 Receptor receptor(const QString& condicion_cliente, const QString& cuit_cliente);
 // True for a CUIT whose check digit is right (dashes and blanks ignored).
 bool cuit_valido(const QString& cuit);
+// "Factura B", "Nota de crédito A"…; the code itself for a class this program does not issue.
+QString nombre_clase(int clase);
+// ARCA's full voucher number: point of sale and number, "00003-00000042".
+QString numero_arca(int punto_venta, long long numero);
 // Whether the voucher class shows its VAT apart (A) or includes it (B, C; C has none at all).
 bool discrimina_iva(int clase);
 

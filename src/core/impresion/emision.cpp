@@ -28,8 +28,9 @@ TicketEmitido imprimir_ticket_texto(const TicketTxt& ticket, const ConfigMap& co
         log_line(QStringLiteral("No se pudo guardar el ticket de texto: %1").arg(QString::fromUtf8(e.what())));
     }
     if (escpos) {
-        const QByteArray bytes =
-            documento_escpos(lineas_de(ticket.texto), ticket.destacadas, opciones_escpos(config, con_efectivo));
+        OpcionesEscpos opciones = opciones_escpos(config, con_efectivo);
+        opciones.qr = ticket.qr_url.toLatin1();
+        const QByteArray bytes = documento_escpos(lineas_de(ticket.texto), ticket.destacadas, opciones);
         r.motivo = os.enviar_a_impresora(destino(config), bytes);
     } else if (r.archivo.isEmpty()) {
         r.motivo = QStringLiteral("No se pudo guardar el archivo del ticket.");
@@ -65,7 +66,9 @@ TicketEmitido emitir_ticket_venta(Db& db, const ConfigMap& config, const VentaRe
     QString error_pdf;
     if (modo == ModoTicket::pdf) {
         try {
-            const QString pdf = generar_ticket_pdf(armar_venta_data(venta, config, cajero), tickets_dir);
+            VentaData datos = armar_venta_data(venta, config, cajero);
+            datos.fiscal = fiscal_de_venta(db, venta.venta_id);
+            const QString pdf = generar_ticket_pdf(datos, tickets_dir);
             imprimir_pdf(pdf, os);
             return {true, {}, pdf};
         } catch (const std::exception& e) {

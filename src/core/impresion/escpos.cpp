@@ -112,6 +112,7 @@ QByteArray documento_escpos(const QStringList& lineas, const std::set<int>& dest
                 6);
         b += '\n';
     }
+    if (!o.qr.isEmpty()) b += qr_escpos(o.qr);
     b += GS;
     b += 'V';
     b += static_cast<char>(66);  // feed to the cutter, then a partial cut
@@ -124,6 +125,36 @@ QByteArray documento_escpos(const QStringList& lineas, const std::set<int>& dest
             "\x19"
             "\xFA",
             5);  // pin 2, 50 ms on, 500 ms off
+    return b;
+}
+
+QByteArray qr_escpos(const QByteArray& datos) {
+    // GS ( k pL pH cn fn …: pL pH is the length of what follows them.
+    auto funcion = [](char fn, const QByteArray& parametros) {
+        const int largo = static_cast<int>(parametros.size()) + 2;
+        QByteArray f("\x1D(k", 3);
+        f += static_cast<char>(largo & 0xFF);
+        f += static_cast<char>((largo >> 8) & 0xFF);
+        f += '1';  // cn 49: QR code
+        f += fn;
+        f += parametros;
+        return f;
+    };
+    QByteArray b(
+        "\x1B"
+        "a"
+        "\x01",
+        3);                                     // centred
+    b += funcion('A', QByteArray("2\x00", 2));  // model 2
+    b += funcion('C', QByteArray("\x05", 1));   // module of 5 dots
+    b += funcion('E', QByteArray("1", 1));      // error correction M
+    b += funcion('P', '0' + datos);             // store the data
+    b += funcion('Q', QByteArray("0", 1));      // print it
+    b += QByteArray(
+        "\n\x1B"
+        "a"
+        "\x00",
+        4);  // back to the left
     return b;
 }
 

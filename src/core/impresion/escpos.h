@@ -23,11 +23,15 @@ QByteArray codificar_escpos(const QString& texto, PaginaCodigos pagina);
 struct OpcionesEscpos {
     PaginaCodigos pagina = PaginaCodigos::pc858;
     bool abrir_cajon = false;  // a pulse to the cash drawer after the cut
+    QByteArray qr;             // printed as a QR code, centred, after the lines; empty: none
 };
 
 // Initialise (ESC @), choose the code page (ESC t), the lines (those in `destacadas` bold
-// and double height), cut the paper (GS V) and, when asked, open the drawer (ESC p).
+// and double height), the QR when given (GS ( k), cut the paper (GS V) and, when asked,
+// open the drawer (ESC p).
 QByteArray documento_escpos(const QStringList& lineas, const std::set<int>& destacadas, const OpcionesEscpos& opciones);
+// A QR code of `datos` (model 2, error correction M, 5-dot modules), centred.
+QByteArray qr_escpos(const QByteArray& datos);
 // Just the drawer's pulse, after initialising.
 QByteArray pulso_cajon_escpos();
 

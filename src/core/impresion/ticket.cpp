@@ -1,5 +1,7 @@
 #include "core/impresion/ticket.h"
+
 #include "core/base/claves.h"
+#include "core/fiscal/facturacion.h"
 
 #include "core/base/db.h"
 #include "core/base/errores.h"
@@ -54,6 +56,20 @@ const char* const DOMICILIO_MUESTRA = "Domicilio sin configurar";
 const char* const TELEFONO_MUESTRA = "Teléfono sin configurar";
 
 }  // namespace
+
+std::optional<FiscalTicket> fiscal_de_venta(Db& db, int venta_id) {
+    try {
+        const auto k = fiscal::comprobante_de_venta(db, venta_id);
+        if (!k) return std::nullopt;
+        const bool autorizado = k->estado == QLatin1String(fiscal::ESTADO_AUTORIZADO);
+        const QString comprobante = autorizado && k->numero ? fiscal::nombre_clase(k->clase) + QLatin1Char(' ') +
+                                                                  fiscal::numero_arca(k->punto_venta, *k->numero)
+                                                            : QString();
+        return FiscalTicket{autorizado, comprobante, k->cae, k->cae_vto, k->qr_url};
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
 
 std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, int venta_id, double efectivo,
                                               double tarjeta, double vuelto, const QString& forma_pago,
@@ -167,9 +183,21 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         r.linea(QStringLiteral("VUELTO: ") + dinero(vuelto));
     }
     r.doble();
+    const std::optional<FiscalTicket> fiscal = fiscal_de_venta(db, venta_id);
+    if (fiscal) {
+        if (fiscal->autorizado) {
+            r.linea(QStringLiteral("ARCA: ") + fiscal->comprobante.toUpper());
+            r.linea(QStringLiteral("CAE: ") + fiscal->cae);
+            r.linea(QStringLiteral("VTO. CAE: ") + fiscal->cae_vto.toString(QStringLiteral("dd/MM/yyyy")));
+        } else {
+            r.centrada(QString::fromUtf8(TEXTO_PENDIENTE_AUTORIZACION));
+        }
+        r.doble();
+    }
     for (const QString& l : envolver(ajuste(clave::PIE_TICKET, "¡Muchas gracias por su visita!"), w)) r.centrada(l);
 
-    return TicketTxt{r.texto(), nombre_seguro(tipo + '_' + numero) + QStringLiteral(".txt"), destacadas};
+    return TicketTxt{r.texto(), nombre_seguro(tipo + '_' + numero) + QStringLiteral(".txt"), destacadas,
+                     fiscal && fiscal->autorizado ? fiscal->qr_url : QString()};
 }
 
 QString guardar_ticket_txt(const QString& tickets_dir, const TicketTxt& ticket) {

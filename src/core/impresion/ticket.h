@@ -4,6 +4,7 @@
 #include "core/base/archivos.h"
 #include "core/base/configuracion.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -28,6 +29,20 @@ struct ItemTicket {
     double importe = 0.0;
 };
 
+// An electronic invoice's data on its ticket: the CAE, its due date and the fiscal QR's
+// address once ARCA authorised it; only the notice while it is pending.
+struct FiscalTicket {
+    bool autorizado = false;
+    QString comprobante;  // ARCA's voucher: "Factura B 00003-00000042"
+    QString cae;
+    QDate cae_vto;
+    QString qr_url;
+};
+inline constexpr const char* TEXTO_PENDIENTE_AUTORIZACION = "Comprobante pendiente de autorización";
+// The voucher of a stored sale, when it went to ARCA; nullopt for a sale that did not (the
+// switch off, a "PRESUPUESTO", a file whose start-up steps have not made its table yet).
+std::optional<FiscalTicket> fiscal_de_venta(Db& db, int venta_id);
+
 // Everything the PDF ticket shows, built from the sale on screen (no database).
 struct VentaData {
     NegocioTicket negocio;
@@ -46,6 +61,7 @@ struct VentaData {
     double tarjeta = 0.0;
     double vuelto = 0.0;
     QString pie = QStringLiteral("¡Gracias por su compra!");
+    std::optional<FiscalTicket> fiscal;
 };
 
 struct VentaRegistrada;
@@ -61,6 +77,8 @@ struct TicketTxt {
     QString nombre_archivo;  // from the stored voucher type and number, safe inside the tickets folder
     // Lines a receipt printer emphasises: the business name and the total.
     std::set<int> destacadas;
+    // The fiscal QR's address, drawn by a receipt printer after the text; empty: none.
+    QString qr_url;
 };
 
 // Reads the stored sale back and lays out its text ticket; nullopt when there is no such sale.

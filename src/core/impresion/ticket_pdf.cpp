@@ -13,10 +13,12 @@
 #include <QTemporaryFile>
 
 #include <hpdf.h>
+#include <qrencode.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace pos {
@@ -49,7 +51,39 @@ void _Ticket::qr_placeholder(double lado) {
     agregar({Tipo::qr_placeholder, {}, {}, {}, lado, {}, lado + 8});
 }
 
+void _Ticket::qr(const QString& contenido) {
+    agregar({Tipo::qr, contenido, {}, {}, QR_FISCAL_LADO, {}, QR_FISCAL_LADO + 8});
+}
+
 namespace {
+
+// Draws the QR code of `contenido` with its bottom-left corner at (x, y), `lado` wide with a
+// quiet zone of four modules around it. Dark modules of a row are filled as runs.
+void dibujar_qr(HPDF_Page page, const QString& contenido, double x, double y, double lado) {
+    const QByteArray datos = contenido.toUtf8();
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> codigo(QRcode_encodeString8bit(datos.constData(), 0, QR_ECLEVEL_M),
+                                                           &QRcode_free);
+    if (!codigo) throw std::runtime_error("No se pudo generar el código QR fiscal");
+    const int n = codigo->width;
+    const double modulo = lado / (n + 8);
+    HPDF_Page_SetRGBFill(page, 0, 0, 0);
+    for (int fila = 0; fila < n; ++fila) {
+        const unsigned char* celdas = codigo->data + static_cast<size_t>(fila) * static_cast<size_t>(n);
+        for (int col = 0; col < n;) {
+            if (!(celdas[col] & 1)) {
+                ++col;
+                continue;
+            }
+            int fin = col;
+            while (fin < n && (celdas[fin] & 1)) ++fin;
+            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x + (4 + col) * modulo),
+                                static_cast<HPDF_REAL>(y + (4 + n - 1 - fila) * modulo),
+                                static_cast<HPDF_REAL>((fin - col) * modulo), static_cast<HPDF_REAL>(modulo));
+            col = fin;
+        }
+    }
+    HPDF_Page_Fill(page);
+}
 
 // The base fonts speak WinAnsi: Latin-1 plus a few typographic signs; anything else becomes "?".
 QByteArray winansi(const QString& s) {
@@ -159,6 +193,9 @@ void _Ticket::render(const QString& ruta) const {
                                 static_cast<HPDF_REAL>(cursor + 4), static_cast<HPDF_REAL>(op.tamano),
                                 static_cast<HPDF_REAL>(op.tamano));
             HPDF_Page_Fill(page);
+            break;
+        case Tipo::qr:
+            dibujar_qr(page, op.texto, (ancho - op.tamano) / 2, cursor + 4, op.tamano);
             break;
         }
         doc.verificar();
@@ -276,8 +313,18 @@ _Ticket componer_ticket(const VentaData& v) {
         for (const QString& l : _wrap_mono(v.pie, CHARS_POR_LINEA)) t.texto(l, QStringLiteral("Helvetica-Oblique"), 8);
     }
     t.espacio(6);
-    t.qr_placeholder();
-    t.texto(QStringLiteral("QR fiscal (pendiente)"), QStringLiteral("Helvetica"), 6);
+    if (!v.fiscal) {
+        t.qr_placeholder();
+        t.texto(QStringLiteral("QR fiscal (pendiente)"), QStringLiteral("Helvetica"), 6);
+    } else if (v.fiscal->autorizado) {
+        t.qr(v.fiscal->qr_url);
+        t.texto(v.fiscal->comprobante, QStringLiteral("Helvetica-Bold"), 7);
+        t.texto(QStringLiteral("CAE: ") + v.fiscal->cae, QStringLiteral("Helvetica"), 7);
+        t.texto(QStringLiteral("Vto. CAE: ") + v.fiscal->cae_vto.toString(QStringLiteral("dd/MM/yyyy")),
+                QStringLiteral("Helvetica"), 7);
+    } else {
+        t.texto(QString::fromUtf8(TEXTO_PENDIENTE_AUTORIZACION), QStringLiteral("Helvetica-Bold"), 8);
+    }
     return t;
 }
 

@@ -15,7 +15,7 @@ class OsServices;
 // The drawing sequence of a ticket and its running height.
 class _Ticket {
 public:
-    enum class Tipo { texto, par_montos, separador, espacio, qr_placeholder };
+    enum class Tipo { texto, par_montos, separador, espacio, qr_placeholder, qr };
     struct Operacion {
         Tipo tipo;
         QString texto;   // texto; label of par_montos
@@ -35,6 +35,8 @@ public:
     void espacio(double alto = 4);
     // `lado` 0: the standard 20 mm square.
     void qr_placeholder(double lado = 0);
+    // A QR code of `contenido`, centred, QR_FISCAL_LADO wide (its quiet zone included).
+    void qr(const QString& contenido);
 
     double alto() const { return alto_; }
     const std::vector<Operacion>& operaciones() const { return ops_; }

@@ -17,5 +17,8 @@ inline constexpr int COL_PUNIT = 8;
 inline constexpr int COL_IMPORTE = 9;
 inline constexpr int COL_DESC = CHARS_POR_LINEA - COL_CANT - COL_PUNIT - COL_IMPORTE;
 inline constexpr double QR_LADO = 20 * MM;
+// The fiscal QR: an address of some 300 characters needs about 60 modules a side; at 30 mm
+// each is half a millimetre, which a phone reads off paper.
+inline constexpr double QR_FISCAL_LADO = 30 * MM;
 
 }  // namespace pos::ticket80

@@ -1,5 +1,7 @@
 #include "core/ventas/devoluciones.h"
 
+#include "core/fiscal/facturacion.h"
+
 #include "core/base/db.h"
 #include "core/base/errores.h"
 #include "core/base/formato.h"
@@ -256,6 +258,7 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
             QStringLiteral("Nota de crédito %1 (devolución de %2)").arg(nc.nro_comprobante, venta->nro_comprobante),
             0.0, imp.reintegro.pago_cta_cte, nc.id);
     }
+    fiscal::encolar_comprobante(db, config, nc.id);
     tx.commit();
 
     nc.nro_origen = venta->nro_comprobante;

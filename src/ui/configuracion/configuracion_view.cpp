@@ -4,6 +4,7 @@
 #include "ui/configuracion/pagina_backup.h"
 #include "ui/configuracion/pagina_balanza.h"
 #include "ui/configuracion/pagina_departamentos.h"
+#include "ui/configuracion/pagina_fiscal.h"
 #include "ui/configuracion/pagina_impresora.h"
 #include "ui/configuracion/pagina_negocio.h"
 #include "ui/configuracion/pagina_numeracion.h"
@@ -39,7 +40,7 @@ ConfiguracionWindow::ConfiguracionWindow(QWidget* parent, const Contexto& ctx, i
     // In the order of the TAB_ indexes.
     paginas_ = {new PaginaNegocio(ctx),       new PaginaImpresora(ctx), new PaginaNumeracion(ctx),
                 new PaginaDepartamentos(ctx), new PaginaTeclas(ctx),    new PaginaBackup(ctx),
-                new PaginaBalanza(ctx)};
+                new PaginaBalanza(ctx),       new PaginaFiscal(ctx)};
     for (PaginaConfiguracion* p : paginas_) {
         p->cargar(config);
         notebook->addTab(p, QStringLiteral("  %1  ").arg(p->titulo()));

@@ -25,6 +25,7 @@ inline constexpr int TAB_DEPARTAMENTOS = 3;
 inline constexpr int TAB_TECLAS = 4;
 inline constexpr int TAB_BACKUP = 5;
 inline constexpr int TAB_BALANZA = 6;
+inline constexpr int TAB_FISCAL = 7;
 
 class ConfiguracionWindow : public QWidget {
     Q_OBJECT

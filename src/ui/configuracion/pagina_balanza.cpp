@@ -24,14 +24,7 @@ PaginaBalanza::PaginaBalanza(const Contexto& ctx) : PaginaConfiguracion(ctx) {
     g->setHorizontalSpacing(10);
     auto fila = [&](const QString& rotulo, QWidget* campo, const char* nombre, const char* clave,
                     const QString& ayuda = {}) {
-        const int r = g->rowCount();
-        auto* l = etiqueta(rotulo, fuente(10));
-        l->setBuddy(campo);
-        campo->setObjectName(QLatin1String(nombre));
-        g->addWidget(l, r, 0);
-        g->addWidget(campo, r, 1, Qt::AlignLeft);
-        if (!ayuda.isEmpty()) g->addWidget(nota(ayuda), r, 2);
-        asociar(QString::fromLatin1(clave), campo);
+        fila_de_campo(g, rotulo, campo, nombre, clave, ayuda.isEmpty() ? nullptr : nota(ayuda));
     };
     prefijos_entry_ = entrada({}, 24);
     fila(QStringLiteral("Prefijos:"), prefijos_entry_, "balanza_prefijos_entry", CLAVE_BALANZA_PREFIJOS,

@@ -6,6 +6,7 @@
 #include "ui/comun/prompts.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,18 @@ PaginaConfiguracion::PaginaConfiguracion(const Contexto& ctx) : ctx_(ctx) {
 void PaginaConfiguracion::cargar(const ConfigMap&) {}
 
 void PaginaConfiguracion::asociar(const QString& clave, QWidget* campo) { campos_.insert(clave, campo); }
+
+void PaginaConfiguracion::fila_de_campo(QGridLayout* grilla, const QString& rotulo, QWidget* campo, const char* nombre,
+                                        const char* clave, QWidget* despues) {
+    const int r = grilla->rowCount();
+    auto* l = etiqueta(rotulo, fuente(10));
+    l->setBuddy(campo);
+    campo->setObjectName(QLatin1String(nombre));
+    grilla->addWidget(l, r, 0);
+    grilla->addWidget(campo, r, 1, Qt::AlignLeft);
+    if (despues) grilla->addWidget(despues, r, 2, Qt::AlignLeft);
+    asociar(QString::fromLatin1(clave), campo);
+}
 
 void PaginaConfiguracion::rechazar(const DatoRechazado& r) {
     ctx_.prompts.warning(this, r.titulo(), QString::fromUtf8(r.what()));

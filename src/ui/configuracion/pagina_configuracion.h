@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +41,10 @@ protected:
     QVBoxLayout* columna() const { return columna_; }
     // The field that shows setting `clave`: a refused value puts the focus there.
     void asociar(const QString& clave, QWidget* campo);
+    // A row of a grid of fields: the label (its "&" letter takes the keyboard to the field), the
+    // field named `nombre` for setting `clave`, and `despues` (a note, a button) when given.
+    void fila_de_campo(QGridLayout* grilla, const QString& rotulo, QWidget* campo, const char* nombre,
+                       const char* clave, QWidget* despues = nullptr);
     // Runs `almacenar`. A refused value shows its box and focuses its field, any other
     // failure an error box; a stored one is announced, then confirmed with "Guardado" / `mensaje`.
     bool guardar_y_avisar(const std::function<void()>& almacenar, const QString& mensaje);

@@ -1,5 +1,8 @@
 #include "ui/mostrador/pos_application.h"
+
 #include "core/base/claves.h"
+#include "core/fiscal/reintentos.h"
+#include "ui/ventas/comprobantes_pendientes_window.h"
 
 #include "core/base/app_paths.h"
 #include "core/base/db.h"
@@ -94,6 +97,7 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
     create_widgets();
     bind_shortcuts();
     new_sale();
+    if (fiscal_activo(config_)) reintentos_fiscales_ = std::make_unique<fiscal::ReintentosFiscales>(paths_.db_path);
 }
 
 POSApplication::~POSApplication() = default;
@@ -449,9 +453,12 @@ void POSApplication::create_menu_bar() {
              {{}, {}},
              {QStringLiteral("&Importar CSV…"), [this] { open_importar_csv(); }},
              {QStringLiteral("Imprimir &etiquetas…"), [this] { open_etiquetas(); }}});
-    cascada(QStringLiteral("&Ventas"), {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
-                                        {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},
-                                        {QStringLiteral("&Devolución…"), [this] { open_devolucion(); }}});
+    cascada(QStringLiteral("&Ventas"),
+            {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
+             {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},
+             {QStringLiteral("&Devolución…"), [this] { open_devolucion(); }},
+             {{}, {}},
+             {QStringLiteral("&Comprobantes electrónicos pendientes"), [this] { open_comprobantes_pendientes(); }}});
     cascada(QStringLiteral("&Compras"),
             {{QStringLiteral("&Nueva compra"), [this] { open_nueva_compra(); }},
              {QStringLiteral("&Historial de compras"), [this] { open_compras_historial(); }},
@@ -464,7 +471,8 @@ void POSApplication::create_menu_bar() {
     cascada(QStringLiteral("C&onfiguración"),
             {{QStringLiteral("&General"), [this] { open_configuracion(TAB_NEGOCIO); }},
              {QStringLiteral("&Cajeros"), [this] { open_cajeros_manager(); }},
-             {QStringLiteral("&Departamentos"), [this] { open_configuracion(TAB_DEPARTAMENTOS); }}});
+             {QStringLiteral("&Departamentos"), [this] { open_configuracion(TAB_DEPARTAMENTOS); }},
+             {QStringLiteral("&Facturación electrónica"), [this] { open_configuracion(TAB_FISCAL); }}});
 }
 
 void POSApplication::abrir_menu_principal() {
@@ -598,6 +606,11 @@ QWidget* POSApplication::open_reportes(std::optional<int> tab) {
 }
 
 QWidget* POSApplication::open_vencimientos() { return open_reportes(TAB_VENCIMIENTOS); }
+
+QWidget* POSApplication::open_comprobantes_pendientes() {
+    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir los comprobantes pendientes"),
+                         [this]() -> QWidget* { return new ComprobantesPendientesWindow(this, *ctx_); });
+}
 
 QWidget* POSApplication::open_cajeros_manager() {
     return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de cajeros"), [this]() -> QWidget* {

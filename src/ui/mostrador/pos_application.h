@@ -33,6 +33,9 @@ class QTimer;
 class QTreeView;
 
 namespace pos {
+namespace fiscal {
+class ReintentosFiscales;
+}
 
 class Db;
 class OsServices;
@@ -102,6 +105,8 @@ public:
     // that sale loaded. "Anular última venta" opens it on this register's last sale, whole.
     QWidget* open_devolucion(std::optional<int> venta_id = std::nullopt);
     QWidget* anular_ultima_venta();
+    // The electronic invoices ARCA has not authorised yet, to see why and try again.
+    QWidget* open_comprobantes_pendientes();
 
     // Payment and new sale.
     QWidget* process_payment();
@@ -170,6 +175,10 @@ private:
     // `registrado`: what was recorded, as the box names it ("La venta", "La nota de crédito").
     void avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado = QStringLiteral("La venta"));
     std::optional<int> ultima_venta_id_;  // the last sale this till issued a ticket for
+    // With electronic invoicing on: the voucher of a sale just recorded is asked for at once
+    // (a few seconds at most; what does not come back stays pending for the background).
+    void autorizar_comprobante(int venta_id);
+    std::unique_ptr<fiscal::ReintentosFiscales> reintentos_fiscales_;
 
     void configure_styles();
     void create_menu_bar();

@@ -1,6 +1,8 @@
 // The sale in progress on the counter: cart, totals, customer, voucher, new sale.
 #include "ui/mostrador/pos_application.h"
 
+#include "core/fiscal/facturacion.h"
+
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
@@ -291,7 +293,10 @@ QWidget* POSApplication::process_payment() {
         this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(),
         [this](const Pago& pago) {
             const auto registrada = save_sale_to_db(pago);
-            if (registrada) emitir_ticket(*registrada);
+            if (registrada) {
+                autorizar_comprobante(registrada->venta_id);
+                emitir_ticket(*registrada);
+            }
             return registrada.has_value();
         },
         [this] { new_sale(); });
@@ -351,6 +356,23 @@ void POSApplication::imprimir_ticket(const QString& file_path) {
     if (!os_.imprimir_texto(file_path, &error)) {
         log_line(QStringLiteral("Error al enviar ticket a imprimir: %1").arg(error));
     }
+}
+
+void POSApplication::autorizar_comprobante(int venta_id) {
+    if (!fiscal_activo(config_)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const fiscal::ResultadoAutorizacion r =
+            fiscal::Autorizador(*conn_, fiscal::ajustes_fiscales(config_)).autorizar(venta_id);
+        if (r.resultado != fiscal::Resultado::autorizado)
+            log_line(QStringLiteral("[fiscal] comprobante de la venta %1 sin CAE: %2").arg(venta_id).arg(r.mensaje));
+    } catch (const std::exception& e) {
+        // The sale is recorded and its voucher stays queued; the ticket says it is pending.
+        log_line(QStringLiteral("[fiscal] no se pudo autorizar la venta %1: %2")
+                     .arg(venta_id)
+                     .arg(QString::fromUtf8(e.what())));
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void POSApplication::emitir_ticket(const VentaRegistrada& venta) {

@@ -68,6 +68,7 @@ QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {
         this, *ctx_, current_caja_id(), sesion_.es_supervisor(), [this, cajero](const NotaCreditoRegistrada& nota) {
             // "Reimprimir" and Ctrl+R then give the note's ticket.
             ultima_venta_id_ = nota.id;
+            autorizar_comprobante(nota.id);
             avisar_si_no_se_imprimio(
                 emitir_ticket_venta(*conn_, config_, comprobante_de_nota(nota), cajero, paths_.tickets_dir, os_),
                 QStringLiteral("La nota de crédito"));

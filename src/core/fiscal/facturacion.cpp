@@ -1,0 +1,529 @@
+#include "core/fiscal/facturacion.h"
+
+#include "core/base/db.h"
+#include "core/base/errores.h"
+#include "core/base/log.h"
+#include "core/fiscal/firma_cms.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cmath>
+
+namespace pos::fiscal {
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+// ---- SQL of the voucher queue (comprobantes_fiscales) and the shared leases (fiscal_acceso)
+
+const char* const SQL_VENTA_A_ENCOLAR =
+    "SELECT v.tipo_comprobante, v.total, v.venta_origen_id, v.fecha, COALESCE(c.condicion_iva, ''), "
+    "COALESCE(c.cuit, '') FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id WHERE v.id = ?";
+const char* const SQL_LINEAS_A_ENCOLAR =
+    "SELECT d.importe, COALESCE(a.iva, 21.0) FROM detalle_ventas d LEFT JOIN articulos a ON a.id = d.articulo_id "
+    "WHERE d.venta_id = ? ORDER BY d.id";
+const char* const SQL_ENCOLAR =
+    "INSERT INTO comprobantes_fiscales (venta_id, estado, punto_venta, cbte_tipo, fecha, doc_tipo, doc_nro, "
+    "condicion_iva_receptor, total, neto, iva, alicuotas, actualizado) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+const char* const SQL_COMPROBANTE =
+    "SELECT f.venta_id, v.tipo_comprobante, v.nro_comprobante, f.estado, f.cbte_tipo, f.punto_venta, f.numero, "
+    "f.fecha, f.doc_tipo, f.doc_nro, f.total, COALESCE(f.cae, ''), COALESCE(f.cae_vto, ''), COALESCE(v.qr_url, ''), "
+    "f.intentos, f.mensaje FROM comprobantes_fiscales f JOIN ventas v ON v.id = f.venta_id";
+enum ColComprobante {
+    K_VENTA,
+    K_TIPO_LOCAL,
+    K_NRO_LOCAL,
+    K_ESTADO,
+    K_CLASE,
+    K_PUNTO_VENTA,
+    K_NUMERO,
+    K_FECHA,
+    K_DOC_TIPO,
+    K_DOC_NRO,
+    K_TOTAL,
+    K_CAE,
+    K_CAE_VTO,
+    K_QR,
+    K_INTENTOS,
+    K_MENSAJE
+};
+
+const char* const SQL_IMPORTES =
+    "SELECT condicion_iva_receptor, neto, iva, alicuotas FROM comprobantes_fiscales WHERE venta_id = ?";
+const char* const SQL_ORIGEN = "SELECT venta_origen_id FROM ventas WHERE id = ?";
+
+QString ahora_utc(int segundos_mas = 0) {
+    return QDateTime::currentDateTimeUtc().addSecs(segundos_mas).toString(Qt::ISODate);
+}
+
+QString solo_digitos(const QString& s) {
+    QString d;
+    for (const QChar c : s)
+        if (c.isDigit()) d += c;
+    return d;
+}
+
+// "5:826.45:173.55;4:90.50:9.50": the VAT array as stored with the voucher.
+QString alicuotas_a_texto(const std::vector<IvaPorTasa>& lista) {
+    QStringList partes;
+    for (const IvaPorTasa& a : lista)
+        partes << QStringLiteral("%1:%2:%3")
+                      .arg(a.id_arca)
+                      .arg(QString::number(a.base, 'f', 2), QString::number(a.importe, 'f', 2));
+    return partes.join(QLatin1Char(';'));
+}
+
+std::vector<IvaPorTasa> alicuotas_de_texto(const QString& texto) {
+    std::vector<IvaPorTasa> lista;
+    for (const QString& parte : texto.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList c = parte.split(QLatin1Char(':'));
+        if (c.size() != 3) continue;
+        IvaPorTasa a{};
+        a.id_arca = c[0].toInt();
+        for (const Alicuota& x : alicuotas())
+            if (x.id_arca == a.id_arca) a.tasa = x.tasa;
+        a.base = c[1].toDouble();
+        a.importe = c[2].toDouble();
+        lista.push_back(a);
+    }
+    return lista;
+}
+
+ComprobanteFiscal comprobante_de_fila(const Fila& f) {
+    ComprobanteFiscal k;
+    k.venta_id = f[K_VENTA].toInt();
+    k.tipo_local = f[K_TIPO_LOCAL].toString();
+    k.nro_local = f[K_NRO_LOCAL].toString();
+    k.estado = f[K_ESTADO].toString();
+    k.clase = f[K_CLASE].toInt();
+    k.punto_venta = f[K_PUNTO_VENTA].toInt();
+    if (!f[K_NUMERO].isNull()) k.numero = f[K_NUMERO].toLongLong();
+    k.fecha = QDate::fromString(f[K_FECHA].toString(), Qt::ISODate);
+    k.doc_tipo = f[K_DOC_TIPO].toInt();
+    k.doc_nro = f[K_DOC_NRO].toString().toLongLong();
+    k.total = f[K_TOTAL].toDouble();
+    k.cae = f[K_CAE].toString();
+    k.cae_vto = QDate::fromString(f[K_CAE_VTO].toString(), Qt::ISODate);
+    k.qr_url = f[K_QR].toString();
+    k.intentos = f[K_INTENTOS].toInt();
+    k.mensaje = f[K_MENSAJE].toString();
+    return k;
+}
+
+int clase_de_nota(int clase_venta) {
+    switch (clase_venta) {
+    case FACTURA_A:
+        return NOTA_CREDITO_A;
+    case FACTURA_C:
+        return NOTA_CREDITO_C;
+    default:
+        return NOTA_CREDITO_B;
+    }
+}
+
+bool es_nota(int clase) { return clase == NOTA_CREDITO_A || clase == NOTA_CREDITO_B || clase == NOTA_CREDITO_C; }
+
+// What ARCA holds under a number is the voucher we asked for: an earlier answer was lost.
+bool es_el_mismo(const ComprobanteConsultado& arca, const ComprobanteFiscal& k) {
+    return std::abs(arca.total - k.total) < 0.005 && arca.doc_nro == k.doc_nro && arca.doc_tipo == k.doc_tipo &&
+           arca.fecha == k.fecha && !arca.cae.isEmpty();
+}
+
+// The CAE learnt, in one unit of work: the voucher's row and the sale's own columns,
+// with the fiscal QR's address.
+void guardar_autorizacion(Db& db, const QString& cuit, const ComprobanteFiscal& k, long long numero, const QString& cae,
+                          const QDate& vence, const QString& observaciones) {
+    const DatosQr qr{k.fecha, cuit, k.punto_venta, k.clase, numero, k.total, k.doc_tipo, k.doc_nro, cae};
+    const QString vto = vence.toString(Qt::ISODate);
+    Transaccion tx(db);
+    db.exec(QStringLiteral("UPDATE comprobantes_fiscales SET estado = ?, numero = ?, cae = ?, cae_vto = ?, "
+                           "mensaje = ?, actualizado = ? WHERE venta_id = ?"),
+            {QLatin1String(ESTADO_AUTORIZADO), numero, cae, vto, observaciones, ahora_utc(), k.venta_id});
+    db.exec(QStringLiteral("UPDATE ventas SET cae = ?, cae_vto = ?, punto_venta = ?, cbte_tipo = ?, doc_tipo = ?, "
+                           "doc_nro = ?, qr_url = ? WHERE id = ?"),
+            {cae, vto, k.punto_venta, k.clase, k.doc_tipo, QString::number(k.doc_nro), url_qr(qr), k.venta_id});
+    tx.commit();
+}
+
+}  // namespace
+
+AjustesFiscales ajustes_fiscales(const ConfigMap& config) {
+    AjustesFiscales a;
+    a.activo = fiscal_activo(config);
+    const DatosEmisor e = datos_emisor(config);
+    a.cuit = solo_digitos(e.cuit);
+    a.punto_venta = e.punto_venta.toInt();
+    a.condicion_emisor =
+        config_valor(config, QStringLiteral("fiscal_condicion_iva"), QLatin1String(EMISOR_RESPONSABLE_INSCRIPTO))
+            .trimmed();
+    a.certificado = e.cert_path;
+    a.clave = e.key_path;
+    a.direcciones = direcciones_arca(config_valor(config, QStringLiteral("fiscal_ambiente")));
+    // Another address for each service (a test server, a proxy of the shop's own) and the
+    // authority that signs its certificate.
+    const QString wsaa = config_valor(config, QStringLiteral("fiscal_url_wsaa")).trimmed();
+    const QString wsfe = config_valor(config, QStringLiteral("fiscal_url_wsfe")).trimmed();
+    if (!wsaa.isEmpty()) a.direcciones.wsaa = wsaa;
+    if (!wsfe.isEmpty()) a.direcciones.wsfe = wsfe;
+    a.https.autoridad_extra = config_valor(config, QStringLiteral("fiscal_ca_path")).trimmed();
+    a.https.tiempo_ms = 5000;
+    return a;
+}
+
+std::optional<ProblemaFiscal> problema_de_ajustes(const AjustesFiscales& a) {
+    auto problema = [](const char* clave, const QString& texto) { return ProblemaFiscal{QLatin1String(clave), texto}; };
+    if (!cuit_valido(a.cuit)) return problema("fiscal_cuit", QStringLiteral("El CUIT del emisor no es válido."));
+    if (a.punto_venta < 1 || a.punto_venta > 99998)
+        return problema("fiscal_punto_venta", QStringLiteral("El punto de venta debe ser un número entre 1 y 99998."));
+    if (a.condicion_emisor != QLatin1String(EMISOR_RESPONSABLE_INSCRIPTO) &&
+        a.condicion_emisor != QLatin1String(EMISOR_MONOTRIBUTO))
+        return problema("fiscal_condicion_iva", QStringLiteral("La condición frente al IVA del emisor debe ser "
+                                                               "Responsable Inscripto o Monotributo."));
+    try {
+        const DatosCertificado c = leer_certificado(a.certificado);
+        if (c.vence.isValid() && c.vence < QDateTime::currentDateTimeUtc())
+            return problema("fiscal_cert_path", QStringLiteral("El certificado venció el %1.")
+                                                    .arg(c.vence.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
+        if (c.cuit != a.cuit)
+            return problema("fiscal_cert_path",
+                            QStringLiteral("El certificado es del CUIT %1, no del emisor (%2).")
+                                .arg(c.cuit.isEmpty() ? QStringLiteral("(sin CUIT)") : c.cuit, a.cuit));
+        // The key must be the certificate's: a signature made now tells.
+        firmar_cms("prueba", a.certificado, a.clave);
+    } catch (const ErrorCertificado& e) {
+        const bool de_la_clave = e.mensaje().contains(QLatin1String("clave privada"));
+        return problema(de_la_clave ? "fiscal_key_path" : "fiscal_cert_path", e.mensaje());
+    }
+    return std::nullopt;
+}
+
+TextosFiscales textos_fiscales(const ConfigMap& config) {
+    TextosFiscales t;
+    t.activo = fiscal_activo(config);
+    const DatosEmisor e = datos_emisor(config);
+    t.cuit = e.cuit;
+    t.punto_venta = e.punto_venta;
+    t.condicion_emisor =
+        config_valor(config, QStringLiteral("fiscal_condicion_iva"), QLatin1String(EMISOR_RESPONSABLE_INSCRIPTO))
+            .trimmed();
+    t.ambiente = config_valor(config, QStringLiteral("fiscal_ambiente"), QStringLiteral("homologacion")).trimmed();
+    t.certificado = e.cert_path;
+    t.clave = e.key_path;
+    return t;
+}
+
+void guardar_ajustes_fiscales(Db& db, const TextosFiscales& t) {
+    const ParesConfig pares = {
+        {QStringLiteral("fiscal_activo"), t.activo ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("fiscal_cuit"), t.cuit.trimmed()},
+        {QStringLiteral("fiscal_punto_venta"), t.punto_venta.trimmed()},
+        {QStringLiteral("fiscal_condicion_iva"), t.condicion_emisor.trimmed()},
+        {QStringLiteral("fiscal_ambiente"), t.ambiente.trimmed() == QLatin1String("produccion")
+                                                ? QStringLiteral("produccion")
+                                                : QStringLiteral("homologacion")},
+        {QStringLiteral("fiscal_cert_path"), t.certificado.trimmed()},
+        {QStringLiteral("fiscal_key_path"), t.clave.trimmed()},
+    };
+    if (t.activo) {
+        ConfigMap propuesta = cargar_config(db);
+        for (const auto& [clave, valor] : pares) propuesta[clave] = valor.value_or(QString());
+        if (const auto p = problema_de_ajustes(ajustes_fiscales(propuesta)))
+            throw DatoRechazado(QStringLiteral("Facturación electrónica"), p->texto, p->clave);
+    }
+    Transaccion tx(db);
+    guardar_config(db, pares);
+    tx.commit();
+}
+
+QString describir_certificado(const QString& ruta) {
+    try {
+        const DatosCertificado c = leer_certificado(ruta);
+        return QStringLiteral("Certificado de CUIT %1, válido hasta el %2.")
+            .arg(c.cuit.isEmpty() ? QStringLiteral("(sin CUIT)") : c.cuit,
+                 c.vence.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
+    } catch (const ErrorCertificado& e) {
+        return e.mensaje();
+    }
+}
+
+void encolar_comprobante(Db& db, const ConfigMap& config, int venta_id) {
+    if (!fiscal_activo(config)) return;
+    const AjustesFiscales a = ajustes_fiscales(config);
+    const auto v = db.query_one(QLatin1String(SQL_VENTA_A_ENCOLAR), {venta_id});
+    if (!v) return;
+    const QString tipo = (*v)[0].toString();
+    const QString condicion_cliente = (*v)[4].toString();
+    const QString cuit_cliente = (*v)[5].toString();
+
+    std::optional<int> clase;
+    if (!(*v)[2].isNull()) {
+        // A credit note follows its sale: sent only when the sale was, of the matching class.
+        const auto origen =
+            db.query_one(QStringLiteral("SELECT cbte_tipo FROM comprobantes_fiscales WHERE venta_id = ?"), {(*v)[2]});
+        if (!origen) return;
+        clase = clase_de_nota((*origen)[0].toInt());
+    } else {
+        clase = clase_comprobante(a.condicion_emisor, tipo, condicion_cliente, cuit_cliente);
+    }
+    if (!clase) return;
+
+    // Notes are stored as negative rows; ARCA takes their amounts as positive.
+    const double signo = (*v)[1].toDouble() < 0 ? -1.0 : 1.0;
+    std::vector<LineaGravada> lineas;
+    for (const Fila& l : db.query(QLatin1String(SQL_LINEAS_A_ENCOLAR), {venta_id}))
+        lineas.push_back({signo * l[0].toDouble(), l[1].toDouble()});
+    Desglose d = desglosar(lineas, signo * (*v)[1].toDouble());
+    if (*clase == FACTURA_C || *clase == NOTA_CREDITO_C) {
+        // A monotributista's voucher carries no VAT: its whole amount is the net.
+        d.neto = d.total;
+        d.iva = 0;
+        d.por_tasa.clear();
+    }
+    const Receptor r = receptor(condicion_cliente, cuit_cliente);
+    db.exec(QLatin1String(SQL_ENCOLAR),
+            {venta_id, QLatin1String(ESTADO_PENDIENTE), a.punto_venta, *clase, (*v)[3].toString().left(10), r.doc_tipo,
+             QString::number(r.doc_nro), r.condicion_iva_id, d.total, d.neto, d.iva, alicuotas_a_texto(d.por_tasa),
+             ahora_utc()});
+}
+
+std::optional<ComprobanteFiscal> comprobante_de_venta(Db& db, int venta_id) {
+    const auto f = db.query_one(QLatin1String(SQL_COMPROBANTE) + QStringLiteral(" WHERE f.venta_id = ?"), {venta_id});
+    if (!f) return std::nullopt;
+    return comprobante_de_fila(*f);
+}
+
+std::vector<ComprobanteFiscal> comprobantes_sin_autorizar(Db& db) {
+    std::vector<ComprobanteFiscal> lista;
+    for (const Fila& f :
+         db.query(QLatin1String(SQL_COMPROBANTE) + QStringLiteral(" WHERE f.estado <> ? ORDER BY f.venta_id"),
+                  {QLatin1String(ESTADO_AUTORIZADO)}))
+        lista.push_back(comprobante_de_fila(f));
+    return lista;
+}
+
+int pendientes_de_caja(Db& db, int caja_id) {
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM comprobantes_fiscales f JOIN ventas v ON v.id = f.venta_id "
+                               "WHERE v.caja_id = ? AND f.estado <> ?"),
+                {caja_id, QLatin1String(ESTADO_AUTORIZADO)})
+        .toInt();
+}
+
+// ---------------------------------------------------------------------------
+
+Autorizador::Autorizador(Db& db, AjustesFiscales ajustes)
+    : db_(db),
+      ajustes_(std::move(ajustes)),
+      limite_(Reloj::now() + std::chrono::milliseconds(ajustes_.https.tiempo_ms)) {}
+
+ClienteArca Autorizador::cliente() const {
+    OpcionesHttps o = ajustes_.https;
+    o.tiempo_ms =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - Reloj::now()).count());
+    if (o.tiempo_ms <= 0) throw ErrorRed(QStringLiteral("ARCA no respondió a tiempo."));
+    return ClienteArca(ajustes_.direcciones, o);
+}
+
+bool Autorizador::tomar_turno(const char* nombre, int segundos) {
+    Transaccion tx(db_, Transaccion::Modo::inmediata);
+    db_.exec(QStringLiteral("INSERT INTO fiscal_acceso (servicio) SELECT ?1 WHERE NOT EXISTS "
+                            "(SELECT 1 FROM fiscal_acceso WHERE servicio = ?1)"),
+             {QLatin1String(nombre)});
+    const int tomado = db_.exec(QStringLiteral("UPDATE fiscal_acceso SET ocupado_hasta = ? WHERE servicio = ? AND "
+                                               "(ocupado_hasta IS NULL OR ocupado_hasta < ?)"),
+                                {ahora_utc(segundos), QLatin1String(nombre), ahora_utc()});
+    tx.commit();
+    return tomado == 1;
+}
+
+void Autorizador::soltar_turno(const char* nombre) {
+    try {
+        Transaccion tx(db_);
+        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET ocupado_hasta = NULL WHERE servicio = ?"),
+                 {QLatin1String(nombre)});
+        tx.commit();
+    } catch (const DbError& e) {
+        // The lease ends by itself when its time is up.
+        log_line(QStringLiteral("[fiscal] no se pudo soltar el turno %1: %2")
+                     .arg(QLatin1String(nombre), QString::fromUtf8(e.what())));
+    }
+}
+
+void Autorizador::olvidar_ticket() {
+    Transaccion tx(db_);
+    db_.exec(
+        QStringLiteral("UPDATE fiscal_acceso SET token = NULL, sign = NULL, vence = NULL WHERE servicio = 'wsfe'"));
+    tx.commit();
+}
+
+Credenciales Autorizador::credenciales() {
+    for (;;) {
+        // A ticket with a minute or more ahead is used as it is.
+        const auto f = db_.query_one(
+            QStringLiteral("SELECT token, sign FROM fiscal_acceso WHERE servicio = 'wsfe' AND token IS NOT NULL AND "
+                           "vence > ?"),
+            {ahora_utc(60)});
+        if (f) return {(*f)[0].toString(), (*f)[1].toString(), ajustes_.cuit};
+        if (tomar_turno("wsfe", 30)) break;
+        // Another till is asking ARCA for it: wait for it to be stored.
+        if (Reloj::now() + std::chrono::milliseconds(250) >= limite_)
+            throw ErrorRed(QStringLiteral("Otra terminal está pidiendo el ticket de acceso a ARCA."));
+        QThread::msleep(250);
+    }
+    try {
+        const QByteArray pedido = ClienteArca::pedido_de_ticket(QStringLiteral("wsfe"), QDateTime::currentDateTimeUtc(),
+                                                                QRandomGenerator::system()->generate());
+        const TicketAcceso t = cliente().login_cms(firmar_cms(pedido, ajustes_.certificado, ajustes_.clave));
+        Transaccion tx(db_);
+        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET token = ?, sign = ?, vence = ?, ocupado_hasta = NULL "
+                                "WHERE servicio = 'wsfe'"),
+                 {t.token, t.sign, t.vence.toUTC().toString(Qt::ISODate)});
+        tx.commit();
+        return {t.token, t.sign, ajustes_.cuit};
+    } catch (const FallaArca& e) {
+        soltar_turno("wsfe");
+        if (e.codigo() == QLatin1String("coe.alreadyAuthenticated"))
+            throw FallaArca(e.codigo(),
+                            QStringLiteral("ARCA ya entregó un ticket de acceso vigente que esta tienda no "
+                                           "tiene guardado (¿se usa el mismo certificado en otro sistema?). "
+                                           "Se podrá pedir otro cuando venza, dentro de 12 horas."));
+        throw;
+    } catch (...) {
+        soltar_turno("wsfe");
+        throw;
+    }
+}
+
+void Autorizador::probar_conexion() {
+    limite_ = Reloj::now() + std::chrono::milliseconds(ajustes_.https.tiempo_ms);
+    cliente().probar();
+}
+
+ResultadoAutorizacion Autorizador::autorizar(int venta_id) {
+    limite_ = Reloj::now() + std::chrono::milliseconds(ajustes_.https.tiempo_ms);
+    // One till asks ARCA at a time: numbers are given in turn. A till that stops half-way
+    // leaves the turn to the others after a minute.
+    while (!tomar_turno("cola", 60)) {
+        if (Reloj::now() + std::chrono::milliseconds(250) >= limite_)
+            return {Resultado::pendiente, QStringLiteral("Otra terminal está autorizando comprobantes.")};
+        QThread::msleep(250);
+    }
+    ResultadoAutorizacion r;
+    try {
+        r = autorizar_en_turno(venta_id);
+    } catch (...) {
+        soltar_turno("cola");
+        throw;
+    }
+    soltar_turno("cola");
+    return r;
+}
+
+ResultadoAutorizacion Autorizador::reintentar(int venta_id) {
+    Transaccion tx(db_);
+    db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET estado = ? WHERE venta_id = ? AND estado = ?"),
+             {QLatin1String(ESTADO_PENDIENTE), venta_id, QLatin1String(ESTADO_RECHAZADO)});
+    tx.commit();
+    return autorizar(venta_id);
+}
+
+int Autorizador::autorizar_pendientes() {
+    int autorizados = 0;
+    const auto filas =
+        db_.query(QStringLiteral("SELECT venta_id FROM comprobantes_fiscales WHERE estado = ? ORDER BY venta_id"),
+                  {QLatin1String(ESTADO_PENDIENTE)});
+    for (const Fila& f : filas) {
+        const ResultadoAutorizacion r = autorizar(f[0].toInt());
+        if (r.resultado == Resultado::autorizado) ++autorizados;
+        // Without an answer from ARCA the rest would wait as long each: try them later.
+        else if (r.resultado == Resultado::pendiente) break;
+    }
+    return autorizados;
+}
+
+ResultadoAutorizacion Autorizador::autorizar_en_turno(int venta_id) {
+    const auto leido = comprobante_de_venta(db_, venta_id);
+    if (!leido) return {Resultado::rechazado, QStringLiteral("La venta no tiene comprobante electrónico.")};
+    ComprobanteFiscal k = *leido;
+    if (k.estado == QLatin1String(ESTADO_AUTORIZADO)) return {Resultado::autorizado, {}};
+    if (k.estado == QLatin1String(ESTADO_RECHAZADO)) return {Resultado::rechazado, k.mensaje};
+
+    auto dejar_pendiente = [&](const QString& motivo) {
+        Transaccion tx(db_);
+        db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET mensaje = ?, intentos = intentos + 1, "
+                                "actualizado = ? WHERE venta_id = ?"),
+                 {motivo, ahora_utc(), venta_id});
+        tx.commit();
+        return ResultadoAutorizacion{Resultado::pendiente, motivo};
+    };
+
+    try {
+        const auto importes = db_.query_one(QLatin1String(SQL_IMPORTES), {venta_id});
+        SolicitudCae s;
+        s.punto_venta = k.punto_venta;
+        s.clase = k.clase;
+        s.fecha = k.fecha;
+        s.doc_tipo = k.doc_tipo;
+        s.doc_nro = k.doc_nro;
+        s.condicion_iva_receptor = (*importes)[0].toInt();
+        s.total = k.total;
+        s.neto = (*importes)[1].toDouble();
+        s.iva = (*importes)[2].toDouble();
+        s.alicuotas = alicuotas_de_texto((*importes)[3].toString());
+        if (es_nota(k.clase)) {
+            const QVariant origen = db_.scalar(QLatin1String(SQL_ORIGEN), {venta_id});
+            const auto venta = comprobante_de_venta(db_, origen.toInt());
+            if (!venta || venta->estado != QLatin1String(ESTADO_AUTORIZADO) || !venta->numero)
+                return dejar_pendiente(
+                    QStringLiteral("Espera la autorización de la venta %1.").arg(venta ? venta->nro_local : QString()));
+            s.asociado = ComprobanteAsociado{venta->clase, venta->punto_venta, *venta->numero};
+        }
+
+        Credenciales c = credenciales();
+        ClienteArca arca = cliente();
+        // A number asked for before without a known answer: ARCA may have authorised it.
+        if (k.numero) {
+            if (const auto previo = arca.consultar(c, k.punto_venta, k.clase, *k.numero);
+                previo && es_el_mismo(*previo, k)) {
+                guardar_autorizacion(db_, ajustes_.cuit, k, *k.numero, previo->cae, previo->cae_vto, QString());
+                return {Resultado::autorizado, {}};
+            }
+        }
+        s.numero = arca.ultimo_autorizado(c, k.punto_venta, k.clase) + 1;
+        {
+            // Kept before asking, so that a lost answer is looked up next time.
+            Transaccion tx(db_);
+            db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET numero = ?, intentos = intentos + 1, "
+                                    "actualizado = ? WHERE venta_id = ?"),
+                     {s.numero, ahora_utc(), venta_id});
+            tx.commit();
+        }
+        const RespuestaCae r = arca.solicitar_cae(c, s);
+        if (!r.aprobado) {
+            const QString motivo = unir_mensajes(r.errores) +
+                                   (r.observaciones.empty() ? QString()
+                                                            : (r.errores.empty() ? QString() : QStringLiteral("; ")) +
+                                                                  unir_mensajes(r.observaciones));
+            // A ticket ARCA no longer takes is asked for again next time.
+            for (const MensajeArca& m : r.errores)
+                if (m.codigo == 600) olvidar_ticket();
+            Transaccion tx(db_);
+            db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET estado = ?, numero = NULL, mensaje = ?, "
+                                    "actualizado = ? WHERE venta_id = ?"),
+                     {QLatin1String(ESTADO_RECHAZADO), motivo, ahora_utc(), venta_id});
+            tx.commit();
+            return {Resultado::rechazado, motivo};
+        }
+        guardar_autorizacion(db_, ajustes_.cuit, k, s.numero, r.cae, r.cae_vto, unir_mensajes(r.observaciones));
+        return {Resultado::autorizado, unir_mensajes(r.observaciones)};
+    } catch (const FallaArca& e) {
+        return dejar_pendiente(QStringLiteral("ARCA: ") + e.mensaje());
+    } catch (const ErrorFiscal& e) {
+        return dejar_pendiente(e.mensaje());
+    }
+}
+
+}  // namespace pos::fiscal

@@ -1,0 +1,464 @@
+#include "core/fiscal/facturacion.h"
+
+#include "core/base/db.h"
+#include "core/base/errores.h"
+#include "core/caja/caja.h"
+#include "core/catalogo/articulos.h"
+#include "core/fiscal/firma_cms.h"
+#include "core/impresion/escpos.h"
+#include "core/impresion/ticket.h"
+#include "core/impresion/ticket_pdf.h"
+#include "core/ventas/devoluciones.h"
+#include "core/ventas/ventas.h"
+#include "core/ventas/ventas_datos.h"
+#include "fixtures.h"
+#include "simulador_arca.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::fiscal;
+using pos::test::escribir_sql;
+using pos::test::SimuladorArca;
+using pos::test::TiendaTemporal;
+
+namespace {
+
+const char* const CUIT_CLIENTE_RI = "30-71234567-1";
+
+// A shop selling against the stand-in: two articles (21 % and 10.5 %), a walk-in customer
+// and a registered one, a register open.
+struct Facturacion : ::testing::Test {
+    SimuladorArca arca;
+    TiendaTemporal tienda;
+    int caja = 0;
+    int leche = 0;
+    int pan = 0;
+
+    void SetUp() override {
+        leche = tienda.agregar_articulo("1", "LEC", "Leche", 121.0, 50.0);
+        pan = tienda.agregar_articulo("2", "PAN", "Pan", 110.5, 50.0);
+        escribir_sql(tienda.db(), "UPDATE articulos SET iva = 10.5 WHERE id = ?", {pan});
+        escribir_sql(tienda.db(),
+                     "INSERT INTO clientes (id, nombre, cuit, condicion_iva) VALUES (2, 'Empresa SA', ?, "
+                     "'Responsable Inscripto')",
+                     {QString::fromLatin1(CUIT_CLIENTE_RI)});
+        caja = abrir_caja(tienda.db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 0.0);
+        configurar(arca.ajustes());
+    }
+    void configurar(const ParesConfig& pares) {
+        Transaccion tx(tienda.db());
+        guardar_config(tienda.db(), pares);
+        tx.commit();
+    }
+    ConfigMap config() { return cargar_config(tienda.db()); }
+    Autorizador autorizador() { return Autorizador(tienda.db(), ajustes_fiscales(config())); }
+
+    int vender(const QString& tipo = QStringLiteral("TICKET FISCAL"), int cliente = 1) {
+        VentaEnCurso v;
+        Cliente c;
+        c.id = cliente;
+        c.condicion_iva = cliente == 2 ? QStringLiteral("Responsable Inscripto") : QStringLiteral("Consumidor Final");
+        v.set_cliente(c);
+        v.tipo_comprobante = tipo;
+        v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "LEC"), 2, 121.0);
+        v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "PAN"), 1, 110.5);
+        return registrar_venta(tienda.db(), config(), v, caja, Pago{}).venta_id;
+    }
+    ComprobanteFiscal comprobante(int venta_id) { return *comprobante_de_venta(tienda.db(), venta_id); }
+    QJsonArray autorizados() { return arca.estado().value(QStringLiteral("comprobantes")).toArray(); }
+};
+
+QJsonObject json_del_qr(const QString& url) {
+    const QString p = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("p"));
+    return QJsonDocument::fromJson(QByteArray::fromBase64(p.toLatin1())).object();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The shop's certificate and the settings
+
+TEST_F(Facturacion, CertificateDataAndWhatStopsTheSettings) {
+    const DatosCertificado c = leer_certificado(arca.archivo("emisor.pem"));
+    EXPECT_EQ(c.cuit, "20111111112");
+    EXPECT_GT(c.vence, QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(problema_de_ajustes(ajustes_fiscales(config())).has_value());
+
+    struct Caso {
+        const char* nombre;
+        const char* clave;
+        QString valor;
+        const char* campo;  // the setting the problem names
+        const char* dice;
+    };
+    const Caso casos[] = {
+        {"otro CUIT", "fiscal_cuit", QStringLiteral("30-71234567-1"), "fiscal_cert_path", "no del emisor"},
+        {"CUIT mal escrito", "fiscal_cuit", QStringLiteral("20-11111111-3"), "fiscal_cuit",
+         "CUIT del emisor no es válido"},
+        {"sin punto de venta", "fiscal_punto_venta", QString(), "fiscal_punto_venta", "punto de venta"},
+        {"certificado que no existe", "fiscal_cert_path", arca.archivo("no_existe.pem"), "fiscal_cert_path",
+         "No se pudo leer"},
+        {"clave en lugar del certificado", "fiscal_cert_path", arca.archivo("emisor.key"), "fiscal_cert_path",
+         "no es un certificado"},
+        {"clave de otro certificado", "fiscal_key_path", arca.archivo("servidor.key"), "fiscal_key_path",
+         "no corresponde al certificado"},
+        {"condición desconocida", "fiscal_condicion_iva", QStringLiteral("Exento"), "fiscal_condicion_iva",
+         "Responsable Inscripto o Monotributo"},
+    };
+    for (const Caso& k : casos) {
+        ConfigMap cfg = config();
+        cfg[QLatin1String(k.clave)] = k.valor;
+        const auto p = problema_de_ajustes(ajustes_fiscales(cfg));
+        ASSERT_TRUE(p.has_value()) << k.nombre;
+        EXPECT_EQ(p->clave, QLatin1String(k.campo)) << k.nombre;
+        EXPECT_TRUE(p->texto.contains(QString::fromUtf8(k.dice))) << k.nombre << ": " << p->texto.toStdString();
+    }
+
+    // Stored switched on only when they work; switched off, kept as typed.
+    TextosFiscales t = textos_fiscales(config());
+    t.cuit = QStringLiteral("30-71234567-1");
+    try {
+        guardar_ajustes_fiscales(tienda.db(), t);
+        ADD_FAILURE() << "guardó un CUIT que no es el del certificado";
+    } catch (const DatoRechazado& r) {
+        EXPECT_EQ(r.clave(), "fiscal_cert_path");
+    }
+    EXPECT_EQ(config().value("fiscal_cuit"), "20-11111111-2");
+    t.activo = false;
+    guardar_ajustes_fiscales(tienda.db(), t);
+    EXPECT_EQ(config().value("fiscal_cuit"), "30-71234567-1");
+    EXPECT_EQ(config().value("fiscal_activo"), "0");
+}
+
+// ---------------------------------------------------------------------------
+// The sample sale, its CAE and its QR
+
+TEST_F(Facturacion, ASaleGetsItsCaeTheSaleColumnsAndTheQr) {
+    const int venta = vender();
+    ComprobanteFiscal k = comprobante(venta);
+    EXPECT_EQ(k.estado, ESTADO_PENDIENTE);
+    EXPECT_EQ(k.clase, FACTURA_B);
+
+    const ResultadoAutorizacion r = autorizador().autorizar(venta);
+    ASSERT_EQ(r.resultado, Resultado::autorizado) << r.mensaje.toStdString();
+    k = comprobante(venta);
+    EXPECT_EQ(k.estado, ESTADO_AUTORIZADO);
+    EXPECT_EQ(k.numero, 1);
+    EXPECT_EQ(k.cae.size(), 14);
+    EXPECT_TRUE(k.cae_vto.isValid());
+
+    // What ARCA holds: 2 × 121 at 21 % and 110.50 at 10.5 %, to the cent.
+    const QJsonArray en_arca = autorizados();
+    ASSERT_EQ(en_arca.size(), 1);
+    const QJsonObject a = en_arca[0].toObject();
+    EXPECT_EQ(a.value("tipo").toInt(), FACTURA_B);
+    EXPECT_EQ(a.value("pto_vta").toInt(), 3);
+    EXPECT_EQ(a.value("doc_tipo").toInt(), DOC_SIN_IDENTIFICAR);
+    EXPECT_DOUBLE_EQ(a.value("total").toDouble(), 352.5);
+    EXPECT_DOUBLE_EQ(a.value("neto").toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(a.value("iva").toDouble(), 52.5);
+    EXPECT_EQ(a.value("cae").toString(), k.cae);
+
+    // The sale's own columns, and its QR in ARCA's format.
+    const Fila v = *tienda.db().query_one(
+        QStringLiteral(
+            "SELECT cae, cae_vto, punto_venta, cbte_tipo, doc_tipo, doc_nro, qr_url FROM ventas WHERE id = ?"),
+        {venta});
+    EXPECT_EQ(v[0].toString(), k.cae);
+    EXPECT_EQ(v[2].toInt(), 3);
+    EXPECT_EQ(v[3].toInt(), FACTURA_B);
+    EXPECT_EQ(v[4].toInt(), DOC_SIN_IDENTIFICAR);
+    const QJsonObject qr = json_del_qr(v[6].toString());
+    EXPECT_EQ(qr.value("cuit").toInteger(), 20111111112LL);
+    EXPECT_EQ(qr.value("ptoVta").toInt(), 3);
+    EXPECT_EQ(qr.value("tipoCmp").toInt(), FACTURA_B);
+    EXPECT_EQ(qr.value("nroCmp").toInt(), 1);
+    EXPECT_DOUBLE_EQ(qr.value("importe").toDouble(), 352.5);
+    EXPECT_EQ(qr.value("codAut").toInteger(), k.cae.toLongLong());
+    EXPECT_EQ(qr.value("tipoCodAut").toString(), "E");
+}
+
+TEST_F(Facturacion, TheVoucherClassFollowsTheEmitterAndTheCustomer) {
+    struct Caso {
+        const char* nombre;
+        const char* emisor;
+        const char* tipo;
+        int cliente;
+        std::optional<int> clase;
+        int doc_tipo;
+        double iva;
+    };
+    const Caso casos[] = {
+        {"consumidor final", "Responsable Inscripto", "TICKET FISCAL", 1, FACTURA_B, DOC_SIN_IDENTIFICAR, 52.5},
+        {"empresa inscripta", "Responsable Inscripto", "FACTURA A", 2, FACTURA_A, DOC_CUIT, 52.5},
+        {"monotributo", "Monotributo", "TICKET FISCAL", 2, FACTURA_C, DOC_CUIT, 0.0},
+        {"presupuesto", "Responsable Inscripto", "PRESUPUESTO", 1, std::nullopt, 0, 0.0},
+    };
+    for (const Caso& c : casos) {
+        configurar({{QStringLiteral("fiscal_condicion_iva"), QString::fromUtf8(c.emisor)}});
+        const int venta = vender(QString::fromUtf8(c.tipo), c.cliente);
+        const auto k = comprobante_de_venta(tienda.db(), venta);
+        ASSERT_EQ(k.has_value(), c.clase.has_value()) << c.nombre;
+        if (!k) continue;
+        EXPECT_EQ(k->clase, *c.clase) << c.nombre;
+        EXPECT_EQ(k->doc_tipo, c.doc_tipo) << c.nombre;
+        const ResultadoAutorizacion r = autorizador().autorizar(venta);
+        EXPECT_EQ(r.resultado, Resultado::autorizado) << c.nombre << ": " << r.mensaje.toStdString();
+        const QJsonArray en_arca = autorizados();
+        EXPECT_DOUBLE_EQ(en_arca.last().toObject().value("iva").toDouble(), c.iva) << c.nombre;
+    }
+}
+
+TEST_F(Facturacion, SwitchedOffNothingIsQueuedOrSent) {
+    configurar({{QStringLiteral("fiscal_activo"), QStringLiteral("0")}});
+    const int venta = vender();
+    EXPECT_FALSE(comprobante_de_venta(tienda.db(), venta).has_value());
+    EXPECT_TRUE(tienda.db().scalar(QStringLiteral("SELECT cae FROM ventas WHERE id = ?"), {venta}).isNull());
+    EXPECT_EQ(arca.estado().value("tickets_emitidos").toInt(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// When ARCA is down, slow, faulty or loses the answer
+
+TEST_F(Facturacion, ASaleMadeWhileArcaIsDownIsAuthorisedOnceWhenItComesBack) {
+    arca.modo("caido");
+    const int venta = vender();
+    ResultadoAutorizacion r = autorizador().autorizar(venta);
+    EXPECT_EQ(r.resultado, Resultado::pendiente);
+    EXPECT_FALSE(r.mensaje.isEmpty());
+    EXPECT_EQ(comprobante(venta).estado, ESTADO_PENDIENTE);
+    EXPECT_EQ(pendientes_de_caja(tienda.db(), caja), 1);
+
+    arca.modo("normal");
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 1);
+    EXPECT_EQ(comprobante(venta).estado, ESTADO_AUTORIZADO);
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 0);
+    EXPECT_EQ(autorizados().size(), 1);
+    EXPECT_EQ(pendientes_de_caja(tienda.db(), caja), 0);
+}
+
+TEST_F(Facturacion, AnAnswerLostOnTheWayIsLookedUpNotAskedTwice) {
+    const int venta = vender();
+    autorizador().credenciales();  // the ticket first, so that only the invoice's answer is lost
+    arca.modo("perder_respuesta");
+    EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::pendiente);
+    ASSERT_EQ(autorizados().size(), 1);  // ARCA did authorise it
+
+    arca.modo("normal");
+    EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
+    const QJsonObject estado = arca.estado();
+    EXPECT_EQ(estado.value("solicitudes_cae").toInt(), 1);
+    EXPECT_EQ(autorizados().size(), 1);
+    EXPECT_EQ(comprobante(venta).cae, autorizados()[0].toObject().value("cae").toString());
+    EXPECT_EQ(comprobante(venta).numero, 1);
+
+    // The next sale takes the next number.
+    const int otra = vender();
+    EXPECT_EQ(autorizador().autorizar(otra).resultado, Resultado::autorizado);
+    EXPECT_EQ(comprobante(otra).numero, 2);
+}
+
+TEST_F(Facturacion, ASlowOrFaultyServiceLeavesTheVoucherPendingWithinTheWait) {
+    struct Caso {
+        const char* modo;
+        double segundos;
+        const char* dice;
+    };
+    const Caso casos[] = {
+        {"lento", 4.0, "no respondió a tiempo"},
+        {"fault", 0, "Servicio no disponible"},
+        {"caido", 0, "Se cortó la conexión"},
+    };
+    ConfigMap cfg = config();
+    AjustesFiscales a = ajustes_fiscales(cfg);
+    a.https.tiempo_ms = 1500;
+    const int venta = vender();
+    for (const Caso& c : casos) {
+        arca.modo(c.modo, c.segundos);
+        QElapsedTimer reloj;
+        reloj.start();
+        const ResultadoAutorizacion r = Autorizador(tienda.db(), a).autorizar(venta);
+        EXPECT_LT(reloj.elapsed(), 3000) << c.modo;
+        EXPECT_EQ(r.resultado, Resultado::pendiente) << c.modo;
+        EXPECT_TRUE(r.mensaje.contains(QString::fromUtf8(c.dice))) << c.modo << ": " << r.mensaje.toStdString();
+        EXPECT_EQ(comprobante(venta).mensaje, r.mensaje) << c.modo;
+    }
+    arca.modo("normal");
+    EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
+    EXPECT_EQ(autorizados().size(), 1);
+}
+
+TEST_F(Facturacion, ARefusalKeepsArcasWordsAndCanBeTriedAgain) {
+    const int venta = vender();
+    // A voucher dated far back: ARCA refuses it for products.
+    escribir_sql(tienda.db(), "UPDATE comprobantes_fiscales SET fecha = '2026-01-02' WHERE venta_id = ?", {venta});
+    ResultadoAutorizacion r = autorizador().autorizar(venta);
+    EXPECT_EQ(r.resultado, Resultado::rechazado);
+    EXPECT_TRUE(r.mensaje.startsWith(QStringLiteral("10017: "))) << r.mensaje.toStdString();
+    const auto lista = comprobantes_sin_autorizar(tienda.db());
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].estado, ESTADO_RECHAZADO);
+    EXPECT_FALSE(lista[0].numero.has_value());
+    // Refused vouchers wait for a person: the background pass leaves them.
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 0);
+
+    escribir_sql(tienda.db(), "UPDATE comprobantes_fiscales SET fecha = ? WHERE venta_id = ?",
+                 {QDate::currentDate().toString(Qt::ISODate), venta});
+    EXPECT_EQ(autorizador().reintentar(venta).resultado, Resultado::autorizado);
+    EXPECT_EQ(comprobante(venta).numero, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The login ticket and the tills
+
+TEST_F(Facturacion, TwoTillsShareOneLoginTicket) {
+    const Credenciales primera = autorizador().credenciales();
+    Db otra_caja(tienda.db_path());
+    const Credenciales segunda = Autorizador(otra_caja, ajustes_fiscales(config())).credenciales();
+    EXPECT_EQ(primera.token, segunda.token);
+    EXPECT_EQ(arca.estado().value("tickets_emitidos").toInt(), 1);
+
+    // Both sell; each voucher is authorised with the same ticket and its own number.
+    const int venta = vender();
+    EXPECT_EQ(Autorizador(otra_caja, ajustes_fiscales(config())).autorizar(venta).resultado, Resultado::autorizado);
+    const int otra = vender();
+    EXPECT_EQ(autorizador().autorizar(otra).resultado, Resultado::autorizado);
+    EXPECT_EQ(comprobante(otra).numero, 2);
+    EXPECT_EQ(arca.estado().value("tickets_emitidos").toInt(), 1);
+}
+
+TEST_F(Facturacion, ATicketArcaHoldsButTheShopLostIsExplained) {
+    autorizador().credenciales();
+    escribir_sql(tienda.db(), "DELETE FROM fiscal_acceso");
+    const int venta = vender();
+    const ResultadoAutorizacion r = autorizador().autorizar(venta);
+    EXPECT_EQ(r.resultado, Resultado::pendiente);
+    EXPECT_TRUE(r.mensaje.contains(QStringLiteral("ticket de acceso vigente"))) << r.mensaje.toStdString();
+    // The renewal lease was given back: the next attempt may ask again.
+    EXPECT_TRUE(
+        tienda.db().scalar(QStringLiteral("SELECT ocupado_hasta FROM fiscal_acceso WHERE servicio = 'wsfe'")).isNull());
+}
+
+// ---------------------------------------------------------------------------
+// Credit notes
+
+TEST_F(Facturacion, ACreditNoteWaitsForItsSaleThenNamesIt) {
+    const int venta = vender();
+    PedidoDevolucion p;
+    p.venta_id = venta;
+    p.caja_id = caja;
+    for (const LineaVendida& l : lineas_vendidas(tienda.db(), venta)) p.cantidades[l.linea_id] = l.cantidad;
+    const int nota = registrar_devolucion(tienda.db(), config(), p).id;
+    EXPECT_EQ(comprobante(nota).clase, NOTA_CREDITO_B);
+    EXPECT_DOUBLE_EQ(comprobante(nota).total, 352.5);
+
+    // The sale first: the note waits while its sale has no number at ARCA.
+    arca.modo("caido");
+    autorizador().autorizar(venta);
+    arca.modo("normal");
+    ResultadoAutorizacion r = autorizador().autorizar(nota);
+    EXPECT_EQ(r.resultado, Resultado::pendiente);
+    EXPECT_TRUE(r.mensaje.contains(QStringLiteral("Espera la autorización"))) << r.mensaje.toStdString();
+
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 2);
+    EXPECT_EQ(comprobante(nota).estado, ESTADO_AUTORIZADO);
+    EXPECT_EQ(comprobante(nota).numero, 1);  // numbered apart from the invoices
+}
+
+// ---------------------------------------------------------------------------
+// The tickets
+
+TEST_F(Facturacion, ThePdfTicketsQrReadsBackAsArcasJson) {
+    const int venta = vender();
+    ASSERT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
+    VentaData datos;
+    datos.nro_comprobante = QStringLiteral("TF-00000001");
+    datos.fiscal = fiscal_de_venta(tienda.db(), venta);
+    ASSERT_TRUE(datos.fiscal && datos.fiscal->autorizado);
+    const QString pdf = generar_ticket_pdf(datos, tienda.dir());
+
+    // Printed at a receipt printer's 203 dpi, read back by a scanner.
+    QProcess a_imagen;
+    a_imagen.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("203"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                    pdf, tienda.dir() + QStringLiteral("/qr")});
+    ASSERT_TRUE(a_imagen.waitForFinished(30000) && a_imagen.exitCode() == 0);
+    QProcess lector;
+    lector.start(QStringLiteral("zbarimg"),
+                 {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                  QStringLiteral("-Sqrcode.enable"), tienda.dir() + QStringLiteral("/qr.png")});
+    ASSERT_TRUE(lector.waitForFinished(30000));
+    const QString leido = QString::fromUtf8(lector.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(leido, datos.fiscal->qr_url);
+    const QJsonObject json = json_del_qr(leido);
+    EXPECT_EQ(json.value("ver").toInt(), 1);
+    EXPECT_EQ(json.value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(json.value("cuit").toInteger(), 20111111112LL);
+    EXPECT_EQ(json.value("ptoVta").toInt(), 3);
+    EXPECT_EQ(json.value("tipoCmp").toInt(), FACTURA_B);
+    EXPECT_EQ(json.value("nroCmp").toInt(), 1);
+    EXPECT_DOUBLE_EQ(json.value("importe").toDouble(), 352.5);
+    EXPECT_EQ(json.value("moneda").toString(), "PES");
+    EXPECT_EQ(json.value("ctz").toInt(), 1);
+    EXPECT_EQ(json.value("tipoDocRec").toInt(), DOC_SIN_IDENTIFICAR);
+    EXPECT_EQ(json.value("nroDocRec").toInt(), 0);
+    EXPECT_EQ(json.value("tipoCodAut").toString(), "E");
+    EXPECT_EQ(json.value("codAut").toInteger(), datos.fiscal->cae.toLongLong());
+}
+
+TEST_F(Facturacion, TheTextTicketSaysCaeOrPending) {
+    const int venta = vender();
+    arca.modo("caido");
+    autorizador().autorizar(venta);
+    const auto pendiente = construir_ticket_txt(tienda.db(), config(), venta, 400, 0, 47.5, QStringLiteral("Efectivo"));
+    ASSERT_TRUE(pendiente);
+    EXPECT_TRUE(pendiente->texto.contains(QString::fromUtf8(TEXTO_PENDIENTE_AUTORIZACION)));
+    EXPECT_FALSE(pendiente->texto.contains(QStringLiteral("CAE:")));
+    EXPECT_TRUE(pendiente->qr_url.isEmpty());
+
+    arca.modo("normal");
+    autorizador().autorizar(venta);
+    const ComprobanteFiscal k = comprobante(venta);
+    const auto autorizado =
+        construir_ticket_txt(tienda.db(), config(), venta, 400, 0, 47.5, QStringLiteral("Efectivo"));
+    ASSERT_TRUE(autorizado);
+    EXPECT_TRUE(autorizado->texto.contains(QStringLiteral("ARCA: FACTURA B 00003-00000001\nCAE: ") + k.cae));
+    EXPECT_TRUE(
+        autorizado->texto.contains(QStringLiteral("VTO. CAE: ") + k.cae_vto.toString(QStringLiteral("dd/MM/yyyy"))));
+    EXPECT_FALSE(autorizado->texto.contains(QString::fromUtf8(TEXTO_PENDIENTE_AUTORIZACION)));
+    EXPECT_EQ(autorizado->qr_url, k.qr_url);
+    // The receipt printer draws the same address with its own QR command.
+    OpcionesEscpos o;
+    o.qr = autorizado->qr_url.toLatin1();
+    const QByteArray bytes = documento_escpos(autorizado->texto.split(QLatin1Char('\n')), {}, o);
+    const QByteArray guardar =
+        QByteArray("\x1D(k", 3) + char((o.qr.size() + 3) & 0xFF) + char((o.qr.size() + 3) >> 8) + "1P0" + o.qr;
+    EXPECT_TRUE(bytes.contains(guardar));
+    EXPECT_LT(bytes.indexOf(guardar), bytes.indexOf(QByteArray("\x1DV", 2)));  // before the cut
+}
+
+TEST_F(Facturacion, TheZSaysHowManyOfItsVouchersAreStillPending) {
+    arca.modo("caido");
+    autorizador().autorizar(vender());
+    autorizador().autorizar(vender());
+    const CierreCaja con_pendientes = cerrar_caja(tienda.db(), caja, 705.0);
+    EXPECT_EQ(con_pendientes.comprobantes_pendientes, 2);
+    const QString z = construir_resumen_z_txt(con_pendientes, config());
+    EXPECT_TRUE(z.contains(QRegularExpression(QStringLiteral("Sin autorizar por ARCA: +2\\n")))) << z.toStdString();
+
+    // Authorised later, the register's next Z (another register) does not carry them.
+    arca.modo("normal");
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 2);
+    EXPECT_EQ(pendientes_de_caja(tienda.db(), caja), 0);
+    const int otra = abrir_caja(tienda.db(), 1, 0.0);
+    const CierreCaja sin_pendientes = cerrar_caja(tienda.db(), otra, 0.0);
+    EXPECT_FALSE(construir_resumen_z_txt(sin_pendientes, config()).contains(QStringLiteral("Sin autorizar")));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The stand-in for ARCA's services (tests/arca/simulador_arca.py) run for one test: HTTPS on
+// 127.0.0.1 with an authority made for the run, a shop certificate signed by it, and the
+// settings that point the program at it.
+
+#include "core/base/configuracion.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace pos::test {
+
+class SimuladorArca {
+public:
+    SimuladorArca();
+    ~SimuladorArca();
+
+    int puerto() const { return puerto_; }
+    QString archivo(const char* nombre) const;  // ca.pem, emisor.pem, emisor.key, servidor.key…
+    // The electronic-invoicing settings of a shop pointed at this stand-in (switched on).
+    ParesConfig ajustes(const QString& condicion_emisor = QStringLiteral("Responsable Inscripto")) const;
+
+    // "normal", "caido" (drops every connection), "fault" (SOAP faults), "lento" (answers after
+    // `segundos`), "perder_respuesta" (authorises the invoice, drops the answer).
+    void modo(const char* modo, double segundos = 0);
+    // What it holds: tickets_emitidos, solicitudes_cae, comprobantes [...].
+    QJsonObject estado() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess proceso_;
+    int puerto_ = 0;
+};
+
+}  // namespace pos::test
