@@ -114,6 +114,15 @@ class Manejador(http.server.BaseHTTPRequestHandler):
     def responder(self, estado_http, cuerpo, tipo="text/xml; charset=utf-8"):
         self.send_response(estado_http)
         self.send_header("Content-Type", tipo)
+        if self.server.estado.modo == "trozos" and self.path != "/control":
+            # Chunked, in pieces of 100 bytes, as some of ARCA's servers answer.
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for i in range(0, len(cuerpo), 100):
+                trozo = cuerpo[i:i + 100]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(trozo), trozo))
+            self.wfile.write(b"0\r\n\r\n")
+            return
         self.send_header("Content-Length", str(len(cuerpo)))
         self.end_headers()
         self.wfile.write(cuerpo)
@@ -157,6 +166,9 @@ class Manejador(http.server.BaseHTTPRequestHandler):
             return
         if modo == "lento":
             time.sleep(e.segundos)
+        if modo == "perder_pedido" and b"FECAESolicitar" in cuerpo:
+            self.cortar()  # the request never reaches the service
+            return
         if modo == "fault":
             self.responder(500, falla_soap("soap:Server", "Servicio no disponible momentaneamente"))
             return
@@ -315,7 +327,10 @@ class Manejador(http.server.BaseHTTPRequestHandler):
         with e.cerrojo:
             e.solicitudes_cae += 1
             proximo = e.ultimo.get((pv, tipo), 0) + 1
-            if desde != proximo or hasta != desde:
+            ultimo = e.comprobantes.get((pv, tipo, proximo - 1))
+            if e.modo == "rechazar":
+                errores.append((10063, "El receptor informado no se encuentra registrado en el padrón de ARCA."))
+            if desde != proximo or hasta != desde or (ultimo and fecha < ultimo["fecha"]):
                 errores.append((10016, "El numero o fecha del comprobante no se corresponde con el proximo a "
                                        "autorizar. Consultar metodo FECompUltimoAutorizado."))
             try:
@@ -346,8 +361,17 @@ class Manejador(http.server.BaseHTTPRequestHandler):
                 for ident, base, importe in alicuotas:
                     if ident not in tasas or abs(round(base * tasas[ident] / 100, 2) - importe) > 0.011:
                         errores.append((10051, "El importe de IVA de la alícuota %d no corresponde a su base." % ident))
-            if tipo in (3, 8, 13) and local(det, "CbteAsoc") is None:
-                errores.append((10040, "Las notas de crédito deben informar el comprobante asociado."))
+            asociado = None
+            if tipo in (3, 8, 13):
+                cbte_asoc = local(det, "CbteAsoc")
+                if cbte_asoc is None:
+                    errores.append((10040, "Las notas de crédito deben informar el comprobante asociado."))
+                else:
+                    asociado = [int(texto(cbte_asoc, "Tipo", "0")), int(texto(cbte_asoc, "PtoVta", "0")),
+                                int(texto(cbte_asoc, "Nro", "0"))]
+                    if (asociado[1], asociado[0], asociado[2]) not in e.comprobantes or \
+                            asociado[0] != {3: 1, 8: 6, 13: 11}[tipo]:
+                        errores.append((10041, "El comprobante asociado no existe o no es de la clase de la nota."))
             resultado = "R" if errores else "A"
             cae, vence = "", ""
             if not errores:
@@ -356,7 +380,8 @@ class Manejador(http.server.BaseHTTPRequestHandler):
                 e.ultimo[(pv, tipo)] = desde
                 e.comprobantes[(pv, tipo, desde)] = {"cae": cae, "cae_vto": vence, "fecha": fecha, "total": total,
                                                      "neto": neto, "iva": iva, "doc_tipo": doc_tipo,
-                                                     "doc_nro": doc_nro, "alicuotas": alicuotas}
+                                                     "doc_nro": doc_nro, "alicuotas": alicuotas,
+                                                     "asociado": asociado}
         observaciones = ("<Observaciones>%s</Observaciones>" % "".join(
             "<Obs><Code>%d</Code><Msg>%s</Msg></Obs>" % (c, escape(m)) for c, m in obs)) if obs else ""
         detalle = ("<FeDetResp><FECAEDetResponse><Concepto>1</Concepto><DocTipo>%d</DocTipo><DocNro>%d</DocNro>"

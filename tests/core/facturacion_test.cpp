@@ -72,6 +72,17 @@ struct Facturacion : ::testing::Test {
         v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "PAN"), 1, 110.5);
         return registrar_venta(tienda.db(), config(), v, caja, Pago{}).venta_id;
     }
+    // The sample sale of the shop's documents: 3 × yerba at 5 200, 2 × crackers at 1 850, 10 % off.
+    int vender_muestra() {
+        tienda.agregar_articulo("779", "YER", "Yerba 1kg", 5200.0, 50.0);
+        tienda.agregar_articulo("780", "GAL", "Galletitas de agua surtidas x 3u", 1850.0, 50.0);
+        VentaEnCurso v;
+        v.tipo_comprobante = QStringLiteral("TICKET FISCAL");
+        v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "YER"), 3, 5200.0);
+        v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "GAL"), 2, 1850.0);
+        v.fijar_descuento(10);
+        return registrar_venta(tienda.db(), config(), v, caja, Pago{}).venta_id;
+    }
     ComprobanteFiscal comprobante(int venta_id) { return *comprobante_de_venta(tienda.db(), venta_id); }
     QJsonArray autorizados() { return arca.estado().value(QStringLiteral("comprobantes")).toArray(); }
 };
@@ -266,54 +277,106 @@ TEST_F(Facturacion, AnAnswerLostOnTheWayIsLookedUpNotAskedTwice) {
     EXPECT_EQ(comprobante(otra).numero, 2);
 }
 
-TEST_F(Facturacion, ASlowOrFaultyServiceLeavesTheVoucherPendingWithinTheWait) {
+TEST_F(Facturacion, ASlowFaultyOrUntrustedServiceLeavesTheVoucherPendingWithinTheWait) {
     struct Caso {
+        const char* nombre;
         const char* modo;
         double segundos;
+        bool confiada;  // the stand-in's authority is trusted
         const char* dice;
     };
     const Caso casos[] = {
-        {"lento", 4.0, "no respondió a tiempo"},
-        {"fault", 0, "Servicio no disponible"},
-        {"caido", 0, "Se cortó la conexión"},
+        {"lento", "lento", 4.0, true, "no respondió a tiempo"},
+        {"falla SOAP", "fault", 0, true, "Servicio no disponible"},
+        {"conexión cortada", "caido", 0, true, "Se cortó la conexión"},
+        {"certificado sin autoridad conocida", "normal", 0, false, "no es de confianza"},
     };
-    ConfigMap cfg = config();
-    AjustesFiscales a = ajustes_fiscales(cfg);
-    a.https.tiempo_ms = 1500;
     const int venta = vender();
     for (const Caso& c : casos) {
+        AjustesFiscales a = ajustes_fiscales(config());
+        a.https.tiempo_ms = 1500;
+        if (!c.confiada) a.https.autoridad_extra.clear();
         arca.modo(c.modo, c.segundos);
         QElapsedTimer reloj;
         reloj.start();
         const ResultadoAutorizacion r = Autorizador(tienda.db(), a).autorizar(venta);
-        EXPECT_LT(reloj.elapsed(), 3000) << c.modo;
-        EXPECT_EQ(r.resultado, Resultado::pendiente) << c.modo;
-        EXPECT_TRUE(r.mensaje.contains(QString::fromUtf8(c.dice))) << c.modo << ": " << r.mensaje.toStdString();
-        EXPECT_EQ(comprobante(venta).mensaje, r.mensaje) << c.modo;
+        EXPECT_LT(reloj.elapsed(), 3000) << c.nombre;
+        EXPECT_EQ(r.resultado, Resultado::pendiente) << c.nombre;
+        EXPECT_TRUE(r.mensaje.contains(QString::fromUtf8(c.dice))) << c.nombre << ": " << r.mensaje.toStdString();
+        EXPECT_EQ(comprobante(venta).mensaje, r.mensaje) << c.nombre;
     }
-    arca.modo("normal");
+    EXPECT_EQ(arca.estado().value("tickets_emitidos").toInt(), 0);  // nothing reached it untrusted
+    // Answers in chunks are read as well as whole ones.
+    arca.modo("trozos");
     EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
     EXPECT_EQ(autorizados().size(), 1);
 }
 
 TEST_F(Facturacion, ARefusalKeepsArcasWordsAndCanBeTriedAgain) {
     const int venta = vender();
-    // A voucher dated far back: ARCA refuses it for products.
-    escribir_sql(tienda.db(), "UPDATE comprobantes_fiscales SET fecha = '2026-01-02' WHERE venta_id = ?", {venta});
+    arca.modo("rechazar");
     ResultadoAutorizacion r = autorizador().autorizar(venta);
     EXPECT_EQ(r.resultado, Resultado::rechazado);
-    EXPECT_TRUE(r.mensaje.startsWith(QStringLiteral("10017: "))) << r.mensaje.toStdString();
+    EXPECT_TRUE(r.mensaje.startsWith(QStringLiteral("10063: El receptor"))) << r.mensaje.toStdString();
     const auto lista = comprobantes_sin_autorizar(tienda.db());
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].estado, ESTADO_RECHAZADO);
     EXPECT_FALSE(lista[0].numero.has_value());
     // Refused vouchers wait for a person: the background pass leaves them.
+    arca.modo("normal");
     EXPECT_EQ(autorizador().autorizar_pendientes(), 0);
-
-    escribir_sql(tienda.db(), "UPDATE comprobantes_fiscales SET fecha = ? WHERE venta_id = ?",
-                 {QDate::currentDate().toString(Qt::ISODate), venta});
     EXPECT_EQ(autorizador().reintentar(venta).resultado, Resultado::autorizado);
     EXPECT_EQ(comprobante(venta).numero, 1);
+}
+
+TEST_F(Facturacion, ARequestThatNeverArrivedGivesItsNumberToTheNextVoucher) {
+    const int perdida = vender();
+    autorizador().credenciales();
+    arca.modo("perder_pedido");
+    EXPECT_EQ(autorizador().autorizar(perdida).resultado, Resultado::pendiente);
+    EXPECT_EQ(comprobante(perdida).numero, 1);  // asked for, no answer
+
+    // The next sale settles the number first: ARCA never had it, so it is this sale's.
+    arca.modo("normal");
+    const int siguiente = vender();
+    EXPECT_EQ(autorizador().autorizar(siguiente).resultado, Resultado::autorizado);
+    EXPECT_EQ(comprobante(siguiente).numero, 1);
+    EXPECT_FALSE(comprobante(perdida).numero.has_value());
+    EXPECT_EQ(autorizador().autorizar(perdida).resultado, Resultado::autorizado);
+    EXPECT_EQ(comprobante(perdida).numero, 2);
+    EXPECT_NE(comprobante(perdida).cae, comprobante(siguiente).cae);
+    EXPECT_EQ(autorizados().size(), 2);
+}
+
+TEST_F(Facturacion, AVoucherSentLateTakesTheEarliestDateArcaStillTakes) {
+    const QDate hoy = QDate::currentDate();
+    // In order: each case finds the vouchers the cases before it authorised.
+    struct Caso {
+        const char* nombre;
+        int dias_atras;       // the sale's date
+        bool otra_hoy;        // another sale authorised today first
+        int esperados_atras;  // the date sent
+    };
+    const Caso casos[] = {
+        {"hace diez días, sin otros", 10, false, 5},
+        {"ayer, tras uno de hace cinco días", 1, false, 1},
+        {"ayer, con uno de hoy ya autorizado", 1, true, 0},
+    };
+    for (const Caso& c : casos) {
+        if (c.otra_hoy) {
+            const int otra = vender();
+            ASSERT_EQ(autorizador().autorizar(otra).resultado, Resultado::autorizado) << c.nombre;
+        }
+        const int venta = vender();
+        escribir_sql(tienda.db(), "UPDATE comprobantes_fiscales SET fecha = ? WHERE venta_id = ?",
+                     {hoy.addDays(-c.dias_atras).toString(Qt::ISODate), venta});
+        const ResultadoAutorizacion r = autorizador().autorizar(venta);
+        ASSERT_EQ(r.resultado, Resultado::autorizado) << c.nombre << ": " << r.mensaje.toStdString();
+        EXPECT_EQ(comprobante(venta).fecha, hoy.addDays(-c.esperados_atras)) << c.nombre;
+        EXPECT_EQ(json_del_qr(comprobante(venta).qr_url).value("fecha").toString(),
+                  hoy.addDays(-c.esperados_atras).toString(Qt::ISODate))
+            << c.nombre;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -335,6 +398,28 @@ TEST_F(Facturacion, TwoTillsShareOneLoginTicket) {
     EXPECT_EQ(arca.estado().value("tickets_emitidos").toInt(), 1);
 }
 
+TEST_F(Facturacion, AnotherTillsTurnIsWaitedForAndNeverTakenOrReleased) {
+    const int venta = vender();
+    // Another till is asking ARCA right now.
+    escribir_sql(tienda.db(),
+                 "INSERT INTO fiscal_acceso (servicio, ocupado_hasta, ocupado_por) VALUES ('cola', ?, 'otra caja')",
+                 {QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate)});
+    AjustesFiscales a = ajustes_fiscales(config());
+    a.https.tiempo_ms = 800;
+    const ResultadoAutorizacion r = Autorizador(tienda.db(), a).autorizar(venta);
+    EXPECT_EQ(r.resultado, Resultado::pendiente);
+    EXPECT_EQ(r.mensaje, "Otra terminal está autorizando comprobantes.");
+    EXPECT_EQ(tienda.db().scalar("SELECT ocupado_por FROM fiscal_acceso WHERE servicio = 'cola'").toString(),
+              "otra caja");
+    EXPECT_EQ(arca.estado().value("solicitudes_cae").toInt(), 0);
+
+    // Its turn ran out (the till stopped half-way): this one takes it, and gives back only its own.
+    escribir_sql(tienda.db(), "UPDATE fiscal_acceso SET ocupado_hasta = ? WHERE servicio = 'cola'",
+                 {QDateTime::currentDateTimeUtc().addSecs(-1).toString(Qt::ISODate)});
+    EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
+    EXPECT_TRUE(tienda.db().scalar("SELECT ocupado_por FROM fiscal_acceso WHERE servicio = 'cola'").isNull());
+}
+
 TEST_F(Facturacion, ATicketArcaHoldsButTheShopLostIsExplained) {
     autorizador().credenciales();
     escribir_sql(tienda.db(), "DELETE FROM fiscal_acceso");
@@ -343,8 +428,9 @@ TEST_F(Facturacion, ATicketArcaHoldsButTheShopLostIsExplained) {
     EXPECT_EQ(r.resultado, Resultado::pendiente);
     EXPECT_TRUE(r.mensaje.contains(QStringLiteral("ticket de acceso vigente"))) << r.mensaje.toStdString();
     // The renewal lease was given back: the next attempt may ask again.
-    EXPECT_TRUE(
-        tienda.db().scalar(QStringLiteral("SELECT ocupado_hasta FROM fiscal_acceso WHERE servicio = 'wsfe'")).isNull());
+    EXPECT_EQ(
+        tienda.db().scalar(QStringLiteral("SELECT COUNT(*) FROM fiscal_acceso WHERE ocupado_por IS NOT NULL")).toInt(),
+        0);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,24 +446,33 @@ TEST_F(Facturacion, ACreditNoteWaitsForItsSaleThenNamesIt) {
     EXPECT_EQ(comprobante(nota).clase, NOTA_CREDITO_B);
     EXPECT_DOUBLE_EQ(comprobante(nota).total, 352.5);
 
-    // The sale first: the note waits while its sale has no number at ARCA.
-    arca.modo("caido");
-    autorizador().autorizar(venta);
+    // Its sale refused: the note waits, and does not hold back the vouchers behind it.
+    arca.modo("rechazar");
+    EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::rechazado);
     arca.modo("normal");
-    ResultadoAutorizacion r = autorizador().autorizar(nota);
-    EXPECT_EQ(r.resultado, Resultado::pendiente);
-    EXPECT_TRUE(r.mensaje.contains(QStringLiteral("Espera la autorización"))) << r.mensaje.toStdString();
+    const int otra = vender();
+    const ResultadoAutorizacion r = autorizador().autorizar(nota);
+    EXPECT_EQ(r.resultado, Resultado::espera);
+    EXPECT_EQ(r.mensaje, "Espera la autorización de la venta TF-00000001.");
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 1);
+    EXPECT_EQ(comprobante(otra).estado, ESTADO_AUTORIZADO);
 
-    EXPECT_EQ(autorizador().autorizar_pendientes(), 2);
-    EXPECT_EQ(comprobante(nota).estado, ESTADO_AUTORIZADO);
+    // The sale tried again by hand; then the note goes, naming it.
+    ASSERT_EQ(autorizador().reintentar(venta).resultado, Resultado::autorizado);
+    EXPECT_EQ(autorizador().autorizar_pendientes(), 1);
+    EXPECT_EQ(comprobante(nota).estado, ESTADO_AUTORIZADO) << comprobante(nota).mensaje.toStdString();
     EXPECT_EQ(comprobante(nota).numero, 1);  // numbered apart from the invoices
+    const QJsonObject en_arca = autorizados().last().toObject();
+    EXPECT_EQ(en_arca.value("tipo").toInt(), NOTA_CREDITO_B);
+    EXPECT_EQ(en_arca.value("asociado").toArray(),
+              QJsonArray({FACTURA_B, 3, static_cast<int>(*comprobante(venta).numero)}));
 }
 
 // ---------------------------------------------------------------------------
 // The tickets
 
-TEST_F(Facturacion, ThePdfTicketsQrReadsBackAsArcasJson) {
-    const int venta = vender();
+TEST_F(Facturacion, TheSampleSalesPdfTicketCarriesAQrThatReadsBackAsArcasJson) {
+    const int venta = vender_muestra();
     ASSERT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
     VentaData datos;
     datos.nro_comprobante = QStringLiteral("TF-00000001");
@@ -405,13 +500,18 @@ TEST_F(Facturacion, ThePdfTicketsQrReadsBackAsArcasJson) {
     EXPECT_EQ(json.value("ptoVta").toInt(), 3);
     EXPECT_EQ(json.value("tipoCmp").toInt(), FACTURA_B);
     EXPECT_EQ(json.value("nroCmp").toInt(), 1);
-    EXPECT_DOUBLE_EQ(json.value("importe").toDouble(), 352.5);
+    EXPECT_DOUBLE_EQ(json.value("importe").toDouble(), 17370.0);
     EXPECT_EQ(json.value("moneda").toString(), "PES");
     EXPECT_EQ(json.value("ctz").toInt(), 1);
     EXPECT_EQ(json.value("tipoDocRec").toInt(), DOC_SIN_IDENTIFICAR);
     EXPECT_EQ(json.value("nroDocRec").toInt(), 0);
     EXPECT_EQ(json.value("tipoCodAut").toString(), "E");
     EXPECT_EQ(json.value("codAut").toInteger(), datos.fiscal->cae.toLongLong());
+    // What ARCA holds of it: the discounted total split at 21 %, to the cent.
+    const QJsonObject a = autorizados()[0].toObject();
+    EXPECT_DOUBLE_EQ(a.value("total").toDouble(), 17370.0);
+    EXPECT_DOUBLE_EQ(a.value("neto").toDouble(), 14355.37);
+    EXPECT_DOUBLE_EQ(a.value("iva").toDouble(), 3014.63);
 }
 
 TEST_F(Facturacion, TheTextTicketSaysCaeOrPending) {

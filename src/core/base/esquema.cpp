@@ -118,12 +118,15 @@ CREATE TABLE IF NOT EXISTS comprobantes_fiscales (
     actualizado TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_comprobantes_fiscales_estado ON comprobantes_fiscales(estado);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_comprobantes_fiscales_numero
+    ON comprobantes_fiscales(punto_venta, cbte_tipo, numero) WHERE numero IS NOT NULL;
 CREATE TABLE IF NOT EXISTS fiscal_acceso (
     servicio TEXT PRIMARY KEY,
     token TEXT,
     sign TEXT,
     vence TEXT,
-    ocupado_hasta TEXT
+    ocupado_hasta TEXT,
+    ocupado_por TEXT
 );
 )";
 

@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 
 namespace pos::fiscal {
@@ -142,10 +143,19 @@ QByteArray accion_wsfe(const char* operacion) { return QByteArray(NS_WSFE) + ope
 
 }  // namespace
 
+OpcionesHttps ClienteArca::opciones() const {
+    OpcionesHttps o = opciones_;
+    const auto resta =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) throw ErrorRed(QStringLiteral("ARCA no respondió a tiempo."));
+    o.tiempo_ms = static_cast<int>(std::min<long long>(resta.count(), o.tiempo_ms));
+    return o;
+}
+
 TicketAcceso ClienteArca::login_cms(const QByteArray& cms_der) {
     const QByteArray cuerpo =
         QByteArray("<loginCms xmlns=\"") + NS_WSAA + "\"><in0>" + cms_der.toBase64() + "</in0></loginCms>";
-    const auto arbol = llamar(direcciones_.wsaa, QByteArray(""), cuerpo, opciones_);
+    const auto arbol = llamar(direcciones_.wsaa, QByteArray(""), cuerpo, opciones());
     // The ticket comes as XML inside the text of loginCmsReturn.
     const auto ticket = leer_xml(arbol->valor(QStringLiteral("loginCmsReturn")).toUtf8());
     TicketAcceso t;
@@ -159,7 +169,7 @@ TicketAcceso ClienteArca::login_cms(const QByteArray& cms_der) {
 
 void ClienteArca::probar() {
     const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FEDummy"),
-                              QByteArray("<FEDummy xmlns=\"") + NS_WSFE + "\"/>", opciones_);
+                              QByteArray("<FEDummy xmlns=\"") + NS_WSFE + "\"/>", opciones());
     for (const char* servidor : {"AppServer", "DbServer", "AuthServer"}) {
         const QString estado = arbol->valor(QLatin1String(servidor));
         if (estado != QLatin1String("OK"))
@@ -173,7 +183,7 @@ long long ClienteArca::ultimo_autorizado(const Credenciales& c, int punto_venta,
     const QByteArray cuerpo = QByteArray("<FECompUltimoAutorizado xmlns=\"") + NS_WSFE + "\">" + auth(c) + "<PtoVta>" +
                               QByteArray::number(punto_venta) + "</PtoVta><CbteTipo>" + QByteArray::number(clase) +
                               "</CbteTipo></FECompUltimoAutorizado>";
-    const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FECompUltimoAutorizado"), cuerpo, opciones_);
+    const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FECompUltimoAutorizado"), cuerpo, opciones());
     const auto errores = mensajes(*arbol, QStringLiteral("Errors"));
     if (!errores.empty()) throw FallaArca(QString::number(errores.front().codigo), unir_mensajes(errores));
     bool ok = false;
@@ -212,7 +222,7 @@ QByteArray ClienteArca::cuerpo_solicitud_cae(const Credenciales& c, const Solici
 }
 
 RespuestaCae ClienteArca::solicitar_cae(const Credenciales& c, const SolicitudCae& s) {
-    const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FECAESolicitar"), cuerpo_solicitud_cae(c, s), opciones_);
+    const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FECAESolicitar"), cuerpo_solicitud_cae(c, s), opciones());
     RespuestaCae r;
     const Nodo* detalle = arbol->buscar(QStringLiteral("FECAEDetResponse"));
     r.errores = mensajes(*arbol, QStringLiteral("Errors"));
@@ -234,7 +244,7 @@ std::optional<ComprobanteConsultado> ClienteArca::consultar(const Credenciales& 
                               "<FeCompConsReq><CbteTipo>" + QByteArray::number(clase) + "</CbteTipo><CbteNro>" +
                               QByteArray::number(numero) + "</CbteNro><PtoVta>" + QByteArray::number(punto_venta) +
                               "</PtoVta></FeCompConsReq></FECompConsultar>";
-    const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FECompConsultar"), cuerpo, opciones_);
+    const auto arbol = llamar(direcciones_.wsfe, accion_wsfe("FECompConsultar"), cuerpo, opciones());
     const auto errores = mensajes(*arbol, QStringLiteral("Errors"));
     const Nodo* hallado = arbol->buscar(QStringLiteral("ResultGet"));
     if (!hallado) {

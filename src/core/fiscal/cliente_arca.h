@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -97,8 +98,9 @@ struct ComprobanteConsultado {
 
 class ClienteArca {
 public:
-    ClienteArca(Direcciones direcciones, OpcionesHttps opciones)
-        : direcciones_(std::move(direcciones)), opciones_(std::move(opciones)) {}
+    // Every call ends by `limite`, whatever the calls before it took.
+    ClienteArca(Direcciones direcciones, OpcionesHttps opciones, std::chrono::steady_clock::time_point limite)
+        : direcciones_(std::move(direcciones)), opciones_(std::move(opciones)), limite_(limite) {}
 
     // The login ticket request for `servicio`, valid from a minute before `ahora` for ten
     // minutes, as ARCA asks it to be signed.
@@ -115,8 +117,12 @@ public:
     static QByteArray cuerpo_solicitud_cae(const Credenciales& c, const SolicitudCae& s);
 
 private:
+    // The options of one call: the time left until the deadline (ErrorRed when none is left).
+    OpcionesHttps opciones() const;
+
     Direcciones direcciones_;
     OpcionesHttps opciones_;
+    std::chrono::steady_clock::time_point limite_;
 };
 
 }  // namespace pos::fiscal

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pos::fiscal {
@@ -127,6 +128,8 @@ int clase_de_nota(int clase_venta) {
 bool es_nota(int clase) { return clase == NOTA_CREDITO_A || clase == NOTA_CREDITO_B || clase == NOTA_CREDITO_C; }
 
 // What ARCA holds under a number is the voucher we asked for: an earlier answer was lost.
+// (No other voucher of ours can hold that number: they are given one at a time, each
+// settled before the next, and the table keeps them unique.)
 bool es_el_mismo(const ComprobanteConsultado& arca, const ComprobanteFiscal& k) {
     return std::abs(arca.total - k.total) < 0.005 && arca.doc_nro == k.doc_nro && arca.doc_tipo == k.doc_tipo &&
            arca.fecha == k.fecha && !arca.cae.isEmpty();
@@ -249,7 +252,9 @@ QString describir_certificado(const QString& ruta) {
     }
 }
 
-void encolar_comprobante(Db& db, const ConfigMap& config, int venta_id) {
+void encolar_comprobante(Db& db, const ConfigMap&, int venta_id) {
+    // Read inside the sale's unit of work: a till switched on at another till queues too.
+    const ConfigMap config = cargar_config(db);
     if (!fiscal_activo(config)) return;
     const AjustesFiscales a = ajustes_fiscales(config);
     const auto v = db.query_one(QLatin1String(SQL_VENTA_A_ENCOLAR), {venta_id});
@@ -259,12 +264,16 @@ void encolar_comprobante(Db& db, const ConfigMap& config, int venta_id) {
     const QString cuit_cliente = (*v)[5].toString();
 
     std::optional<int> clase;
+    Receptor r = receptor(condicion_cliente, cuit_cliente);
     if (!(*v)[2].isNull()) {
-        // A credit note follows its sale: sent only when the sale was, of the matching class.
-        const auto origen =
-            db.query_one(QStringLiteral("SELECT cbte_tipo FROM comprobantes_fiscales WHERE venta_id = ?"), {(*v)[2]});
+        // A credit note follows its sale: sent only when the sale was, of the matching class
+        // and to the same receiver (the customer's data may have changed since).
+        const auto origen = db.query_one(QStringLiteral("SELECT cbte_tipo, doc_tipo, doc_nro, condicion_iva_receptor "
+                                                        "FROM comprobantes_fiscales WHERE venta_id = ?"),
+                                         {(*v)[2]});
         if (!origen) return;
         clase = clase_de_nota((*origen)[0].toInt());
+        r = {(*origen)[1].toInt(), (*origen)[2].toString().toLongLong(), (*origen)[3].toInt()};
     } else {
         clase = clase_comprobante(a.condicion_emisor, tipo, condicion_cliente, cuit_cliente);
     }
@@ -282,7 +291,6 @@ void encolar_comprobante(Db& db, const ConfigMap& config, int venta_id) {
         d.iva = 0;
         d.por_tasa.clear();
     }
-    const Receptor r = receptor(condicion_cliente, cuit_cliente);
     db.exec(QLatin1String(SQL_ENCOLAR),
             {venta_id, QLatin1String(ESTADO_PENDIENTE), a.punto_venta, *clase, (*v)[3].toString().left(10), r.doc_tipo,
              QString::number(r.doc_nro), r.condicion_iva_id, d.total, d.neto, d.iva, alicuotas_a_texto(d.por_tasa),
@@ -317,57 +325,55 @@ int pendientes_de_caja(Db& db, int caja_id) {
 Autorizador::Autorizador(Db& db, AjustesFiscales ajustes)
     : db_(db),
       ajustes_(std::move(ajustes)),
-      limite_(Reloj::now() + std::chrono::milliseconds(ajustes_.https.tiempo_ms)) {}
+      limite_(Reloj::now() + std::chrono::milliseconds(ajustes_.https.tiempo_ms)),
+      dueno_(QString::number(QRandomGenerator::system()->generate64(), 36)),
+      // A ticket is good for the emitter and the environment it was asked for only.
+      clave_ticket_(QStringLiteral("wsfe %1 %2").arg(ajustes_.cuit, ajustes_.direcciones.wsaa)) {}
 
-ClienteArca Autorizador::cliente() const {
-    OpcionesHttps o = ajustes_.https;
-    o.tiempo_ms =
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - Reloj::now()).count());
-    if (o.tiempo_ms <= 0) throw ErrorRed(QStringLiteral("ARCA no respondió a tiempo."));
-    return ClienteArca(ajustes_.direcciones, o);
-}
+ClienteArca Autorizador::cliente() const { return ClienteArca(ajustes_.direcciones, ajustes_.https, limite_); }
 
-bool Autorizador::tomar_turno(const char* nombre, int segundos) {
+bool Autorizador::tomar_turno(const QString& nombre, int segundos) {
     Transaccion tx(db_, Transaccion::Modo::inmediata);
     db_.exec(QStringLiteral("INSERT INTO fiscal_acceso (servicio) SELECT ?1 WHERE NOT EXISTS "
                             "(SELECT 1 FROM fiscal_acceso WHERE servicio = ?1)"),
-             {QLatin1String(nombre)});
-    const int tomado = db_.exec(QStringLiteral("UPDATE fiscal_acceso SET ocupado_hasta = ? WHERE servicio = ? AND "
-                                               "(ocupado_hasta IS NULL OR ocupado_hasta < ?)"),
-                                {ahora_utc(segundos), QLatin1String(nombre), ahora_utc()});
+             {nombre});
+    const int tomado =
+        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET ocupado_hasta = ?, ocupado_por = ? WHERE servicio = ? AND "
+                                "(ocupado_hasta IS NULL OR ocupado_hasta < ?)"),
+                 {ahora_utc(segundos), dueno_, nombre, ahora_utc()});
     tx.commit();
     return tomado == 1;
 }
 
-void Autorizador::soltar_turno(const char* nombre) {
+void Autorizador::soltar_turno(const QString& nombre) {
     try {
+        // Only our own: a lease that ran out may belong to another till by now.
         Transaccion tx(db_);
-        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET ocupado_hasta = NULL WHERE servicio = ?"),
-                 {QLatin1String(nombre)});
+        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET ocupado_hasta = NULL, ocupado_por = NULL "
+                                "WHERE servicio = ? AND ocupado_por = ?"),
+                 {nombre, dueno_});
         tx.commit();
     } catch (const DbError& e) {
         // The lease ends by itself when its time is up.
-        log_line(QStringLiteral("[fiscal] no se pudo soltar el turno %1: %2")
-                     .arg(QLatin1String(nombre), QString::fromUtf8(e.what())));
+        log_line(QStringLiteral("[fiscal] no se pudo soltar el turno %1: %2").arg(nombre, QString::fromUtf8(e.what())));
     }
 }
 
 void Autorizador::olvidar_ticket() {
     Transaccion tx(db_);
-    db_.exec(
-        QStringLiteral("UPDATE fiscal_acceso SET token = NULL, sign = NULL, vence = NULL WHERE servicio = 'wsfe'"));
+    db_.exec(QStringLiteral("UPDATE fiscal_acceso SET token = NULL, sign = NULL, vence = NULL WHERE servicio = ?"),
+             {clave_ticket_});
     tx.commit();
 }
 
 Credenciales Autorizador::credenciales() {
     for (;;) {
         // A ticket with a minute or more ahead is used as it is.
-        const auto f = db_.query_one(
-            QStringLiteral("SELECT token, sign FROM fiscal_acceso WHERE servicio = 'wsfe' AND token IS NOT NULL AND "
-                           "vence > ?"),
-            {ahora_utc(60)});
+        const auto f = db_.query_one(QStringLiteral("SELECT token, sign FROM fiscal_acceso WHERE servicio = ? AND "
+                                                    "token IS NOT NULL AND vence > ?"),
+                                     {clave_ticket_, ahora_utc(60)});
         if (f) return {(*f)[0].toString(), (*f)[1].toString(), ajustes_.cuit};
-        if (tomar_turno("wsfe", 30)) break;
+        if (tomar_turno(clave_ticket_, 30)) break;
         // Another till is asking ARCA for it: wait for it to be stored.
         if (Reloj::now() + std::chrono::milliseconds(250) >= limite_)
             throw ErrorRed(QStringLiteral("Otra terminal está pidiendo el ticket de acceso a ARCA."));
@@ -378,13 +384,13 @@ Credenciales Autorizador::credenciales() {
                                                                 QRandomGenerator::system()->generate());
         const TicketAcceso t = cliente().login_cms(firmar_cms(pedido, ajustes_.certificado, ajustes_.clave));
         Transaccion tx(db_);
-        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET token = ?, sign = ?, vence = ?, ocupado_hasta = NULL "
-                                "WHERE servicio = 'wsfe'"),
-                 {t.token, t.sign, t.vence.toUTC().toString(Qt::ISODate)});
+        db_.exec(QStringLiteral("UPDATE fiscal_acceso SET token = ?, sign = ?, vence = ? WHERE servicio = ?"),
+                 {t.token, t.sign, t.vence.toUTC().toString(Qt::ISODate), clave_ticket_});
         tx.commit();
+        soltar_turno(clave_ticket_);
         return {t.token, t.sign, ajustes_.cuit};
     } catch (const FallaArca& e) {
-        soltar_turno("wsfe");
+        soltar_turno(clave_ticket_);
         if (e.codigo() == QLatin1String("coe.alreadyAuthenticated"))
             throw FallaArca(e.codigo(),
                             QStringLiteral("ARCA ya entregó un ticket de acceso vigente que esta tienda no "
@@ -392,7 +398,7 @@ Credenciales Autorizador::credenciales() {
                                            "Se podrá pedir otro cuando venza, dentro de 12 horas."));
         throw;
     } catch (...) {
-        soltar_turno("wsfe");
+        soltar_turno(clave_ticket_);
         throw;
     }
 }
@@ -406,7 +412,8 @@ ResultadoAutorizacion Autorizador::autorizar(int venta_id) {
     limite_ = Reloj::now() + std::chrono::milliseconds(ajustes_.https.tiempo_ms);
     // One till asks ARCA at a time: numbers are given in turn. A till that stops half-way
     // leaves the turn to the others after a minute.
-    while (!tomar_turno("cola", 60)) {
+    const QString cola = QStringLiteral("cola");
+    while (!tomar_turno(cola, 60)) {
         if (Reloj::now() + std::chrono::milliseconds(250) >= limite_)
             return {Resultado::pendiente, QStringLiteral("Otra terminal está autorizando comprobantes.")};
         QThread::msleep(250);
@@ -415,10 +422,10 @@ ResultadoAutorizacion Autorizador::autorizar(int venta_id) {
     try {
         r = autorizar_en_turno(venta_id);
     } catch (...) {
-        soltar_turno("cola");
+        soltar_turno(cola);
         throw;
     }
-    soltar_turno("cola");
+    soltar_turno(cola);
     return r;
 }
 
@@ -438,10 +445,31 @@ int Autorizador::autorizar_pendientes() {
     for (const Fila& f : filas) {
         const ResultadoAutorizacion r = autorizar(f[0].toInt());
         if (r.resultado == Resultado::autorizado) ++autorizados;
-        // Without an answer from ARCA the rest would wait as long each: try them later.
+        // Without an answer from ARCA the rest would wait as long each: try them later. A
+        // credit note waiting for its sale does not hold the others back.
         else if (r.resultado == Resultado::pendiente) break;
     }
     return autorizados;
+}
+
+void Autorizador::resolver_numeros_sin_respuesta(const Credenciales& c, ClienteArca& arca, const ComprobanteFiscal& k) {
+    const auto otros = db_.query(QStringLiteral("SELECT venta_id FROM comprobantes_fiscales WHERE punto_venta = ? AND "
+                                                "cbte_tipo = ? AND numero IS NOT NULL AND estado = ? AND venta_id <> ? "
+                                                "ORDER BY numero"),
+                                 {k.punto_venta, k.clase, QLatin1String(ESTADO_PENDIENTE), k.venta_id});
+    for (const Fila& f : otros) {
+        const auto otro = comprobante_de_venta(db_, f[0].toInt());
+        if (!otro || !otro->numero) continue;
+        const auto en_arca = arca.consultar(c, otro->punto_venta, otro->clase, *otro->numero);
+        if (en_arca && es_el_mismo(*en_arca, *otro)) {
+            guardar_autorizacion(db_, ajustes_.cuit, *otro, *otro->numero, en_arca->cae, en_arca->cae_vto, QString());
+        } else {
+            Transaccion tx(db_);
+            db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET numero = NULL WHERE venta_id = ?"),
+                     {otro->venta_id});
+            tx.commit();
+        }
+    }
 }
 
 ResultadoAutorizacion Autorizador::autorizar_en_turno(int venta_id) {
@@ -451,13 +479,13 @@ ResultadoAutorizacion Autorizador::autorizar_en_turno(int venta_id) {
     if (k.estado == QLatin1String(ESTADO_AUTORIZADO)) return {Resultado::autorizado, {}};
     if (k.estado == QLatin1String(ESTADO_RECHAZADO)) return {Resultado::rechazado, k.mensaje};
 
-    auto dejar_pendiente = [&](const QString& motivo) {
+    auto anotar = [&](Resultado resultado, const QString& motivo) {
         Transaccion tx(db_);
         db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET mensaje = ?, intentos = intentos + 1, "
                                 "actualizado = ? WHERE venta_id = ?"),
                  {motivo, ahora_utc(), venta_id});
         tx.commit();
-        return ResultadoAutorizacion{Resultado::pendiente, motivo};
+        return ResultadoAutorizacion{resultado, motivo};
     };
 
     try {
@@ -465,7 +493,6 @@ ResultadoAutorizacion Autorizador::autorizar_en_turno(int venta_id) {
         SolicitudCae s;
         s.punto_venta = k.punto_venta;
         s.clase = k.clase;
-        s.fecha = k.fecha;
         s.doc_tipo = k.doc_tipo;
         s.doc_nro = k.doc_nro;
         s.condicion_iva_receptor = (*importes)[0].toInt();
@@ -477,7 +504,8 @@ ResultadoAutorizacion Autorizador::autorizar_en_turno(int venta_id) {
             const QVariant origen = db_.scalar(QLatin1String(SQL_ORIGEN), {venta_id});
             const auto venta = comprobante_de_venta(db_, origen.toInt());
             if (!venta || venta->estado != QLatin1String(ESTADO_AUTORIZADO) || !venta->numero)
-                return dejar_pendiente(
+                return anotar(
+                    Resultado::espera,
                     QStringLiteral("Espera la autorización de la venta %1.").arg(venta ? venta->nro_local : QString()));
             s.asociado = ComprobanteAsociado{venta->clase, venta->punto_venta, *venta->numero};
         }
@@ -486,43 +514,59 @@ ResultadoAutorizacion Autorizador::autorizar_en_turno(int venta_id) {
         ClienteArca arca = cliente();
         // A number asked for before without a known answer: ARCA may have authorised it.
         if (k.numero) {
-            if (const auto previo = arca.consultar(c, k.punto_venta, k.clase, *k.numero);
-                previo && es_el_mismo(*previo, k)) {
+            const auto previo = arca.consultar(c, k.punto_venta, k.clase, *k.numero);
+            if (previo && es_el_mismo(*previo, k)) {
                 guardar_autorizacion(db_, ajustes_.cuit, k, *k.numero, previo->cae, previo->cae_vto, QString());
                 return {Resultado::autorizado, {}};
             }
         }
+        resolver_numeros_sin_respuesta(c, arca, k);
         s.numero = arca.ultimo_autorizado(c, k.punto_venta, k.clase) + 1;
+        // ARCA takes a products voucher dated up to five days back, never before the last one
+        // of its class: a voucher sent late goes with the earliest date it may still carry.
+        const auto ultima = db_.scalar(QStringLiteral("SELECT MAX(fecha) FROM comprobantes_fiscales WHERE "
+                                                      "punto_venta = ? AND cbte_tipo = ? AND estado = ?"),
+                                       {k.punto_venta, k.clase, QLatin1String(ESTADO_AUTORIZADO)});
+        const QDate hoy = QDate::currentDate();
+        QDate desde = hoy.addDays(-5);
+        if (const QDate u = QDate::fromString(ultima.toString(), Qt::ISODate); u.isValid() && u > desde) desde = u;
+        k.fecha = std::clamp(k.fecha, std::min(desde, hoy), hoy);
+        s.fecha = k.fecha;
         {
             // Kept before asking, so that a lost answer is looked up next time.
             Transaccion tx(db_);
-            db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET numero = ?, intentos = intentos + 1, "
+            db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET numero = ?, fecha = ?, intentos = intentos + 1, "
                                     "actualizado = ? WHERE venta_id = ?"),
-                     {s.numero, ahora_utc(), venta_id});
+                     {s.numero, k.fecha.toString(Qt::ISODate), ahora_utc(), venta_id});
             tx.commit();
         }
         const RespuestaCae r = arca.solicitar_cae(c, s);
-        if (!r.aprobado) {
-            const QString motivo = unir_mensajes(r.errores) +
-                                   (r.observaciones.empty() ? QString()
-                                                            : (r.errores.empty() ? QString() : QStringLiteral("; ")) +
-                                                                  unir_mensajes(r.observaciones));
-            // A ticket ARCA no longer takes is asked for again next time.
-            for (const MensajeArca& m : r.errores)
-                if (m.codigo == 600) olvidar_ticket();
-            Transaccion tx(db_);
-            db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET estado = ?, numero = NULL, mensaje = ?, "
-                                    "actualizado = ? WHERE venta_id = ?"),
-                     {QLatin1String(ESTADO_RECHAZADO), motivo, ahora_utc(), venta_id});
-            tx.commit();
-            return {Resultado::rechazado, motivo};
+        if (r.aprobado) {
+            guardar_autorizacion(db_, ajustes_.cuit, k, s.numero, r.cae, r.cae_vto, unir_mensajes(r.observaciones));
+            return {Resultado::autorizado, unir_mensajes(r.observaciones)};
         }
-        guardar_autorizacion(db_, ajustes_.cuit, k, s.numero, r.cae, r.cae_vto, unir_mensajes(r.observaciones));
-        return {Resultado::autorizado, unir_mensajes(r.observaciones)};
+        const QString motivo = unir_mensajes(r.errores) +
+                               (r.observaciones.empty() ? QString()
+                                                        : (r.errores.empty() ? QString() : QStringLiteral("; ")) +
+                                                              unir_mensajes(r.observaciones));
+        // Not authorised: the number goes back. What says nothing of the voucher itself (the
+        // ticket, ARCA's own trouble, a number another system took first) leaves it pending.
+        bool pasajero = false;
+        for (const MensajeArca& m : r.errores) {
+            if (m.codigo == 600) olvidar_ticket();
+            if (m.codigo == 600 || m.codigo == 501 || m.codigo == 502 || m.codigo == 10016) pasajero = true;
+        }
+        Transaccion tx(db_);
+        db_.exec(QStringLiteral("UPDATE comprobantes_fiscales SET estado = ?, numero = NULL, mensaje = ?, "
+                                "actualizado = ? WHERE venta_id = ?"),
+                 {QLatin1String(pasajero ? ESTADO_PENDIENTE : ESTADO_RECHAZADO), motivo, ahora_utc(), venta_id});
+        tx.commit();
+        return {pasajero ? Resultado::pendiente : Resultado::rechazado, motivo};
     } catch (const FallaArca& e) {
-        return dejar_pendiente(QStringLiteral("ARCA: ") + e.mensaje());
+        if (e.codigo() == QLatin1String("600")) olvidar_ticket();
+        return anotar(Resultado::pendiente, QStringLiteral("ARCA: ") + e.mensaje());
     } catch (const ErrorFiscal& e) {
-        return dejar_pendiente(e.mensaje());
+        return anotar(Resultado::pendiente, e.mensaje());
     }
 }
 

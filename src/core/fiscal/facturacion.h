@@ -94,7 +94,8 @@ std::vector<ComprobanteFiscal> comprobantes_sin_autorizar(Db& db);
 // Vouchers of the sales of register `caja_id` not authorised yet.
 int pendientes_de_caja(Db& db, int caja_id);
 
-enum class Resultado { autorizado, rechazado, pendiente };
+// `espera`: a credit note whose sale has no number at ARCA yet; the others can go on.
+enum class Resultado { autorizado, rechazado, pendiente, espera };
 struct ResultadoAutorizacion {
     Resultado resultado = Resultado::pendiente;
     QString mensaje;
@@ -119,15 +120,21 @@ public:
 
 private:
     ResultadoAutorizacion autorizar_en_turno(int venta_id);
-    bool tomar_turno(const char* nombre, int segundos);
-    void soltar_turno(const char* nombre);
+    bool tomar_turno(const QString& nombre, int segundos);
+    void soltar_turno(const QString& nombre);
     void olvidar_ticket();
+    // Vouchers of the same point of sale and class that hold a number whose answer never
+    // came: each is settled (ARCA has it: authorised; it does not: the number is let go)
+    // before another voucher may take the next number.
+    void resolver_numeros_sin_respuesta(const Credenciales& c, ClienteArca& arca, const ComprobanteFiscal& k);
     // A client whose calls end by the deadline of the attempt under way.
     ClienteArca cliente() const;
 
     Db& db_;
     AjustesFiscales ajustes_;
     std::chrono::steady_clock::time_point limite_;
+    QString dueno_;         // this object's mark on the leases it takes
+    QString clave_ticket_;  // the stored ticket's row: service, emitter and environment
 };
 
 }  // namespace pos::fiscal

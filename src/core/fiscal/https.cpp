@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -157,6 +160,38 @@ std::optional<RespuestaHttp> respuesta_completa(const QByteArray& datos, bool ce
     return std::nullopt;
 }
 
+// A peer that drops the connection while we write must not end the program with SIGPIPE:
+// for the length of one exchange the signal is held on this thread, and one it raised is
+// taken off before the thread's mask is restored. The process's handlers stay as they were.
+class SinSigpipe {
+public:
+    SinSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pendientes;
+        sigpending(&pendientes);
+        ya_pendiente_ = sigismember(&pendientes, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &anterior_);
+    }
+    ~SinSigpipe() {
+        sigset_t pendientes;
+        sigpending(&pendientes);
+        if (!ya_pendiente_ && sigismember(&pendientes, SIGPIPE) == 1) {
+            const timespec nada{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &nada) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &anterior_, nullptr);
+    }
+    SinSigpipe(const SinSigpipe&) = delete;
+    SinSigpipe& operator=(const SinSigpipe&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t anterior_;
+    bool ya_pendiente_ = false;
+};
+
 }  // namespace
 
 RespuestaHttp post_https(const QUrl& url, const QByteArray& tipo_contenido, const QByteArray& soap_action,
@@ -165,6 +200,7 @@ RespuestaHttp post_https(const QUrl& url, const QByteArray& tipo_contenido, cons
         throw ErrorRed(QStringLiteral("La dirección %1 no es una dirección https válida.").arg(url.toString()));
     const auto limite = Reloj::now() + std::chrono::milliseconds(opciones.tiempo_ms);
     const QString host = url.host();
+    const SinSigpipe sin_sigpipe;
 
     Socket s;
     conectar(s, host, url.port(443), limite);

@@ -97,7 +97,9 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
     create_widgets();
     bind_shortcuts();
     new_sale();
-    if (fiscal_activo(config_)) reintentos_fiscales_ = std::make_unique<fiscal::ReintentosFiscales>(paths_.db_path);
+    // Each pass reads the switch from the database, so a shop that turns invoicing on at
+    // another till is served here too.
+    reintentos_fiscales_ = std::make_unique<fiscal::ReintentosFiscales>(paths_.db_path);
 }
 
 POSApplication::~POSApplication() = default;

@@ -359,13 +359,17 @@ void POSApplication::imprimir_ticket(const QString& file_path) {
 }
 
 void POSApplication::autorizar_comprobante(int venta_id) {
-    if (!fiscal_activo(config_)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const fiscal::ResultadoAutorizacion r =
-            fiscal::Autorizador(*conn_, fiscal::ajustes_fiscales(config_)).autorizar(venta_id);
-        if (r.resultado != fiscal::Resultado::autorizado)
-            log_line(QStringLiteral("[fiscal] comprobante de la venta %1 sin CAE: %2").arg(venta_id).arg(r.mensaje));
+        // The settings as stored now: another till may have switched invoicing on or off.
+        const ConfigMap config = cargar_config(*conn_);
+        if (fiscal_activo(config)) {
+            const fiscal::ResultadoAutorizacion r =
+                fiscal::Autorizador(*conn_, fiscal::ajustes_fiscales(config)).autorizar(venta_id);
+            if (r.resultado != fiscal::Resultado::autorizado)
+                log_line(
+                    QStringLiteral("[fiscal] comprobante de la venta %1 sin CAE: %2").arg(venta_id).arg(r.mensaje));
+        }
     } catch (const std::exception& e) {
         // The sale is recorded and its voucher stays queued; the ticket says it is pending.
         log_line(QStringLiteral("[fiscal] no se pudo autorizar la venta %1: %2")

@@ -24,7 +24,8 @@ public:
     ParesConfig ajustes(const QString& condicion_emisor = QStringLiteral("Responsable Inscripto")) const;
 
     // "normal", "caido" (drops every connection), "fault" (SOAP faults), "lento" (answers after
-    // `segundos`), "perder_respuesta" (authorises the invoice, drops the answer).
+    // `segundos`), "perder_respuesta" (authorises the invoice, drops the answer), "perder_pedido"
+    // (drops the invoice request unread), "rechazar" (refuses every invoice), "trozos" (chunked).
     void modo(const char* modo, double segundos = 0);
     // What it holds: tickets_emitidos, solicitudes_cae, comprobantes [...].
     QJsonObject estado() const;
