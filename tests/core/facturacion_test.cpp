@@ -284,18 +284,23 @@ TEST_F(Facturacion, ASlowFaultyOrUntrustedServiceLeavesTheVoucherPendingWithinTh
         double segundos;
         bool confiada;  // the stand-in's authority is trusted
         const char* dice;
+        const char* otro_servidor = nullptr;  // the address of both services, instead of the stand-in
     };
     const Caso casos[] = {
         {"lento", "lento", 4.0, true, "no respondió a tiempo"},
         {"falla SOAP", "fault", 0, true, "Servicio no disponible"},
         {"conexión cortada", "caido", 0, true, "Se cortó la conexión"},
         {"certificado sin autoridad conocida", "normal", 0, false, "no es de confianza"},
+        // Found or not by the resolver, never waited for beyond the attempt's time.
+        {"un servidor que no existe", "normal", 0, true, "servidor-que-no-existe.invalid",
+         "https://servidor-que-no-existe.invalid/servicio"},
     };
     const int venta = vender();
     for (const Caso& c : casos) {
         AjustesFiscales a = ajustes_fiscales(config());
         a.https.tiempo_ms = 1500;
         if (!c.confiada) a.https.autoridad_extra.clear();
+        if (c.otro_servidor) a.direcciones = {QLatin1String(c.otro_servidor), QLatin1String(c.otro_servidor)};
         arca.modo(c.modo, c.segundos);
         QElapsedTimer reloj;
         reloj.start();

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,15 +60,43 @@ bool esperar(int fd, bool escribir, Reloj::time_point limite) {
     }
 }
 
-void conectar(Socket& s, const QString& host, int puerto, Reloj::time_point limite) {
-    addrinfo pista{};
-    pista.ai_family = AF_UNSPEC;
-    pista.ai_socktype = SOCK_STREAM;
+// getaddrinfo has no time limit of its own: it runs on a thread of its own and is waited for
+// until the deadline; one still running then ends by itself and its answer is dropped.
+struct Resolucion {
+    std::mutex m;
+    std::condition_variable lista;
+    bool terminada = false;
+    int error = 0;
     addrinfo* direcciones = nullptr;
-    const QByteArray h = host.toUtf8(), p = QByteArray::number(puerto);
-    if (::getaddrinfo(h.constData(), p.constData(), &pista, &direcciones) != 0 || !direcciones)
+    ~Resolucion() {
+        if (direcciones) ::freeaddrinfo(direcciones);
+    }
+};
+
+std::shared_ptr<Resolucion> resolver(const QString& host, int puerto, Reloj::time_point limite) {
+    auto r = std::make_shared<Resolucion>();
+    std::thread([r, h = host.toUtf8(), p = QByteArray::number(puerto)] {
+        addrinfo pista{};
+        pista.ai_family = AF_UNSPEC;
+        pista.ai_socktype = SOCK_STREAM;
+        addrinfo* direcciones = nullptr;
+        const int error = ::getaddrinfo(h.constData(), p.constData(), &pista, &direcciones);
+        const std::lock_guard<std::mutex> guarda(r->m);
+        r->error = error;
+        r->direcciones = direcciones;
+        r->terminada = true;
+        r->lista.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> espera(r->m);
+    if (!r->lista.wait_until(espera, limite, [&] { return r->terminada; })) sin_tiempo(host);
+    if (r->error != 0 || !r->direcciones)
         throw ErrorRed(QStringLiteral("No se encontró el servidor %1 (revisá la conexión a Internet).").arg(host));
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> lista(direcciones, &::freeaddrinfo);
+    return r;
+}
+
+void conectar(Socket& s, const QString& host, int puerto, Reloj::time_point limite) {
+    const std::shared_ptr<Resolucion> resuelto = resolver(host, puerto, limite);
+    addrinfo* direcciones = resuelto->direcciones;
     for (addrinfo* a = direcciones; a; a = a->ai_next) {
         Socket intento;
         intento.fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
