@@ -3,6 +3,10 @@
 
 #include "core/fiscal/facturacion.h"
 
+#include <QEventLoop>
+
+#include <thread>
+
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
@@ -359,24 +363,36 @@ void POSApplication::imprimir_ticket(const QString& file_path) {
 }
 
 void POSApplication::autorizar_comprobante(int venta_id) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    fiscal::AjustesFiscales ajustes;
     try {
         // The settings as stored now: another till may have switched invoicing on or off.
         const ConfigMap config = cargar_config(*conn_);
-        if (fiscal_activo(config)) {
-            const fiscal::ResultadoAutorizacion r =
-                fiscal::Autorizador(*conn_, fiscal::ajustes_fiscales(config)).autorizar(venta_id);
-            if (r.resultado != fiscal::Resultado::autorizado)
-                log_line(
-                    QStringLiteral("[fiscal] comprobante de la venta %1 sin CAE: %2").arg(venta_id).arg(r.mensaje));
-        }
+        if (!fiscal_activo(config)) return;
+        ajustes = fiscal::ajustes_fiscales(config);
     } catch (const std::exception& e) {
-        // The sale is recorded and its voucher stays queued; the ticket says it is pending.
-        log_line(QStringLiteral("[fiscal] no se pudo autorizar la venta %1: %2")
-                     .arg(venta_id)
-                     .arg(QString::fromUtf8(e.what())));
+        log_line(QStringLiteral("[fiscal] no se pudieron leer los ajustes: %1").arg(QString::fromUtf8(e.what())));
+        return;
     }
+    // ARCA is asked off the window's thread, on a connection of its own: the counter keeps
+    // drawing while it waits (a few seconds at most) and takes no keys until it is over.
+    QEventLoop espera;
+    QString fallo;
+    std::thread pedido([&] {
+        try {
+            Db db(paths_.db_path);
+            const fiscal::ResultadoAutorizacion r = fiscal::Autorizador(db, ajustes).autorizar(venta_id);
+            if (r.resultado != fiscal::Resultado::autorizado) fallo = QStringLiteral("sin CAE: ") + r.mensaje;
+        } catch (const std::exception& e) {
+            // The sale is recorded and its voucher stays queued; the ticket says it is pending.
+            fallo = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    pedido.join();
     QApplication::restoreOverrideCursor();
+    if (!fallo.isEmpty()) log_line(QStringLiteral("[fiscal] venta %1: %2").arg(venta_id).arg(fallo));
 }
 
 void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
