@@ -382,6 +382,8 @@ class Manejador(http.server.BaseHTTPRequestHandler):
                                                      "neto": neto, "iva": iva, "doc_tipo": doc_tipo,
                                                      "doc_nro": doc_nro, "alicuotas": alicuotas,
                                                      "asociado": asociado}
+        if e.modo == "cae_ilegible" and cae:
+            cae = "CAE:" + cae[:10]  # authorised, but what comes back is not a CAE
         observaciones = ("<Observaciones>%s</Observaciones>" % "".join(
             "<Obs><Code>%d</Code><Msg>%s</Msg></Obs>" % (c, escape(m)) for c, m in obs)) if obs else ""
         detalle = ("<FeDetResp><FECAEDetResponse><Concepto>1</Concepto><DocTipo>%d</DocTipo><DocNro>%d</DocNro>"

@@ -334,6 +334,22 @@ TEST_F(Facturacion, ARefusalKeepsArcasWordsAndCanBeTriedAgain) {
     EXPECT_EQ(comprobante(venta).numero, 1);
 }
 
+TEST_F(Facturacion, AnUnreadableCaeIsLookedUpNotPrintedNorAskedAgain) {
+    const int venta = vender();
+    arca.modo("cae_ilegible");
+    const ResultadoAutorizacion r = autorizador().autorizar(venta);
+    EXPECT_EQ(r.resultado, Resultado::pendiente);
+    EXPECT_TRUE(r.mensaje.contains(QStringLiteral("no se pueden leer"))) << r.mensaje.toStdString();
+    EXPECT_EQ(comprobante(venta).numero, 1);  // kept: ARCA did authorise it
+    EXPECT_FALSE(construir_ticket_txt(tienda.db(), config(), venta, 0, 0, 0, QStringLiteral("Efectivo"))
+                     ->texto.contains(QStringLiteral("CAE:")));
+
+    arca.modo("normal");
+    EXPECT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
+    EXPECT_EQ(comprobante(venta).cae, autorizados()[0].toObject().value("cae").toString());
+    EXPECT_EQ(arca.estado().value("solicitudes_cae").toInt(), 1);
+}
+
 TEST_F(Facturacion, ARequestThatNeverArrivedGivesItsNumberToTheNextVoucher) {
     const int perdida = vender();
     autorizador().credenciales();

@@ -99,6 +99,14 @@ std::vector<MensajeArca> mensajes(const Nodo& n, const QString& lista) {
 
 QDate fecha_arca(const QString& s) { return QDate::fromString(s.trimmed(), QStringLiteral("yyyyMMdd")); }
 
+// A CAE is 14 digits; anything else in its place is not one (and never reaches a ticket).
+bool es_cae(const QString& s) {
+    if (s.size() != 14) return false;
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
 }  // namespace
 
 Direcciones direcciones_arca(const QString& ambiente) {
@@ -232,7 +240,10 @@ RespuestaCae ClienteArca::solicitar_cae(const Credenciales& c, const SolicitudCa
         r.cae = detalle->valor(QStringLiteral("CAE"));
         r.cae_vto = fecha_arca(detalle->valor(QStringLiteral("CAEFchVto")));
     }
-    if (r.aprobado && (r.cae.isEmpty() || !r.cae_vto.isValid())) r.aprobado = false;
+    // Approved with a CAE that cannot be read: as an answer that never came. The number stays
+    // with the voucher and the next attempt looks it up.
+    if (r.aprobado && (!es_cae(r.cae) || !r.cae_vto.isValid()))
+        throw ErrorRed(QStringLiteral("ARCA aprobó el comprobante pero su CAE o su vencimiento no se pueden leer."));
     if (!r.aprobado && r.errores.empty() && r.observaciones.empty())
         r.errores.push_back({0, QStringLiteral("ARCA no aprobó el comprobante y no dio el motivo.")});
     return r;
@@ -254,6 +265,7 @@ std::optional<ComprobanteConsultado> ClienteArca::consultar(const Credenciales& 
     }
     ComprobanteConsultado k;
     k.cae = hallado->valor(QStringLiteral("CodAutorizacion"));
+    if (!es_cae(k.cae)) k.cae.clear();  // not one this program takes
     k.cae_vto = fecha_arca(hallado->valor(QStringLiteral("FchVto")));
     k.fecha = fecha_arca(hallado->valor(QStringLiteral("CbteFch")));
     k.total = hallado->valor(QStringLiteral("ImpTotal")).toDouble();

@@ -25,7 +25,8 @@ public:
 
     // "normal", "caido" (drops every connection), "fault" (SOAP faults), "lento" (answers after
     // `segundos`), "perder_respuesta" (authorises the invoice, drops the answer), "perder_pedido"
-    // (drops the invoice request unread), "rechazar" (refuses every invoice), "trozos" (chunked).
+    // (drops the invoice request unread), "rechazar" (refuses every invoice), "trozos" (chunked), "cae_ilegible"
+    // (authorises, answers a CAE that is not one).
     void modo(const char* modo, double segundos = 0);
     // What it holds: tickets_emitidos, solicitudes_cae, comprobantes [...].
     QJsonObject estado() const;
