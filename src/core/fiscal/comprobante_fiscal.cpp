@@ -13,13 +13,6 @@ namespace {
 long long centavos(double x) { return std::llround(x * 100.0); }
 double pesos(long long c) { return static_cast<double>(c) / 100.0; }
 
-QString solo_digitos(const QString& s) {
-    QString d;
-    for (const QChar c : s)
-        if (c.isDigit()) d += c;
-    return d;
-}
-
 // An amount as ARCA's examples write it: no exponent, no trailing zeros, a point.
 QByteArray numero_json(double x) {
     QByteArray t = QByteArray::number(x, 'f', 2);
@@ -79,6 +72,13 @@ Desglose desglosar(const std::vector<LineaGravada>& lineas, double total) {
     }
     d.neto = pesos(neto);
     d.iva = pesos(iva);
+    return d;
+}
+
+QString solo_digitos(const QString& s) {
+    QString d;
+    for (const QChar c : s)
+        if (c.isDigit()) d += c;
     return d;
 }
 

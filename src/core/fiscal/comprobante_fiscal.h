@@ -81,6 +81,8 @@ std::optional<int> clase_comprobante(const QString& condicion_emisor, const QStr
 // The receiver's document: a valid CUIT (11 digits, check digit right) is a CUIT, 7 or 8
 // digits a DNI, anything else an unidentified final consumer.
 Receptor receptor(const QString& condicion_cliente, const QString& cuit_cliente);
+// The digits of a text, in order ("20-11111111-2" → "20111111112").
+QString solo_digitos(const QString& s);
 // True for a CUIT whose check digit is right (dashes and blanks ignored).
 bool cuit_valido(const QString& cuit);
 // "Factura B", "Nota de crédito A"…; the code itself for a class this program does not issue.

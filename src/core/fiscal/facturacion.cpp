@@ -60,13 +60,6 @@ QString ahora_utc(int segundos_mas = 0) {
     return QDateTime::currentDateTimeUtc().addSecs(segundos_mas).toString(Qt::ISODate);
 }
 
-QString solo_digitos(const QString& s) {
-    QString d;
-    for (const QChar c : s)
-        if (c.isDigit()) d += c;
-    return d;
-}
-
 // "5:826.45:173.55;4:90.50:9.50": the VAT array as stored with the voucher.
 QString alicuotas_a_texto(const std::vector<IvaPorTasa>& lista) {
     QStringList partes;
@@ -172,7 +165,6 @@ AjustesFiscales ajustes_fiscales(const ConfigMap& config) {
     if (!wsaa.isEmpty()) a.direcciones.wsaa = wsaa;
     if (!wsfe.isEmpty()) a.direcciones.wsfe = wsfe;
     a.https.autoridad_extra = config_valor(config, QStringLiteral("fiscal_ca_path")).trimmed();
-    a.https.tiempo_ms = 5000;
     return a;
 }
 
@@ -252,7 +244,7 @@ QString describir_certificado(const QString& ruta) {
     }
 }
 
-void encolar_comprobante(Db& db, const ConfigMap&, int venta_id) {
+void encolar_comprobante(Db& db, int venta_id) {
     // Read inside the sale's unit of work: a till switched on at another till queues too.
     const ConfigMap config = cargar_config(db);
     if (!fiscal_activo(config)) return;

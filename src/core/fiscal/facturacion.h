@@ -66,9 +66,9 @@ void guardar_ajustes_fiscales(Db& db, const TextosFiscales& textos);
 QString describir_certificado(const QString& ruta);
 
 // Inside the unit of work that stored sale `venta_id` (or a credit note): queues its voucher
-// when electronic invoicing is on. A "PRESUPUESTO", and a credit note whose sale was never
-// sent, are not queued. Throws DbError like any step of the unit.
-void encolar_comprobante(Db& db, const ConfigMap& config, int venta_id);
+// when electronic invoicing is on (the switch as stored, read inside the unit). A "PRESUPUESTO", and a credit note
+// whose sale was never sent, are not queued. Throws DbError like any step of the unit.
+void encolar_comprobante(Db& db, int venta_id);
 
 struct ComprobanteFiscal {
     int venta_id = 0;

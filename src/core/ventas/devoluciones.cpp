@@ -258,7 +258,7 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
             QStringLiteral("Nota de crédito %1 (devolución de %2)").arg(nc.nro_comprobante, venta->nro_comprobante),
             0.0, imp.reintegro.pago_cta_cte, nc.id);
     }
-    fiscal::encolar_comprobante(db, config, nc.id);
+    fiscal::encolar_comprobante(db, nc.id);
     tx.commit();
 
     nc.nro_origen = venta->nro_comprobante;

@@ -120,7 +120,7 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
         registrar_movimiento(db, QLatin1String(TIPO_CLIENTE), cliente_id, QStringLiteral("Venta ") + referencia,
                              reparto.pago_cta_cte, 0.0, r.venta_id);
     }
-    fiscal::encolar_comprobante(db, config, r.venta_id);
+    fiscal::encolar_comprobante(db, r.venta_id);
     tx.commit();
 
     r.tipo_comprobante = v.tipo_comprobante;
