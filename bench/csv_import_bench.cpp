@@ -1,8 +1,10 @@
 // Loading a catalogue of 100 000 articles from a CSV file:
 //   BM_ImportarConSqlite3 the floor: the sqlite3 shell's .import of the same file into a new table
 //   BM_ImportarNuevo     first import into an empty shop (every row inserted)
-//   BM_Reimportar        the same file again (every row updated)
-// Both imports report "veces_cli": their mean time over the shell's, measured in the same run.
+//   BM_Reimportar        the same file again (every row matched, nothing to change)
+//   BM_ReimportarPrecios a supplier's new price list: every row's sale and cost prices changed
+// The imports report "veces_cli": their mean time over the shell's, measured in the same run.
+//   BM_SueloSqlite       the same valid rows moved by SQLite alone into an empty shop's table
 //   BM_LeerArchivo       reading and decoding the file alone
 // Each pass reads the file from disk and imports it in one transaction. The
 // file has 8 departments and 5 suppliers written in mixed case, and about one
@@ -11,6 +13,7 @@
 #include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
+#include "core/base/indices.h"
 #include "core/catalogo/csv_import.h"
 
 #include <QByteArray>
@@ -29,8 +32,9 @@ namespace {
 
 constexpr int FILAS = 100000;
 
-// The file: `FILAS` data rows; returns how many of them are bad.
-int generar_csv(const QString& ruta) {
+// The file: `FILAS` data rows, their prices raised by `aumento`; returns how many are bad
+// (about one in a hundred, the same rows whatever the prices).
+int generar_csv(const QString& ruta, int aumento = 0) {
     static const char* const deptos[] = {"Almacén",    "Bebidas",    "BEBIDAS",    "Lácteos",  "Limpieza",
                                          "Perfumería", "Fiambrería", "Verdulería", "Panadería"};
     static const char* const provs[] = {
@@ -51,8 +55,8 @@ int generar_csv(const QString& ruta) {
         else if (i % 100 == 93) codigo[0] = '\0', ++malas;
         std::snprintf(linea, sizeof linea,
                       "%lld;%s;\"Artículo %d; presentación \"\"grande\"\"\";%d,50;%d.25;%s;6;%d;%d;%s;%s;%s\r\n",
-                      7790000000000LL + i, codigo, i, 100 + i % 900, 60 + i % 500, stock, 110 + i % 900, 120 + i % 900,
-                      (i % 5 == 0) ? "" : fecha, deptos[i % 9], provs[i % 6]);
+                      7790000000000LL + i, codigo, i, 100 + i % 900 + aumento, 60 + i % 500 + aumento, stock,
+                      110 + i % 900, 120 + i % 900, (i % 5 == 0) ? "" : fecha, deptos[i % 9], provs[i % 6]);
         csv += linea;
     }
     QFile f(ruta);
@@ -65,14 +69,22 @@ struct Tienda {
     QString csv = QDir(dir.path()).filePath("articulos.csv");
     QString db_path = QDir(dir.path()).filePath("pos_database.db");
     std::unique_ptr<pos::Db> db;
-    int malas = generar_csv(csv);
+    QString csv_precios = QDir(dir.path()).filePath("precios.csv");
+
+    Tienda() {
+        generar_csv(csv);
+        generar_csv(csv_precios, 7);
+    }
 
     void nueva_base() {
         db.reset();
         QFile::remove(db_path);
         db = pos::abrir_tienda(pos::AppPaths::desde(dir.path())).db;
     }
-    pos::ResultadoImport importar() { return pos::importar_csv_utf8(*db, pos::leer_archivo_csv_utf8(csv)); }
+    pos::ResultadoImport importar(const QString& archivo) {
+        return pos::importar_csv_utf8(*db, pos::leer_archivo_csv_utf8(archivo));
+    }
+    pos::ResultadoImport importar() { return importar(csv); }
 };
 
 Tienda& tienda() {
@@ -154,6 +166,89 @@ void BM_Reimportar(benchmark::State& state) {
     comparar_con_cli(state, total);
 }
 BENCHMARK(BM_Reimportar)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The two lists in turn, so that every pass changes the prices of every article.
+void BM_ReimportarPrecios(benchmark::State& state) {
+    Tienda& t = tienda();
+    t.nueva_base();
+    t.importar();
+    pos::ResultadoImport r;
+    double total = 0;
+    bool nuevos = true;
+    for (auto _ : state) {
+        const auto inicio = Reloj::now();
+        r = t.importar(nuevos ? t.csv_precios : t.csv);
+        total += ms_desde(inicio);
+        nuevos = !nuevos;
+    }
+    informar(state, r);
+    comparar_con_cli(state, total);
+}
+BENCHMARK(BM_ReimportarPrecios)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// What SQLite alone needs to put the file's valid rows in an empty shop's catalogue: the
+// shell's import of the file, then one INSERT … SELECT into the shop's own table, with
+// departments and suppliers by name and the secondary indexes built once at the end as a
+// first load does. No row is read, checked or reported by the program here: this is the
+// table's own cost (its AUTOINCREMENT, its unique barcode and code, its indexes).
+const char* const SQL_SUELO = R"(
+INSERT INTO departamentos (nombre)
+    SELECT min(departamento) FROM origen.filas WHERE departamento <> '' GROUP BY lower(departamento);
+INSERT INTO proveedores (nombre)
+    SELECT min(proveedor) FROM origen.filas WHERE proveedor <> '' GROUP BY lower(proveedor);
+INSERT INTO articulos (codigo, descripcion, precio_costo, precio_unitario, stock, stock_minimo, departamento_id,
+                       proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, codigo_barras, iva)
+    SELECT f.codigo, f.descripcion, CAST(f.precio_costo AS REAL), CAST(replace(f.precio_unitario, ',', '.') AS REAL),
+           CAST(f.stock AS REAL), CAST(f.stock_minimo AS REAL), d.id, p.id, NULLIF(f.fecha_vencimiento, ''),
+           CAST(f.precio_lista2 AS REAL), CAST(f.precio_lista3 AS REAL), f.codigo_barras, 21.0
+    FROM origen.filas f
+    LEFT JOIN departamentos d ON d.nombre = f.departamento COLLATE NOCASE
+    LEFT JOIN proveedores p ON p.nombre = f.proveedor COLLATE NOCASE
+    WHERE f.codigo <> '' AND f.stock NOT LIKE '-%'
+      AND (f.fecha_vencimiento = '' OR f.fecha_vencimiento LIKE '____-__-__')
+    ORDER BY f.rowid;
+)";
+
+void BM_SueloSqlite(benchmark::State& state) {
+    Tienda& t = tienda();
+    const QString origen = QDir(t.dir.path()).filePath("suelo.db");
+    QFile::remove(origen);
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"),
+              {origen,
+               QStringLiteral("CREATE TABLE filas (codigo_barras, codigo, descripcion, precio_unitario, precio_costo, "
+                              "stock, stock_minimo, precio_lista2, precio_lista3, fecha_vencimiento, departamento, "
+                              "proveedor)"),
+               QStringLiteral(".mode csv"), QStringLiteral(".separator ;"),
+               QStringLiteral(".import --skip 1 '%1' filas").arg(t.csv)});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
+        state.SkipWithError("sqlite3 no está instalado o no pudo importar el archivo");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.nueva_base();
+        t.db->exec(QStringLiteral("ATTACH DATABASE ?1 AS origen"), {origen});
+        state.ResumeTiming();
+        const auto inicio = Reloj::now();
+        {
+            const pos::Db::CacheAmpliada cache(*t.db);
+            pos::Transaccion tx(*t.db, pos::Transaccion::Modo::inmediata);
+            pos::quitar_indices_articulos(*t.db);
+            t.db->exec_script(QString::fromUtf8(SQL_SUELO));
+            pos::crear_indices_articulos(*t.db);
+            tx.commit();
+        }
+        total += ms_desde(inicio);
+        state.PauseTiming();
+        t.db->exec(QStringLiteral("DETACH DATABASE origen"));
+        state.ResumeTiming();
+    }
+    state.counters["insertados"] = t.db->scalar(QStringLiteral("SELECT count(*) FROM articulos")).toDouble();
+    comparar_con_cli(state, total);
+}
+BENCHMARK(BM_SueloSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Reading and decoding alone, the part of an import before the database.
 void BM_LeerArchivo(benchmark::State& state) {

@@ -59,8 +59,13 @@ const Meta METAS[] = {
     {"BM_ImportarConSqlite3", "  referencia: .import del mismo CSV con el shell sqlite3", 0},
     {"BM_ImportarNuevo", "Importar un CSV de 100 000 filas en una tienda vacía", 1000},
     {"BM_ImportarNuevo", "  la misma importación, en veces el .import de sqlite3", 1.5, "veces_cli", nullptr, "×"},
-    {"BM_Reimportar", "Reimportar el mismo CSV (100 000 actualizaciones)", 1000},
+    {"BM_Reimportar", "Reimportar el mismo CSV (100 000 filas, sin cambios)", 1000},
     {"BM_Reimportar", "  la misma reimportación, en veces el .import de sqlite3", 1.5, "veces_cli", nullptr, "×"},
+    {"BM_ReimportarPrecios", "Reimportar con precios nuevos (100 000 artículos cambian)", 1000},
+    {"BM_ReimportarPrecios", "  la misma reimportación, en veces el .import de sqlite3", 1.5, "veces_cli", nullptr,
+     "×"},
+    {"BM_SueloSqlite", "  referencia: las mismas filas válidas, solo SQLite, en la tabla de la tienda", 0},
+    {"BM_SueloSqlite", "    ese mínimo, en veces el .import de sqlite3", 0, "veces_cli", nullptr, "×"},
     {"BM_LeerArchivo", "Leer y decodificar ese CSV", 0},
 };
 

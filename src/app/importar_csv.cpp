@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     }
 
     try {
-        const pos::ResultadoImport res = pos::importar_csv_utf8(*tienda.db, texto);
+        const pos::ResultadoImport res = pos::importar_csv_utf8(*tienda.db, std::move(texto));
         escribir(stdout, res.resumen_texto());
         return res.errores.empty() ? 0 : 3;
     } catch (const pos::ErrorImportCsv& e) {

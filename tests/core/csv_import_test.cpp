@@ -549,6 +549,36 @@ TEST(Upsert, InternalCodeOfAnotherArticleRejectsOnlyThatRow) {
     EXPECT_EQ(contar(tienda.db(), "departamentos"), 1);
 }
 
+// A stored article is compared with its row and only what differs is written: a row that
+// repeats the article writes nothing, and a later row of the same barcode is compared with
+// what the earlier one left, not with what a refused one tried to write.
+TEST(Upsert, AStoredArticleIsWrittenOnlyWhereItsRowDiffers) {
+    TiendaTemporal tienda;
+    tienda.agregar_articulo("1", "COD1", "Primero", 10, 1);
+    tienda.agregar_articulo("2", "COD2", "Segundo", 20, 2);
+    const QString encabezado = u("codigo_barras;codigo;descripcion;precio\n");
+    const long long antes = tienda.db().cambios_totales();
+    ResultadoImport r = importar_csv_texto(tienda.db(), encabezado + u("1;COD1;Primero;10\n2;COD2;Segundo;20\n"));
+    EXPECT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
+    EXPECT_EQ(r.actualizados, 2);
+    EXPECT_EQ(tienda.db().cambios_totales(), antes) << "the file repeats the catalogue: nothing to write";
+
+    r = importar_csv_texto(tienda.db(), encabezado + u("1;COD1;Primero;15\n"    // raises the price
+                                                       "1;COD1;Primero;10\n"    // and brings it back
+                                                       "1;COD2;Primero;10\n"    // the other's code: refused
+                                                       "1;COD2;Primero;10\n"    // refused again
+                                                       "2;COD2;Segundo;20,5\n"  // one column differs
+                                                       ));
+    const QString ajeno = u("el código interno 'COD2' ya pertenece a otro artículo");
+    EXPECT_EQ(r.errores, (Errores{{4, ajeno}, {5, ajeno}}));
+    EXPECT_EQ(r.actualizados, 3);
+    EXPECT_EQ(tienda.db().cambios_totales(), antes + 3);
+    EXPECT_EQ(articulo(tienda.db(), "1")->precio_unitario, 10);
+    EXPECT_EQ(articulo(tienda.db(), "1")->codigo, "COD1");
+    EXPECT_EQ(articulo(tienda.db(), "2")->precio_unitario, 20.5);
+    EXPECT_EQ(articulo(tienda.db(), "2")->stock, 2);
+}
+
 TEST(Upsert, OtherConstraintFailuresAreReportedPerRow) {
     SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;

@@ -120,6 +120,12 @@ QString FilaLeida::texto(int i) const {
     return t ? QString::fromUtf8(t, sqlite3_column_bytes(st_, i)) : QString();
 }
 
+std::string_view FilaLeida::utf8(int i) const {
+    if (res_) return servidor::utf8(res_, fila_, i);
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+}
+
 QVariant FilaLeida::valor(int i) const {
     if (res_) return servidor::valor(res_, fila_, i);
     switch (sqlite3_column_type(st_, i)) {

@@ -48,6 +48,8 @@ public:
     long long entero(int i) const;
     double real(int i) const;
     QString texto(int i) const;
+    // The text's UTF-8 bytes as the engine holds them, valid until the next step; empty for null.
+    std::string_view utf8(int i) const;
     QVariant valor(int i) const;
 
 private:

@@ -513,6 +513,11 @@ QString texto(const pg_result* r, int fila, int i) {
     return QString::fromUtf8(PQgetvalue(r, fila, i), PQgetlength(r, fila, i));
 }
 
+std::string_view utf8(const pg_result* r, int fila, int i) {
+    if (PQgetisnull(r, fila, i)) return {};
+    return {PQgetvalue(r, fila, i), static_cast<size_t>(PQgetlength(r, fila, i))};
+}
+
 // As the file gives them: whole numbers, real numbers, text. A sum of whole numbers
 // (numeric on the server) stays whole.
 QVariant valor(const pg_result* r, int fila, int i) {

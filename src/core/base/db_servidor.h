@@ -34,6 +34,7 @@ bool es_nulo(const pg_result* r, int fila, int i);
 long long entero(const pg_result* r, int fila, int i);
 double real(const pg_result* r, int fila, int i);
 QString texto(const pg_result* r, int fila, int i);
+std::string_view utf8(const pg_result* r, int fila, int i);
 QVariant valor(const pg_result* r, int fila, int i);
 }  // namespace servidor
 

@@ -440,7 +440,8 @@ int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departam
 
 bool numero_articulo_en_rango(NumeroArticulo numero, double x) {
     if (!std::isfinite(x) || x < 0) return false;
-    const bool precio_cobrable = en_centavos(x) >= 1 && x <= PRECIO_MAXIMO;
+    // At least a cent once rounded; rounding is needed (and paid for) only below a cent.
+    const bool precio_cobrable = x <= PRECIO_MAXIMO && (x >= 0.01 || en_centavos(x) >= 1);
     switch (numero) {
     case NumeroArticulo::precio_unitario:
         return precio_cobrable;

@@ -28,11 +28,18 @@ namespace {
 // numbering: ?1..?11 and ?13 are the values, ?12 the article id (update) or the
 // barcode (insert).
 
-const char* const SQL_BARRAS_EXISTENTES = "SELECT codigo_barras, id FROM articulos WHERE codigo_barras IS NOT NULL";
+// The stored articles an import may update, with every column it writes, in the order of
+// CampoArticulo after the id and the barcode.
+const char* const SQL_ARTICULOS_GUARDADOS =
+    "SELECT id, codigo_barras, codigo, descripcion, precio_costo, precio_unitario, stock, stock_minimo, "
+    "departamento_id, proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, iva FROM articulos "
+    "WHERE codigo_barras IS NOT NULL";
+const char* const SQL_CONTAR_ARTICULOS = "SELECT count(*) FROM articulos WHERE codigo_barras IS NOT NULL";
 
 // An update writes the required columns and, of the others, only those the row gives a
 // value: an optional column the file does not have, or a blank cell, is bound as NULL and
-// keeps what the article had (a supplier's price list never wipes stock or cost).
+// keeps what the article had (a supplier's price list never wipes stock or cost). Used for a
+// barcode the file names twice; a stored article gets an UPDATE of the columns that change.
 const char* const SQL_ACTUALIZAR_ARTICULO =
     "UPDATE articulos SET codigo = ?1, descripcion = ?2, precio_costo = COALESCE(?3, precio_costo), "
     "precio_unitario = ?4, stock = COALESCE(?5, stock), stock_minimo = COALESCE(?6, stock_minimo), "
@@ -53,10 +60,6 @@ const char* const SQL_INSERTAR_DEPARTAMENTO = "INSERT INTO departamentos (nombre
 const char* const SQL_BUSCAR_PROVEEDOR =
     "SELECT id FROM proveedores WHERE nombre = ?1 COLLATE NOCASE ORDER BY id LIMIT 1";
 const char* const SQL_INSERTAR_PROVEEDOR = "INSERT INTO proveedores (nombre) VALUES (?1)";
-
-// Page cache for the length of one import: a large catalogue then stays in
-// memory until the commit instead of spilling pages (and syncing the journal)
-// half-way. Negative sizes are KiB.
 
 // ---------------------------------------------------------------------------
 // Import columns and the header names that reach them.
@@ -143,28 +146,38 @@ const char* const EJEMPLO_PLANTILLA[] = {
 // quotes inside), records ended by LF, CR LF or a lone CR. A quote that opens
 // a field is quoting; anywhere else it is an ordinary character, and text
 // after a closing quote is kept as it is up to the next separator.
+//
+// Parsing works on the file's own bytes: a quoted field is unescaped where it lies (it only
+// ever shrinks) and every field is a span of that buffer, so ten megabytes are neither
+// copied nor allocated again.
 
 struct Tabla {
-    std::string datos;                 // unquoted contents of every field, back to back
-    std::vector<size_t> fin_campo;     // end of each field in `datos`
+    struct Campo {
+        uint32_t inicio, largo;
+    };
+    const char* datos = nullptr;
+    std::vector<Campo> campos;
     std::vector<size_t> primer_campo;  // first field of each record, plus one past the last
 
     size_t registros() const { return primer_campo.size() - 1; }
-    size_t campos(size_t r) const { return primer_campo[r + 1] - primer_campo[r]; }
+    size_t campos_de(size_t r) const { return primer_campo[r + 1] - primer_campo[r]; }
     std::string_view campo(size_t r, size_t i) const {
-        const size_t k = primer_campo[r] + i;
-        const size_t ini = k == 0 ? 0 : fin_campo[k - 1];
-        return std::string_view(datos).substr(ini, fin_campo[k] - ini);
+        const Campo c = campos[primer_campo[r] + i];
+        return {datos + c.inicio, c.largo};
     }
 };
 
-Tabla parsear(std::string_view t) {
+Tabla parsear(char* t, size_t n) {
+    if (n > UINT32_MAX) throw ErrorImportCsv(QStringLiteral("El archivo es demasiado grande para importarlo."));
     Tabla tb;
-    tb.datos.reserve(t.size());
-    const size_t n = t.size();
+    tb.datos = t;
+    tb.campos.reserve(n / 8 + 1);
     size_t i = 0;
+    auto nuevo_campo = [&tb](size_t inicio, size_t fin) {
+        tb.campos.push_back({static_cast<uint32_t>(inicio), static_cast<uint32_t>(fin - inicio)});
+    };
     while (i < n) {
-        tb.primer_campo.push_back(tb.fin_campo.size());
+        tb.primer_campo.push_back(tb.campos.size());
         // A line with nothing on it is a record without cells.
         if (t[i] == '\n') {
             ++i;
@@ -176,29 +189,34 @@ Tabla parsear(std::string_view t) {
             continue;
         }
         for (;;) {
+            // The field's bytes go from `inicio` to `fin`, moved down over its quotes.
+            size_t inicio = i, fin = i;
             if (i < n && t[i] == '"') {
-                ++i;
+                inicio = fin = ++i;
                 for (;;) {
-                    const size_t q = t.find('"', i);
-                    if (q == std::string_view::npos) {
+                    const auto* q = static_cast<const char*>(std::memchr(t + i, '"', n - i));
+                    if (!q) {
                         throw ErrorImportCsv(
                             QStringLiteral("El archivo tiene comillas sin cerrar a partir de la línea %1.")
                                 .arg(tb.primer_campo.size()));
                     }
-                    tb.datos.append(t.data() + i, q - i);
-                    i = q + 1;
+                    const size_t cierre = static_cast<size_t>(q - t);
+                    std::memmove(t + fin, t + i, cierre - i);
+                    fin += cierre - i;
+                    i = cierre + 1;
                     if (i < n && t[i] == '"') {
-                        tb.datos += '"';
+                        t[fin++] = '"';
                         ++i;
                         continue;
                     }
                     break;
                 }
             }
-            const size_t ini = i;
+            const size_t resto = i;
             while (i < n && t[i] != ';' && t[i] != '\n' && t[i] != '\r') ++i;
-            tb.datos.append(t.data() + ini, i - ini);
-            tb.fin_campo.push_back(tb.datos.size());
+            if (fin != resto) std::memmove(t + fin, t + resto, i - resto);
+            fin += i - resto;
+            nuevo_campo(inicio, fin);
             if (i >= n) break;
             const char c = t[i++];
             if (c == ';') continue;
@@ -206,7 +224,7 @@ Tabla parsear(std::string_view t) {
             break;
         }
     }
-    tb.primer_campo.push_back(tb.fin_campo.size());
+    tb.primer_campo.push_back(tb.campos.size());
     return tb;
 }
 
@@ -320,6 +338,107 @@ std::optional<long long> primer_id(Sentencia& st) {
     return r;
 }
 
+// ---------------------------------------------------------------------------
+// The columns an import writes, in the order an UPDATE names them.
+
+enum CampoArticulo {
+    A_CODIGO,
+    A_DESCRIPCION,
+    A_PRECIO_COSTO,
+    A_PRECIO_UNITARIO,
+    A_STOCK,
+    A_STOCK_MINIMO,
+    A_DEPARTAMENTO,
+    A_PROVEEDOR,
+    A_FECHA_VENCIMIENTO,
+    A_PRECIO_LISTA2,
+    A_PRECIO_LISTA3,
+    A_IVA,
+    N_CAMPOS
+};
+
+const char* const COLUMNAS_ARTICULO[N_CAMPOS] = {
+    "codigo",          "descripcion",  "precio_costo",      "precio_unitario", "stock",         "stock_minimo",
+    "departamento_id", "proveedor_id", "fecha_vencimiento", "precio_lista2",   "precio_lista3", "iva"};
+
+// What a valid row writes to its article. The optional values are nullopt where the file says
+// nothing: an update keeps the article's, an insert takes the column's default.
+struct FilaArticulo {
+    std::string_view barras, codigo, descripcion;
+    double precio_unitario = 0;
+    std::optional<double> precio_costo, stock, stock_minimo, precio_lista2, precio_lista3, iva;
+    std::optional<long long> departamento, proveedor;
+    std::optional<std::string_view> fecha;
+};
+
+// Texts of the stored articles back to back in one buffer: a hundred thousand
+// descriptions would otherwise be as many allocations.
+class Textos {
+public:
+    struct Ref {
+        uint32_t inicio = 0;
+        uint32_t largo = NULO;
+    };
+
+    Ref guardar(std::optional<std::string_view> t) {
+        if (!t) return {};
+        const Ref r{static_cast<uint32_t>(datos_.size()), static_cast<uint32_t>(t->size())};
+        datos_.append(*t);
+        return r;
+    }
+    std::optional<std::string_view> ver(Ref r) const {
+        if (r.largo == NULO) return std::nullopt;
+        return std::string_view(datos_).substr(r.inicio, r.largo);
+    }
+    void reservar(size_t bytes) { datos_.reserve(bytes); }
+
+private:
+    static constexpr uint32_t NULO = UINT32_MAX;
+    std::string datos_;
+};
+
+// An article as stored, the columns an import writes.
+struct ArticuloGuardado {
+    long long id = 0;
+    Textos::Ref codigo, descripcion, fecha;
+    std::optional<double> precio_costo, precio_unitario, stock, stock_minimo, precio_lista2, precio_lista3, iva;
+    std::optional<long long> departamento, proveedor;
+};
+
+using Cambios = unsigned;  // one bit per CampoArticulo
+
+// Binds the row's value of one column (a changed column always has one).
+void enlazar(Sentencia& st, int indice, CampoArticulo campo, const FilaArticulo& f) {
+    switch (campo) {
+    case A_CODIGO:
+        return st.texto(indice, f.codigo);
+    case A_DESCRIPCION:
+        return st.texto(indice, f.descripcion);
+    case A_PRECIO_COSTO:
+        return st.real(indice, *f.precio_costo);
+    case A_PRECIO_UNITARIO:
+        return st.real(indice, f.precio_unitario);
+    case A_STOCK:
+        return st.real(indice, *f.stock);
+    case A_STOCK_MINIMO:
+        return st.real(indice, *f.stock_minimo);
+    case A_DEPARTAMENTO:
+        return st.entero(indice, *f.departamento);
+    case A_PROVEEDOR:
+        return st.entero(indice, *f.proveedor);
+    case A_FECHA_VENCIMIENTO:
+        return st.texto(indice, *f.fecha);
+    case A_PRECIO_LISTA2:
+        return st.real(indice, *f.precio_lista2);
+    case A_PRECIO_LISTA3:
+        return st.real(indice, *f.precio_lista3);
+    case A_IVA:
+        return st.real(indice, *f.iva);
+    case N_CAMPOS:
+        break;
+    }
+}
+
 // Text keys looked up by a view of the file's bytes, without a copy.
 struct HashTexto {
     using is_transparent = void;
@@ -327,16 +446,202 @@ struct HashTexto {
 };
 using PorTexto = std::unordered_map<std::string, long long, HashTexto, std::equal_to<>>;
 
-// Every stored barcode and its article, read once: the rows then ask this map instead of the
-// database (one lookup per row was most of a re-import's time).
-PorTexto articulos_por_barras(Db& db) {
-    PorTexto ids;
-    db.recorrer(QLatin1String(SQL_BARRAS_EXISTENTES), {}, [&](const FilaLeida& f) {
-        const QByteArray barras = f.texto(0).toUtf8();
-        ids.emplace(std::string(barras.constData(), static_cast<size_t>(barras.size())), f.entero(1));
-    });
-    return ids;
-}
+// The catalogue the file is matched against, read once when the import begins: a row is
+// compared with its stored article and only the columns that change are written. A
+// supplier's list repeats most of what the shop holds, and an UPDATE that names a column
+// rewrites every index holding it even when the value stays.
+class CatalogoGuardado {
+public:
+    // Room is made first for the stored articles and `filas` more: growing the lists
+    // while reading would move every article at each step.
+    CatalogoGuardado(Db& db, size_t filas)
+        : db_(db),
+          insertar_(db.preparar(QLatin1String(SQL_INSERTAR_ARTICULO))),
+          actualizar_todo_(db.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO))) {
+        const auto guardados = static_cast<size_t>(db.scalar(QLatin1String(SQL_CONTAR_ARTICULOS)).toLongLong());
+        guardados_.reserve(guardados);
+        textos_.reservar(guardados * 64);
+        por_barras_.reserve(guardados + filas);
+        db.recorrer(QLatin1String(SQL_ARTICULOS_GUARDADOS), {}, [this](const FilaLeida& f) { leer(f); });
+    }
+
+    bool vacio() const { return por_barras_.empty(); }
+
+    // Inserts the row's article, or updates the stored one with its barcode; true when it
+    // inserted. A database error leaves the stored copy as it was.
+    bool guardar(const FilaArticulo& fila) {
+        const auto hallado = por_barras_.find(fila.barras);
+        if (hallado == por_barras_.end()) {
+            por_barras_.emplace(std::string(fila.barras), Entrada{insertar(fila), SIN_COPIA});
+            return true;
+        }
+        const Entrada& e = hallado->second;
+        if (e.guardado == SIN_COPIA) actualizar_todo(e.id, fila);
+        else actualizar(guardados_[e.guardado], fila);
+        return false;
+    }
+
+private:
+    // An article inserted by this import keeps no stored copy: a barcode the file names
+    // twice is rare, and its second row writes every column it gives.
+    static constexpr size_t SIN_COPIA = static_cast<size_t>(-1);
+    struct Entrada {
+        long long id;
+        size_t guardado;  // in guardados_, or SIN_COPIA
+    };
+
+    void leer(const FilaLeida& f) {
+        auto texto = [this, &f](int i) {
+            return textos_.guardar(f.es_nulo(i) ? std::nullopt : std::optional<std::string_view>(f.utf8(i)));
+        };
+        auto real = [&f](int i) -> std::optional<double> {
+            if (f.es_nulo(i)) return std::nullopt;
+            return f.real(i);
+        };
+        auto entero = [&f](int i) -> std::optional<long long> {
+            if (f.es_nulo(i)) return std::nullopt;
+            return f.entero(i);
+        };
+        ArticuloGuardado a;
+        a.id = f.entero(0);
+        a.codigo = texto(2);
+        a.descripcion = texto(3);
+        a.precio_costo = real(4);
+        a.precio_unitario = real(5);
+        a.stock = real(6);
+        a.stock_minimo = real(7);
+        a.departamento = entero(8);
+        a.proveedor = entero(9);
+        a.fecha = texto(10);
+        a.precio_lista2 = real(11);
+        a.precio_lista3 = real(12);
+        a.iva = real(13);
+        por_barras_.emplace(std::string(f.utf8(1)), Entrada{a.id, guardados_.size()});
+        guardados_.push_back(std::move(a));
+    }
+
+    long long insertar(const FilaArticulo& f) {
+        Sentencia& st = insertar_;
+        st.reiniciar();
+        st.texto(1, f.codigo);
+        st.texto(2, f.descripcion);
+        st.real(3, f.precio_costo.value_or(0.0));
+        st.real(4, f.precio_unitario);
+        st.real(5, f.stock.value_or(0.0));
+        st.real(6, f.stock_minimo.value_or(0.0));
+        st.entero_o_nulo(7, f.departamento);
+        st.entero_o_nulo(8, f.proveedor);
+        st.texto_o_nulo(9, f.fecha);
+        st.real(10, f.precio_lista2.value_or(0.0));
+        st.real(11, f.precio_lista3.value_or(0.0));
+        st.texto(12, f.barras);
+        st.real(13, f.iva.value_or(fiscal::IVA_POR_DEFECTO));
+        return st.insertar();
+    }
+
+    void actualizar_todo(long long id, const FilaArticulo& f) {
+        Sentencia& st = actualizar_todo_;
+        auto real_o_nulo = [&st](int i, std::optional<double> v) {
+            if (v) st.real(i, *v);
+            else st.nulo(i);
+        };
+        st.reiniciar();
+        st.texto(1, f.codigo);
+        st.texto(2, f.descripcion);
+        real_o_nulo(3, f.precio_costo);
+        st.real(4, f.precio_unitario);
+        real_o_nulo(5, f.stock);
+        real_o_nulo(6, f.stock_minimo);
+        st.entero_o_nulo(7, f.departamento);
+        st.entero_o_nulo(8, f.proveedor);
+        st.texto_o_nulo(9, f.fecha);
+        real_o_nulo(10, f.precio_lista2);
+        real_o_nulo(11, f.precio_lista3);
+        st.entero(12, id);
+        real_o_nulo(13, f.iva);
+        st.ejecutar();
+    }
+
+    // The columns the row changes: those it gives a value that the article does not hold.
+    Cambios cambios(const ArticuloGuardado& a, const FilaArticulo& f) const {
+        Cambios c = 0;
+        auto marcar = [&c](CampoArticulo campo, bool cambia) {
+            if (cambia) c |= 1u << campo;
+        };
+        auto texto = [this](Textos::Ref guardado, std::optional<std::string_view> nuevo) {
+            return nuevo && textos_.ver(guardado) != nuevo;
+        };
+        auto valor = [](const auto& guardado, const auto& nuevo) { return nuevo && guardado != nuevo; };
+        marcar(A_CODIGO, texto(a.codigo, f.codigo));
+        marcar(A_DESCRIPCION, texto(a.descripcion, f.descripcion));
+        marcar(A_PRECIO_COSTO, valor(a.precio_costo, f.precio_costo));
+        marcar(A_PRECIO_UNITARIO, a.precio_unitario != f.precio_unitario);
+        marcar(A_STOCK, valor(a.stock, f.stock));
+        marcar(A_STOCK_MINIMO, valor(a.stock_minimo, f.stock_minimo));
+        marcar(A_DEPARTAMENTO, valor(a.departamento, f.departamento));
+        marcar(A_PROVEEDOR, valor(a.proveedor, f.proveedor));
+        marcar(A_FECHA_VENCIMIENTO, texto(a.fecha, f.fecha));
+        marcar(A_PRECIO_LISTA2, valor(a.precio_lista2, f.precio_lista2));
+        marcar(A_PRECIO_LISTA3, valor(a.precio_lista3, f.precio_lista3));
+        marcar(A_IVA, valor(a.iva, f.iva));
+        return c;
+    }
+
+    // The stored copy after its changed columns were written.
+    void aplicar(ArticuloGuardado& a, Cambios c, const FilaArticulo& f) {
+        auto si = [c](CampoArticulo campo) { return (c & (1u << campo)) != 0; };
+        if (si(A_CODIGO)) a.codigo = textos_.guardar(f.codigo);
+        if (si(A_DESCRIPCION)) a.descripcion = textos_.guardar(f.descripcion);
+        if (si(A_PRECIO_COSTO)) a.precio_costo = f.precio_costo;
+        if (si(A_PRECIO_UNITARIO)) a.precio_unitario = f.precio_unitario;
+        if (si(A_STOCK)) a.stock = f.stock;
+        if (si(A_STOCK_MINIMO)) a.stock_minimo = f.stock_minimo;
+        if (si(A_DEPARTAMENTO)) a.departamento = f.departamento;
+        if (si(A_PROVEEDOR)) a.proveedor = f.proveedor;
+        if (si(A_FECHA_VENCIMIENTO)) a.fecha = textos_.guardar(f.fecha);
+        if (si(A_PRECIO_LISTA2)) a.precio_lista2 = f.precio_lista2;
+        if (si(A_PRECIO_LISTA3)) a.precio_lista3 = f.precio_lista3;
+        if (si(A_IVA)) a.iva = f.iva;
+    }
+
+    void actualizar(ArticuloGuardado& a, const FilaArticulo& f) {
+        const Cambios c = cambios(a, f);
+        if (c == 0) return;
+        Sentencia& st = actualizacion(c);
+        st.reiniciar();
+        int indice = 0;
+        for (int campo = 0; campo < N_CAMPOS; ++campo) {
+            if (c & (1u << campo)) enlazar(st, ++indice, static_cast<CampoArticulo>(campo), f);
+        }
+        st.entero(indice + 1, a.id);
+        st.ejecutar();
+        aplicar(a, c, f);
+    }
+
+    // "UPDATE articulos SET <the changed columns> WHERE id = ?", prepared once per set of
+    // columns (a file changes the same few in most rows). The names come from
+    // COLUMNAS_ARTICULO, the values are bound.
+    Sentencia& actualizacion(Cambios c) {
+        if (const auto it = actualizaciones_.find(c); it != actualizaciones_.end()) return it->second;
+        QString sql = QStringLiteral("UPDATE articulos SET ");
+        int indice = 0;
+        for (int campo = 0; campo < N_CAMPOS; ++campo) {
+            if (!(c & (1u << campo))) continue;
+            if (indice > 0) sql += QStringLiteral(", ");
+            sql += QStringLiteral("%1 = ?%2").arg(QLatin1String(COLUMNAS_ARTICULO[campo])).arg(++indice);
+        }
+        sql += QStringLiteral(" WHERE id = ?%1").arg(indice + 1);
+        return actualizaciones_.emplace(c, db_.preparar(sql)).first->second;
+    }
+
+    Db& db_;
+    Sentencia insertar_;
+    Sentencia actualizar_todo_;
+    std::unordered_map<Cambios, Sentencia> actualizaciones_;
+    std::vector<ArticuloGuardado> guardados_;
+    Textos textos_;
+    std::unordered_map<std::string, Entrada, HashTexto, std::equal_to<>> por_barras_;
+};
 
 // Department or supplier by name, created when missing. Two caches for one
 // import: the exact text seen in the file, and the lower-cased name.
@@ -381,6 +686,65 @@ private:
 };
 
 QString comillas(std::string_view s) { return QLatin1Char('\'') + a_qstring(s) + QLatin1Char('\''); }
+
+// The checks of one non-blank row, in the order its reasons are given: the reason it is
+// refused, or nothing with `fila` filled (but for the department and supplier, which need
+// the database).
+template <typename Celda>
+std::optional<QString> leer_fila(const Celda& celda, FilaArticulo& fila, std::string& tmp) {
+    fila.barras = recortar(celda(C_CODIGO_BARRAS));
+    fila.codigo = recortar(celda(C_CODIGO));
+    fila.descripcion = recortar(celda(C_DESCRIPCION));
+    if (fila.barras.empty()) return QStringLiteral("falta el código de barras");
+    if (fila.codigo.empty()) return QStringLiteral("falta el código interno");
+    if (fila.descripcion.empty()) return QStringLiteral("falta la descripción");
+
+    const auto precio = _parse_decimal(celda(C_PRECIO_UNITARIO), tmp);
+    if (!precio) {
+        return QStringLiteral("el precio unitario %1 no es un número válido")
+            .arg(comillas(recortar(celda(C_PRECIO_UNITARIO))));
+    }
+    if (precio->vacio || !(precio->valor > 0)) return QStringLiteral("el precio unitario debe ser mayor a 0");
+    if (!numero_articulo_en_rango(NumeroArticulo::precio_unitario, precio->valor)) {
+        return QStringLiteral("el precio unitario debe estar %1")
+            .arg(rango_numero_articulo(NumeroArticulo::precio_unitario));
+    }
+    fila.precio_unitario = precio->valor;
+
+    // Absent (no column, blank cell): nothing to write on an update, the default on an insert.
+    std::optional<double>* const numeros[] = {&fila.precio_costo, &fila.stock, &fila.stock_minimo, &fila.precio_lista2,
+                                              &fila.precio_lista3};
+    static_assert(std::size(numeros) == std::size(NUMEROS_OPCIONALES));
+    for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES); ++k) {
+        const auto v = _parse_decimal(celda(NUMEROS_OPCIONALES[k]), tmp);
+        if (!v) {
+            return QStringLiteral("el %1 %2 no es un número válido")
+                .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), comillas(recortar(celda(NUMEROS_OPCIONALES[k]))));
+        }
+        if (!v->vacio) *numeros[k] = v->valor;
+    }
+    for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES); ++k) {
+        const std::optional<double>& v = *numeros[k];
+        if (!v) continue;
+        if (*v < 0) return QStringLiteral("el %1 no puede ser negativo").arg(QString::fromUtf8(NOMBRES_NUMEROS[k]));
+        if (!numero_articulo_en_rango(RANGOS_NUMEROS[k], *v)) {
+            return QStringLiteral("el %1 debe estar %2")
+                .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), rango_numero_articulo(RANGOS_NUMEROS[k]));
+        }
+    }
+
+    if (!_validar_fecha(celda(C_FECHA_VENCIMIENTO), fila.fecha))
+        return QStringLiteral("fecha de vencimiento inválida (use AAAA-MM-DD)");
+
+    // The VAT rate: blank or absent keeps the article's (21 % for a new one).
+    const auto iva = _parse_decimal(celda(C_IVA), tmp);
+    if (!iva || (!iva->vacio && !fiscal::id_alicuota(iva->valor))) {
+        return QStringLiteral("el IVA %1 no es una alícuota válida (0, 2,5, 5, 10,5, 21 o 27)")
+            .arg(comillas(recortar(celda(C_IVA))));
+    }
+    if (!iva->vacio) fila.iva = iva->valor;
+    return std::nullopt;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
 // sequence cut short.
@@ -454,12 +818,12 @@ QString _normalizar_encabezado(const QString& celda) {
 }
 
 std::vector<QStringList> _parsear_csv(const QString& texto) {
-    const QByteArray bytes = sin_bom(texto);
-    const Tabla tb = parsear(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    QByteArray bytes = sin_bom(texto);
+    const Tabla tb = parsear(bytes.data(), static_cast<size_t>(bytes.size()));
     std::vector<QStringList> registros;
     for (size_t r = 0; r < tb.registros(); ++r) {
         QStringList celdas;
-        for (size_t i = 0; i < tb.campos(r); ++i) celdas << a_qstring(tb.campo(r, i));
+        for (size_t i = 0; i < tb.campos_de(r); ++i) celdas << a_qstring(tb.campo(r, i));
         registros.push_back(celdas);
     }
     return registros;
@@ -467,15 +831,15 @@ std::vector<QStringList> _parsear_csv(const QString& texto) {
 
 ResultadoImport importar_csv_texto(Db& conn, const QString& texto) { return importar_csv_utf8(conn, sin_bom(texto)); }
 
-ResultadoImport importar_csv_utf8(Db& conn, const QByteArray& utf8) {
+ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8) {
     // _leer_filas: the whole file is read and its header checked before any write.
     const qsizetype bom = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const Tabla tb = parsear(std::string_view(utf8.constData() + bom, static_cast<size_t>(utf8.size() - bom)));
+    const Tabla tb = parsear(utf8.data() + bom, static_cast<size_t>(utf8.size() - bom));
     if (tb.registros() == 0) throw ErrorImportCsv(QStringLiteral("El archivo está vacío."));
 
     int posicion[N_COLUMNAS];
     std::fill(std::begin(posicion), std::end(posicion), -1);
-    for (size_t i = 0; i < tb.campos(0); ++i) {
+    for (size_t i = 0; i < tb.campos_de(0); ++i) {
         const QString nombre = _normalizar_encabezado(a_qstring(tb.campo(0, i)));
         for (const Alias& a : _ALIASES) {
             if (nombre == QLatin1String(a.nombre)) posicion[a.columna] = static_cast<int>(i);  // rightmost wins
@@ -494,22 +858,19 @@ ResultadoImport importar_csv_utf8(Db& conn, const QByteArray& utf8) {
     const Db::CacheAmpliada cache(conn);
     Transaccion tx(conn, Transaccion::Modo::inmediata);
 
-    PorTexto por_barras = articulos_por_barras(conn);
-    por_barras.reserve(por_barras.size() + tb.registros());
+    CatalogoGuardado catalogo(conn, tb.registros());
     // A first load on the file rebuilds the secondary indexes at the end. Not on a server:
     // dropping an index there locks the table against every till's reads until the commit.
     const bool carga_inicial =
-        por_barras.empty() && !conn.en_servidor() && !conn.query_one(QStringLiteral("SELECT 1 FROM articulos LIMIT 1"));
+        catalogo.vacio() && !conn.en_servidor() && !conn.query_one(QStringLiteral("SELECT 1 FROM articulos LIMIT 1"));
     if (carga_inicial) quitar_indices_articulos(conn);
-    Sentencia actualizar = conn.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO));
-    Sentencia insertar = conn.preparar(QLatin1String(SQL_INSERTAR_ARTICULO));
     Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
     Resolutor provs(conn, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
 
     std::string tmp;
     for (size_t r = 1; r < tb.registros(); ++r) {
         const int linea = static_cast<int>(r + 1);
-        const size_t n = tb.campos(r);
+        const size_t n = tb.campos_de(r);
         auto celda = [&](Columna c) -> std::string_view {
             const int p = posicion[c];
             return p >= 0 && static_cast<size_t>(p) < n ? tb.campo(r, static_cast<size_t>(p)) : std::string_view();
@@ -520,127 +881,29 @@ ResultadoImport importar_csv_utf8(Db& conn, const QByteArray& utf8) {
         for (size_t i = 0; i < n && vacia; ++i) vacia = recortar(tb.campo(r, i)).empty();
         if (vacia) continue;
 
-        const std::string_view barras = recortar(celda(C_CODIGO_BARRAS));
-        const std::string_view codigo = recortar(celda(C_CODIGO));
-        const std::string_view descripcion = recortar(celda(C_DESCRIPCION));
-        if (barras.empty()) {
-            rechazar(QStringLiteral("falta el código de barras"));
+        FilaArticulo fila;
+        if (const auto motivo = leer_fila(celda, fila, tmp)) {
+            rechazar(*motivo);
             continue;
-        }
-        if (codigo.empty()) {
-            rechazar(QStringLiteral("falta el código interno"));
-            continue;
-        }
-        if (descripcion.empty()) {
-            rechazar(QStringLiteral("falta la descripción"));
-            continue;
-        }
-
-        const auto precio = _parse_decimal(celda(C_PRECIO_UNITARIO), tmp);
-        if (!precio) {
-            rechazar(QStringLiteral("el precio unitario %1 no es un número válido")
-                         .arg(comillas(recortar(celda(C_PRECIO_UNITARIO)))));
-            continue;
-        }
-        if (precio->vacio || !(precio->valor > 0)) {
-            rechazar(QStringLiteral("el precio unitario debe ser mayor a 0"));
-            continue;
-        }
-        if (!numero_articulo_en_rango(NumeroArticulo::precio_unitario, precio->valor)) {
-            rechazar(QStringLiteral("el precio unitario debe estar %1")
-                         .arg(rango_numero_articulo(NumeroArticulo::precio_unitario)));
-            continue;
-        }
-
-        // Absent (no column, blank cell): nothing to write on an update, the default on an insert.
-        std::optional<double> numeros[std::size(NUMEROS_OPCIONALES)];
-        bool ok = true;
-        for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
-            const auto v = _parse_decimal(celda(NUMEROS_OPCIONALES[k]), tmp);
-            if (!v) {
-                rechazar(
-                    QStringLiteral("el %1 %2 no es un número válido")
-                        .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), comillas(recortar(celda(NUMEROS_OPCIONALES[k])))));
-                ok = false;
-            } else if (!v->vacio) {
-                numeros[k] = v->valor;
-            }
-        }
-        for (size_t k = 0; k < std::size(NUMEROS_OPCIONALES) && ok; ++k) {
-            if (!numeros[k]) continue;
-            if (*numeros[k] < 0) {
-                rechazar(QStringLiteral("el %1 no puede ser negativo").arg(QString::fromUtf8(NOMBRES_NUMEROS[k])));
-                ok = false;
-            } else if (!numero_articulo_en_rango(RANGOS_NUMEROS[k], *numeros[k])) {
-                rechazar(QStringLiteral("el %1 debe estar %2")
-                             .arg(QString::fromUtf8(NOMBRES_NUMEROS[k]), rango_numero_articulo(RANGOS_NUMEROS[k])));
-                ok = false;
-            }
-        }
-        if (!ok) continue;
-
-        std::optional<std::string_view> fecha;
-        if (!_validar_fecha(celda(C_FECHA_VENCIMIENTO), fecha)) {
-            rechazar(QStringLiteral("fecha de vencimiento inválida (use AAAA-MM-DD)"));
-            continue;
-        }
-
-        // The VAT rate: blank or absent keeps the article's (21 % for a new one).
-        std::optional<double> iva;
-        if (const auto v = _parse_decimal(celda(C_IVA), tmp); !v || (!v->vacio && !fiscal::id_alicuota(v->valor))) {
-            rechazar(QStringLiteral("el IVA %1 no es una alícuota válida (0, 2,5, 5, 10,5, 21 o 27)")
-                         .arg(comillas(recortar(celda(C_IVA)))));
-            continue;
-        } else if (!v->vacio) {
-            iva = v->valor;
         }
 
         // A database failure here abandons the whole import.
-        const std::optional<long long> depto = deptos.resolver(celda(C_DEPARTAMENTO));
-        const std::optional<long long> prov = provs.resolver(celda(C_PROVEEDOR));
+        fila.departamento = deptos.resolver(celda(C_DEPARTAMENTO));
+        fila.proveedor = provs.resolver(celda(C_PROVEEDOR));
 
         try {
             PasoAislado paso(conn);
-            const auto hallado = por_barras.find(barras);
-            const long long* existente = hallado != por_barras.end() ? &hallado->second : nullptr;
-            Sentencia& st = existente ? actualizar : insertar;
-            st.reiniciar();
-            st.texto(1, codigo);
-            st.texto(2, descripcion);
-            // An insert gives what the file leaves out the column's default.
-            auto numero = [&](size_t k, int indice) {
-                if (numeros[k]) st.real(indice, *numeros[k]);
-                else if (existente) st.nulo(indice);
-                else st.real(indice, 0.0);
-            };
-            numero(0, 3);
-            st.real(4, precio->valor);
-            numero(1, 5);
-            numero(2, 6);
-            st.entero_o_nulo(7, depto);
-            st.entero_o_nulo(8, prov);
-            st.texto_o_nulo(9, fecha);
-            numero(3, 10);
-            numero(4, 11);
-            if (iva) st.real(13, *iva);
-            else if (existente) st.nulo(13);
-            else st.real(13, fiscal::IVA_POR_DEFECTO);
-            if (existente) {
-                st.entero(12, *existente);
-                st.ejecutar();
-            } else {
-                st.texto(12, barras);
-                por_barras.emplace(std::string(barras), st.insertar());
-            }
+            const bool insertado = catalogo.guardar(fila);
             paso.commit();
-            ++(existente ? res.actualizados : res.insertados);
+            ++(insertado ? res.insertados : res.actualizados);
         } catch (const DbError& e) {
             // A failure SQLite answered by rolling the whole transaction back
             // (disk full, I/O) must not let later rows commit on their own.
             if (!conn.en_transaccion()) throw;
             const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
             if (duplicado && duplicado->campo() == QLatin1String("codigo"))
-                rechazar(QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo)));
+                rechazar(
+                    QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(fila.codigo)));
             else if (e.es_integridad())
                 rechazar(QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what())));
             else rechazar(QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what())));
@@ -685,12 +948,13 @@ QByteArray leer_archivo_csv_utf8(const QString& ruta) {
                 .arg((f.size() + (1 << 20) - 1) >> 20)
                 .arg(TAMANO_MAXIMO_CSV >> 20));
     }
+    // The byte-order mark is left in the file rather than moved out of 10 MB afterwards.
+    if (f.peek(3) != QByteArrayLiteral("\xEF\xBB\xBF") || f.skip(3) != 3) f.seek(0);
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Lectura, f.errorString());
     if (!utf8_valido(bytes)) {
         throw ErrorLecturaCsv(ErrorLecturaCsv::Tipo::Codificacion, QString::fromUtf8(TEXTO_CODIFICACION_INVALIDA));
     }
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     return bytes;
 }
 

@@ -82,8 +82,9 @@ inline constexpr const char* TEXTO_CODIFICACION_INVALIDA =
 // transaction is lost. Row faults are collected in the result.
 ResultadoImport importar_csv_texto(Db& conn, const QString& texto);
 // The same from the file's UTF-8 bytes as leer_archivo_csv_utf8 gives them (a leading
-// byte-order mark is skipped): a large file is not decoded to text and back.
-ResultadoImport importar_csv_utf8(Db& conn, const QByteArray& utf8);
+// byte-order mark is skipped): a large file is not decoded to text and back. The bytes are
+// parsed where they lie; given with std::move, they are not copied either.
+ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8);
 
 // Whole file bytes to text: strict UTF-8 (overlong forms, surrogates and
 // truncated sequences are refused), a leading byte-order mark dropped, line

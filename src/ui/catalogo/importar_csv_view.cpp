@@ -148,7 +148,7 @@ bool ImportarCSVWindow::elegir_e_importar() {
     {
         Ocupado ocupado(this, importar_button);
         try {
-            res = importar_csv_utf8(ctx_.db, texto);
+            res = importar_csv_utf8(ctx_.db, std::move(texto));
         } catch (const ErrorImportCsv& e) {
             fallo = e.mensaje();
         } catch (const DbError& e) {
