@@ -579,6 +579,43 @@ TEST(Upsert, AStoredArticleIsWrittenOnlyWhereItsRowDiffers) {
     EXPECT_EQ(articulo(tienda.db(), "2")->stock, 2);
 }
 
+// New articles may be written many to a statement; each row still acts as if written alone,
+// after the rows above it: a refused row among them, an update between them that takes the
+// code of a new article above it, a later row of a barcode written in any of them.
+TEST(Upsert, NewArticlesWrittenTogetherActAsRowsWrittenOneByOne) {
+    TiendaTemporal tienda;
+    tienda.agregar_articulo("E", "OCUPADO", "Existente", 10, 1);
+    QString texto = u("codigo_barras;codigo;descripcion;precio\n");
+    for (int i = 0; i < 200; ++i) {
+        if (i == 30) texto += u("N30;OCUPADO;Choca;5\n");      // line 32
+        else if (i == 70) texto += u("E;C69;Existente;10\n");  // line 72: the code of line 71
+        else texto += QStringLiteral("N%1;C%1;Nuevo %1;%2\n").arg(i).arg(i + 1);
+    }
+    const int actualizadas[] = {5, 100, 150, 199};
+    for (int i : actualizadas) texto += QStringLiteral("N%1;C%1;Nuevo %1 corregido;999\n").arg(i);
+
+    const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
+    EXPECT_EQ(r.errores, (Errores{{32, u("el código interno 'OCUPADO' ya pertenece a otro artículo")},
+                                  {72, u("el código interno 'C69' ya pertenece a otro artículo")}}));
+    EXPECT_EQ(r.insertados, 198);
+    EXPECT_EQ(r.actualizados, 4);
+    EXPECT_EQ(contar(tienda.db(), "articulos"), 199);
+    EXPECT_EQ(articulo(tienda.db(), "E")->codigo, "OCUPADO");
+    EXPECT_FALSE(articulo(tienda.db(), "N30"));
+    for (int i : actualizadas) {
+        const auto a = articulo(tienda.db(), QStringLiteral("N%1").arg(i));
+        EXPECT_EQ(a->precio_unitario, 999) << i;
+        EXPECT_EQ(a->descripcion, QStringLiteral("Nuevo %1 corregido").arg(i));
+        // Its neighbours in the file keep their own values.
+        for (int vecino : {i - 1, i + 1}) {
+            if (vecino >= 200) continue;
+            const auto v = articulo(tienda.db(), QStringLiteral("N%1").arg(vecino));
+            EXPECT_EQ(v->precio_unitario, vecino + 1) << vecino;
+            EXPECT_EQ(v->codigo, QStringLiteral("C%1").arg(vecino));
+        }
+    }
+}
+
 TEST(Upsert, OtherConstraintFailuresAreReportedPerRow) {
     SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;

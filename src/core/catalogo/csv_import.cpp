@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -452,12 +454,18 @@ using PorTexto = std::unordered_map<std::string, long long, HashTexto, std::equa
 // rewrites every index holding it even when the value stays.
 class CatalogoGuardado {
 public:
+    // How a refused row is reported: its line, the database's error, the code it carried.
+    using Rechazo = std::function<void(int linea, const DbError& error, std::string_view codigo)>;
+
     // Room is made first for the stored articles and `filas` more: growing the lists
     // while reading would move every article at each step.
-    CatalogoGuardado(Db& db, size_t filas)
+    CatalogoGuardado(Db& db, size_t filas, ResultadoImport& res, Rechazo rechazar)
         : db_(db),
+          res_(res),
+          rechazar_(std::move(rechazar)),
           insertar_(db.preparar(QLatin1String(SQL_INSERTAR_ARTICULO))),
-          actualizar_todo_(db.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO))) {
+          actualizar_todo_(db.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO))),
+          en_lotes_(!db.en_servidor()) {
         const auto guardados = static_cast<size_t>(db.scalar(QLatin1String(SQL_CONTAR_ARTICULOS)).toLongLong());
         guardados_.reserve(guardados);
         textos_.reservar(guardados * 64);
@@ -467,19 +475,26 @@ public:
 
     bool vacio() const { return por_barras_.empty(); }
 
-    // Inserts the row's article, or updates the stored one with its barcode; true when it
-    // inserted. A database error leaves the stored copy as it was.
-    bool guardar(const FilaArticulo& fila) {
-        const auto hallado = por_barras_.find(fila.barras);
-        if (hallado == por_barras_.end()) {
-            por_barras_.emplace(std::string(fila.barras), Entrada{insertar(fila), SIN_COPIA});
-            return true;
+    // Inserts the row's article, or updates the stored one with its barcode, counting it in
+    // the result or reporting why it was refused. On the file a new article may wait to be
+    // written with the next ones; anything else first writes what waits, so that every row
+    // acts after the rows above it. A database error leaves the stored copy as it was.
+    void guardar(int linea, const FilaArticulo& fila) {
+        if (en_lotes_ && !por_barras_.count(fila.barras)) return encolar(linea, fila);
+        escribir_pendientes();
+        try {
+            PasoAislado paso(db_);
+            const std::optional<long long> nuevo = escribir(fila);
+            paso.commit();
+            if (nuevo) por_barras_.emplace(std::string(fila.barras), Entrada{*nuevo, SIN_COPIA});
+            ++(nuevo ? res_.insertados : res_.actualizados);
+        } catch (const DbError& e) {
+            rechazar(linea, e, fila.codigo);
         }
-        const Entrada& e = hallado->second;
-        if (e.guardado == SIN_COPIA) actualizar_todo(e.id, fila);
-        else actualizar(guardados_[e.guardado], fila);
-        return false;
     }
+
+    // Writes the new articles still waiting; before the end of the import.
+    void terminar() { escribir_pendientes(); }
 
 private:
     // An article inserted by this import keeps no stored copy: a barcode the file names
@@ -521,22 +536,27 @@ private:
     }
 
     long long insertar(const FilaArticulo& f) {
-        Sentencia& st = insertar_;
-        st.reiniciar();
-        st.texto(1, f.codigo);
-        st.texto(2, f.descripcion);
-        st.real(3, f.precio_costo.value_or(0.0));
-        st.real(4, f.precio_unitario);
-        st.real(5, f.stock.value_or(0.0));
-        st.real(6, f.stock_minimo.value_or(0.0));
-        st.entero_o_nulo(7, f.departamento);
-        st.entero_o_nulo(8, f.proveedor);
-        st.texto_o_nulo(9, f.fecha);
-        st.real(10, f.precio_lista2.value_or(0.0));
-        st.real(11, f.precio_lista3.value_or(0.0));
-        st.texto(12, f.barras);
-        st.real(13, f.iva.value_or(fiscal::IVA_POR_DEFECTO));
-        return st.insertar();
+        insertar_.reiniciar();
+        enlazar_insercion(insertar_, 0, f);
+        return insertar_.insertar();
+    }
+
+    // The values of SQL_INSERTAR_ARTICULO as parameters `base` + 1 to `base` + 13; what the
+    // file leaves out takes the column's default.
+    static void enlazar_insercion(Sentencia& st, int base, const FilaArticulo& f) {
+        st.texto(base + 1, f.codigo);
+        st.texto(base + 2, f.descripcion);
+        st.real(base + 3, f.precio_costo.value_or(0.0));
+        st.real(base + 4, f.precio_unitario);
+        st.real(base + 5, f.stock.value_or(0.0));
+        st.real(base + 6, f.stock_minimo.value_or(0.0));
+        st.entero_o_nulo(base + 7, f.departamento);
+        st.entero_o_nulo(base + 8, f.proveedor);
+        st.texto_o_nulo(base + 9, f.fecha);
+        st.real(base + 10, f.precio_lista2.value_or(0.0));
+        st.real(base + 11, f.precio_lista3.value_or(0.0));
+        st.texto(base + 12, f.barras);
+        st.real(base + 13, f.iva.value_or(fiscal::IVA_POR_DEFECTO));
     }
 
     void actualizar_todo(long long id, const FilaArticulo& f) {
@@ -634,9 +654,101 @@ private:
         return actualizaciones_.emplace(c, db_.preparar(sql)).first->second;
     }
 
+    // Inserts the row's article (its new id) or updates the stored one (nullopt).
+    std::optional<long long> escribir(const FilaArticulo& fila) {
+        const auto hallado = por_barras_.find(fila.barras);
+        if (hallado == por_barras_.end()) return insertar(fila);
+        const Entrada& e = hallado->second;
+        if (e.guardado == SIN_COPIA) actualizar_todo(e.id, fila);
+        else actualizar(guardados_[e.guardado], fila);
+        return std::nullopt;
+    }
+
+    // A refused row is reported, unless SQLite answered by rolling the whole transaction back
+    // (disk full, I/O): later rows must not then commit on their own, and the error being
+    // handled goes on up. Called only from a handler of `e`.
+    void rechazar(int linea, const DbError& e, std::string_view codigo) {
+        if (!db_.en_transaccion()) throw;
+        rechazar_(linea, e, codigo);
+    }
+
+    void encolar(int linea, const FilaArticulo& fila) {
+        por_barras_.emplace(std::string(fila.barras), Entrada{0, SIN_COPIA});  // its id once written
+        pendientes_.push_back({linea, fila});
+        if (pendientes_.size() == FILAS_POR_LOTE) escribir_pendientes();
+    }
+
+    // A full batch goes in one statement; its ids are consecutive, the last one is handed
+    // back. If the batch is refused (one row's code belongs to another article), or for the
+    // last few rows, each row is written on its own, in order, as it would have been.
+    void escribir_pendientes() {
+        if (pendientes_.empty()) return;
+        if (pendientes_.size() == FILAS_POR_LOTE) {
+            try {
+                Sentencia& st = lote();
+                st.reiniciar();
+                for (size_t k = 0; k < pendientes_.size(); ++k)
+                    enlazar_insercion(st, static_cast<int>(k) * COLUMNAS_INSERCION, pendientes_[k].fila);
+                long long id = st.insertar() - static_cast<long long>(pendientes_.size()) + 1;
+                for (const Pendiente& p : pendientes_) por_barras_.find(p.fila.barras)->second.id = id++;
+                res_.insertados += static_cast<int>(pendientes_.size());
+                pendientes_.clear();
+                return;
+            } catch (const DbError&) {
+                if (!db_.en_transaccion()) throw;
+            }
+        }
+        for (const Pendiente& p : pendientes_) {
+            const auto entrada = por_barras_.find(p.fila.barras);
+            try {
+                entrada->second.id = insertar(p.fila);
+                ++res_.insertados;
+            } catch (const DbError& e) {
+                por_barras_.erase(entrada);
+                rechazar(p.linea, e, p.fila.codigo);
+            }
+        }
+        pendientes_.clear();
+    }
+
+    // "INSERT INTO articulos (…) VALUES (?1, …, ?13), (?14, …), …" for FILAS_POR_LOTE rows.
+    Sentencia& lote() {
+        if (!lote_) {
+            QString sql = QString::fromLatin1(SQL_INSERTAR_ARTICULO);
+            const qsizetype valores = sql.indexOf(QLatin1String(" VALUES "));
+            sql.truncate(valores + 8);
+            for (size_t k = 0; k < FILAS_POR_LOTE; ++k) {
+                if (k > 0) sql += QStringLiteral(", ");
+                sql += QLatin1Char('(');
+                for (int c = 1; c <= COLUMNAS_INSERCION; ++c) {
+                    if (c > 1) sql += QStringLiteral(", ");
+                    sql += QStringLiteral("?%1").arg(static_cast<int>(k) * COLUMNAS_INSERCION + c);
+                }
+                sql += QLatin1Char(')');
+            }
+            lote_.emplace(db_.preparar(sql));
+        }
+        return *lote_;
+    }
+
+    // New articles written together on the file: one INSERT of many rows costs far less
+    // than as many of one row each (every statement also keeps the table's AUTOINCREMENT
+    // counter).
+    static constexpr size_t FILAS_POR_LOTE = 50;
+    static constexpr int COLUMNAS_INSERCION = 13;
+    struct Pendiente {
+        int linea;
+        FilaArticulo fila;  // its texts are the file's, which outlives the import
+    };
+
     Db& db_;
+    ResultadoImport& res_;
+    Rechazo rechazar_;
     Sentencia insertar_;
     Sentencia actualizar_todo_;
+    const bool en_lotes_;
+    std::optional<Sentencia> lote_;
+    std::vector<Pendiente> pendientes_;
     std::unordered_map<Cambios, Sentencia> actualizaciones_;
     std::vector<ArticuloGuardado> guardados_;
     Textos textos_;
@@ -858,7 +970,16 @@ ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8) {
     const Db::CacheAmpliada cache(conn);
     Transaccion tx(conn, Transaccion::Modo::inmediata);
 
-    CatalogoGuardado catalogo(conn, tb.registros());
+    CatalogoGuardado catalogo(conn, tb.registros(), res, [&res](int linea, const DbError& e, std::string_view codigo) {
+        const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
+        QString motivo;
+        if (duplicado && duplicado->campo() == QLatin1String("codigo"))
+            motivo = QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo));
+        else if (e.es_integridad())
+            motivo = QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what()));
+        else motivo = QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what()));
+        res.errores.emplace_back(linea, motivo);
+    });
     // A first load on the file rebuilds the secondary indexes at the end. Not on a server:
     // dropping an index there locks the table against every till's reads until the commit.
     const bool carga_inicial =
@@ -891,24 +1012,13 @@ ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8) {
         fila.departamento = deptos.resolver(celda(C_DEPARTAMENTO));
         fila.proveedor = provs.resolver(celda(C_PROVEEDOR));
 
-        try {
-            PasoAislado paso(conn);
-            const bool insertado = catalogo.guardar(fila);
-            paso.commit();
-            ++(insertado ? res.insertados : res.actualizados);
-        } catch (const DbError& e) {
-            // A failure SQLite answered by rolling the whole transaction back
-            // (disk full, I/O) must not let later rows commit on their own.
-            if (!conn.en_transaccion()) throw;
-            const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
-            if (duplicado && duplicado->campo() == QLatin1String("codigo"))
-                rechazar(
-                    QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(fila.codigo)));
-            else if (e.es_integridad())
-                rechazar(QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what())));
-            else rechazar(QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what())));
-        }
+        catalogo.guardar(linea, fila);
     }
+    catalogo.terminar();
+    // A row written with a later batch reports after the rows below it: the reasons go back
+    // in the file's order (one per row at most).
+    std::stable_sort(res.errores.begin(), res.errores.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     if (carga_inicial) crear_indices_articulos(conn);
     tx.commit();
