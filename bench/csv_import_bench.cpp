@@ -1,11 +1,12 @@
 // Loading a catalogue of 100 000 articles from a CSV file:
-//   BM_ImportarConSqlite3 the floor: the sqlite3 shell's .import of the same file into a new table
+//   BM_ImportarConSqlite3 the reference: the sqlite3 shell's .import of the same file into a new table
 //   BM_ImportarNuevo     first import into an empty shop (every row inserted)
 //   BM_Reimportar        the same file again (every row matched, nothing to change)
 //   BM_ReimportarPrecios a supplier's new price list: every row's sale and cost prices changed
-// The imports report "veces_cli": their mean time over the shell's, measured in the same run.
 //   BM_SueloSqlite       the same valid rows moved by SQLite alone into an empty shop's table
 //   BM_LeerArchivo       reading and decoding the file alone
+// The imports and the floor report "veces_cli": their time over the shell's, each pass
+// measured right after a run of the shell.
 // Each pass reads the file from disk and imports it in one transaction. The
 // file has 8 departments and 5 suppliers written in mixed case, and about one
 // row in a hundred is bad (negative stock, bad date, missing code).
@@ -98,34 +99,46 @@ double ms_desde(Reloj::time_point inicio) {
     return std::chrono::duration<double, std::milli>(Reloj::now() - inicio).count();
 }
 
-// Mean time of the sqlite3 shell's import, for the imports to compare with.
-double ms_cli = 0;
+// One run of the sqlite3 shell's import of the file into a new file: its time in ms, or a
+// negative number when the shell is missing or failed.
+double ms_de_cli(Tienda& t) {
+    const QString destino = QDir(t.dir.path()).filePath("cli.db");
+    QFile::remove(destino);
+    const auto inicio = Reloj::now();
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {destino, QStringLiteral(".mode csv"), QStringLiteral(".separator ;"),
+                                          QStringLiteral(".import '%1' articulos").arg(t.csv)});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0) return -1;
+    return ms_desde(inicio);
+}
 
 void BM_ImportarConSqlite3(benchmark::State& state) {
     Tienda& t = tienda();
-    const QString destino = QDir(t.dir.path()).filePath("cli.db");
-    double total = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(destino);
-        state.ResumeTiming();
-        const auto inicio = Reloj::now();
-        QProcess cli;
-        cli.start(QStringLiteral("sqlite3"), {destino, QStringLiteral(".mode csv"), QStringLiteral(".separator ;"),
-                                              QStringLiteral(".import '%1' articulos").arg(t.csv)});
-        if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
-            state.SkipWithError("sqlite3 no está instalado o no pudo importar el archivo");
-            return;
-        }
-        total += ms_desde(inicio);
+        if (ms_de_cli(t) < 0) return state.SkipWithError("sqlite3 no está instalado o no pudo importar el archivo");
     }
-    ms_cli = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ImportarConSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void comparar_con_cli(benchmark::State& state, double ms_total) {
-    if (ms_cli > 0) state.counters["veces_cli"] = ms_total / static_cast<double>(state.iterations()) / ms_cli;
-}
+// A case against the shell: each pass of the case follows a run of the shell's import, out of
+// the case's time, so that both meet the same moment of a machine whose speed drifts;
+// "veces_cli" is the case's total over the shell's.
+struct ContraCli {
+    benchmark::State& state;
+    Tienda& t;
+    double ms = 0;
+    double ms_cli = 0;
+
+    // Before each pass, with the timing paused.
+    void medir_cli() {
+        const double m = ms_de_cli(t);
+        if (m < 0) ms_cli = -1;
+        else if (ms_cli >= 0) ms_cli += m;
+    }
+    ~ContraCli() {
+        if (ms_cli > 0) state.counters["veces_cli"] = ms / ms_cli;
+    }
+};
 
 void informar(benchmark::State& state, const pos::ResultadoImport& r) {
     state.counters["filas/s"] = benchmark::Counter(FILAS, benchmark::Counter::kIsIterationInvariantRate);
@@ -137,17 +150,17 @@ void informar(benchmark::State& state, const pos::ResultadoImport& r) {
 void BM_ImportarNuevo(benchmark::State& state) {
     Tienda& t = tienda();
     pos::ResultadoImport r;
-    double total = 0;
+    ContraCli medida{state, t};
     for (auto _ : state) {
         state.PauseTiming();
+        medida.medir_cli();
         t.nueva_base();
         state.ResumeTiming();
         const auto inicio = Reloj::now();
         r = t.importar();
-        total += ms_desde(inicio);
+        medida.ms += ms_desde(inicio);
     }
     informar(state, r);
-    comparar_con_cli(state, total);
 }
 BENCHMARK(BM_ImportarNuevo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -156,14 +169,16 @@ void BM_Reimportar(benchmark::State& state) {
     t.nueva_base();
     t.importar();
     pos::ResultadoImport r;
-    double total = 0;
+    ContraCli medida{state, t};
     for (auto _ : state) {
+        state.PauseTiming();
+        medida.medir_cli();
+        state.ResumeTiming();
         const auto inicio = Reloj::now();
         r = t.importar();
-        total += ms_desde(inicio);
+        medida.ms += ms_desde(inicio);
     }
     informar(state, r);
-    comparar_con_cli(state, total);
 }
 BENCHMARK(BM_Reimportar)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -173,16 +188,18 @@ void BM_ReimportarPrecios(benchmark::State& state) {
     t.nueva_base();
     t.importar();
     pos::ResultadoImport r;
-    double total = 0;
+    ContraCli medida{state, t};
     bool nuevos = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        medida.medir_cli();
+        state.ResumeTiming();
         const auto inicio = Reloj::now();
         r = t.importar(nuevos ? t.csv_precios : t.csv);
-        total += ms_desde(inicio);
+        medida.ms += ms_desde(inicio);
         nuevos = !nuevos;
     }
     informar(state, r);
-    comparar_con_cli(state, total);
 }
 BENCHMARK(BM_ReimportarPrecios)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -225,9 +242,10 @@ void BM_SueloSqlite(benchmark::State& state) {
         state.SkipWithError("sqlite3 no está instalado o no pudo importar el archivo");
         return;
     }
-    double total = 0;
+    ContraCli medida{state, t};
     for (auto _ : state) {
         state.PauseTiming();
+        medida.medir_cli();
         t.nueva_base();
         t.db->exec(QStringLiteral("ATTACH DATABASE ?1 AS origen"), {origen});
         state.ResumeTiming();
@@ -240,13 +258,12 @@ void BM_SueloSqlite(benchmark::State& state) {
             pos::crear_indices_articulos(*t.db);
             tx.commit();
         }
-        total += ms_desde(inicio);
+        medida.ms += ms_desde(inicio);
         state.PauseTiming();
         t.db->exec(QStringLiteral("DETACH DATABASE origen"));
         state.ResumeTiming();
     }
     state.counters["insertados"] = t.db->scalar(QStringLiteral("SELECT count(*) FROM articulos")).toDouble();
-    comparar_con_cli(state, total);
 }
 BENCHMARK(BM_SueloSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
