@@ -616,6 +616,33 @@ TEST(Upsert, NewArticlesWrittenTogetherActAsRowsWrittenOneByOne) {
     }
 }
 
+// A trigger that leaves a new article out of a batch: the others keep their own ids, so the
+// rows below that name them change them and nothing else.
+TEST(Upsert, ARowLeftOutOfABatchLeavesTheOthersTheirIds) {
+    SOLO_EN_ARCHIVO();
+    TiendaTemporal tienda;
+    tienda.agregar_articulo("S", "KS", "Guardado", 7, 1);
+    tienda.db().exec_script(
+        "CREATE TRIGGER fuera BEFORE INSERT ON articulos WHEN NEW.descripcion = 'Especial' "
+        "BEGIN SELECT RAISE(IGNORE); END");
+    QString texto = u("codigo_barras;codigo;descripcion;precio\n");
+    for (int i = 0; i < 50; ++i) {
+        const QString descripcion = i == 10 ? QStringLiteral("Especial") : QStringLiteral("Nuevo %1").arg(i);
+        texto += QStringLiteral("N%1;C%1;%2;%3\n").arg(i).arg(descripcion).arg(i + 1);
+    }
+    texto += u("N0;C0;Nuevo 0 corregido;999\nN10;C10;Ahora sí;5\n");
+
+    const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
+    EXPECT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
+    EXPECT_EQ(r.insertados, 50);  // 49 of the batch, and N10 from its second row
+    EXPECT_EQ(r.actualizados, 1);
+    EXPECT_EQ(articulo(tienda.db(), "S")->descripcion, "Guardado");
+    EXPECT_EQ(articulo(tienda.db(), "N0")->precio_unitario, 999);
+    EXPECT_EQ(articulo(tienda.db(), "N1")->precio_unitario, 2);
+    EXPECT_EQ(articulo(tienda.db(), "N10")->descripcion, u("Ahora sí"));
+    EXPECT_EQ(articulo(tienda.db(), "N11")->precio_unitario, 12);
+}
+
 TEST(Upsert, OtherConstraintFailuresAreReportedPerRow) {
     SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
@@ -690,19 +717,26 @@ TEST(DepartamentosYProveedores, DatabaseFailureWhileResolvingLeavesTheShopAsBefo
 
 TEST(DepartamentosYProveedores, TransactionLostMidImportCommitsNothing) {
     SOLO_EN_ARCHIVO();
-    TiendaTemporal tienda;
-    // RAISE(ROLLBACK) ends the whole transaction, as a full disk would.
-    tienda.db().exec_script(
-        "CREATE TRIGGER todo_atras BEFORE INSERT ON articulos WHEN NEW.codigo = 'B' "
-        "BEGIN SELECT RAISE(ROLLBACK, 'se perdió la transacción'); END");
-    const QString antes = volcado(tienda.db());
-    const QStringList indices = indices_articulos(tienda.db());
-    const QString texto = u("codigo_barras;codigo;descripcion;precio;departamento\n1;A;a;5;Uno\n2;B;b;5\n3;C;c;5\n");
-    EXPECT_THROW(importar_csv_texto(tienda.db(), texto), DbError);
-    EXPECT_FALSE(tienda.db().en_transaccion());
-    EXPECT_EQ(volcado(tienda.db()), antes);
-    // The first load into an empty catalogue takes its indexes down for the load: undone too.
-    EXPECT_EQ(indices_articulos(tienda.db()), indices);
+    // The row that loses the transaction written on its own, and inside a batch of new articles.
+    for (const int filas : {3, 60}) {
+        TiendaTemporal tienda;
+        // RAISE(ROLLBACK) ends the whole transaction, as a full disk would.
+        tienda.db().exec_script(
+            "CREATE TRIGGER todo_atras BEFORE INSERT ON articulos WHEN NEW.codigo = 'B' "
+            "BEGIN SELECT RAISE(ROLLBACK, 'se perdió la transacción'); END");
+        const QString antes = volcado(tienda.db());
+        const QStringList indices = indices_articulos(tienda.db());
+        QString texto = u("codigo_barras;codigo;descripcion;precio;departamento\n");
+        for (int i = 0; i < filas; ++i) {
+            const QString codigo = i == filas / 2 ? QStringLiteral("B") : QStringLiteral("A%1").arg(i);
+            texto += QStringLiteral("%1;%2;d;5;Uno\n").arg(i + 1).arg(codigo);
+        }
+        EXPECT_THROW(importar_csv_texto(tienda.db(), texto), DbError) << filas;
+        EXPECT_FALSE(tienda.db().en_transaccion());
+        EXPECT_EQ(volcado(tienda.db()), antes) << filas;
+        // The first load into an empty catalogue takes its indexes down for the load: undone too.
+        EXPECT_EQ(indices_articulos(tienda.db()), indices);
+    }
 }
 
 TEST(Upsert, AFirstLoadLeavesTheCatalogueIndexedAsBefore) {

@@ -30,8 +30,8 @@ namespace {
 // numbering: ?1..?11 and ?13 are the values, ?12 the article id (update) or the
 // barcode (insert).
 
-// The stored articles an import may update, with every column it writes, in the order of
-// CampoArticulo after the id and the barcode.
+// The stored articles an import may update: the id, the barcode, then every column it writes
+// in the order of CampoArticulo (COLUMNAS_ARTICULO).
 const char* const SQL_ARTICULOS_GUARDADOS =
     "SELECT id, codigo_barras, codigo, descripcion, precio_costo, precio_unitario, stock, stock_minimo, "
     "departamento_id, proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, iva FROM articulos "
@@ -505,32 +505,35 @@ private:
         size_t guardado;  // in guardados_, or SIN_COPIA
     };
 
+    // One row of SQL_ARTICULOS_GUARDADOS: the id, the barcode, then the columns in the
+    // order of CampoArticulo.
     void leer(const FilaLeida& f) {
-        auto texto = [this, &f](int i) {
+        auto texto = [this, &f](CampoArticulo c) {
+            const int i = 2 + c;
             return textos_.guardar(f.es_nulo(i) ? std::nullopt : std::optional<std::string_view>(f.utf8(i)));
         };
-        auto real = [&f](int i) -> std::optional<double> {
-            if (f.es_nulo(i)) return std::nullopt;
-            return f.real(i);
+        auto real = [&f](CampoArticulo c) -> std::optional<double> {
+            if (f.es_nulo(2 + c)) return std::nullopt;
+            return f.real(2 + c);
         };
-        auto entero = [&f](int i) -> std::optional<long long> {
-            if (f.es_nulo(i)) return std::nullopt;
-            return f.entero(i);
+        auto entero = [&f](CampoArticulo c) -> std::optional<long long> {
+            if (f.es_nulo(2 + c)) return std::nullopt;
+            return f.entero(2 + c);
         };
         ArticuloGuardado a;
         a.id = f.entero(0);
-        a.codigo = texto(2);
-        a.descripcion = texto(3);
-        a.precio_costo = real(4);
-        a.precio_unitario = real(5);
-        a.stock = real(6);
-        a.stock_minimo = real(7);
-        a.departamento = entero(8);
-        a.proveedor = entero(9);
-        a.fecha = texto(10);
-        a.precio_lista2 = real(11);
-        a.precio_lista3 = real(12);
-        a.iva = real(13);
+        a.codigo = texto(A_CODIGO);
+        a.descripcion = texto(A_DESCRIPCION);
+        a.precio_costo = real(A_PRECIO_COSTO);
+        a.precio_unitario = real(A_PRECIO_UNITARIO);
+        a.stock = real(A_STOCK);
+        a.stock_minimo = real(A_STOCK_MINIMO);
+        a.departamento = entero(A_DEPARTAMENTO);
+        a.proveedor = entero(A_PROVEEDOR);
+        a.fecha = texto(A_FECHA_VENCIMIENTO);
+        a.precio_lista2 = real(A_PRECIO_LISTA2);
+        a.precio_lista3 = real(A_PRECIO_LISTA3);
+        a.iva = real(A_IVA);
         por_barras_.emplace(std::string(f.utf8(1)), Entrada{a.id, guardados_.size()});
         guardados_.push_back(std::move(a));
     }
@@ -678,21 +681,15 @@ private:
         if (pendientes_.size() == FILAS_POR_LOTE) escribir_pendientes();
     }
 
-    // A full batch goes in one statement; its ids are consecutive, the last one is handed
-    // back. If the batch is refused (one row's code belongs to another article), or for the
-    // last few rows, each row is written on its own, in order, as it would have been.
+    // A full batch goes in one statement, which hands back each new article's barcode and id
+    // (a trigger may have left a row out, or added one). If the batch is refused (one row's
+    // code belongs to another article), or for the last few rows, each row is written on its
+    // own, in order, as it would have been.
     void escribir_pendientes() {
         if (pendientes_.empty()) return;
         if (pendientes_.size() == FILAS_POR_LOTE) {
             try {
-                Sentencia& st = lote();
-                st.reiniciar();
-                for (size_t k = 0; k < pendientes_.size(); ++k)
-                    enlazar_insercion(st, static_cast<int>(k) * COLUMNAS_INSERCION, pendientes_[k].fila);
-                long long id = st.insertar() - static_cast<long long>(pendientes_.size()) + 1;
-                for (const Pendiente& p : pendientes_) por_barras_.find(p.fila.barras)->second.id = id++;
-                res_.insertados += static_cast<int>(pendientes_.size());
-                pendientes_.clear();
+                escribir_lote();
                 return;
             } catch (const DbError&) {
                 if (!db_.en_transaccion()) throw;
@@ -711,7 +708,29 @@ private:
         pendientes_.clear();
     }
 
-    // "INSERT INTO articulos (…) VALUES (?1, …, ?13), (?14, …), …" for FILAS_POR_LOTE rows.
+    void escribir_lote() {
+        Sentencia& st = lote();
+        st.reiniciar();
+        for (size_t k = 0; k < pendientes_.size(); ++k)
+            enlazar_insercion(st, static_cast<int>(k) * COLUMNAS_INSERCION, pendientes_[k].fila);
+        std::vector<std::pair<std::string, long long>> nuevos;
+        nuevos.reserve(pendientes_.size());
+        while (st.paso()) nuevos.emplace_back(std::string(st.fila().utf8(0)), st.fila().entero(1));
+        // Written: the rows handed back. A row that is not was left out, and is not counted.
+        for (const Pendiente& p : pendientes_) por_barras_.find(p.fila.barras)->second.id = 0;
+        for (const auto& [barras, id] : nuevos) {
+            if (const auto e = por_barras_.find(barras); e != por_barras_.end()) e->second.id = id;
+        }
+        for (const Pendiente& p : pendientes_) {
+            const auto e = por_barras_.find(p.fila.barras);
+            if (e->second.id == 0) por_barras_.erase(e);
+            else ++res_.insertados;
+        }
+        pendientes_.clear();
+    }
+
+    // "INSERT INTO articulos (…) VALUES (?1, …, ?13), (?14, …), … RETURNING codigo_barras, id"
+    // for FILAS_POR_LOTE rows.
     Sentencia& lote() {
         if (!lote_) {
             QString sql = QString::fromLatin1(SQL_INSERTAR_ARTICULO);
@@ -726,6 +745,7 @@ private:
                 }
                 sql += QLatin1Char(')');
             }
+            sql += QStringLiteral(" RETURNING codigo_barras, id");
             lote_.emplace(db_.preparar(sql));
         }
         return *lote_;
