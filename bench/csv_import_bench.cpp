@@ -164,43 +164,32 @@ void BM_ImportarNuevo(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportarNuevo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void BM_Reimportar(benchmark::State& state) {
+// The file imported once, then again at every pass: `otra` alternates with it (so that
+// every pass changes what the other left), or nothing is given and the same file repeats.
+void reimportar(benchmark::State& state, const QString* otra) {
     Tienda& t = tienda();
     t.nueva_base();
     t.importar();
     pos::ResultadoImport r;
     ContraCli medida{state, t};
+    bool alternar = otra != nullptr;
     for (auto _ : state) {
         state.PauseTiming();
         medida.medir_cli();
         state.ResumeTiming();
         const auto inicio = Reloj::now();
-        r = t.importar();
+        r = t.importar(alternar ? *otra : t.csv);
         medida.ms += ms_desde(inicio);
+        if (otra) alternar = !alternar;
     }
     informar(state, r);
 }
+
+void BM_Reimportar(benchmark::State& state) { reimportar(state, nullptr); }
 BENCHMARK(BM_Reimportar)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The two lists in turn, so that every pass changes the prices of every article.
-void BM_ReimportarPrecios(benchmark::State& state) {
-    Tienda& t = tienda();
-    t.nueva_base();
-    t.importar();
-    pos::ResultadoImport r;
-    ContraCli medida{state, t};
-    bool nuevos = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        medida.medir_cli();
-        state.ResumeTiming();
-        const auto inicio = Reloj::now();
-        r = t.importar(nuevos ? t.csv_precios : t.csv);
-        medida.ms += ms_desde(inicio);
-        nuevos = !nuevos;
-    }
-    informar(state, r);
-}
+void BM_ReimportarPrecios(benchmark::State& state) { reimportar(state, &tienda().csv_precios); }
 BENCHMARK(BM_ReimportarPrecios)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // What SQLite alone needs to put the file's valid rows in an empty shop's catalogue: the
