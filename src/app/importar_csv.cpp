@@ -9,7 +9,9 @@
 //
 // Exit status: 0 imported, every row accepted; 3 imported, some rows rejected
 // (listed in the summary); 1 nothing imported (unreadable or non-UTF-8 file,
-// empty file or missing columns, database failure); 2 wrong arguments.
+// empty file or missing columns, the database unreachable); 2 wrong arguments; 4 stopped
+// part-way by a failure of the database (the summary names the line: the rows above it are
+// written; running it again on the same file completes it).
 
 #include "app/consola.h"
 #include "core/base/apertura.h"
@@ -64,6 +66,7 @@ int main(int argc, char* argv[]) {
     try {
         const pos::ResultadoImport res = pos::importar_csv_utf8(*tienda.db, std::move(texto));
         escribir(stdout, res.resumen_texto());
+        if (res.interrumpida()) return 4;
         return res.errores.empty() ? 0 : 3;
     } catch (const pos::ErrorImportCsv& e) {
         return no_importado(e.mensaje());

@@ -729,7 +729,10 @@ TEST(DepartamentosYProveedores, DatabaseFailureWhileResolvingLeavesTheShopAsBefo
           "1;A;Cambiado;5;Bueno;Nuevo proveedor\n"
           "2;B;Nuevo;5;Roto\n"
           "3;C;Nunca;5\n");
-    EXPECT_THROW(importar_csv_texto(tienda.db(), texto), DbError);
+    const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
+    // The three rows were one unit of work: it stopped at its first line, nothing stays.
+    EXPECT_EQ(r.interrumpida_en, 2);
+    EXPECT_EQ(r.total_procesados() + r.deptos_creados + r.provs_creados, 0);
     EXPECT_FALSE(tienda.db().en_transaccion());
     EXPECT_EQ(volcado(tienda.db()), antes);
 }
@@ -750,10 +753,56 @@ TEST(DepartamentosYProveedores, TransactionLostMidImportCommitsNothing) {
             const QString codigo = i == filas / 2 ? QStringLiteral("B") : QStringLiteral("A%1").arg(i);
             texto += QStringLiteral("%1;%2;d;5;Uno\n").arg(i + 1).arg(codigo);
         }
-        EXPECT_THROW(importar_csv_texto(tienda.db(), texto), DbError) << filas;
+        const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
+        EXPECT_EQ(r.interrumpida_en, 2) << filas;
+        EXPECT_TRUE(r.errores.empty()) << filas;
         EXPECT_FALSE(tienda.db().en_transaccion());
         EXPECT_EQ(volcado(tienda.db()), antes) << filas;
         // The first load into an empty catalogue takes its indexes down for the load: undone too.
+        EXPECT_EQ(indices_articulos(tienda.db()), indices);
+    }
+}
+
+// Written in units: a failure part-way keeps the units before it, whole, names the line it
+// reached, and the same file imported again completes the work without doing anything twice.
+TEST(DepartamentosYProveedores, AnImportCutShortKeepsWholeRowsAndTheSameFileCompletesIt) {
+    SOLO_EN_ARCHIVO();
+    for (const bool catalogo_vacio : {true, false}) {
+        TiendaTemporal tienda;
+        if (!catalogo_vacio) tienda.agregar_articulo("1", "A0", "Existente", 9, 9);
+        const QStringList indices = indices_articulos(tienda.db());
+        const long long proveedores = contar(tienda.db(), "proveedores");
+        tienda.db().exec_script(
+            "CREATE TRIGGER todo_atras BEFORE INSERT ON articulos WHEN NEW.codigo = 'A30' "
+            "BEGIN SELECT RAISE(ROLLBACK, 'disco lleno'); END");
+        QByteArray texto("codigo_barras;codigo;descripcion;precio;departamento;proveedor\n");
+        for (int i = 0; i < 60; ++i)
+            texto +=
+                QByteArray::number(i + 1) + ";A" + QByteArray::number(i) + ";d;5;Uno;P" + QByteArray::number(i) + "\n";
+        texto += "x;;;;\n";  // refused by its checks, below the line reached
+
+        const ResultadoImport cortada = importar_csv_utf8(tienda.db(), texto, 0);
+        EXPECT_EQ(cortada.interrumpida_en, 32);
+        EXPECT_EQ(cortada.total_procesados(), 30);
+        EXPECT_EQ(cortada.provs_creados, 30);
+        EXPECT_TRUE(cortada.errores.empty());
+        EXPECT_TRUE(cortada.resumen_texto().contains(u("se interrumpió en la línea 32")));
+        EXPECT_EQ(contar(tienda.db(), "articulos"), 30);
+        EXPECT_EQ(contar(tienda.db(), "proveedores"), proveedores + 30);
+        EXPECT_FALSE(tienda.db().en_transaccion());
+        // A first load takes the secondary indexes down: they are back though it was cut short.
+        EXPECT_EQ(indices_articulos(tienda.db()), indices);
+
+        tienda.db().exec_script("DROP TRIGGER todo_atras");
+        const ResultadoImport completa = importar_csv_utf8(tienda.db(), texto);
+        EXPECT_FALSE(completa.interrumpida());
+        EXPECT_EQ(completa.insertados, 30);
+        EXPECT_EQ(completa.actualizados, 30);
+        EXPECT_EQ(completa.deptos_creados + completa.provs_creados, 30);
+        EXPECT_EQ(completa.errores, (Errores{{62, u("falta el código interno")}}));
+        EXPECT_EQ(contar(tienda.db(), "articulos"), 60);
+        EXPECT_EQ(contar(tienda.db(), "departamentos"), 1);
+        EXPECT_EQ(contar(tienda.db(), "proveedores"), proveedores + 60);
         EXPECT_EQ(indices_articulos(tienda.db()), indices);
     }
 }

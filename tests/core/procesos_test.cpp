@@ -3,7 +3,11 @@
 // processes, so threads alone would not prove it.
 #include "core/base/db.h"
 #include "core/caja/caja.h"
+#include "core/catalogo/csv_import.h"
 #include "fixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -129,4 +133,49 @@ TEST_F(Tiendas, TwoProcessesReturningTheSameSaleGiveBackAtMostWhatWasSold) {
     EXPECT_EQ(escalar("SELECT COUNT(DISTINCT nro_comprobante) FROM ventas WHERE venta_origen_id IS NOT NULL"), 20);
     EXPECT_EQ(escalar("SELECT -SUM(cantidad) FROM detalle_ventas WHERE linea_origen_id IS NOT NULL"), 20);
     EXPECT_EQ(escalar("SELECT -SUM(total) FROM ventas WHERE venta_origen_id IS NOT NULL"), 200);
+}
+
+// Other tills keep selling while the back office imports a long list: the import writes in
+// short units, so no sale waits for the whole file. On the file a trigger makes each article's
+// write slow, as a loaded disk or a slow share does; on a server each row is already a round trip.
+TEST_F(Tiendas, AnImportWritesBetweenTheSalesOfOtherTills) {
+    if (!pos::test::en_servidor_de_prueba()) {
+        tienda.db().exec_script(
+            "CREATE TRIGGER escritura_lenta AFTER INSERT ON articulos BEGIN "
+            "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+            "SELECT x FROM c); END");
+    }
+    QByteArray lista("codigo_barras;codigo;descripcion;precio\n");
+    constexpr int FILAS = 5000;
+    for (int i = 0; i < FILAS; ++i)
+        lista += QByteArray::number(7790000000000LL + i) + ";I" + QByteArray::number(i) + ";Lista;5\n";
+
+    const QString fin = tienda.dir() + QStringLiteral("/fin");
+    std::vector<std::unique_ptr<QProcess>> cajas;
+    for (int i = 0; i < 3; ++i)
+        cajas.emplace_back(till({"vender-hasta", tienda.db_path(), QString::number(caja), "20", fin}));
+    for (auto& p : cajas) {
+        for (int i = 0; i < 100 && !p->readAllStandardOutput().contains("vendida 2"); ++i) p->waitForReadyRead(100);
+    }
+    const int antes = escalar("SELECT COUNT(*) FROM ventas");
+    QElapsedTimer reloj;
+    reloj.start();
+    const ResultadoImport r = importar_csv_utf8(tienda.db(), lista);
+    const qint64 duracion = reloj.elapsed();
+    const int durante = escalar("SELECT COUNT(*) FROM ventas") - antes;
+    QFile(fin).open(QIODevice::WriteOnly);
+
+    EXPECT_EQ(r.insertados, FILAS);
+    EXPECT_FALSE(r.interrumpida());
+    for (auto& p : cajas) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        const QString salida = QString::fromUtf8(p->readAllStandardOutput());
+        const auto m = QRegularExpression("espera_maxima_ms (\\d+)").match(salida);
+        ASSERT_TRUE(m.hasMatch()) << salida.toStdString();
+        EXPECT_LT(m.captured(1).toInt(), 1000) << "la importación duró " << duracion << " ms";
+    }
+    EXPECT_GT(durante, 3) << "la importación duró " << duracion << " ms";
+    EXPECT_EQ(escalar("SELECT COUNT(*) FROM articulos"), FILAS + 1);
+    ventas_enteras();
 }

@@ -1,5 +1,9 @@
 // A till without a window, for tests that run several processes on one database file:
 //   prueba_caja vender BASE CANTIDAD CAJA   records CANTIDAD sales of article "A" into register CAJA
+//   prueba_caja vender-hasta BASE CAJA PAUSA_MS FIN
+//                                           sells one unit of "A" every PAUSA_MS until the file FIN
+//                                           exists; prints "vendidas N espera_maxima_ms T" (T: the
+//                                           longest a sale took)
 //   prueba_caja cerrar BASE CAJA            closes register CAJA
 //   prueba_caja devolver BASE VENTA CANTIDAD CAJA  gives back one unit of the first line of sale
 //                                           VENTA, CANTIDAD times, cash out of register CAJA
@@ -12,6 +16,11 @@
 #include "core/ventas/devoluciones.h"
 #include "core/ventas/ventas.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +51,30 @@ int vender(const char* base, int cantidad, int caja) {
         std::fflush(stdout);
     }
     std::printf("vendidas %d rechazadas %d\n", vendidas, rechazadas);
+    return 0;
+}
+
+int vender_hasta(const char* base, int caja, int pausa_ms, const char* fin) {
+    Db db(QString::fromUtf8(base));
+    const auto articulo = buscar_articulo_por_codigo(db, QStringLiteral("A"));
+    if (!articulo) {
+        std::fprintf(stderr, "sin articulo A\n");
+        return 2;
+    }
+    int vendidas = 0;
+    qint64 espera_maxima = 0;
+    while (!QFileInfo::exists(QString::fromUtf8(fin))) {
+        VentaEnCurso venta;
+        venta.carrito.agregar(*articulo, 1.0, articulo->precio_unitario);
+        QElapsedTimer reloj;
+        reloj.start();
+        registrar_venta(db, {}, venta, caja, Pago{articulo->precio_unitario, 0, 0, 0, {}});
+        espera_maxima = std::max(espera_maxima, reloj.elapsed());
+        std::printf("vendida %d\n", ++vendidas);
+        std::fflush(stdout);
+        QThread::msleep(static_cast<unsigned long>(pausa_ms));
+    }
+    std::printf("vendidas %d espera_maxima_ms %lld\n", vendidas, static_cast<long long>(espera_maxima));
     return 0;
 }
 
@@ -86,6 +119,8 @@ int main(int argc, char** argv) {
     try {
         if (argc == 5 && std::strcmp(argv[1], "vender") == 0)
             return vender(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (argc == 6 && std::strcmp(argv[1], "vender-hasta") == 0)
+            return vender_hasta(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
         if (argc == 4 && std::strcmp(argv[1], "cerrar") == 0) return cerrar(argv[2], std::atoi(argv[3]));
         if (argc == 6 && std::strcmp(argv[1], "devolver") == 0)
             return devolver(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
@@ -93,8 +128,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "uso: prueba_caja vender BASE CANTIDAD CAJA | cerrar BASE CAJA | "
-                 "devolver BASE VENTA CANTIDAD CAJA\n");
+    std::fprintf(
+        stderr,
+        "uso: prueba_caja vender BASE CANTIDAD CAJA | vender-hasta BASE CAJA PAUSA_MS FIN | cerrar BASE CAJA | "
+        "devolver BASE VENTA CANTIDAD CAJA\n");
     return 2;
 }

@@ -316,7 +316,7 @@ TEST_F(ImportarCsv, KeyboardImportRefreshesTheCounterDepartmentsAndLeavesTheWind
     EXPECT_FALSE(v->isVisible());
 }
 
-TEST_F(ImportarCsv, ADatabaseFailureRollsTheWholeFileBackAndTheNextImportWorks) {
+TEST_F(ImportarCsv, ADatabaseFailureStopsTheImportAtItsLineAndTheSameFileCompletesIt) {
     // The department table refuses new rows, as a full disk or a lost share would.
     db().exec(
         "CREATE TEMP TRIGGER sin_departamentos BEFORE INSERT ON departamentos "
@@ -328,15 +328,19 @@ TEST_F(ImportarCsv, ADatabaseFailureRollsTheWholeFileBackAndTheNextImportWorks) 
                                  "1;A;Arroz;5;\n"
                                  "2;B;Gaseosa;9;Bebidas\n");
 
-    EXPECT_FALSE(importar(v, ruta));
-    EXPECT_EQ(v->resultado_text->toPlainText(),
-              u("La importación no se realizó.\n\nError de base de datos: disk I/O error"));
+    EXPECT_TRUE(importar(v, ruta));
+    // Both rows were one unit of work: it stopped at its first line and nothing stays.
+    EXPECT_TRUE(v->resultado_text->toPlainText().contains(
+        u("La importación se interrumpió en la línea 2: la base de datos informó un error (el detalle quedó en "
+          "pos.log).")))
+        << v->resultado_text->toPlainText().toStdString();
     ASSERT_NE(prompts().ultima(), nullptr);
     EXPECT_EQ(prompts().ultima()->tipo, "error");
-    EXPECT_EQ(prompts().ultima()->titulo, "No se pudo importar");
-    EXPECT_EQ(prompts().ultima()->texto, "Error de base de datos: disk I/O error");
+    EXPECT_EQ(prompts().ultima()->titulo, u("Importación interrumpida"));
+    EXPECT_TRUE(prompts().ultima()->texto.startsWith(u("La importación se detuvo en la línea 2:")));
+    EXPECT_FALSE(prompts().ultima()->texto.contains(u("disk I/O")));  // the engine's words go to the log
     EXPECT_FALSE(db().en_transaccion());
-    EXPECT_EQ(contar(db(), "articulos"), 0);  // the row before the failure is gone too
+    EXPECT_EQ(contar(db(), "articulos"), 0);
     EXPECT_TRUE(v->importar_button->isEnabled());
 
     db().exec("DROP TRIGGER sin_departamentos");

@@ -351,7 +351,9 @@ struct Db::EsperaBloqueo {
             e->avisado = true;
             log_line(QStringLiteral("Esperando la base de datos %1: otra caja la tiene bloqueada.").arg(e->ruta));
         }
-        sqlite3_sleep(intentos < 10 ? 2 : 20);
+        // Often enough that a long job writing in short units (an import) lets a sale in
+        // between two of them: see the import's pause between units.
+        sqlite3_sleep(intentos < 10 ? 2 : 5);
         return 1;
     }
 };

@@ -5,14 +5,17 @@
 #include "core/base/archivos.h"
 #include "core/base/db.h"
 #include "core/base/indices.h"
+#include "core/base/log.h"
 #include "core/catalogo/articulos.h"
 
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -914,6 +917,111 @@ bool utf8_valido(const QByteArray& bytes) {
 
 QByteArray sin_bom(const QString& texto) { return (texto.startsWith(QChar(0xFEFF)) ? texto.mid(1) : texto).toUtf8(); }
 
+// A row that passed every check, waiting to be written; its texts are the file's.
+struct FilaValida {
+    int linea;
+    FilaArticulo fila;
+    std::string_view departamento, proveedor;
+};
+
+// Why a failure of the database stopped an import, for the summary; the engine's words go
+// to the log.
+QString motivo_de_interrupcion(const DbError& e) {
+    switch (e.causa()) {
+    case DbError::Causa::ocupada:
+        return QStringLiteral("la base de datos siguió ocupada por otra caja");
+    case DbError::Causa::sin_conexion:
+        return QStringLiteral("se perdió la conexión con la base de datos");
+    default:
+        return QStringLiteral("la base de datos informó un error (el detalle quedó en pos.log)");
+    }
+}
+
+// Longer than the busy database's poll (Db's busy handler), so a till waiting goes first.
+constexpr unsigned long PAUSA_ENTRE_TRAMOS_MS = 8;
+
+// A first load cut short after its first unit left the catalogue without its secondary
+// indexes: made again at once if the database lets us, or else by the next start.
+void rehacer_indices(Db& conn) {
+    try {
+        Transaccion tx(conn, Transaccion::Modo::inmediata);
+        crear_indices_articulos(conn);
+        tx.commit();
+    } catch (const DbError& e) {
+        log_line(QStringLiteral("[articulos] índices de artículos para el próximo arranque: %1")
+                     .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// Writes the checked rows in units of work of about `tramo` each. The stored
+// catalogue is read once, before the first unit; a first load into an empty catalogue on a
+// file takes the secondary indexes down in its first unit and builds them in its last (a
+// load cut short leaves them to the next start, which makes every missing index).
+void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, ResultadoImport& res,
+                         std::chrono::milliseconds tramo) {
+    if (validas.empty()) return;
+    const Db::CacheAmpliada cache(conn);
+    CatalogoGuardado catalogo(conn, validas.size(), res, [&res](int linea, const DbError& e, std::string_view codigo) {
+        const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
+        QString motivo;
+        if (duplicado && duplicado->campo() == QLatin1String("codigo"))
+            motivo = QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo));
+        else if (e.es_integridad())
+            motivo = QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what()));
+        else motivo = QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what()));
+        res.errores.emplace_back(linea, motivo);
+    });
+    // Not on a server: dropping an index there locks the table against every till's reads.
+    const bool carga_inicial =
+        catalogo.vacio() && !conn.en_servidor() && !conn.query_one(QStringLiteral("SELECT 1 FROM articulos LIMIT 1"));
+    Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
+    Resolutor provs(conn, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
+
+    size_t siguiente = 0;
+    do {
+        const ResultadoImport antes{
+            res.insertados, res.actualizados, res.deptos_creados, res.provs_creados, {}, {}, {}};
+        const size_t errores_antes = res.errores.size();
+        const size_t inicio = siguiente;
+        try {
+            Transaccion tx(conn, Transaccion::Modo::inmediata);
+            if (carga_inicial && inicio == 0) quitar_indices_articulos(conn);
+            const auto hasta = std::chrono::steady_clock::now() + tramo;
+            while (siguiente < validas.size()) {
+                const FilaValida& v = validas[siguiente++];
+                FilaArticulo fila = v.fila;
+                fila.departamento = deptos.resolver(v.departamento);
+                fila.proveedor = provs.resolver(v.proveedor);
+                catalogo.guardar(v.linea, fila);
+                if (std::chrono::steady_clock::now() >= hasta) break;
+            }
+            catalogo.terminar();
+            if (carga_inicial && siguiente == validas.size()) crear_indices_articulos(conn);
+            tx.commit();
+        } catch (const DbError& e) {
+            // This unit is rolled back whole: its counts and reasons go, and so do the reasons
+            // of the rows below it, which the next import of the file gives again.
+            const int linea = validas[inicio].linea;
+            log_line(QStringLiteral("[articulos] importación CSV interrumpida en la línea %1: %2")
+                         .arg(linea)
+                         .arg(QString::fromUtf8(e.what())));
+            res.errores.resize(errores_antes);
+            std::erase_if(res.errores, [linea](const auto& error) { return error.first >= linea; });
+            res.insertados = antes.insertados;
+            res.actualizados = antes.actualizados;
+            res.deptos_creados = antes.deptos_creados;
+            res.provs_creados = antes.provs_creados;
+            res.interrumpida_en = linea;
+            res.motivo_interrupcion = motivo_de_interrupcion(e);
+            if (carga_inicial && inicio > 0) rehacer_indices(conn);
+            return;
+        }
+        // On a file a till waiting for the lock polls it every few milliseconds, and the next
+        // unit would take it first every time: leave it a moment. A server queues the waiters.
+        if (!conn.en_servidor() && siguiente < validas.size()) QThread::msleep(PAUSA_ENTRE_TRAMOS_MS);
+    } while (siguiente < validas.size());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -967,7 +1075,7 @@ std::vector<QStringList> _parsear_csv(const QString& texto) {
 
 ResultadoImport importar_csv_texto(Db& conn, const QString& texto) { return importar_csv_utf8(conn, sin_bom(texto)); }
 
-ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8) {
+ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8, int ms_por_tramo) {
     // _leer_filas: the whole file is read and its header checked before any write.
     const qsizetype bom = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const Tabla tb = parsear(utf8.data() + bom, static_cast<size_t>(utf8.size() - bom));
@@ -990,28 +1098,10 @@ ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8) {
                                  .arg(faltan.join(QStringLiteral(", "))));
     }
 
+    // Every row read and checked before anything is written or locked.
     ResultadoImport res;
-    const Db::CacheAmpliada cache(conn);
-    Transaccion tx(conn, Transaccion::Modo::inmediata);
-
-    CatalogoGuardado catalogo(conn, tb.registros(), res, [&res](int linea, const DbError& e, std::string_view codigo) {
-        const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
-        QString motivo;
-        if (duplicado && duplicado->campo() == QLatin1String("codigo"))
-            motivo = QStringLiteral("el código interno %1 ya pertenece a otro artículo").arg(comillas(codigo));
-        else if (e.es_integridad())
-            motivo = QStringLiteral("conflicto de datos únicos (%1)").arg(QString::fromUtf8(e.what()));
-        else motivo = QStringLiteral("error de base de datos (%1)").arg(QString::fromUtf8(e.what()));
-        res.errores.emplace_back(linea, motivo);
-    });
-    // A first load on the file rebuilds the secondary indexes at the end. Not on a server:
-    // dropping an index there locks the table against every till's reads until the commit.
-    const bool carga_inicial =
-        catalogo.vacio() && !conn.en_servidor() && !conn.query_one(QStringLiteral("SELECT 1 FROM articulos LIMIT 1"));
-    if (carga_inicial) quitar_indices_articulos(conn);
-    Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
-    Resolutor provs(conn, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
-
+    std::vector<FilaValida> validas;
+    validas.reserve(tb.registros());
     std::string tmp;
     for (size_t r = 1; r < tb.registros(); ++r) {
         const int linea = static_cast<int>(r + 1);
@@ -1020,32 +1110,20 @@ ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8) {
             const int p = posicion[c];
             return p >= 0 && static_cast<size_t>(p) < n ? tb.campo(r, static_cast<size_t>(p)) : std::string_view();
         };
-        auto rechazar = [&](const QString& motivo) { res.errores.emplace_back(linea, motivo); };
-
         bool vacia = true;
         for (size_t i = 0; i < n && vacia; ++i) vacia = recortar(tb.campo(r, i)).empty();
         if (vacia) continue;
 
-        FilaArticulo fila;
-        if (const auto motivo = leer_fila(celda, fila, tmp)) {
-            rechazar(*motivo);
-            continue;
-        }
-
-        // A database failure here abandons the whole import.
-        fila.departamento = deptos.resolver(celda(C_DEPARTAMENTO));
-        fila.proveedor = provs.resolver(celda(C_PROVEEDOR));
-
-        catalogo.guardar(linea, fila);
+        FilaValida v{linea, {}, celda(C_DEPARTAMENTO), celda(C_PROVEEDOR)};
+        if (const auto motivo = leer_fila(celda, v.fila, tmp)) res.errores.emplace_back(linea, *motivo);
+        else validas.push_back(v);
     }
-    catalogo.terminar();
+
+    escribir_por_tramos(conn, validas, res, std::chrono::milliseconds(ms_por_tramo));
     // A row written with a later batch reports after the rows below it: the reasons go back
     // in the file's order (one per row at most).
     std::stable_sort(res.errores.begin(), res.errores.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    if (carga_inicial) crear_indices_articulos(conn);
-    tx.commit();
     return res;
 }
 
@@ -1056,6 +1134,14 @@ QString ResultadoImport::resumen_texto() const {
     if (deptos_creados > 0) l << QStringLiteral("Departamentos creados:  %1").arg(deptos_creados);
     if (provs_creados > 0) l << QStringLiteral("Proveedores creados:    %1").arg(provs_creados);
     l << QStringLiteral("Filas con error:        %1").arg(errores.size());
+    if (interrumpida_en) {
+        l << QString()
+          << QStringLiteral("La importación se interrumpió en la línea %1: %2.")
+                 .arg(*interrumpida_en)
+                 .arg(motivo_interrupcion)
+          << QStringLiteral("Las filas anteriores quedaron guardadas; esa línea y las siguientes, no.")
+          << QStringLiteral("Importá el mismo archivo otra vez para completarla.");
+    }
     if (!errores.empty()) {
         l << QString() << QStringLiteral("Detalle de errores:");
         for (const auto& [linea, motivo] : errores) l << QStringLiteral("  Línea %1: %2").arg(linea).arg(motivo);

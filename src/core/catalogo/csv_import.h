@@ -7,8 +7,13 @@
 // row gives: an optional column the file lacks, or a blank cell, keeps the article's
 // value; an insert gives it the column's default. Departments and
 // suppliers named in the file are found by name or created. A bad row is
-// reported with its record number and reason and does not stop the others;
-// the whole import is one transaction, committed once at the end.
+// reported with its record number and reason and does not stop the others.
+//
+// The whole file is read and every row checked before the first write. The rows are then
+// written in short units of work, each committed after about MS_POR_TRAMO_IMPORTACION, so
+// that other tills' sales go in between; a unit that fails (a lost connection, a full disk)
+// leaves the units before it written, and the summary names the line where it stopped.
+// Importing the same file again completes it: a row that is already there changes nothing.
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +42,12 @@ struct ResultadoImport {
     int provs_creados = 0;
     // (record number, reason), one per rejected row, in file order.
     std::vector<std::pair<int, QString>> errores;
+    // Where a failure of the database stopped the import: the rows above this line are
+    // written (and counted above), this one and those below are not.
+    std::optional<int> interrumpida_en;
+    QString motivo_interrupcion;
 
+    bool interrumpida() const { return interrumpida_en.has_value(); }
     int total_procesados() const { return insertados + actualizados; }
     // Summary for a monospace text area: counts, then the detail of every error.
     QString resumen_texto() const;
@@ -75,25 +85,28 @@ inline constexpr const char* TITULO_CODIFICACION_INVALIDA = "Codificación no v�
 inline constexpr const char* TEXTO_CODIFICACION_INVALIDA =
     "El archivo no está en UTF-8. Guardalo desde Excel como «CSV UTF-8 (delimitado por comas)» y volvé a intentar.";
 
-// Imports the decoded file text through the connection, in one transaction that
-// this function begins (immediate) and commits. Throws ErrorImportCsv before
-// touching the database for a structural problem; lets a DbError escape (after
-// rolling back) when a department or supplier cannot be resolved or the
-// transaction is lost. Row faults are collected in the result.
+// How long one unit of work of an import writes before it commits and lets other tills in.
+inline constexpr int MS_POR_TRAMO_IMPORTACION = 50;
+
+// Imports the decoded file text through the connection, in short units of work that this
+// function begins (immediate) and commits. Throws ErrorImportCsv before touching the
+// database for a structural problem. A failure of the database (a department or supplier
+// that cannot be resolved, a lost transaction) rolls back the unit it happened in and stops
+// the import there: the result says where and why. Row faults are collected in the result.
 ResultadoImport importar_csv_texto(Db& conn, const QString& texto);
 // The same from the file's UTF-8 bytes as leer_archivo_csv_utf8 gives them (a leading
 // byte-order mark is skipped): a large file is not decoded to text and back. The bytes are
 // parsed where they lie; given with std::move, they are not copied either.
-ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8);
+// `ms_por_tramo` is the length of each unit of work (0 writes one row per unit).
+ResultadoImport importar_csv_utf8(Db& conn, QByteArray utf8, int ms_por_tramo = MS_POR_TRAMO_IMPORTACION);
 
 // Whole file bytes to text: strict UTF-8 (overlong forms, surrogates and
 // truncated sequences are refused), a leading byte-order mark dropped, line
 // breaks left as they are. nullopt when the bytes are not UTF-8.
 std::optional<QString> decodificar_csv(const QByteArray& bytes);
 
-// The largest file imported. The whole import is one transaction that holds the shop's
-// write lock while it runs; at this size that is a couple of seconds, which another till's
-// sale can wait out. A larger list is refused before anything is read (split it in parts).
+// The largest file imported (the whole file is held in memory while it is checked and
+// written). A larger list is refused before anything is read (split it in parts).
 inline constexpr qint64 TAMANO_MAXIMO_CSV = 16LL << 20;
 
 // Reads the whole file as decodificar_csv does. Throws ErrorLecturaCsv (also for a file

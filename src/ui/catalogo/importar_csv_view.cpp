@@ -1,6 +1,7 @@
 #include "ui/catalogo/importar_csv_view.h"
 
 #include "core/base/db.h"
+#include "core/base/errores.h"
 #include "core/base/log.h"
 #include "core/catalogo/csv_import.h"
 #include "ui/catalogo/articulos_view.h"
@@ -152,9 +153,9 @@ bool ImportarCSVWindow::elegir_e_importar() {
         } catch (const ErrorImportCsv& e) {
             fallo = e.mensaje();
         } catch (const DbError& e) {
-            // The import has already rolled back its transaction: nothing of the file stays.
+            // Failed before its first unit of work (the catalogue could not be read): nothing written.
             log_line(QStringLiteral("[articulos] importar CSV: %1").arg(QString::fromUtf8(e.what())));
-            fallo = QStringLiteral("Error de base de datos: ") + QString::fromUtf8(e.what());
+            fallo = texto_para_la_caja(e);
         } catch (const std::exception& e) {
             log_line(QStringLiteral("[articulos] importar CSV: %1").arg(QString::fromUtf8(e.what())));
             fallo = QString::fromUtf8(e.what());
@@ -179,7 +180,15 @@ bool ImportarCSVWindow::elegir_e_importar() {
 
     const int procesados = res.total_procesados();
     const int con_error = static_cast<int>(res.errores.size());
-    if (procesados > 0 && con_error == 0) {
+    if (res.interrumpida()) {
+        ctx_.prompts.error(
+            this, QStringLiteral("Importación interrumpida"),
+            QStringLiteral("La importación se detuvo en la línea %1: %2.\n\nSe guardaron %3 artículos "
+                           "de las filas anteriores. Importá el mismo archivo otra vez para completarla.")
+                .arg(*res.interrumpida_en)
+                .arg(res.motivo_interrupcion)
+                .arg(procesados));
+    } else if (procesados > 0 && con_error == 0) {
         ctx_.prompts.info(this, QStringLiteral("Importación completa"),
                           QStringLiteral("Se procesaron %1 artículos correctamente.").arg(procesados));
     } else if (procesados > 0) {
