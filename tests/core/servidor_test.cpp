@@ -3,8 +3,10 @@
 #include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/db_servidor.h"
+#include "core/base/vigia_servidor.h"
 #include "fixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include <signal.h>
@@ -210,4 +213,65 @@ TEST(Servidor, AnInnerUnitUndoneKeepsTheOuterUnitsWriteLock) {
     tx.commit();
     EXPECT_EQ(bloqueos(), 0);
     EXPECT_EQ(caja.scalar("SELECT COUNT(*) FROM departamentos WHERE nombre IN ('Adentro', 'Afuera')").toInt(), 1);
+}
+
+// The status bar's watch: a server frozen whole (its main process too, so no new connection
+// is answered) is seen within a ping's time, and so is its return; a connection of the till
+// found lost counts at once and asks again. An address nobody serves never answers.
+TEST(Servidor, TheWatchSeesAServerOutOfReachAndItsReturn) {
+    EXPECT_FALSE(servidor_responde(QStringLiteral("postgresql://caja@127.0.0.1:1/tienda"), 2));
+    if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con un servidor de prueba";
+    std::unique_ptr<QCoreApplication> app;
+    int argc = 1;
+    char nombre[] = "core_tests";
+    char* argv[] = {nombre, nullptr};
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+
+    TiendaTemporal t;
+    Db& caja = t.db();
+    EXPECT_TRUE(servidor_responde(t.db_path(), 2));
+    VigiaServidor vigia(caja, 60000);
+    std::vector<bool> cambios;
+    QObject::connect(&vigia, &VigiaServidor::cambio, [&](bool responde) { cambios.push_back(responde); });
+    const auto esperar = [&](size_t cuantos) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (cambios.size() < cuantos && reloj.elapsed() < 15000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return cambios.size() >= cuantos;
+    };
+
+    // The server's main process is the parent of this till's own.
+    const long long proceso = caja.scalar("SELECT pg_backend_pid()").toLongLong();
+    std::ifstream stat("/proc/" + std::to_string(proceso) + "/stat");
+    std::string campo;
+    for (int i = 0; i < 4 && stat >> campo; ++i) {
+    }
+    const pid_t principal = static_cast<pid_t>(std::stol(campo));
+    if (::kill(principal, SIGSTOP) != 0) GTEST_SKIP() << "no se puede detener el servidor";
+    struct Seguir {
+        pid_t p;
+        ~Seguir() { ::kill(p, SIGCONT); }
+    } seguir{principal};
+    vigia.revisar_ahora();
+    ASSERT_TRUE(esperar(1));
+    EXPECT_EQ(cambios, (std::vector<bool>{false}));
+    EXPECT_FALSE(vigia.responde());
+    ::kill(principal, SIGCONT);
+    vigia.revisar_ahora();
+    ASSERT_TRUE(esperar(2));
+    EXPECT_EQ(cambios, (std::vector<bool>{false, true}));
+
+    // The till's own connection dropped by the server: out of reach at once, then asked.
+    Db administrador(t.db_path());
+    {
+        Transaccion tx(caja);
+        administrador.scalar("SELECT pg_terminate_backend(?)", {caja.scalar("SELECT pg_backend_pid()")});
+        EXPECT_THROW(caja.exec("INSERT INTO departamentos (nombre) VALUES ('Perdido')"), DbError);
+    }
+    EXPECT_TRUE(caja.conexion_perdida());
+    ASSERT_TRUE(esperar(4));
+    EXPECT_EQ(cambios, (std::vector<bool>{false, true, false, true}));
 }

@@ -452,6 +452,8 @@ void Db::fijar_espera_del_servidor(int ms) {
     if (pg_) pg_->fijar_espera_respuesta(ms);
 }
 
+bool Db::conexion_perdida() const { return pg_ && !pg_->conectada(); }
+
 bool Db::en_transaccion() const { return pg_ ? pg_->en_transaccion() : sqlite3_get_autocommit(h_) == 0; }
 
 int Db::exec(const QString& sql, const QVariantList& params) {

@@ -182,6 +182,9 @@ public:
     sqlite3* handle() const { return h_; }
     // The shop lives on a database server rather than in a file.
     bool en_servidor() const { return pg_ != nullptr; }
+    // The server's connection was found lost and is not made again yet (the next action
+    // does it). Never on a file.
+    bool conexion_perdida() const;
     // On a server: how long one statement may go unanswered before it fails as "sin
     // conexión" (10 s unless a tool with long statements asks for more). Nothing on a file.
     void fijar_espera_del_servidor(int ms);

@@ -343,6 +343,8 @@ void ConexionServidor::sin_conexion() {
                   COD_E_S, DbError::Causa::sin_conexion);
 }
 
+bool ConexionServidor::conectada() const { return PQstatus(c_) == CONNECTION_OK; }
+
 void ConexionServidor::reconectar_si_hace_falta() {
     if (PQstatus(c_) == CONNECTION_OK) return;
     preparadas_.clear();

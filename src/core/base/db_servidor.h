@@ -69,6 +69,7 @@ public:
     }
 
     bool en_transaccion() const;
+    bool conectada() const;
     // The server undid the open unit after a failed statement.
     bool unidad_fallida() const;
     // Rows changed by the statements of this connection so far.

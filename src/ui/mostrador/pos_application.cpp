@@ -10,6 +10,7 @@
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "core/base/os_services.h"
+#include "core/base/vigia_servidor.h"
 #include "core/catalogo/departamentos.h"
 #include "core/ventas/comprobantes.h"
 #include "ui/caja/cajeros_manager_window.h"
@@ -355,12 +356,25 @@ void POSApplication::crear_barra_estado() {
     h->addWidget(status_cajero_label);
     h->addWidget(separador_vertical(sep));
     h->addWidget(status_db_label);
+    if (conn_->en_servidor()) {
+        // The cashier sees a server gone out of reach before the next customer does.
+        vigia_servidor_ = new VigiaServidor(*conn_, VigiaServidor::CADA_MS, this);
+        connect(vigia_servidor_, &VigiaServidor::cambio, this, &POSApplication::mostrar_estado_servidor);
+    }
     h->addStretch();
     h->addWidget(status_version_label);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: %1; } QStatusBar::item { border: none; }")
                                    .arg(colors_[QStringLiteral("primary")].name()));
     statusBar()->addWidget(barra, 1);
+}
+
+void POSApplication::mostrar_estado_servidor(bool responde) {
+    status_db_label->setText(responde ? QStringLiteral(" Base de Datos: Conectada (PostgreSQL) ")
+                                      : QStringLiteral(" Base de Datos: SIN CONEXIÓN con el servidor "));
+    status_db_label->setStyleSheet(
+        responde ? QString()
+                 : QStringLiteral("color: white; background: %1;").arg(colors_[QStringLiteral("danger")].name()));
 }
 
 // ---------------------------------------------------------------- departments

@@ -42,6 +42,7 @@ class OsServices;
 class PanelCliente;
 class PanelTotales;
 class Prompts;
+class VigiaServidor;
 
 // One row of the cart as the counter shows it: its place in the list, the line, and
 // the currency symbol its amounts were written with when the row was made.
@@ -192,6 +193,8 @@ private:
     QWidget* crear_columna_derecha();
     QWidget* crear_banda_inferior();
     void crear_barra_estado();
+    // The database's part of the status bar: connected, or the server out of reach.
+    void mostrar_estado_servidor(bool responde);
     void create_department_buttons(QGroupBox* parent);
     void pedir_ajuste_global(bool descuento);
     // Counter adding: the active list's price, scale stickers, and the line itself
@@ -234,6 +237,7 @@ private:
     QLabel* status_caja_label = nullptr;
     QLabel* status_cajero_label = nullptr;
     QLabel* status_db_label = nullptr;
+    VigiaServidor* vigia_servidor_ = nullptr;
     QLabel* status_version_label = nullptr;
 };
 
