@@ -2,10 +2,12 @@
 // processes: the locking that keeps sales whole and numbers unique is the engine's, across
 // processes, so threads alone would not prove it.
 #include "core/base/db.h"
+#include "core/base/respaldo.h"
 #include "core/caja/caja.h"
 #include "core/catalogo/csv_import.h"
 #include "fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -43,6 +45,29 @@ struct Tiendas : ::testing::Test {
     }
     QStringList vender(int n) { return {"vender", tienda.db_path(), QString::number(n), QString::number(caja)}; }
     int escalar(const char* sql) { return tienda.db().scalar(QString::fromUtf8(sql)).toInt(); }
+    // Three tills selling every 20 ms from processes of their own until `fin` exists, each
+    // already past its first sales.
+    std::vector<std::unique_ptr<QProcess>> tres_cajas_vendiendo(const QString& fin) {
+        std::vector<std::unique_ptr<QProcess>> cajas;
+        for (int i = 0; i < 3; ++i)
+            cajas.emplace_back(till({"vender-hasta", tienda.db_path(), QString::number(caja), "20", fin}));
+        for (auto& p : cajas) {
+            for (int i = 0; i < 100 && !p->readAllStandardOutput().contains("vendida 2"); ++i) p->waitForReadyRead(100);
+        }
+        return cajas;
+    }
+    // Stops them and checks that none failed and no sale took a second.
+    void ninguna_espero(std::vector<std::unique_ptr<QProcess>>& cajas, const QString& fin, qint64 duracion) {
+        QFile(fin).open(QIODevice::WriteOnly);
+        for (auto& p : cajas) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            const QString salida = QString::fromUtf8(p->readAllStandardOutput());
+            const auto m = QRegularExpression("espera_maxima_ms (\\d+)").match(salida);
+            ASSERT_TRUE(m.hasMatch()) << salida.toStdString();
+            EXPECT_LT(m.captured(1).toInt(), 1000) << "el trabajo de atrás duró " << duracion << " ms";
+        }
+    }
     // Every recorded sale is whole: one line, the stock moved by exactly the lines.
     void ventas_enteras() {
         if (!pos::test::en_servidor_de_prueba()) {
@@ -151,31 +176,56 @@ TEST_F(Tiendas, AnImportWritesBetweenTheSalesOfOtherTills) {
         lista += QByteArray::number(7790000000000LL + i) + ";I" + QByteArray::number(i) + ";Lista;5\n";
 
     const QString fin = tienda.dir() + QStringLiteral("/fin");
-    std::vector<std::unique_ptr<QProcess>> cajas;
-    for (int i = 0; i < 3; ++i)
-        cajas.emplace_back(till({"vender-hasta", tienda.db_path(), QString::number(caja), "20", fin}));
-    for (auto& p : cajas) {
-        for (int i = 0; i < 100 && !p->readAllStandardOutput().contains("vendida 2"); ++i) p->waitForReadyRead(100);
-    }
+    auto cajas = tres_cajas_vendiendo(fin);
     const int antes = escalar("SELECT COUNT(*) FROM ventas");
     QElapsedTimer reloj;
     reloj.start();
     const ResultadoImport r = importar_csv_utf8(tienda.db(), lista);
     const qint64 duracion = reloj.elapsed();
     const int durante = escalar("SELECT COUNT(*) FROM ventas") - antes;
-    QFile(fin).open(QIODevice::WriteOnly);
+    ninguna_espero(cajas, fin, duracion);
 
     EXPECT_EQ(r.insertados, FILAS);
     EXPECT_FALSE(r.interrumpida());
-    for (auto& p : cajas) {
-        ASSERT_TRUE(p->waitForFinished(60000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        const QString salida = QString::fromUtf8(p->readAllStandardOutput());
-        const auto m = QRegularExpression("espera_maxima_ms (\\d+)").match(salida);
-        ASSERT_TRUE(m.hasMatch()) << salida.toStdString();
-        EXPECT_LT(m.captured(1).toInt(), 1000) << "la importación duró " << duracion << " ms";
-    }
     EXPECT_GT(durante, 3) << "la importación duró " << duracion << " ms";
     EXPECT_EQ(escalar("SELECT COUNT(*) FROM articulos"), FILAS + 1);
+    ventas_enteras();
+}
+
+// A backup of the file while three tills sell every 20 ms: it completes (the copy follows the
+// pages they write instead of starting over), no sale waits for it, and the copy is one moment
+// of the shop: every sale in it whole, the stock moved by exactly the lines it holds.
+TEST_F(Tiendas, ABackupCompletesWhileTillsSellAndHoldsOneMomentOfTheShop) {
+    SOLO_EN_ARCHIVO();
+    // Some 24 MB, so that the copy takes many reads.
+    tienda.db().exec_script(
+        "CREATE TABLE historico (x BLOB); INSERT INTO historico SELECT randomblob(4000) FROM "
+        "(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 6000) SELECT i FROM c)");
+    const QString fin = tienda.dir() + QStringLiteral("/fin");
+    QTemporaryDir destino;
+    auto cajas = tres_cajas_vendiendo(fin);
+    const int antes = escalar("SELECT COUNT(*) FROM ventas");
+    QElapsedTimer reloj;
+    reloj.start();
+    QString copia;
+    EXPECT_NO_THROW(copia = hacer_respaldo(tienda.db(), destino.path()));
+    const qint64 duracion = reloj.elapsed();
+    ninguna_espero(cajas, fin, duracion);
+    ASSERT_FALSE(copia.isEmpty());
+
+    Db respaldo(copia, false);
+    EXPECT_EQ(respaldo.scalar("PRAGMA integrity_check").toString(), "ok");
+    const int en_la_copia = respaldo.scalar("SELECT COUNT(*) FROM ventas").toInt();
+    EXPECT_GE(en_la_copia, antes);
+    EXPECT_LE(en_la_copia, escalar("SELECT COUNT(*) FROM ventas"));
+    EXPECT_EQ(respaldo
+                  .scalar("SELECT COUNT(*) FROM ventas v WHERE (SELECT COUNT(*) FROM detalle_ventas d "
+                          "WHERE d.venta_id = v.id) <> 1")
+                  .toInt(),
+              0);
+    EXPECT_DOUBLE_EQ(respaldo.scalar("SELECT stock FROM articulos WHERE codigo = 'A'").toDouble(),
+                     100000.0 - respaldo.scalar("SELECT SUM(cantidad) FROM detalle_ventas").toDouble());
+    // The tills' log of pages went with the backup.
+    EXPECT_EQ(QDir(tienda.dir()).entryList({"*-cambios*"}, QDir::Files), QStringList());
     ventas_enteras();
 }

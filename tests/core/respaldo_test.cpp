@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -172,6 +174,60 @@ TEST(Respaldo, TwoBackupsAtOnceNeverShareOrDeleteACopy) {
     }
     EXPECT_NE(rutas[0], rutas[1]);
     EXPECT_EQ(archivos(destino.path()).size(), 2);  // no temporary copy left
+}
+
+// A connection writing all the while, each unit the same new value into the first and the
+// last row of a table some 10 MB long (so that the copy reads them in different holds): the
+// program's own connections leave a trace of the pages they write, and the copy is made while
+// they write; a writer that leaves none (another program on the file) can never give a copy
+// of two moments: it is of one moment, or refused.
+TEST(Respaldo, ACopyWhileAnotherConnectionWritesIsOfOneMomentOrNone) {
+    SOLO_EN_ARCHIVO();
+    for (const bool deja_rastro : {true, false}) {
+        TiendaTemporal tienda;
+        tienda.configurar_negocio();
+        tienda.db().exec_script(
+            "CREATE TABLE par (id INTEGER PRIMARY KEY, v INTEGER, relleno BLOB); INSERT INTO par (v, relleno) "
+            "SELECT 0, randomblob(3000) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+            "WHERE i < 3000) SELECT i FROM c)");
+        std::atomic<bool> seguir{true};
+        std::atomic<int> escrituras{0};
+        std::thread escritor([&] {
+            const QByteArray ruta = QFile::encodeName(tienda.db_path());
+            sqlite3* h = nullptr;
+            sqlite3_open_v2(ruta.constData(), &h, SQLITE_OPEN_READWRITE, deja_rastro ? "tolvane" : nullptr);
+            sqlite3_busy_timeout(h, 15000);
+            while (seguir) {
+                if (sqlite3_exec(h, "BEGIN IMMEDIATE; UPDATE par SET v = v + 1 WHERE id IN (1, 3000); COMMIT", nullptr,
+                                 nullptr, nullptr) == SQLITE_OK)
+                    ++escrituras;
+                else sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            sqlite3_close_v2(h);
+        });
+        while (escrituras < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QTemporaryDir destino;
+        QString copia, error;
+        try {
+            copia = hacer_respaldo(tienda.db(), destino.path());
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        const int durante = escrituras;
+        seguir = false;
+        escritor.join();
+        if (deja_rastro) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_GT(durante, 3);  // it wrote while the copy was made
+        }
+        if (!copia.isEmpty()) {
+            EXPECT_EQ(integridad(copia), "ok") << deja_rastro;
+            Db c(copia, false);
+            EXPECT_EQ(c.scalar("SELECT COUNT(DISTINCT v) FROM par WHERE id IN (1, 3000)").toInt(), 1) << deja_rastro;
+        }
+        EXPECT_EQ(QDir(tienda.dir()).entryList({"*-cambios*"}, QDir::Files), QStringList()) << deja_rastro;
+    }
 }
 
 // A copy left half-way by a killed backup goes with the next backup, whatever the date in

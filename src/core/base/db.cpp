@@ -2,6 +2,7 @@
 
 #include "core/base/db_servidor.h"
 #include "core/base/log.h"
+#include "core/base/registro_paginas.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -383,8 +384,9 @@ Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique
         return;
     }
     // A connection is used by the one thread that opened it: no engine mutex around every call.
-    const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(ruta).constData(), &h_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs_con_registro());
     if (rc != SQLITE_OK) {
         const std::string mensaje = h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc);
         sqlite3_close_v2(h_);

@@ -2,6 +2,7 @@
 
 #include "core/base/db.h"
 #include "core/base/log.h"
+#include "core/base/registro_paginas.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,13 +10,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -177,7 +182,8 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
         if (rc != SQLITE_OK) break;
         bloqueado.invalidate();
         const int restantes = sqlite3_backup_remaining(copia);
-        if (restantes_antes >= 0 && restantes > restantes_antes && ++reinicios > REINICIOS_MAXIMOS) break;
+        // Started over: what is left did not go down (a write before every step leaves it the same).
+        if (restantes_antes >= 0 && restantes >= restantes_antes && ++reinicios > REINICIOS_MAXIMOS) break;
         restantes_antes = restantes;
         sqlite3_sleep(PAUSA_ENTRE_PASOS_MS);
     }
@@ -195,6 +201,258 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
     // A page of the live file that cannot be read as a database page: the file is damaged.
     if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) throw CopiaDanada(motivo.toStdString());
     fallar(motivo);
+}
+
+// ------------------------------------------------------------ on a file, while tills write
+
+// One hold of the live file's read lock lasts about this long, or reads this much: a till's
+// sale that arrives meanwhile waits no more than that (and, once it asks, goes before the
+// next hold).
+constexpr int LECTURA_MAXIMA_MS = 100;
+constexpr qint64 LECTURA_MAXIMA_BYTES = 4 * 1024 * 1024;
+constexpr qint64 BLOQUE = 256 * 1024;
+// What the last hold may still have to read, the pages written since the copy began: beyond
+// this, they are copied in holds of their own and asked again.
+constexpr qint64 FINAL_MAXIMO = 2 * 1024 * 1024;
+constexpr int VUELTAS_MAXIMAS = 40;
+constexpr int PASADAS_MAXIMAS = 3;
+
+// The live file, read through SQLite's own file under its read lock (never by another
+// descriptor: closing one would let go of the locks of this process's connections).
+class Origen {
+public:
+    explicit Origen(const QString& ruta) {
+        if (sqlite3_open_v2(QFile::encodeName(ruta).constData(), &c_.h, SQLITE_OPEN_READWRITE, vfs_con_registro()) !=
+            SQLITE_OK)
+            fallar(QStringLiteral("no se pudo abrir la base para copiarla: %1").arg(c_.error()));
+        sqlite3_busy_timeout(c_.h, ESPERA_BLOQUEO_MAXIMA_MS);
+        if (sqlite3_file_control(c_.h, "main", SQLITE_FCNTL_FILE_POINTER, &f_) != SQLITE_OK || !f_)
+            fallar(QStringLiteral("no se pudo leer la base para copiarla"));
+    }
+    // The read lock, taken as any reader takes it (a unit left by a till that died is undone
+    // first); a till waiting to write goes before it.
+    void tomar() {
+        // The copy uses the disk (or the share) at most half the time: the other half is the
+        // tills', whose commits would otherwise queue behind its reads and writes.
+        if (ciclo_.isValid()) QThread::msleep(static_cast<unsigned long>(std::min<qint64>(ciclo_.elapsed(), 200)));
+        ciclo_.start();
+        if (sqlite3_exec(c_.h, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString motivo = c_.error();
+            sqlite3_exec(c_.h, "ROLLBACK", nullptr, nullptr, nullptr);
+            const int primario = sqlite3_errcode(c_.h) & 0xff;
+            if (primario == SQLITE_BUSY || primario == SQLITE_LOCKED)
+                fallar(QStringLiteral("otra caja tuvo la base bloqueada más de %1 segundos")
+                           .arg(ESPERA_BLOQUEO_MAXIMA_MS / 1000));
+            if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB)
+                throw CopiaDanada(QStringLiteral("la base no se pudo leer: %1").arg(motivo).toStdString());
+            fallar(QStringLiteral("no se pudo leer la base: %1").arg(motivo));
+        }
+        reloj_.start();
+        leidos_ = 0;
+    }
+    void soltar() { sqlite3_exec(c_.h, "COMMIT", nullptr, nullptr, nullptr); }
+    bool hay_tiempo() const { return reloj_.elapsed() < LECTURA_MAXIMA_MS && leidos_ < LECTURA_MAXIMA_BYTES; }
+    qint64 tamano() {
+        sqlite3_int64 n = 0;
+        if (f_->pMethods->xFileSize(f_, &n) != SQLITE_OK) fallar(QStringLiteral("no se pudo leer la base"));
+        return n;
+    }
+    QByteArray leer(qint64 desde, qint64 cuanto) {
+        leidos_ += cuanto;
+        QByteArray b(cuanto, Qt::Uninitialized);
+        const int rc = f_->pMethods->xRead(f_, b.data(), static_cast<int>(cuanto), desde);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) fallar(QStringLiteral("no se pudo leer la base"));
+        return b;
+    }
+    // The file's change counter, which every commit moves on by one.
+    uint32_t contador() {
+        const QByteArray h = leer(24, 4);
+        const auto* p = reinterpret_cast<const unsigned char*>(h.constData());
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    }
+    int tamano_de_pagina() {
+        const QByteArray h = leer(16, 2);
+        const int n = (static_cast<unsigned char>(h[0]) << 8) | static_cast<unsigned char>(h[1]);
+        return n == 1 ? 65536 : n;
+    }
+
+private:
+    Conexion c_;
+    sqlite3_file* f_ = nullptr;
+    QElapsedTimer reloj_;  // this hold of the read lock
+    QElapsedTimer ciclo_;  // this hold and the writing of what it read
+    qint64 leidos_ = 0;    // bytes read in this hold
+};
+
+// The copy being made, written where the live file's bytes were read.
+class Destino {
+public:
+    explicit Destino(const QString& ruta) : f_(ruta) {
+        if (!f_.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            fallar(QStringLiteral("no se pudo crear la copia: %1").arg(f_.errorString()));
+    }
+    void escribir(qint64 desde, const QByteArray& bytes) {
+        if (!f_.seek(desde) || f_.write(bytes) != bytes.size())
+            fallar(QStringLiteral("no se pudo escribir la copia: %1").arg(f_.errorString()));
+        // Sent to the disk a few megabytes at a time: a copy on the shop's own disk (or share)
+        // left to pile up would make every till's commit wait for all of it at once.
+        sin_asentar_ += bytes.size();
+        if (sin_asentar_ >= ASENTAR_CADA) asentar();
+    }
+    void recortar(qint64 tamano) {
+        if (!f_.resize(tamano)) fallar(QStringLiteral("no se pudo escribir la copia: %1").arg(f_.errorString()));
+    }
+    void cerrar() {
+        asentar();
+        f_.close();
+    }
+
+private:
+    static constexpr qint64 ASENTAR_CADA = 2 * 1024 * 1024;
+    void asentar() {
+        if (!f_.flush()) fallar(QStringLiteral("no se pudo escribir la copia: %1").arg(f_.errorString()));
+#ifdef Q_OS_UNIX
+        if (::fdatasync(f_.handle()) != 0) fallar(QStringLiteral("no se pudo asentar la copia en el disco"));
+#endif
+        sin_asentar_ = 0;
+    }
+
+    QFile f_;
+    qint64 sin_asentar_ = 0;
+};
+
+// While this backup runs, the tills log the pages they write: its own mark beside the file,
+// and the log, which the last backup to end removes. Marks a day old are of a killed backup.
+class RegistroEnCurso {
+public:
+    explicit RegistroEnCurso(const QString& ruta_bd)
+        : registro_(ruta_registro_de_cambios(ruta_bd)),
+          marca_(registro_ + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)) {
+        QFile m(marca_);
+        if (!m.open(QIODevice::WriteOnly))
+            fallar(QStringLiteral("no se pudo escribir junto a la base: %1").arg(m.errorString()));
+        abrir_registro();
+    }
+    ~RegistroEnCurso() {
+        QFile::remove(marca_);
+        const QFileInfo r(registro_);
+        const QStringList otras = r.dir().entryList({r.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        bool otra_en_curso = false;
+        for (const QString& nombre : otras) {
+            const QString ruta = r.dir().filePath(nombre);
+            if (QFileInfo(ruta).lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600) QFile::remove(ruta);
+            else otra_en_curso = true;
+        }
+        if (!otra_en_curso) QFile::remove(registro_);
+    }
+    const QString& ruta() const { return registro_; }
+    // Created if missing (another backup may have ended and removed it); its size, where this
+    // pass begins to read it.
+    qint64 abrir_registro() {
+        QFile r(registro_);
+        if (!r.open(QIODevice::WriteOnly | QIODevice::Append))
+            fallar(QStringLiteral("no se pudo escribir junto a la base: %1").arg(r.errorString()));
+        return r.size();
+    }
+
+private:
+    QString registro_;
+    QString marca_;
+};
+
+// Every commit between the first hold (at `desde`) and the last (at `hasta`) logged its pages.
+bool ninguna_falta(uint32_t desde, uint32_t hasta, const std::set<uint32_t>& contadores) {
+    if (hasta < desde) return false;
+    for (uint32_t c = desde + 1; c <= hasta; ++c)
+        if (!contadores.count(c)) return false;
+    return true;
+}
+
+// One pass: the whole file in short holds, then the pages written meanwhile, until the last
+// hold reads what is left at once. False when a writer's pages cannot be accounted for (the
+// caller starts over).
+bool pasada(Origen& origen, RegistroEnCurso& registro, Destino& destino) {
+    qint64 leido_registro = registro.abrir_registro();
+    std::set<uint32_t> contadores;
+    qint64 copiado = 0;
+    qint64 total = 0;
+    uint32_t primero = 0;
+    int pagina = 0;
+    do {
+        origen.tomar();
+        total = origen.tamano();
+        if (copiado == 0) {
+            primero = origen.contador();
+            pagina = origen.tamano_de_pagina();
+        }
+        std::vector<std::pair<qint64, QByteArray>> leidos;
+        while (copiado < total && origen.hay_tiempo()) {
+            const qint64 n = std::min(BLOQUE, total - copiado);
+            leidos.emplace_back(copiado, origen.leer(copiado, n));
+            copiado += n;
+        }
+        origen.soltar();
+        for (const auto& [desde, bytes] : leidos) destino.escribir(desde, bytes);
+    } while (copiado < total);
+
+    for (int vuelta = 0; vuelta < VUELTAS_MAXIMAS; ++vuelta) {
+        origen.tomar();
+        std::set<uint32_t> paginas;
+        if (!leer_registro_de_cambios(registro.ruta(), leido_registro, paginas, contadores)) {
+            origen.soltar();
+            return false;
+        }
+        total = origen.tamano();
+        const qint64 por_leer = static_cast<qint64>(paginas.size() + 1) * pagina + std::max<qint64>(0, total - copiado);
+        const bool ultima = por_leer <= FINAL_MAXIMO;
+        std::vector<std::pair<qint64, QByteArray>> leidos;
+        auto leer_pagina = [&](uint32_t p) {
+            const qint64 desde = static_cast<qint64>(p - 1) * pagina;
+            if (desde + pagina <= total) leidos.emplace_back(desde, origen.leer(desde, pagina));
+        };
+        paginas.insert(1);
+        auto p = paginas.begin();
+        for (; p != paginas.end() && (ultima || origen.hay_tiempo()); ++p) leer_pagina(*p);
+        // The file grew: the new pages were logged too, but are read here in order.
+        for (; copiado < total && (ultima || origen.hay_tiempo()); copiado = std::min(total, copiado + BLOQUE))
+            leidos.emplace_back(copiado, origen.leer(copiado, std::min(BLOQUE, total - copiado)));
+        const bool completa = ultima && p == paginas.end() && copiado >= total;
+        const uint32_t ultimo = completa ? origen.contador() : 0;
+        origen.soltar();
+        for (const auto& [desde, bytes] : leidos) destino.escribir(desde, bytes);
+        if (completa) {
+            destino.recortar(total);
+            return ninguna_falta(primero, ultimo, contadores);
+        }
+        // The pages this hold had no time for are logged by nobody again: read in holds of their
+        // own now (what changes after each read is logged past leido_registro).
+        while (p != paginas.end()) {
+            origen.tomar();
+            leidos.clear();
+            total = origen.tamano();
+            for (; p != paginas.end() && origen.hay_tiempo(); ++p) leer_pagina(*p);
+            origen.soltar();
+            for (const auto& [desde, bytes] : leidos) destino.escribir(desde, bytes);
+        }
+    }
+    return false;
+}
+
+// The live file copied while other tills go on writing it: see pasada. A shop whose writers
+// cannot be followed (a program that does not log its pages) gets a copy made the old way.
+void copiar_mientras_escriben(Db& db, const QString& temporal) {
+    Origen origen(db.ruta());
+    RegistroEnCurso registro(db.ruta());
+    for (int intento = 0; intento < PASADAS_MAXIMAS; ++intento) {
+        Destino destino(temporal);
+        const bool entera = pasada(origen, registro, destino);
+        destino.cerrar();
+        if (entera) return;
+        log_line(
+            QStringLiteral("Respaldo: otra caja escribió sin dejar constancia de qué; la copia empieza de nuevo."));
+    }
+    QFile::remove(temporal);
+    copiar_por_pasos(db.handle(), temporal);
 }
 
 // ------------------------------------------------------------ on a server
@@ -278,7 +536,7 @@ QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora) {
         if (db.en_servidor()) {
             volcar_servidor(db, temporal);
         } else {
-            copiar_por_pasos(db.handle(), temporal);
+            copiar_mientras_escriben(db, temporal);
             verificar_respaldo(temporal);
         }
         asentar_en_disco(temporal);

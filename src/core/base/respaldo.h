@@ -1,10 +1,12 @@
 #pragma once
 // The one-click database backup.
 //
-// The copy is made by SQLite's online backup from the program's own connection, a
-// megabyte at a time: the live file is read-locked only for a step, so other tills keep
-// selling, and a commit of theirs makes the copy start over (a bounded number of times).
-// The copy is a consistent database of what was committed when its last pass began. It is
+// The live file is read a few megabytes at a time, each read under SQLite's read lock for at
+// most a tenth of a second, so other tills keep selling; the tills meanwhile log the pages
+// they write (registro_paginas.h) and those are read again at the end, in one short read, so
+// the copy is the shop as of that moment. A writer that logged nothing (another program)
+// shows in the file's change counter: the copy then starts over, and after a few tries is
+// made with SQLite's online backup as before. The copy is
 // written under a temporary name of its own in the chosen folder, checked whole (opened
 // read-only: integrity and the shop's tables), and only then given its name. A temporary
 // copy left by a killed backup is removed by the next one.
