@@ -18,7 +18,10 @@ int main(int argc, char* argv[]) {
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
     pos::SystemOsServices os;
+    pos::detener_con_senales(app);
     pos::Arranque arranque = pos::ensure_first_run(paths, prompts);
     if (arranque.salida) return *arranque.salida;
-    return pos::correr_mostrador(app, paths, std::move(arranque.tienda.db), prompts, os);
+    if (pos::detencion_pedida()) return 0;
+    return pos::correr_mostrador(app, paths, std::move(arranque.tienda.db), prompts, os,
+                                 arranque.tienda.marcas_abandonadas);
 }

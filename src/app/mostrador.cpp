@@ -14,8 +14,11 @@ int main(int argc, char* argv[]) {
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
     pos::SystemOsServices os;
+    pos::detener_con_senales(app);
     try {
-        return pos::correr_mostrador(app, paths, pos::abrir_tienda(paths).db, prompts, os);
+        // Held until the counter ends: it keeps the in-use mark.
+        pos::TiendaAbierta tienda = pos::abrir_tienda(paths);
+        return pos::correr_mostrador(app, paths, std::move(tienda.db), prompts, os, tienda.marcas_abandonadas);
     } catch (const pos::FalloApertura& f) {
         prompts.error(nullptr, f.titulo(), QString::fromUtf8(f.what()));
         return 1;

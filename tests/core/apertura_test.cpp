@@ -3,15 +3,19 @@
 #include "fixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace pos;
 
@@ -49,8 +53,8 @@ AppPaths tienda_con_articulos(const QTemporaryDir& dir) {
 }  // namespace
 
 // A page damaged deep in the file passes the cheap checks of every start (header, size,
-// schema, settings); after a stop that was not clean the whole file is read, through a
-// backup copy, and the damage stops the start without a byte of the file changed.
+// schema, settings); after a stop that was not clean the whole file is read afterwards,
+// through a backup copy, and the damage stops the till without a byte of the file changed.
 TEST(AperturaDeLaTienda, AfterAnUncleanStopTheWholeFileIsCheckedThroughABackup) {
     enum class Marca { ninguna, abandonada, de_otra_en_marcha };
     struct Caso {
@@ -89,6 +93,9 @@ TEST(AperturaDeLaTienda, AfterAnUncleanStopTheWholeFileIsCheckedThroughABackup) 
         testing::internal::CaptureStdout();
         try {
             TiendaAbierta t = abrir_tienda(paths);
+            // The login never waits for the whole file: the counter checks it afterwards.
+            EXPECT_EQ(respaldos(paths).size(), 0u) << c.nombre;
+            revisar_tienda_entera(paths, t.marcas_abandonadas);
             EXPECT_TRUE(c.abre) << c.nombre;
             EXPECT_EQ(MarcaDeUso::abandonadas(paths), QStringList()) << c.nombre << ": its own mark is held";
         } catch (const FalloApertura& f) {
@@ -106,4 +113,62 @@ TEST(AperturaDeLaTienda, AfterAnUncleanStopTheWholeFileIsCheckedThroughABackup) 
             QDir(dir.path()).entryList({QFileInfo(MarcaDeUso::prefijo(paths)).fileName() + "*"}, QDir::Files);
         EXPECT_EQ(propias.size(), c.marca_ajena_despues ? 1 : 0) << c.nombre;
     }
+}
+
+// The program itself, as the desktop runs it, in a shop folder of its own (a program that is
+// not the installed one keeps its shop beside it). A logout or shutdown (SIGTERM) is a clean
+// stop: the mark goes and the log says why, so the next start checks nothing. After kill -9
+// the next start opens at once and the whole file is checked afterwards, at work: the copy
+// appears in the backups folder and the mark left behind goes.
+TEST(ParadaDelPrograma, ASignalIsACleanStopAndACrashIsCheckedAfterTheLogin) {
+    QTemporaryDir dir;
+    const AppPaths paths = tienda_con_articulos(dir);
+    const QString programa = QDir(dir.path()).filePath(QStringLiteral("tolvane-pos"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVANE_POS_BIN), programa));
+    const auto marcas = [&] {
+        return QDir(dir.path()).entryList({QFileInfo(MarcaDeUso::prefijo(paths)).fileName() + "*"}, QDir::Files);
+    };
+    const auto esperar = [](const std::function<bool()>& listo, int ms) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!listo() && reloj.elapsed() < ms) QThread::msleep(50);
+        return listo();
+    };
+    const auto arrancar = [&](QProcess& p) {
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(entorno);
+        p.start(programa, {});
+        ASSERT_TRUE(p.waitForStarted());
+        const QString propia = QFileInfo(MarcaDeUso::prefijo(paths)).fileName() + QString::number(p.processId());
+        ASSERT_TRUE(esperar([&] { return marcas().contains(propia); }, 20000)) << "the program never opened the shop";
+        QThread::msleep(1500);  // at the login
+    };
+
+    QProcess primera;
+    arrancar(primera);
+    ::kill(static_cast<pid_t>(primera.processId()), SIGTERM);
+    ASSERT_TRUE(primera.waitForFinished(15000));
+    EXPECT_EQ(primera.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(primera.exitCode(), 0);
+    EXPECT_EQ(marcas(), QStringList());
+    EXPECT_TRUE(QString::fromUtf8(leer(paths.log_path))
+                    .contains(QStringLiteral("se cierra por una señal del sistema (SIGTERM")));
+
+    QProcess segunda;
+    arrancar(segunda);
+    ::kill(static_cast<pid_t>(segunda.processId()), SIGKILL);
+    ASSERT_TRUE(segunda.waitForFinished(15000));
+    ASSERT_EQ(marcas().size(), 1);
+    const QString abandonada = marcas().front();
+
+    QProcess tercera;
+    arrancar(tercera);
+    EXPECT_TRUE(esperar([&] { return !marcas().contains(abandonada) && !respaldos(paths).isEmpty(); }, 30000))
+        << "the whole file was not checked at work";
+    EXPECT_EQ(tercera.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(tercera.processId()), SIGTERM);
+    ASSERT_TRUE(tercera.waitForFinished(15000));
+    EXPECT_EQ(tercera.exitCode(), 0);
+    EXPECT_EQ(marcas(), QStringList());
 }

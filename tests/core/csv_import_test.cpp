@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <clocale>
+#include <cstring>
 #include <string>
 
 using namespace pos;
@@ -804,6 +807,61 @@ TEST(DepartamentosYProveedores, AnImportCutShortKeepsWholeRowsAndTheSameFileComp
         EXPECT_EQ(contar(tienda.db(), "departamentos"), 1);
         EXPECT_EQ(contar(tienda.db(), "proveedores"), proveedores + 60);
         EXPECT_EQ(indices_articulos(tienda.db()), indices);
+    }
+}
+
+// Written in units while the other tills go on: what another till commits between two units
+// does not make a row of the file do less than it says (the stored catalogue read before the
+// first unit is no longer the file's).
+TEST(Upsert, WhatAnotherTillCommitsBetweenUnitsDoesNotUndoARow) {
+    SOLO_EN_ARCHIVO();
+    struct Caso {
+        const char* nombre;
+        const char* otra_caja;
+    };
+    const Caso casos[] = {
+        {"cambia el precio", "UPDATE articulos SET precio_unitario = 9 WHERE codigo_barras = '2'"},
+        {"borra el articulo", "DELETE FROM articulos WHERE codigo_barras = '2'"},
+    };
+    for (const Caso& caso : casos) {
+        TiendaTemporal tienda;
+        tienda.agregar_articulo("2", "B", "Viejo", 5, 10);
+        Db otra(tienda.db_path());
+        struct Gancho {
+            Db* otra;
+            const char* sql;
+            int inicios = 0;
+            std::string error;
+        } g{&otra, caso.otra_caja, 0, {}};
+        // The other till commits just before the second unit begins.
+        sqlite3_trace_v2(
+            tienda.db().handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* ctx, void* p, void*) -> int {
+                auto* g = static_cast<Gancho*>(ctx);
+                if (std::strncmp(sqlite3_sql(static_cast<sqlite3_stmt*>(p)), "BEGIN IMMEDIATE", 15) == 0 &&
+                    ++g->inicios == 2) {
+                    try {
+                        Transaccion tx(*g->otra);
+                        g->otra->exec(QString::fromUtf8(g->sql));
+                        tx.commit();
+                    } catch (const std::exception& e) {
+                        g->error = e.what();
+                    }
+                }
+                return 0;
+            },
+            &g);
+        const ResultadoImport r =
+            importar_csv_utf8(tienda.db(), "codigo_barras;codigo;descripcion;precio\n1;A;Nuevo;5\n2;B;Nuevo;5\n", 0);
+        sqlite3_trace_v2(tienda.db().handle(), 0, nullptr, nullptr);
+        ASSERT_EQ(g.error, "") << caso.nombre;
+        ASSERT_GE(g.inicios, 2) << caso.nombre;
+        EXPECT_FALSE(r.interrumpida()) << caso.nombre;
+        const auto a = articulo(tienda.db(), "2");
+        ASSERT_TRUE(a) << caso.nombre << ": contado como " << r.insertados << " insertados, " << r.actualizados
+                       << " actualizados";
+        EXPECT_EQ(a->descripcion, "Nuevo") << caso.nombre;
+        EXPECT_EQ(a->precio_unitario, 5) << caso.nombre;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/base/respaldo.h"
 #include "core/base/db.h"
+#include "core/base/registro_paginas.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <csignal>
+#include <set>
 #include <thread>
 
 using namespace pos;
@@ -183,50 +185,118 @@ TEST(Respaldo, TwoBackupsAtOnceNeverShareOrDeleteACopy) {
 // of two moments: it is of one moment, or refused.
 TEST(Respaldo, ACopyWhileAnotherConnectionWritesIsOfOneMomentOrNone) {
     SOLO_EN_ARCHIVO();
-    for (const bool deja_rastro : {true, false}) {
+    struct Caso {
+        const char* nombre;
+        bool deja_rastro;    // the writer is one of the program's connections
+        bool deshace_luego;  // after each of its commits, a connection of the program rolls back a unit
+                             // that had already written pages (page 1 among them)
+        bool por_enlace;     // the shop's file is reached through a symbolic link
+    };
+    const Caso casos[] = {
+        {"del programa", true, false, false},
+        {"de otro programa", false, false, false},
+        {"de otro programa, y el programa deshace", false, true, false},
+        {"del programa, por un enlace", true, false, true},
+    };
+    for (const Caso& caso : casos) {
         TiendaTemporal tienda;
         tienda.configurar_negocio();
         tienda.db().exec_script(
             "CREATE TABLE par (id INTEGER PRIMARY KEY, v INTEGER, relleno BLOB); INSERT INTO par (v, relleno) "
             "SELECT 0, randomblob(3000) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
-            "WHERE i < 3000) SELECT i FROM c)");
+            "WHERE i < 3000) SELECT i FROM c); CREATE TABLE lastre (x BLOB)");
+        const QString enlace = tienda.dir() + QStringLiteral("/enlace.db");
+        ASSERT_TRUE(QFile::link(tienda.db_path(), enlace));
         std::atomic<bool> seguir{true};
         std::atomic<int> escrituras{0};
         std::thread escritor([&] {
-            const QByteArray ruta = QFile::encodeName(tienda.db_path());
+            const QByteArray ruta = QFile::encodeName(caso.por_enlace ? enlace : tienda.db_path());
             sqlite3* h = nullptr;
-            sqlite3_open_v2(ruta.constData(), &h, SQLITE_OPEN_READWRITE, deja_rastro ? "tolvane" : nullptr);
+            sqlite3_open_v2(ruta.constData(), &h, SQLITE_OPEN_READWRITE, caso.deja_rastro ? "tolvane" : nullptr);
             sqlite3_busy_timeout(h, 15000);
+            sqlite3* deshace = nullptr;
+            sqlite3_open_v2(ruta.constData(), &deshace, SQLITE_OPEN_READWRITE, "tolvane");
+            sqlite3_busy_timeout(deshace, 15000);
+            sqlite3_exec(deshace, "PRAGMA cache_size = 5", nullptr, nullptr, nullptr);
             while (seguir) {
                 if (sqlite3_exec(h, "BEGIN IMMEDIATE; UPDATE par SET v = v + 1 WHERE id IN (1, 3000); COMMIT", nullptr,
                                  nullptr, nullptr) == SQLITE_OK)
                     ++escrituras;
                 else sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+                if (caso.deshace_luego) {
+                    sqlite3_exec(deshace,
+                                 "BEGIN IMMEDIATE; INSERT INTO lastre SELECT randomblob(3000) FROM (WITH RECURSIVE "
+                                 "c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 40) SELECT i FROM c)",
+                                 nullptr, nullptr, nullptr);
+                    sqlite3_exec(deshace, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
+            sqlite3_close_v2(deshace);
             sqlite3_close_v2(h);
         });
         while (escrituras < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QTemporaryDir destino;
         QString copia, error;
         try {
-            copia = hacer_respaldo(tienda.db(), destino.path());
+            Db por_enlace(enlace);
+            copia = hacer_respaldo(caso.por_enlace ? por_enlace : tienda.db(), destino.path());
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
         const int durante = escrituras;
         seguir = false;
         escritor.join();
-        if (deja_rastro) {
-            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-            EXPECT_GT(durante, 3);  // it wrote while the copy was made
+        if (caso.deja_rastro) {
+            EXPECT_TRUE(error.isEmpty()) << caso.nombre << ": " << error.toStdString();
+            EXPECT_GT(durante, 3) << caso.nombre;  // it wrote while the copy was made
         }
         if (!copia.isEmpty()) {
-            EXPECT_EQ(integridad(copia), "ok") << deja_rastro;
+            EXPECT_EQ(integridad(copia), "ok") << caso.nombre;
             Db c(copia, false);
-            EXPECT_EQ(c.scalar("SELECT COUNT(DISTINCT v) FROM par WHERE id IN (1, 3000)").toInt(), 1) << deja_rastro;
+            EXPECT_EQ(c.scalar("SELECT COUNT(DISTINCT v) FROM par WHERE id IN (1, 3000)").toInt(), 1) << caso.nombre;
         }
-        EXPECT_EQ(QDir(tienda.dir()).entryList({"*-cambios*"}, QDir::Files), QStringList()) << deja_rastro;
+        EXPECT_EQ(QDir(tienda.dir()).entryList({"*-cambios*"}, QDir::Files), QStringList()) << caso.nombre;
+    }
+}
+
+// A line of the log carries a change counter only for a unit that committed: a unit rolled back
+// after it had written pages (page 1 among them) restores the counter it found, which is no commit.
+TEST(RegistroDePaginas, OnlyAUnitThatCommitsLogsAChangeCounter) {
+    SOLO_EN_ARCHIVO();
+    struct Caso {
+        const char* fin;
+        bool confirma;
+    };
+    for (const Caso& caso : {Caso{"COMMIT", true}, Caso{"ROLLBACK", false}}) {
+        TiendaTemporal tienda;
+        tienda.db().exec_script("CREATE TABLE lastre (x BLOB)");
+        auto contador_del_archivo = [&] {
+            QFile f(tienda.db_path());
+            f.open(QIODevice::ReadOnly);
+            const QByteArray h = f.read(28);
+            return (uint32_t(uint8_t(h[24])) << 24) | (uint32_t(uint8_t(h[25])) << 16) |
+                   (uint32_t(uint8_t(h[26])) << 8) | uint32_t(uint8_t(h[27]));
+        };
+        const uint32_t antes = contador_del_archivo();
+        const QString registro = ruta_registro_de_cambios(tienda.db_path());
+        ASSERT_TRUE(QFile(registro).open(QIODevice::WriteOnly));
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(QFile::encodeName(tienda.db_path()).constData(), &h, SQLITE_OPEN_READWRITE, vfs_con_registro());
+        sqlite3_exec(h, "PRAGMA cache_size = 5", nullptr, nullptr, nullptr);
+        sqlite3_exec(h,
+                     "BEGIN IMMEDIATE; INSERT INTO lastre SELECT randomblob(3000) FROM (WITH RECURSIVE c(i) AS "
+                     "(SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 40) SELECT i FROM c)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(h, caso.fin, nullptr, nullptr, nullptr);
+        sqlite3_close_v2(h);
+        qint64 desde = 0;
+        std::set<uint32_t> paginas, contadores;
+        ASSERT_TRUE(leer_registro_de_cambios(registro, desde, paginas, contadores)) << caso.fin;
+        EXPECT_FALSE(paginas.empty()) << caso.fin;  // it did write pages
+        EXPECT_EQ(contadores, caso.confirma ? std::set<uint32_t>{antes + 1} : std::set<uint32_t>{}) << caso.fin;
+        EXPECT_EQ(contador_del_archivo(), caso.confirma ? antes + 1 : antes) << caso.fin;
+        QFile::remove(registro);
     }
 }
 

@@ -84,13 +84,79 @@ TEST_F(Venta, QuantityFieldIsReadStrictly) {
         ASSERT_NE(m.prompts.ultima(), nullptr) << malo;
         EXPECT_EQ(m.prompts.ultima()->titulo, "Error de Cantidad");
         EXPECT_EQ(m.prompts.ultima()->texto, "La cantidad debe ser un número mayor a cero.");
-        EXPECT_EQ(ui(w).barcode_entry->text(), "7790001");  // the code stays
+        // The code is cleared and the quantity back to 1: the next scan, typed by the scanner
+        // into the field that has the focus, is read whole (it was appended to the old code).
+        EXPECT_EQ(ui(w).barcode_entry->text(), "") << malo;
+        EXPECT_EQ(ui(w).qty_entry->text(), "1") << malo;
         EXPECT_TRUE(w.venta().carrito.vacio());
     }
+    QApplication::focusWidget() ? QTest::keyClicks(QApplication::focusWidget(), "7790002") : void();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(filas_de(ui(w).cart_tree), 1);
+    EXPECT_EQ(fila(ui(w).cart_tree, 0)[1], "YER");
     ui(w).qty_entry->setText("1.5");
     escanear(w, "7790001");
-    EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], "1.5");
+    EXPECT_EQ(fila(ui(w).cart_tree, 1)[3], "1.5");
     EXPECT_EQ(ui(w).qty_entry->text(), "1");
+}
+
+// The guide says: type the quantity, then scan. A scan that lands in "Cant." after the
+// quantity is read as that quantity of the scanned article; eight digits are never a quantity.
+TEST_F(Venta, AScanThatLandsInTheQuantityFieldTakesTheQuantityTypedBeforeIt) {
+    struct Caso {
+        const char* tipeado;
+        const char* escaneado;
+        const char* codigo;
+        const char* cantidad;
+    };
+    const Caso casos[] = {
+        {"3", "77900011", "LAR", "3"},      // "377900011": the scan after the quantity
+        {"", "77900011", "LAR", "1"},       // nothing typed: one unit
+        {"0,5", "77900011", "LAR", "0.5"},  // a decimal quantity
+    };
+    m.tienda.agregar_articulo("77900011", "LAR", "Lentejas", 100.0, 10.0);
+    for (const Caso& c : casos) {
+        ui(w).qty_entry->setText(QString::fromUtf8(c.tipeado));
+        ui(w).qty_entry->setFocus();
+        ui(w).qty_entry->end(false);
+        QTest::keyClicks(ui(w).qty_entry, QString::fromUtf8(c.escaneado));
+        QTest::keyClick(ui(w).qty_entry, Qt::Key_Return);
+        ASSERT_EQ(filas_de(ui(w).cart_tree), 1) << c.tipeado;
+        EXPECT_EQ(fila(ui(w).cart_tree, 0)[1], QString::fromUtf8(c.codigo)) << c.tipeado;
+        EXPECT_EQ(fila(ui(w).cart_tree, 0)[3], QString::fromUtf8(c.cantidad)) << c.tipeado;
+        EXPECT_EQ(ui(w).qty_entry->text(), "1");
+        EXPECT_EQ(ui(w).barcode_entry->text(), "");
+        w.new_sale();
+    }
+    // A code no article has: told as not found, whole.
+    ui(w).qty_entry->setText("2");
+    QTest::keyClicks(ui(w).qty_entry, "55500011");
+    QTest::keyClick(ui(w).qty_entry, Qt::Key_Return);
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->texto, "No se encontró ningún artículo con el código: '255500011'");
+    EXPECT_TRUE(w.venta().carrito.vacio());
+    // A quantity and Enter still goes on to the code field.
+    ui(w).qty_entry->setText("4");
+    QTest::keyClick(ui(w).qty_entry, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), ui(w).barcode_entry);
+    EXPECT_EQ(ui(w).qty_entry->text(), "4");
+}
+
+// "Salir" with a sale being typed asks first, No by default; an empty counter just closes.
+TEST_F(Venta, LeavingWithASaleInTheCartAsksFirst) {
+    escanear(w, "7790001");
+    m.prompts.responder(false);
+    EXPECT_FALSE(w.close());
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Salir");
+    EXPECT_TRUE(m.prompts.ultima()->texto.startsWith("Hay una venta en curso de 1 artículo(s)."));
+    EXPECT_TRUE(m.prompts.ultima()->defecto_no);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.venta().carrito.vacio());
+    w.new_sale();
+    m.prompts.limpiar();
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(m.prompts.llamadas.empty());
 }
 
 TEST_F(Venta, UnknownCodeWarnsAndClears) {

@@ -32,24 +32,6 @@ QString detalle(const std::exception& e) { return QString::fromUtf8(e.what()); }
                             .arg(paths.db_path, motivo, paths.backups_dir));
 }
 
-// The whole file, read through a copy: a damaged page comes out in the copy's check.
-// A copy that cannot be made (a full disk in the backups folder, other tills writing
-// all along) does not stop the start; false then, and the next start tries again.
-bool revisar_entera(Db& db, const AppPaths& paths) {
-    log_line(QStringLiteral("La caja no se cerró normalmente la última vez: se revisa la base de datos entera."));
-    try {
-        const QString copia = hacer_respaldo(db, paths.backups_dir);
-        log_line(QStringLiteral("Base de datos revisada; copia de seguridad en %1").arg(copia));
-        return true;
-    } catch (const CopiaDanada& e) {
-        log_line(QStringLiteral("La revisión encontró la base de datos dañada: %1").arg(detalle(e)));
-        danada(paths, detalle(e));
-    } catch (const std::exception& e) {
-        log_line(QStringLiteral("No se pudo revisar la base de datos entera: %1").arg(detalle(e)));
-    }
-    return false;
-}
-
 // The file as it is on disk, before any write: new, or good enough to open.
 void revisar_o_crear(const AppPaths& paths) {
     RevisionBd revision;
@@ -129,9 +111,7 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
                 QStringLiteral("Base de datos no disponible"),
                 QStringLiteral("No se pudo abrir la base de datos:\n%1\n\n%2").arg(paths.db_path, detalle(e)));
         }
-        if (!marcas_abandonadas.isEmpty() && revisar_entera(*tienda.db, paths)) {
-            for (const QString& m : marcas_abandonadas) QFile::remove(m);
-        }
+        tienda.marcas_abandonadas = marcas_abandonadas;
     }
     bool configurada = false;
     bool con_cajeros = false;
@@ -158,6 +138,24 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
     }
     tienda.marca = std::make_unique<MarcaDeUso>(paths);
     return tienda;
+}
+
+void revisar_tienda_entera(const AppPaths& paths, const QStringList& marcas, const std::atomic<bool>* cancelar) {
+    if (marcas.isEmpty()) return;
+    log_line(QStringLiteral("La caja no se cerró normalmente la última vez: se revisa la base de datos entera."));
+    try {
+        Db db(paths.db_path);
+        const QString copia = hacer_respaldo(db, paths.backups_dir, QDateTime::currentDateTime(), cancelar);
+        log_line(QStringLiteral("Base de datos revisada; copia de seguridad en %1").arg(copia));
+        for (const QString& m : marcas) QFile::remove(m);
+    } catch (const CopiaDanada& e) {
+        log_line(QStringLiteral("La revisión encontró la base de datos dañada: %1").arg(detalle(e)));
+        danada(paths, detalle(e));
+    } catch (const std::exception& e) {
+        // A copy that cannot be made (a full disk in the backups folder, the program closed
+        // meanwhile) stops nothing: the marks stay and the next start checks again.
+        log_line(QStringLiteral("No se pudo revisar la base de datos entera: %1").arg(detalle(e)));
+    }
 }
 
 QString MarcaDeUso::prefijo(const AppPaths& paths) {

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 #include <memory>
 
 namespace pos {
@@ -48,15 +50,25 @@ struct TiendaAbierta {
     bool necesita_asistente = false;
     // Kept for as long as the program runs with this shop.
     std::unique_ptr<MarcaDeUso> marca;
+    // Left by a stop that was not clean (power cut, crash, killed process): the whole file
+    // is to be checked, with revisar_tienda_entera, once the cashier is at work.
+    QStringList marcas_abandonadas;
 };
 
 // Every start checks only what costs the same at any size (the header, the size, the
-// schema and the settings). After a stop that was not clean the whole file is checked
-// too, through a backup copy taken step by step into the backups folder (another till
-// keeps selling meanwhile), which is kept.
+// schema and the settings); what a stop that was not clean calls for is left to
+// revisar_tienda_entera, so that the login never waits for it.
 //
 // Throws FalloApertura: the share out of reach, a folder that cannot be written,
 // a damaged file, a database that cannot be created or read.
 TiendaAbierta abrir_tienda(const AppPaths& paths);
+
+// After a stop that was not clean (`marcas`, from abrir_tienda): the whole file is read
+// through a backup copy taken in short reads into the backups folder (the tills keep selling
+// meanwhile), which is kept, and the marks go. On a connection of its own: may run on any
+// thread. Throws FalloApertura ("Base de datos dañada", the message a start gives) when the
+// copy shows damage; any other failure is logged and leaves the marks for the next start.
+void revisar_tienda_entera(const AppPaths& paths, const QStringList& marcas,
+                           const std::atomic<bool>* cancelar = nullptr);
 
 }  // namespace pos

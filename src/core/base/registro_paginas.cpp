@@ -29,6 +29,7 @@ struct Registro {
     bool registrar = false;
     bool desalineado = false;  // a write that is not one whole page: the backup cannot follow it
     uint32_t contador = 0;     // the change counter written with page 1, 0 if none
+    uint32_t al_tomar = 0;     // the file's change counter when the unit took the file
     std::vector<uint32_t> paginas;
 };
 
@@ -46,7 +47,10 @@ Registro* registro(sqlite3_file* f) { return reinterpret_cast<Archivo*>(f)->regi
 void anotar(Registro& r) {
     if (r.paginas.empty() && r.contador == 0 && !r.desalineado) return;
 #ifdef Q_OS_UNIX
-    std::string linea = r.desalineado ? std::string("?") : std::to_string(r.contador);
+    // Only a commit moves the counter on by one: a unit rolled back (or a dead till's unit
+    // undone) writes page 1 back with the counter it found, which is no commit.
+    const uint32_t contador = r.contador == r.al_tomar + 1 ? r.contador : 0;
+    std::string linea = r.desalineado ? std::string("?") : std::to_string(contador);
     for (const uint32_t p : r.paginas) {
         linea += ' ';
         linea += std::to_string(p);
@@ -96,8 +100,13 @@ int bloquear(sqlite3_file* f, int nivel) {
     Registro* r = registro(f);
     // Pages are written only while the file is held exclusively: whether a backup runs is
     // asked once each time, not at every page.
-    if (rc == SQLITE_OK && r && nivel == SQLITE_LOCK_EXCLUSIVE && !r->registrar)
+    if (rc == SQLITE_OK && r && nivel == SQLITE_LOCK_EXCLUSIVE && !r->registrar) {
         r->registrar = ::access(r->ruta.c_str(), F_OK) == 0;
+        unsigned char p[4] = {0, 0, 0, 0};
+        r->al_tomar = r->registrar && real(f)->pMethods->xRead(real(f), p, 4, 24) == SQLITE_OK
+                          ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3])
+                          : 0;
+    }
     return rc;
 }
 int desbloquear(sqlite3_file* f, int nivel) {

@@ -157,7 +157,7 @@ void borrar_copias_abandonadas(const QString& carpeta) {
 }
 
 // SQLite's online backup, a few hundred pages at a time.
-void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
+void copiar_por_pasos(sqlite3* origen, const QString& temporal, const std::atomic<bool>* cancelar) {
     Conexion destino;
     if (sqlite3_open_v2(QFile::encodeName(temporal).constData(), &destino.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
@@ -170,6 +170,10 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal) {
     QElapsedTimer bloqueado;
     int rc = SQLITE_OK;
     for (;;) {
+        if (cancelar && *cancelar) {
+            sqlite3_backup_finish(copia);
+            fallar(QStringLiteral("se canceló la copia"));
+        }
         rc = sqlite3_backup_step(copia, PAGINAS_POR_PASO);
         if (rc == SQLITE_DONE) break;
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -221,7 +225,7 @@ constexpr int PASADAS_MAXIMAS = 3;
 // descriptor: closing one would let go of the locks of this process's connections).
 class Origen {
 public:
-    explicit Origen(const QString& ruta) {
+    Origen(const QString& ruta, const std::atomic<bool>* cancelar) : cancelar_(cancelar) {
         if (sqlite3_open_v2(QFile::encodeName(ruta).constData(), &c_.h, SQLITE_OPEN_READWRITE, vfs_con_registro()) !=
             SQLITE_OK)
             fallar(QStringLiteral("no se pudo abrir la base para copiarla: %1").arg(c_.error()));
@@ -235,6 +239,7 @@ public:
         // The copy uses the disk (or the share) at most half the time: the other half is the
         // tills', whose commits would otherwise queue behind its reads and writes.
         if (ciclo_.isValid()) QThread::msleep(static_cast<unsigned long>(std::min<qint64>(ciclo_.elapsed(), 200)));
+        if (cancelar_ && *cancelar_) fallar(QStringLiteral("se canceló la copia"));
         ciclo_.start();
         if (sqlite3_exec(c_.h, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const QString motivo = c_.error();
@@ -251,6 +256,8 @@ public:
         leidos_ = 0;
     }
     void soltar() { sqlite3_exec(c_.h, "COMMIT", nullptr, nullptr, nullptr); }
+    // The file as SQLite names it to its file layer (links resolved): the tills log beside it.
+    QString ruta_real() const { return QFile::decodeName(sqlite3_db_filename(c_.h, "main")); }
     bool hay_tiempo() const { return reloj_.elapsed() < LECTURA_MAXIMA_MS && leidos_ < LECTURA_MAXIMA_BYTES; }
     qint64 tamano() {
         sqlite3_int64 n = 0;
@@ -277,6 +284,7 @@ public:
     }
 
 private:
+    const std::atomic<bool>* cancelar_;
     Conexion c_;
     sqlite3_file* f_ = nullptr;
     QElapsedTimer reloj_;  // this hold of the read lock
@@ -440,9 +448,9 @@ bool pasada(Origen& origen, RegistroEnCurso& registro, Destino& destino) {
 
 // The live file copied while other tills go on writing it: see pasada. A shop whose writers
 // cannot be followed (a program that does not log its pages) gets a copy made the old way.
-void copiar_mientras_escriben(Db& db, const QString& temporal) {
-    Origen origen(db.ruta());
-    RegistroEnCurso registro(db.ruta());
+void copiar_mientras_escriben(Db& db, const QString& temporal, const std::atomic<bool>* cancelar) {
+    Origen origen(db.ruta(), cancelar);
+    RegistroEnCurso registro(origen.ruta_real());
     for (int intento = 0; intento < PASADAS_MAXIMAS; ++intento) {
         Destino destino(temporal);
         const bool entera = pasada(origen, registro, destino);
@@ -452,7 +460,7 @@ void copiar_mientras_escriben(Db& db, const QString& temporal) {
             QStringLiteral("Respaldo: otra caja escribió sin dejar constancia de qué; la copia empieza de nuevo."));
     }
     QFile::remove(temporal);
-    copiar_por_pasos(db.handle(), temporal);
+    copiar_por_pasos(db.handle(), temporal, cancelar);
 }
 
 // ------------------------------------------------------------ on a server
@@ -525,7 +533,7 @@ QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora, const QStr
     return ruta;
 }
 
-QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora) {
+QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora, const std::atomic<bool>* cancelar) {
     if (!QFileInfo(carpeta).isDir()) fallar(QStringLiteral("la carpeta «%1» no existe").arg(carpeta));
     if (db.en_transaccion()) fallar(QStringLiteral("hay una operación sin terminar en esta caja"));
     borrar_copias_abandonadas(carpeta);
@@ -536,7 +544,7 @@ QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora) {
         if (db.en_servidor()) {
             volcar_servidor(db, temporal);
         } else {
-            copiar_mientras_escriben(db, temporal);
+            copiar_mientras_escriben(db, temporal, cancelar);
             verificar_respaldo(temporal);
         }
         asentar_en_disco(temporal);

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace pos {
@@ -45,6 +46,9 @@ void verificar_respaldo(const QString& ruta);
 // Copies the database into `carpeta` and returns the full path of the copy.
 // Throws std::runtime_error with the reason when it could not; nothing is then
 // left in the folder.
-QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora = QDateTime::currentDateTime());
+// `cancelar`, when given and set (from another thread), stops the copy between two reads:
+// it fails then, leaving nothing.
+QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora = QDateTime::currentDateTime(),
+                       const std::atomic<bool>* cancelar = nullptr);
 
 }  // namespace pos

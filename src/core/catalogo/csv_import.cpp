@@ -468,6 +468,7 @@ public:
           rechazar_(std::move(rechazar)),
           insertar_(db.preparar(QLatin1String(SQL_INSERTAR_ARTICULO))),
           actualizar_todo_(db.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO))),
+          buscar_id_(db.preparar(QStringLiteral("SELECT id FROM articulos WHERE codigo_barras = ?1"))),
           en_lotes_(!db.en_servidor()) {
         const auto guardados = static_cast<size_t>(db.scalar(QLatin1String(SQL_CONTAR_ARTICULOS)).toLongLong());
         guardados_.reserve(guardados);
@@ -483,6 +484,7 @@ public:
     // written with the next ones; anything else first writes what waits, so that every row
     // acts after the rows above it. A database error leaves the stored copy as it was.
     void guardar(int linea, const FilaArticulo& fila) {
+        if (!confiable_) return guardar_releyendo(linea, fila);
         if (en_lotes_ && !por_barras_.count(fila.barras)) return encolar(linea, fila);
         escribir_pendientes();
         try {
@@ -498,6 +500,10 @@ public:
 
     // Writes the new articles still waiting; before the end of the import.
     void terminar() { escribir_pendientes(); }
+
+    // Another till wrote since the catalogue was read (or it is on a server, where that cannot
+    // be told): from now on each row finds its article again and writes every column it gives.
+    void desconfiar() { confiable_ = false; }
 
 private:
     // An article inserted by this import keeps no stored copy: a barcode the file names
@@ -678,6 +684,23 @@ private:
         rechazar_(linea, e, codigo);
     }
 
+    void guardar_releyendo(int linea, const FilaArticulo& fila) {
+        escribir_pendientes();
+        try {
+            PasoAislado paso(db_);
+            buscar_id_.reiniciar();
+            buscar_id_.texto(1, fila.barras);
+            const std::optional<long long> guardado = primer_id(buscar_id_);
+            const long long id = guardado ? *guardado : insertar(fila);
+            if (guardado) actualizar_todo(id, fila);
+            paso.commit();
+            por_barras_.insert_or_assign(std::string(fila.barras), Entrada{id, SIN_COPIA});
+            ++(guardado ? res_.actualizados : res_.insertados);
+        } catch (const DbError& e) {
+            rechazar(linea, e, fila.codigo);
+        }
+    }
+
     void encolar(int linea, const FilaArticulo& fila) {
         por_barras_.emplace(std::string(fila.barras), Entrada{0, SIN_COPIA});  // its id once written
         pendientes_.push_back({linea, fila});
@@ -769,6 +792,8 @@ private:
     Rechazo rechazar_;
     Sentencia insertar_;
     Sentencia actualizar_todo_;
+    Sentencia buscar_id_;
+    bool confiable_ = true;
     const bool en_lotes_;
     std::optional<Sentencia> lote_;
     std::vector<Pendiente> pendientes_;
@@ -810,6 +835,12 @@ public:
         }
         exacto_.emplace(std::string(nombre), id);
         return id;
+    }
+
+    // Another till may have renamed or removed one: names are looked up again.
+    void olvidar() {
+        exacto_.clear();
+        por_minusculas_.clear();
     }
 
 private:
@@ -937,8 +968,11 @@ QString motivo_de_interrupcion(const DbError& e) {
     }
 }
 
-// Longer than the busy database's poll (Db's busy handler), so a till waiting goes first.
-constexpr unsigned long PAUSA_ENTRE_TRAMOS_MS = 8;
+// Between two units on a file, half as long as the unit took (within these bounds): longer
+// than the busy database's poll (Db's busy handler), so a till waiting goes first even on a
+// loaded machine.
+constexpr long long PAUSA_MINIMA_MS = 8;
+constexpr long long PAUSA_MAXIMA_MS = 50;
 
 // A first load cut short after its first unit left the catalogue without its secondary
 // indexes: made again at once if the database lets us, or else by the next start.
@@ -961,6 +995,8 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
                          std::chrono::milliseconds tramo) {
     if (validas.empty()) return;
     const Db::CacheAmpliada cache(conn);
+    // What other tills commit between two units shows here (read before the catalogue).
+    long long marca = conn.marca_de_cambios().first;
     CatalogoGuardado catalogo(conn, validas.size(), res, [&res](int linea, const DbError& e, std::string_view codigo) {
         const auto* duplicado = dynamic_cast<const DatoDuplicado*>(&e);
         QString motivo;
@@ -983,10 +1019,16 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
             res.insertados, res.actualizados, res.deptos_creados, res.provs_creados, {}, {}, {}};
         const size_t errores_antes = res.errores.size();
         const size_t inicio = siguiente;
+        const auto hasta = std::chrono::steady_clock::now() + tramo;
         try {
             Transaccion tx(conn, Transaccion::Modo::inmediata);
+            if (const long long ahora = conn.marca_de_cambios().first; conn.en_servidor() || ahora != marca) {
+                catalogo.desconfiar();
+                deptos.olvidar();
+                provs.olvidar();
+                marca = ahora;
+            }
             if (carga_inicial && inicio == 0) quitar_indices_articulos(conn);
-            const auto hasta = std::chrono::steady_clock::now() + tramo;
             while (siguiente < validas.size()) {
                 const FilaValida& v = validas[siguiente++];
                 FilaArticulo fila = v.fila;
@@ -1018,7 +1060,13 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
         }
         // On a file a till waiting for the lock polls it every few milliseconds, and the next
         // unit would take it first every time: leave it a moment. A server queues the waiters.
-        if (!conn.en_servidor() && siguiente < validas.size()) QThread::msleep(PAUSA_ENTRE_TRAMOS_MS);
+        if (!conn.en_servidor() && siguiente < validas.size()) {
+            const auto duro = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                    (hasta - tramo))
+                                  .count();
+            QThread::msleep(
+                static_cast<unsigned long>(std::clamp<long long>(duro / 2, PAUSA_MINIMA_MS, PAUSA_MAXIMA_MS)));
+        }
     } while (siguiente < validas.size());
 }
 

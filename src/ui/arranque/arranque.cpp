@@ -1,5 +1,6 @@
 #include "ui/arranque/arranque.h"
 
+#include "core/base/apertura.h"
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "ui/comun/estilos.h"
@@ -11,11 +12,25 @@
 #include <QLocale>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWindow>
 
+#include <QPointer>
+#include <QSessionManager>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <optional>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace pos {
 
@@ -66,6 +81,64 @@ void redirigir_salida(const QString& log_path) {
 
 namespace {
 
+// The signal handler only writes the signal's number to this pair; the event loop reads it.
+int tubo_senales[2] = {-1, -1};
+std::atomic<bool> detencion{false};
+
+void al_recibir_senal(int senal) {
+    const char n = static_cast<char>(senal);
+    [[maybe_unused]] const ssize_t escrito = ::write(tubo_senales[0], &n, 1);
+}
+
+QString nombre_senal(int senal) {
+    switch (senal) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM: apagado, cierre de sesión o pedido del sistema");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP: se cerró la terminal o la sesión");
+    case SIGINT:
+        return QStringLiteral("SIGINT: Ctrl+C en la terminal");
+    default:
+        return QStringLiteral("señal %1").arg(senal);
+    }
+}
+
+}  // namespace
+
+void detener_con_senales(QApplication& app) {
+#ifdef Q_OS_UNIX
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, tubo_senales) != 0) {
+        log_line(QStringLiteral("No se pudo preparar la detención ordenada por señales."));
+        return;
+    }
+    auto* aviso = new QSocketNotifier(tubo_senales[1], QSocketNotifier::Read, &app);
+    QObject::connect(aviso, &QSocketNotifier::activated, &app, [] {
+        char n = 0;
+        if (::read(tubo_senales[1], &n, 1) != 1) return;
+        log_line(QStringLiteral("El programa se cierra por una señal del sistema (%1).").arg(nombre_senal(n)));
+        detencion = true;
+        QCoreApplication::quit();
+    });
+    // The desktop session ending (logout, shutdown from the desktop's menu): the same stop.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
+        log_line(QStringLiteral("El programa se cierra porque termina la sesión del escritorio."));
+        detencion = true;
+        QCoreApplication::quit();
+    });
+    struct sigaction accion = {};
+    accion.sa_handler = al_recibir_senal;
+    sigemptyset(&accion.sa_mask);
+    accion.sa_flags = SA_RESTART;
+    for (const int senal : {SIGTERM, SIGHUP, SIGINT}) sigaction(senal, &accion, nullptr);
+#else
+    Q_UNUSED(app);
+#endif
+}
+
+bool detencion_pedida() { return detencion; }
+
+namespace {
+
 // Waits for the counter's first exposure, then opens the login once, from the event loop
 // (the counter finishes drawing itself first). Lives as a child of the counter and goes
 // away with the login it opened.
@@ -107,8 +180,43 @@ private:
 
 void programar_login(POSApplication& ventana, int espera_maxima_ms) { new LoginAlExponerse(ventana, espera_maxima_ms); }
 
+namespace {
+
+// The whole-file check after a stop that was not clean, at the lowest priority so the till
+// does not feel it. Cancelled (and waited for) when the counter ends first: the marks then
+// stay for the next start.
+class RevisionEnSegundoPlano {
+public:
+    RevisionEnSegundoPlano(const AppPaths& paths, const QStringList& marcas, Prompts& prompts, QWidget* ventana)
+        : hilo_([this, paths, marcas, &prompts, ventana = QPointer<QWidget>(ventana)] {
+#ifdef Q_OS_LINUX
+              ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
+              try {
+                  revisar_tienda_entera(paths, marcas, &cancelar_);
+              } catch (const FalloApertura& f) {
+                  const QString titulo = f.titulo(), texto = QString::fromUtf8(f.what());
+                  QMetaObject::invokeMethod(qApp, [&prompts, ventana, titulo, texto] {
+                      prompts.error(ventana, titulo, texto);
+                      QCoreApplication::exit(1);
+                  });
+              }
+          }) {
+    }
+    ~RevisionEnSegundoPlano() {
+        cancelar_ = true;
+        hilo_.join();
+    }
+
+private:
+    std::atomic<bool> cancelar_{false};
+    std::thread hilo_;
+};
+
+}  // namespace
+
 int correr_mostrador(QApplication& app, const AppPaths& paths, std::unique_ptr<Db> conexion, Prompts& prompts,
-                     OsServices& os) {
+                     OsServices& os, const QStringList& marcas_abandonadas) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setQuitOnLastWindowClosed(true);
     std::unique_ptr<POSApplication> ventana_ptr;
@@ -122,11 +230,18 @@ int correr_mostrador(QApplication& app, const AppPaths& paths, std::unique_ptr<D
                           .arg(url_sin_clave(paths.db_path), QString::fromUtf8(e.what())));
         return 1;
     }
+    if (detencion_pedida()) return 0;
     POSApplication& ventana = *ventana_ptr;
     ventana.show();
     programar_login(ventana);
     ventana.iniciar_autofoco();
-    return app.exec();
+    std::optional<RevisionEnSegundoPlano> revision;
+    if (!marcas_abandonadas.isEmpty()) revision.emplace(paths, marcas_abandonadas, prompts, &ventana);
+    const int salida = app.exec();
+    revision.reset();
+    if (detencion_pedida())
+        log_line(QStringLiteral("Cierre ordenado: la marca de uso se quita y la base queda cerrada."));
+    return salida;
 }
 
 }  // namespace pos

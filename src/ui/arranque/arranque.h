@@ -47,6 +47,14 @@ private:
 // Sends standard output and error to the log file; failures are ignored.
 void redirigir_salida(const QString& log_path);
 
+// SIGTERM, SIGHUP and SIGINT (a logout, a shutdown, systemctl) end the program as "Salir" does:
+// every event loop ends, windows close without asking, the open unit of work is rolled back,
+// the in-use mark goes, and the log says which signal stopped it. The desktop session's end
+// reaches the program as one of these. Call once, after the application exists.
+void detener_con_senales(QApplication& app);
+// A stop signal arrived: whatever was about to start does not.
+bool detencion_pedida();
+
 // Opens the cashier login over the counter as soon as the window system has put the
 // counter on screen (its first exposure), once. A counter that is never exposed (started
 // minimised, a window manager that keeps it unmapped) still gets its login after
@@ -55,7 +63,10 @@ void programar_login(POSApplication& ventana, int espera_maxima_ms = 500);
 
 // Builds the counter, opens the login as soon as the counter is on screen, starts
 // the barcode focus timer and runs the event loop until the window goes away.
+// `marcas_abandonadas` (a stop that was not clean, from abrir_tienda): the whole file is
+// checked on a thread of its own at low priority while the cashier logs in and works; only
+// a damaged file stops the counter, with the message a start gives.
 int correr_mostrador(QApplication& app, const AppPaths& paths, std::unique_ptr<Db> conexion, Prompts& prompts,
-                     OsServices& os);
+                     OsServices& os, const QStringList& marcas_abandonadas = {});
 
 }  // namespace pos

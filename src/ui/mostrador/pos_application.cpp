@@ -106,7 +106,17 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
 POSApplication::~POSApplication() = default;
 
 void POSApplication::closeEvent(QCloseEvent* event) {
-    // No confirmation: a cart in progress is dropped, an open register stays open.
+    // A sale being typed is asked about first (No by default: a stray Enter keeps it); an
+    // open register stays open.
+    if (!venta_.carrito.vacio() &&
+        !prompts_.ask_yes_no(this, QStringLiteral("Salir"),
+                             QStringLiteral("Hay una venta en curso de %1 artículo(s). Si salís, se pierde.\n\n"
+                                            "¿Salir igual?")
+                                 .arg(venta_.carrito.lineas().size()),
+                             Prompts::Defecto::no)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QApplication::quit();
 }
@@ -222,7 +232,7 @@ QWidget* POSApplication::crear_columna_izquierda() {
     for (QLineEdit* e : {barcode_entry, qty_entry}) e->installEventFilter(new SinTeclasAlt(e));
     connect(barcode_entry, &QLineEdit::returnPressed, this, &POSApplication::search_and_add_item);
     connect(agregar, &QPushButton::clicked, this, &POSApplication::search_and_add_item);
-    connect(qty_entry, &QLineEdit::returnPressed, this, [this] { barcode_entry->setFocus(); });
+    connect(qty_entry, &QLineEdit::returnPressed, this, &POSApplication::enter_en_cantidad);
     connect(buscar, &QPushButton::clicked, this, &POSApplication::open_search_item_window);
 
     modelo_carrito = new TablaModelo<FilaCarrito>(

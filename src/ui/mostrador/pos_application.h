@@ -193,6 +193,8 @@ private:
     QWidget* crear_columna_derecha();
     QWidget* crear_banda_inferior();
     void crear_barra_estado();
+    // Enter in "Cant.": on to the barcode, or a scan that landed there (see pos_venta.cpp).
+    void enter_en_cantidad();
     // The database's part of the status bar: connected, or the server out of reach.
     void mostrar_estado_servidor(bool responde);
     void create_department_buttons(QGroupBox* parent);

@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTreeView>
 
 namespace pos {
@@ -45,18 +46,18 @@ void POSApplication::search_and_add_item() {
     const QString codigo = barcode_entry->text().trimmed();
     if (codigo.isEmpty()) return;
     const auto cantidad = parse_decimal_tipeado(qty_entry->text());
-    if (!cantidad || *cantidad <= 0) {
-        prompts_.error(this, QStringLiteral("Error de Cantidad"),
-                       QStringLiteral("La cantidad debe ser un número mayor a cero."));
-        qty_entry->setFocus();
-        return;
-    }
-    if (*cantidad > CANTIDAD_MAXIMA) {
-        prompts_.error(this, QStringLiteral("Error de Cantidad"),
-                       QStringLiteral("La cantidad no puede superar %1.").arg(fmt_cantidad(CANTIDAD_MAXIMA)));
-        qty_entry->setFocus();
-        return;
-    }
+    // After a refused quantity the code is cleared and the quantity back to 1, so that the
+    // next scan is read whole and not appended to the last one.
+    const auto rechazar_cantidad = [this](const QString& texto) {
+        prompts_.error(this, QStringLiteral("Error de Cantidad"), texto);
+        qty_entry->setText(QStringLiteral("1"));
+        barcode_entry->clear();
+        barcode_entry->setFocus();
+    };
+    if (!cantidad || *cantidad <= 0)
+        return rechazar_cantidad(QStringLiteral("La cantidad debe ser un número mayor a cero."));
+    if (*cantidad > CANTIDAD_MAXIMA)
+        return rechazar_cantidad(QStringLiteral("La cantidad no puede superar %1.").arg(fmt_cantidad(CANTIDAD_MAXIMA)));
     try {
         const auto articulo = buscar_articulo_por_codigo(*conn_, codigo);
         // A scale sticker is read only when no article carries the code itself.
@@ -73,6 +74,38 @@ void POSApplication::search_and_add_item() {
         prompts_.error(this, QStringLiteral("Error de Base de Datos"),
                        QStringLiteral("Ocurrió un error al buscar el artículo: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+// Enter in "Cant.". The guide says: type the quantity, then scan; a cashier who scans without
+// going on to the code field puts the scan after the quantity ("3" then "7790001234567" reads
+// "37790001234567"). Eight digits or more are no quantity: the longest tail that is an
+// article's barcode is the scan, and what comes before it (nothing: 1) the quantity.
+void POSApplication::enter_en_cantidad() {
+    const QString texto = qty_entry->text().trimmed();
+    static const QRegularExpression RAFAGA(QStringLiteral("^([0-9]*[.,]?[0-9]*?)([0-9]{8,})$"));
+    const QRegularExpressionMatch m = RAFAGA.match(texto);
+    if (!m.hasMatch()) {
+        barcode_entry->setFocus();
+        return;
+    }
+    QString cantidad = QStringLiteral("1");
+    QString codigo = texto;
+    try {
+        for (qsizetype corte = 0; corte + 8 <= texto.size(); ++corte) {
+            const QString antes = texto.left(corte);
+            if (!antes.isEmpty() && !parse_decimal_tipeado(antes)) continue;
+            if (buscar_articulo_por_codigo(*conn_, texto.mid(corte))) {
+                cantidad = antes.isEmpty() ? QStringLiteral("1") : antes;
+                codigo = texto.mid(corte);
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("[mostrador] lectura en Cant.: %1").arg(QString::fromUtf8(e.what())));
+    }
+    qty_entry->setText(cantidad);
+    barcode_entry->setText(codigo);
+    search_and_add_item();
 }
 
 // The weighed article a scale sticker names, into the cart. False when the code is
