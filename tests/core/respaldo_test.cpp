@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <atomic>
@@ -297,6 +299,28 @@ TEST(RegistroDePaginas, OnlyAUnitThatCommitsLogsAChangeCounter) {
         EXPECT_EQ(contadores, caso.confirma ? std::set<uint32_t>{antes + 1} : std::set<uint32_t>{}) << caso.fin;
         EXPECT_EQ(contador_del_archivo(), caso.confirma ? antes + 1 : antes) << caso.fin;
         QFile::remove(registro);
+    }
+}
+
+// While a backup runs the tills log their pages beside the file. A killed backup's mark (no
+// process holds it) and its log go with the next backup; those of a backup still running stay.
+TEST(Respaldo, TheLogOfAKilledBackupGoesButNotThatOfOneRunning) {
+    SOLO_EN_ARCHIVO();
+    for (const bool otra_en_curso : {false, true}) {
+        TiendaTemporal tienda;
+        tienda.configurar_negocio();
+        const QString registro = tienda.db_path() + "-cambios";
+        const QString marca = registro + ".otra";
+        for (const QString& ruta : {registro, marca}) QFile(ruta).open(QIODevice::WriteOnly);
+        const int fd = ::open(QFile::encodeName(marca).constData(), O_RDWR);
+        if (otra_en_curso) {
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        QTemporaryDir destino;
+        EXPECT_NO_THROW(hacer_respaldo(tienda.db(), destino.path()));
+        EXPECT_EQ(QFile::exists(registro), otra_en_curso);
+        EXPECT_EQ(QFile::exists(marca), otra_en_curso);
+        ::close(fd);
     }
 }
 

@@ -24,6 +24,8 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -215,9 +217,13 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal, const std::atomi
 constexpr int LECTURA_MAXIMA_MS = 100;
 constexpr qint64 LECTURA_MAXIMA_BYTES = 4 * 1024 * 1024;
 constexpr qint64 BLOQUE = 256 * 1024;
+constexpr qint64 BYTE_DE_BLOQUEO = 0x40000000;  // SQLite's pending byte, then its other lock bytes
+constexpr qint64 BYTES_DE_BLOQUEO = 512;
 // What the last hold may still have to read, the pages written since the copy began: beyond
 // this, they are copied in holds of their own and asked again.
-constexpr qint64 FINAL_MAXIMO = 2 * 1024 * 1024;
+constexpr qint64 FINAL_MAXIMO = 1024 * 1024;
+// Logged pages next to each other are read in one call, up to this many.
+constexpr uint32_t PAGINAS_POR_LECTURA = 64;
 constexpr int VUELTAS_MAXIMAS = 40;
 constexpr int PASADAS_MAXIMAS = 3;
 
@@ -264,13 +270,23 @@ public:
         if (f_->pMethods->xFileSize(f_, &n) != SQLITE_OK) fallar(QStringLiteral("no se pudo leer la base"));
         return n;
     }
+    // The bytes SQLite locks on (at 1 GiB into a file that large) hold no data and are never
+    // read: a share that enforces byte-range locks would refuse them while a till writes.
     QByteArray leer(qint64 desde, qint64 cuanto) {
         leidos_ += cuanto;
-        QByteArray b(cuanto, Qt::Uninitialized);
-        const int rc = f_->pMethods->xRead(f_, b.data(), static_cast<int>(cuanto), desde);
-        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) fallar(QStringLiteral("no se pudo leer la base"));
+        QByteArray b(cuanto, '\0');
+        const qint64 fin = desde + cuanto;
+        leer_en(b.data(), desde, std::min(fin, BYTE_DE_BLOQUEO) - desde);
+        const qint64 despues = std::max(desde, BYTE_DE_BLOQUEO + BYTES_DE_BLOQUEO);
+        leer_en(b.data() + (despues - desde), despues, fin - despues);
         return b;
     }
+    void leer_en(char* destino, qint64 desde, qint64 cuanto) {
+        if (cuanto <= 0) return;
+        const int rc = f_->pMethods->xRead(f_, destino, static_cast<int>(cuanto), desde);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) fallar(QStringLiteral("no se pudo leer la base"));
+    }
+
     // The file's change counter, which every commit moves on by one.
     uint32_t contador() {
         const QByteArray h = leer(24, 4);
@@ -336,22 +352,21 @@ public:
     explicit RegistroEnCurso(const QString& ruta_bd)
         : registro_(ruta_registro_de_cambios(ruta_bd)),
           marca_(registro_ + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)) {
-        QFile m(marca_);
-        if (!m.open(QIODevice::WriteOnly))
-            fallar(QStringLiteral("no se pudo escribir junto a la base: %1").arg(m.errorString()));
+        // A log no running backup marks is a killed backup's: it goes, and its marks.
+        if (!barrer_marcas()) QFile::remove(registro_);
+#ifdef Q_OS_UNIX
+        fd_marca_ = ::open(QFile::encodeName(marca_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_marca_ < 0 || ::flock(fd_marca_, LOCK_EX | LOCK_NB) != 0)
+            fallar(QStringLiteral("no se pudo escribir junto a la base"));
+#endif
         abrir_registro();
     }
     ~RegistroEnCurso() {
         QFile::remove(marca_);
-        const QFileInfo r(registro_);
-        const QStringList otras = r.dir().entryList({r.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-        bool otra_en_curso = false;
-        for (const QString& nombre : otras) {
-            const QString ruta = r.dir().filePath(nombre);
-            if (QFileInfo(ruta).lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600) QFile::remove(ruta);
-            else otra_en_curso = true;
-        }
-        if (!otra_en_curso) QFile::remove(registro_);
+#ifdef Q_OS_UNIX
+        if (fd_marca_ >= 0) ::close(fd_marca_);
+#endif
+        if (!barrer_marcas()) QFile::remove(registro_);
     }
     const QString& ruta() const { return registro_; }
     // Created if missing (another backup may have ended and removed it); its size, where this
@@ -360,12 +375,46 @@ public:
         QFile r(registro_);
         if (!r.open(QIODevice::WriteOnly | QIODevice::Append))
             fallar(QStringLiteral("no se pudo escribir junto a la base: %1").arg(r.errorString()));
+        nodo_ = nodo();
         return r.size();
     }
+    // Still the log this pass began with (not removed and made again by another backup).
+    bool el_mismo() const { return nodo_ != 0 && nodo() == nodo_; }
 
 private:
+    unsigned long long nodo() const {
+#ifdef Q_OS_UNIX
+        struct stat st = {};
+        if (::stat(QFile::encodeName(registro_).constData(), &st) == 0)
+            return static_cast<unsigned long long>(st.st_ino);
+#endif
+        return 0;
+    }
+    // Removes the marks of backups that no longer run (a running one holds its mark locked);
+    // true when another backup is running.
+    bool barrer_marcas() const {
+        const QFileInfo r(registro_);
+        bool otra_en_curso = false;
+        for (const QString& nombre :
+             r.dir().entryList({r.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+            const QString ruta = r.dir().filePath(nombre);
+            if (ruta == marca_) continue;
+#ifdef Q_OS_UNIX
+            const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) continue;
+            const bool viva = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            if (!viva) QFile::remove(ruta);
+            ::close(fd);
+            otra_en_curso = otra_en_curso || viva;
+#endif
+        }
+        return otra_en_curso;
+    }
+
     QString registro_;
     QString marca_;
+    int fd_marca_ = -1;
+    unsigned long long nodo_ = 0;
 };
 
 // Every commit between the first hold (at `desde`) and the last (at `hasta`) logged its pages.
@@ -406,7 +455,7 @@ bool pasada(Origen& origen, RegistroEnCurso& registro, Destino& destino) {
     for (int vuelta = 0; vuelta < VUELTAS_MAXIMAS; ++vuelta) {
         origen.tomar();
         std::set<uint32_t> paginas;
-        if (!leer_registro_de_cambios(registro.ruta(), leido_registro, paginas, contadores)) {
+        if (!registro.el_mismo() || !leer_registro_de_cambios(registro.ruta(), leido_registro, paginas, contadores)) {
             origen.soltar();
             return false;
         }
@@ -414,18 +463,29 @@ bool pasada(Origen& origen, RegistroEnCurso& registro, Destino& destino) {
         const qint64 por_leer = static_cast<qint64>(paginas.size() + 1) * pagina + std::max<qint64>(0, total - copiado);
         const bool ultima = por_leer <= FINAL_MAXIMO;
         std::vector<std::pair<qint64, QByteArray>> leidos;
-        auto leer_pagina = [&](uint32_t p) {
-            const qint64 desde = static_cast<qint64>(p - 1) * pagina;
-            if (desde + pagina <= total) leidos.emplace_back(desde, origen.leer(desde, pagina));
+        // The pages from *p on that follow each other, in one read; p moves past them.
+        auto leer_paginas = [&](std::set<uint32_t>::const_iterator& p) {
+            const uint32_t primera = *p;
+            uint32_t ultima_leida = primera;
+            for (++p; p != paginas.end() && *p == ultima_leida + 1 && *p - primera < PAGINAS_POR_LECTURA; ++p)
+                ultima_leida = *p;
+            const qint64 desde = static_cast<qint64>(primera - 1) * pagina;
+            const qint64 hasta = std::min(total, static_cast<qint64>(ultima_leida) * pagina);
+            if (hasta > desde) leidos.emplace_back(desde, origen.leer(desde, hasta - desde));
         };
         paginas.insert(1);
-        auto p = paginas.begin();
-        for (; p != paginas.end() && (ultima || origen.hay_tiempo()); ++p) leer_pagina(*p);
+        std::set<uint32_t>::const_iterator p = paginas.begin();
+        while (p != paginas.end() && (ultima || origen.hay_tiempo())) leer_paginas(p);
         // The file grew: the new pages were logged too, but are read here in order.
         for (; copiado < total && (ultima || origen.hay_tiempo()); copiado = std::min(total, copiado + BLOQUE))
             leidos.emplace_back(copiado, origen.leer(copiado, std::min(BLOQUE, total - copiado)));
         const bool completa = ultima && p == paginas.end() && copiado >= total;
         const uint32_t ultimo = completa ? origen.contador() : 0;
+        // A page size changed meanwhile (a VACUUM after PRAGMA page_size): start over.
+        if (completa && origen.tamano_de_pagina() != pagina) {
+            origen.soltar();
+            return false;
+        }
         origen.soltar();
         for (const auto& [desde, bytes] : leidos) destino.escribir(desde, bytes);
         if (completa) {
@@ -438,7 +498,7 @@ bool pasada(Origen& origen, RegistroEnCurso& registro, Destino& destino) {
             origen.tomar();
             leidos.clear();
             total = origen.tamano();
-            for (; p != paginas.end() && origen.hay_tiempo(); ++p) leer_pagina(*p);
+            while (p != paginas.end() && origen.hay_tiempo()) leer_paginas(p);
             origen.soltar();
             for (const auto& [desde, bytes] : leidos) destino.escribir(desde, bytes);
         }
