@@ -56,3 +56,26 @@ TEST(CuentaCorriente, AMovementRolledBackWithItsSaleLeavesNothing) {
     }
     EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_CLIENTE, 2), 0.0);
 }
+
+// A payment is compared with the balance in whole cents: the whole balance is taken exactly at
+// any size (binary fractions make 0.1 + 0.2 more than 0.3), one cent more is refused, and so is
+// nothing or less than nothing; a refusal writes nothing.
+TEST(CuentaCorriente, APaymentTakesTheWholeBalanceToTheCentAndNotOneCentMore) {
+    for (const double saldo : {0.30, 2000.50, 123456.79, 9999999.99}) {
+        TiendaTemporal tienda;
+        Db& db = tienda.db();
+        {
+            Transaccion tx(db);
+            // Owed in two movements whose sum in binary is not the balance in cents.
+            registrar_movimiento(db, TIPO_CLIENTE, 2, "Venta 1", saldo - 0.10);
+            registrar_movimiento(db, TIPO_CLIENTE, 2, "Venta 2", 0.10);
+            tx.commit();
+        }
+        for (const double malo : {saldo + 0.01, 0.0, -0.01}) {
+            EXPECT_THROW(registrar_pago_cuenta(db, TIPO_CLIENTE, 2, malo), Rechazo) << saldo << " " << malo;
+            EXPECT_EQ(extracto(db, TIPO_CLIENTE, 2).size(), 2u) << saldo << " " << malo;
+        }
+        EXPECT_NO_THROW(registrar_pago_cuenta(db, TIPO_CLIENTE, 2, saldo)) << saldo;
+        EXPECT_DOUBLE_EQ(saldo_entidad(db, TIPO_CLIENTE, 2), 0.0) << saldo;
+    }
+}

@@ -237,6 +237,45 @@ TEST_F(Devoluciones, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(registrar_devolucion(db(), {}, pedido(venta, {{"ARR", 1}})).nro_comprobante, "NC-00000002");
 }
 
+// Cash goes back only from an open register: a till still holding the id of a register
+// closed since (by another till, say) is refused, and that register's Z stays as it was.
+TEST_F(Devoluciones, AReturnAgainstARegisterClosedSinceIsRefused) {
+    const int venta = vender({{"ARR", 2}});
+    cerrar_caja(db(), caja, 1100.0);
+    const auto volcado_z = [&] {
+        QString z;
+        for (const Fila& f : db().query("SELECT * FROM cierres_caja"))
+            for (const QVariant& v : f) z += v.toString() + '|';
+        return z;
+    };
+    const QString z = volcado_z();
+    const int notas = contar("SELECT COUNT(*) FROM ventas");
+    EXPECT_THROW(registrar_devolucion(db(), {}, pedido(venta, {{"ARR", 1}})), Rechazo);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ventas"), notas);
+    EXPECT_DOUBLE_EQ(stock("ARR"), 98.0);
+    EXPECT_EQ(volcado_z(), z);
+    // From the register open now, it goes through.
+    caja = abrir_caja(db(), 1, 0.0);
+    EXPECT_NO_THROW(registrar_devolucion(db(), {}, pedido(venta, {{"ARR", 1}})));
+}
+
+// The last units of a line given back in parts take what is left of its amount: three notes
+// of one unit each of a 3-unit line of 1.00 (with another line in the sale) add up to 1.00.
+TEST_F(Devoluciones, TheLastPartOfALineTakesWhatIsLeftOfItsAmount) {
+    tienda.agregar_articulo("5", "CAR", "Caramelo", 1.0 / 3.0, 100.0);
+    escribir_sql(db(), "UPDATE articulos SET precio_unitario = 0.3333333333333333 WHERE codigo = 'CAR'");
+    const int venta = vender({{"CAR", 3}, {"ARR", 1}});
+    const double linea = db().scalar(
+                                 "SELECT importe FROM detalle_ventas d JOIN articulos a ON a.id = d.articulo_id "
+                                 "WHERE d.venta_id = ? AND a.codigo = 'CAR'",
+                                 {venta})
+                             .toDouble();
+    double devuelto = 0;
+    for (int i = 0; i < 3; ++i) devuelto += registrar_devolucion(db(), {}, pedido(venta, {{"CAR", 1}})).importes.total;
+    EXPECT_NEAR(devuelto, linea, 1e-9);
+    EXPECT_FALSE(leer(venta).devuelta_entera());  // the other line stays
+}
+
 // The register's closing and the reports tell the same story as the stock and the cash.
 TEST_F(Devoluciones, TheClosingAndTheReportsCountSalesNetOfTheirNotes) {
     vender({{"ARR", 2}});                              // 100 cash

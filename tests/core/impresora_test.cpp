@@ -292,6 +292,35 @@ TEST_F(Recibos, ASaleReachesANetworkPrinterAndAMissingOneIsTold) {
     EXPECT_TRUE(QFileInfo::exists(fallo.archivo));
 }
 
+// The drawer opens for a sale paid at least partly in cash, and only then: a sale on card or
+// on the customer's account leaves it shut (ESC p is the drawer's pulse).
+TEST_F(Recibos, OnlyASalePaidPartlyInCashOpensTheDrawer) {
+    ImpresoraDeRed impresora;
+    SistemaReal os;
+    config["ticket_modo"] = "escpos";
+    config["impresora_nombre"] = impresora.destino();
+    const QString tickets = QDir(tienda.dir()).filePath("tickets");
+    struct Caso {
+        const char* nombre;
+        double efectivo, tarjeta, cuenta;
+        bool cajon;
+    };
+    const Caso casos[] = {
+        {"efectivo", 17370, 0, 0, true},
+        {"tarjeta", 0, 17370, 0, false},
+        {"cuenta corriente", 0, 0, 17370, false},
+        {"efectivo y tarjeta", 370, 17000, 0, true},
+    };
+    int trabajo = 0;
+    for (const Caso& c : casos) {
+        VentaRegistrada v = registrada(venta(c.efectivo, c.tarjeta), c.efectivo, c.tarjeta);
+        v.pago.cta_cte = c.cuenta;
+        const TicketEmitido r = emitir_ticket_venta(tienda.db(), config, v, "Ana", tickets, os);
+        ASSERT_TRUE(r.impreso) << c.nombre << ": " << r.motivo.toStdString();
+        EXPECT_EQ(impresora.trabajo(trabajo++).contains(QByteArray("\x1Bp", 2)), c.cajon) << c.nombre;
+    }
+}
+
 // Handed to the kernel is not printed: the printer is asked how it is once the ticket is in,
 // and only one on line, with paper and its cover closed, within two seconds, has printed it.
 TEST_F(Recibos, ATicketCountsAsPrintedOnlyWhenThePrinterSaysItCan) {
