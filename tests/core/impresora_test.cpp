@@ -289,6 +289,9 @@ TEST_F(Recibos, ASaleReachesANetworkPrinterAndAMissingOneIsTold) {
     const TicketEmitido fallo = emitir_ticket_venta(tienda.db(), config, registrada(id, 17370, 0), "Ana", tickets, os);
     EXPECT_FALSE(fallo.impreso);
     EXPECT_TRUE(fallo.motivo.startsWith("No se pudo conectar con la impresora de red")) << fallo.motivo.toStdString();
+    EXPECT_TRUE(
+        fallo.motivo.endsWith(QString::fromUtf8(": rechazó la conexión (¿está encendida? ¿es ese el puerto?).")))
+        << fallo.motivo.toStdString();
     EXPECT_TRUE(QFileInfo::exists(fallo.archivo));
 }
 

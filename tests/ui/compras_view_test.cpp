@@ -113,6 +113,8 @@ TEST_F(Compras, AddRefusesWhatItCannotRead) {
         {"F1", "1", "", "Precio de costo inválido."},
         {"F1", "1", "-1", "Precio de costo inválido."},
         {"7790009", "1", "5", "No se encontró el artículo '7790009'."},
+        // A scanned code that is no article, the cost still empty: the article is what is wrong.
+        {"7790009", "1", "", "No se encontró el artículo '7790009'."},
     };
     for (const auto& c : casos) {
         w->buscar_entry->setText(c.buscar);

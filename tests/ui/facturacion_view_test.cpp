@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -153,6 +154,11 @@ TEST_F(FacturacionUi, ASaleMadeWhileArcaIsDownIsListedThenAuthorisedFromTheWindo
     EXPECT_EQ(v->resumen_label->text(), "No hay comprobantes pendientes: ARCA autorizó todos.");
     EXPECT_FALSE(v->reintentar_todos_button->isEnabled());
     EXPECT_FALSE(w().conn().scalar("SELECT cae FROM ventas").toString().isEmpty());
+
+    // Escape closes it, as its button says.
+    QPointer<ComprobantesPendientesWindow> ventana(v);
+    QTest::keyClick(v->lista, Qt::Key_Escape);
+    EXPECT_TRUE(ventana.isNull() || !ventana->isVisible());
 }
 
 TEST_F(FacturacionUi, WithArcaUpTheSaleLeavesTheCounterAuthorised) {

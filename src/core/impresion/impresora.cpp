@@ -1,5 +1,7 @@
 #include "core/impresion/impresora.h"
 
+#include "core/base/log.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
@@ -119,7 +121,7 @@ EnvioImpresora enviar_por_red(const QString& destino, const QByteArray& bytes, i
             }
             if (error != 0) {
                 motivo = QStringLiteral("No se pudo conectar con la impresora de red «%1»: %2.")
-                             .arg(destino, QString::fromLocal8Bit(std::strerror(error)));
+                             .arg(destino, texto_error_red(error));
                 continue;
             }
         }
@@ -156,7 +158,24 @@ EnvioImpresora enviar_por_red(const QString& destino, const QByteArray& bytes, i
 
 // ---- a CUPS queue, as a raw job
 
-QString error_cups() { return QString::fromUtf8(cupsLastErrorString()); }
+// CUPS's own text is English: the cashier gets what it means, the log gets the text.
+QString error_cups() {
+    log_line(QStringLiteral("[impresora] CUPS: %1").arg(QString::fromUtf8(cupsLastErrorString())));
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("la impresora no existe en el sistema de impresión");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return QStringLiteral("el sistema de impresión (CUPS) no responde");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        return QStringLiteral("el sistema de impresión no permite imprimir a este usuario");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return QStringLiteral("la impresora no está aceptando trabajos");
+    default:
+        return QStringLiteral("el sistema de impresión informó un error (el detalle quedó en pos.log)");
+    }
+}
 
 EnvioImpresora enviar_por_cups(const QString& cola, const QByteArray& bytes, int espera_ms) {
     const QByteArray nombre = cola.toUtf8();
@@ -227,6 +246,45 @@ EnvioImpresora enviar_a_impresora(const QString& destino, const QByteArray& byte
         return no_impreso(QStringLiteral("No hay una impresora de tickets elegida en Configuración → Impresora."));
     return es_destino_de_red(d) ? enviar_por_red(d, bytes, espera_ms, pedir_estado)
                                 : enviar_por_cups(d, bytes, espera_ms);
+}
+
+QString texto_error_lpr(const QString& salida) {
+    struct Caso {
+        const char* contiene;
+        const char* texto;
+    };
+    // lpr (CUPS's) says these in English whatever the desktop's language.
+    static const Caso casos[] = {
+        {"No default destination",
+         "La computadora no tiene una impresora predeterminada. Elegila en la configuración de impresoras del "
+         "sistema, o elegí la impresora de tickets en Configuración → Impresora."},
+        {"does not exist", "La impresora indicada no existe en el sistema de impresión."},
+        {"scheduler is not running", "El sistema de impresión (CUPS) no está funcionando."},
+        {"Unable to connect", "El sistema de impresión (CUPS) no está funcionando."},
+        {"not accepting jobs", "La impresora no está aceptando trabajos (está pausada o detenida)."},
+        {"Forbidden", "El sistema de impresión no permite imprimir a este usuario."},
+    };
+    if (!salida.trimmed().isEmpty()) log_line(QStringLiteral("[impresora] lpr: %1").arg(salida.trimmed()));
+    for (const Caso& c : casos)
+        if (salida.contains(QLatin1String(c.contiene), Qt::CaseInsensitive)) return QString::fromUtf8(c.texto);
+    return QStringLiteral("El sistema de impresión no aceptó el ticket (el detalle quedó en pos.log).");
+}
+
+QString texto_error_red(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+        return QStringLiteral("rechazó la conexión (¿está encendida? ¿es ese el puerto?)");
+    case ETIMEDOUT:
+        return QStringLiteral("no contestó a tiempo (¿está encendida y conectada a la red?)");
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+        return QStringLiteral("no se llega a esa dirección por la red");
+    case ECONNRESET:
+        return QStringLiteral("cortó la conexión");
+    default:
+        return QStringLiteral("error de red %1 (el detalle quedó en pos.log)").arg(error);
+    }
 }
 
 }  // namespace pos

@@ -23,4 +23,10 @@ bool es_destino_de_red(const QString& destino);
 EnvioImpresora enviar_a_impresora(const QString& destino, const QByteArray& bytes, int espera_ms = 5000,
                                   bool pedir_estado = false);
 
+// What the cashier is told when lpr refused a text ticket, from what lpr wrote on its error
+// output (the system's words, English or otherwise, go to the log instead).
+QString texto_error_lpr(const QString& salida_de_error);
+// The same for a network error of the receipt printer (an errno value).
+QString texto_error_red(int error);
+
 }  // namespace pos

@@ -258,6 +258,20 @@ bool NuevaCompraWindow::agregar() {
         buscar_entry->setFocus();
         return false;
     }
+    // The article first: a code that is no article is told as such, not as a missing cost.
+    std::optional<ArticuloCompra> articulo;
+    try {
+        articulo = articulo_por_descripcion_o_codigo(ctx_.db, texto);
+    } catch (const std::exception& e) {
+        informar_error(ctx_.prompts, this, error, QStringLiteral("Error al agregar"), e);
+        return false;
+    }
+    if (!articulo) {
+        ctx_.prompts.error(this, error, QStringLiteral("No se encontró el artículo '%1'.").arg(texto));
+        buscar_entry->setFocus();
+        buscar_entry->selectAll();
+        return false;
+    }
     const auto cantidad = parse_decimal_tipeado(cantidad_entry->text());
     if (!cantidad || *cantidad <= 0) {
         ctx_.prompts.error(this, error, QStringLiteral("Cantidad inválida."));
@@ -270,18 +284,7 @@ bool NuevaCompraWindow::agregar() {
         costo_entry->setFocus();
         return false;
     }
-    try {
-        const auto articulo = articulo_por_descripcion_o_codigo(ctx_.db, texto);
-        if (!articulo) {
-            ctx_.prompts.error(this, error, QStringLiteral("No se encontró el artículo '%1'.").arg(texto));
-            buscar_entry->setFocus();
-            return false;
-        }
-        agregar_linea(lineas_, *articulo, *cantidad, *costo);
-    } catch (const std::exception& e) {
-        informar_error(ctx_.prompts, this, error, QStringLiteral("Error al agregar"), e);
-        return false;
-    }
+    agregar_linea(lineas_, *articulo, *cantidad, *costo);
     buscar_entry->clear();
     cantidad_entry->setText(QStringLiteral("1"));
     costo_entry->clear();

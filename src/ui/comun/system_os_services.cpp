@@ -33,12 +33,13 @@ bool SystemOsServices::imprimir_texto(const QString& ruta, QString* error) {
     QProcess lpr;
     lpr.start(QStringLiteral("lpr"), {ruta});
     if (!lpr.waitForStarted(5000)) {
-        if (error) *error = lpr.errorString();
+        if (error) *error = QStringLiteral("No se encontró el programa para imprimir (lpr, del paquete cups-client).");
         return false;
     }
     lpr.waitForFinished(60000);
     if (lpr.exitStatus() != QProcess::NormalExit || lpr.exitCode() != 0) {
-        if (error) *error = QString::fromLocal8Bit(lpr.readAllStandardError()).trimmed();
+        const QString salida = QString::fromLocal8Bit(lpr.readAllStandardError());
+        if (error) *error = texto_error_lpr(salida);
         return false;
     }
     return true;

@@ -85,8 +85,6 @@ ComprobantesPendientesWindow::ComprobantesPendientesWindow(QWidget* parent, cons
     al_presionar_enter(lista, [this] { reintentar_seleccionado(); });
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] { reintentar_todos(); });
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
     connect(lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ComprobantesPendientesWindow::mostrar_detalle);
     cargar();
