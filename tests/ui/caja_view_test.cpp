@@ -263,6 +263,46 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
     EXPECT_EQ(QDir(QDir(m->tienda.dir()).filePath("cierres")).entryList(QDir::Files).size(), 1);
 }
 
+// A second shift without restarting: after the Z the program offers a new register (and
+// Archivo → "Abrir caja" does the same), with the opening dialog of the login; the status bar
+// follows. With a register open, the menu says so and opens nothing.
+TEST_F(Cierre, ASecondShiftOpensAfterTheZWithoutRestarting) {
+    w().open_apertura_caja();
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Abrir caja");
+    EXPECT_TRUE(m->prompts.ultima()->texto.startsWith(QStringLiteral("Ya hay una caja abierta (#%1).").arg(caja)));
+    EXPECT_EQ(cuantas_abiertas<AperturaCajaDialog>(&w()), 0);
+
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    c->declarado_entry->setText("350.50");
+    m->prompts.responder(true);  // close the register
+    m->prompts.responder(true);  // and open a new one
+    EXPECT_TRUE(c->cerrar());
+    EXPECT_TRUE(m->prompts.ultima()->texto.endsWith("¿Abrir una caja nueva?"));
+    EXPECT_TRUE(m->prompts.ultima()->defecto_no);
+    auto* a = abierta<AperturaCajaDialog>(&w());
+    ASSERT_NE(a, nullptr);
+    a->confirmar();
+    ASSERT_TRUE(w().current_caja_id());
+    EXPECT_NE(*w().current_caja_id(), caja);
+    EXPECT_EQ(w().conn().scalar("SELECT COUNT(*) FROM cajas WHERE estado = 'ABIERTA'").toInt(), 1);
+    EXPECT_EQ(ui(w()).status_caja_label->text(), QStringLiteral(" CAJA ABIERTA #%1 ").arg(*w().current_caja_id()));
+
+    // Closed again and "No" to the offer: the menu entry opens it later.
+    auto* otra = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    otra->declarado_entry->setText("0");
+    m->prompts.responder(true);
+    m->prompts.responder(false);
+    EXPECT_TRUE(otra->cerrar());
+    EXPECT_FALSE(w().current_caja_id());
+    EXPECT_EQ(cuantas_abiertas<AperturaCajaDialog>(&w()), 0);
+    QAction* entrada = nullptr;
+    for (QAction* accion : ui(w()).menus["Archivo"]->actions())
+        if (QString(accion->text()).remove('&') == "Abrir caja") entrada = accion;
+    ASSERT_NE(entrada, nullptr);
+    entrada->trigger();
+    ASSERT_NE(abierta<AperturaCajaDialog>(&w()), nullptr);
+}
+
 // A keyboard-only cashier types the counted cash and presses Enter: the closing asks first,
 // as the button does, and "No" (the default) leaves the register open.
 TEST_F(Cierre, EnterInTheCountedCashGoesOnToTheClosingQuestion) {

@@ -466,6 +466,7 @@ void POSApplication::create_menu_bar() {
     };
     cascada(QStringLiteral("&Archivo"),
             {{QStringLiteral("&Nueva venta (F4)"), [this] { new_sale(); }},
+             {QStringLiteral("&Abrir caja"), [this] { open_apertura_caja(); }},
              {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
              {{}, {}},
              {QStringLiteral("&Reimprimir último ticket (Ctrl+R)"), [this] { reimprimir_ultimo_ticket(); }},

@@ -164,6 +164,9 @@ public:
     void fijar_sesion(const std::optional<Cajero>& cajero, std::optional<int> caja_id);
     void _verificar_apertura_caja();
     QWidget* open_cierre_caja();
+    // Archivo → "Abrir caja": a second shift without restarting (the register open now is
+    // kept; another till's open register is taken; otherwise the opening dialog).
+    void open_apertura_caja();
     void actualizar_barra_estado_caja();
     // On the receipt printer, in its mode; a failure is told, the closing stays.
     void imprimir_resumen_z(const CierreCaja& cierre, const std::optional<QString>& ruta);

@@ -111,13 +111,40 @@ QWidget* POSApplication::open_cierre_caja() {
             sesion_.caja_cerrada();
             actualizar_barra_estado_caja();
             imprimir_resumen_z(cierre, ruta);
-            if (ruta) {
-                prompts_.info(this, QStringLiteral("Cierre realizado"),
-                              QStringLiteral("Caja cerrada correctamente.\nResumen Z guardado en:\n") + *ruta);
-            }
+            // A second shift starts here, without restarting the program (No by default: the
+            // end of the day is the usual closing).
+            const QString hecho = ruta ? QStringLiteral("Caja cerrada correctamente.\nResumen Z guardado en:\n") + *ruta
+                                       : QStringLiteral("Caja cerrada.");
+            if (prompts_.ask_yes_no(this, QStringLiteral("Cierre realizado"),
+                                    hecho + QStringLiteral("\n\n¿Abrir una caja nueva?"), Prompts::Defecto::no))
+                _verificar_apertura_caja();
         });
     cierre->show();
     return cierre;
+}
+
+void POSApplication::open_apertura_caja() {
+    if (!sesion_.cajero()) return;
+    if (const auto caja = sesion_.caja_id()) {
+        bool sigue = true;
+        try {
+            sigue = caja_sigue_abierta(*conn_, *caja);
+        } catch (const std::exception& e) {
+            informar_error(prompts_, this, QStringLiteral("Error de Base de Datos"),
+                           QStringLiteral("No se pudo verificar la caja"), e);
+            return;
+        }
+        if (sigue) {
+            prompts_.info(this, QStringLiteral("Abrir caja"),
+                          QStringLiteral("Ya hay una caja abierta (#%1). Para abrir otra, primero cerrá esta con "
+                                         "Archivo → Cerrar caja (Resumen Z).")
+                              .arg(*caja));
+            return;
+        }
+        sesion_.caja_cerrada();
+    }
+    // Takes the register another till opened meanwhile, or asks for the opening amount.
+    _verificar_apertura_caja();
 }
 
 void POSApplication::imprimir_resumen_z(const CierreCaja& cierre, const std::optional<QString>& ruta) {
