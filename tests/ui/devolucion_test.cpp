@@ -164,3 +164,21 @@ TEST_F(Devolucion, WithTheMouseTheTypedQuantityCountsAtOnce) {
     EXPECT_EQ(abierta_devolucion(), nullptr);
     EXPECT_DOUBLE_EQ(stock("YER"), 10 - 2 + 1);
 }
+
+// Right after the sale loads the focus is on its lines: the first figure typed is the first
+// line's quantity, not a search inside the list that is lost.
+TEST_F(Devolucion, TheFirstQuantityTypedAfterTheSaleLoadsCounts) {
+    const QString numero = vender();
+    m.w->show();
+    auto* d = qobject_cast<DevolucionWindow*>(m.w->open_devolucion());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    QTest::keyClicks(d->numero_entry, numero);
+    QTest::keyClick(d->numero_entry, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d->lista);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(textos_fila(d->lista, 0)[4], "1");
+    EXPECT_EQ(d->total_label->text(), "Total a devolver: $ 50.00");
+    d->close();
+}

@@ -9,9 +9,11 @@
 #include "ui/comun/vista_tabla.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,7 +132,28 @@ DevolucionWindow::DevolucionWindow(QWidget* parent, const Contexto& ctx, std::op
         cantidad_entry->setFocus();
         cantidad_entry->selectAll();
     });
+    lista->installEventFilter(this);
     numero_entry->setFocus();
+}
+
+// A sale just loaded leaves the focus on its lines: a figure typed there is the quantity of
+// the chosen line (the list would take it as a search for a row and drop it).
+bool DevolucionWindow::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == lista && evento->type() == QEvent::KeyPress) {
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        const QString texto = tecla->text();
+        const bool cifra =
+            texto.size() == 1 && (texto[0].isDigit() || texto[0] == QLatin1Char(',') || texto[0] == QLatin1Char('.'));
+        if (cifra && !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && modelo->rowCount() > 0) {
+            if (fila_seleccionada(lista) < 0) lista->setCurrentIndex(modelo->index(0, 0));
+            cantidad_entry->setFocus();
+            cantidad_entry->selectAll();
+            QKeyEvent copia(QEvent::KeyPress, tecla->key(), tecla->modifiers(), texto);
+            QCoreApplication::sendEvent(cantidad_entry, &copia);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 bool DevolucionWindow::cargar_venta(int venta_id) {

@@ -53,6 +53,9 @@ public:
     QCheckBox* cuenta_en_efectivo_check = nullptr;
     QPushButton* confirmar_button = nullptr;
 
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
 private:
     PedidoDevolucion pedido() const;
     void mostrar_importes();
