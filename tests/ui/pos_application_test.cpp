@@ -158,8 +158,8 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
     EXPECT_EQ(cascadas,
               QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes", "Configuración"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Archivo"]),
-              QStringList({"Nueva venta (F4)", "Cerrar caja (Resumen Z)", "---", "Reimprimir último ticket (Ctrl+R)",
-                           "Devolución…", "Abrir cajón", "---", "Salir"}));
+              QStringList({"Nueva venta (F4)", "Abrir caja", "Cerrar caja (Resumen Z)", "---",
+                           "Reimprimir último ticket (Ctrl+R)", "Devolución…", "Abrir cajón", "---", "Salir"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
                                                                   "Importar CSV…", "Imprimir etiquetas…"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]),

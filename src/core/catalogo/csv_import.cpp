@@ -468,7 +468,7 @@ public:
           rechazar_(std::move(rechazar)),
           insertar_(db.preparar(QLatin1String(SQL_INSERTAR_ARTICULO))),
           actualizar_todo_(db.preparar(QLatin1String(SQL_ACTUALIZAR_ARTICULO))),
-          buscar_id_(db.preparar(QStringLiteral("SELECT id FROM articulos WHERE codigo_barras = ?1"))),
+          releer_(db.preparar(QLatin1String(SQL_ARTICULOS_GUARDADOS) + QStringLiteral(" AND codigo_barras = ?1"))),
           en_lotes_(!db.en_servidor()) {
         const auto guardados = static_cast<size_t>(db.scalar(QLatin1String(SQL_CONTAR_ARTICULOS)).toLongLong());
         guardados_.reserve(guardados);
@@ -502,7 +502,7 @@ public:
     void terminar() { escribir_pendientes(); }
 
     // Another till wrote since the catalogue was read (or it is on a server, where that cannot
-    // be told): from now on each row finds its article again and writes every column it gives.
+    // be told): from now on each row reads its article again before it is compared.
     void desconfiar() { confiable_ = false; }
 
 private:
@@ -684,18 +684,21 @@ private:
         rechazar_(linea, e, codigo);
     }
 
+    // The stored article read again before its row is compared and written: what another
+    // till committed since the import began is seen, and still only what differs is written.
     void guardar_releyendo(int linea, const FilaArticulo& fila) {
         escribir_pendientes();
+        if (const auto it = por_barras_.find(fila.barras); it != por_barras_.end()) por_barras_.erase(it);
         try {
             PasoAislado paso(db_);
-            buscar_id_.reiniciar();
-            buscar_id_.texto(1, fila.barras);
-            const std::optional<long long> guardado = primer_id(buscar_id_);
-            const long long id = guardado ? *guardado : insertar(fila);
-            if (guardado) actualizar_todo(id, fila);
+            releer_.reiniciar();
+            releer_.texto(1, fila.barras);
+            if (releer_.paso()) leer(releer_.fila());
+            releer_.reiniciar();
+            const std::optional<long long> nuevo = escribir(fila);
             paso.commit();
-            por_barras_.insert_or_assign(std::string(fila.barras), Entrada{id, SIN_COPIA});
-            ++(guardado ? res_.actualizados : res_.insertados);
+            if (nuevo) por_barras_.emplace(std::string(fila.barras), Entrada{*nuevo, SIN_COPIA});
+            ++(nuevo ? res_.insertados : res_.actualizados);
         } catch (const DbError& e) {
             rechazar(linea, e, fila.codigo);
         }
@@ -792,7 +795,7 @@ private:
     Rechazo rechazar_;
     Sentencia insertar_;
     Sentencia actualizar_todo_;
-    Sentencia buscar_id_;
+    Sentencia releer_;
     bool confiable_ = true;
     const bool en_lotes_;
     std::optional<Sentencia> lote_;
