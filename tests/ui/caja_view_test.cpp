@@ -255,7 +255,11 @@ TEST_F(Cierre, ConfirmedClosingRecordsSavesTheZAndClosesTheRegister) {
     EXPECT_FALSE(w().current_caja_id());
     EXPECT_EQ(ui(w()).status_caja_label->text(), " CAJA CERRADA ");
     EXPECT_TRUE(w().current_cajero());  // still logged in
-    EXPECT_TRUE(m->prompts.ultima()->texto.startsWith("Caja cerrada correctamente.\nResumen Z guardado en:\n"));
+    ASSERT_TRUE(m->prompts.hubo("info", "Cierre realizado"));
+    // Then a new register is offered (answered No here: the default).
+    EXPECT_EQ(m->prompts.ultima()->titulo, "Abrir caja");
+    EXPECT_EQ(m->prompts.ultima()->texto,
+              QStringLiteral("La caja #%1 quedó cerrada.\n\n¿Abrir una caja nueva para otro turno?").arg(caja));
 
     // Asked again with no register open, it offers the last closing's Z (answered No here).
     w().open_cierre_caja();
@@ -277,7 +281,7 @@ TEST_F(Cierre, ASecondShiftOpensAfterTheZWithoutRestarting) {
     m->prompts.responder(true);  // close the register
     m->prompts.responder(true);  // and open a new one
     EXPECT_TRUE(c->cerrar());
-    EXPECT_TRUE(m->prompts.ultima()->texto.endsWith("¿Abrir una caja nueva?"));
+    EXPECT_TRUE(m->prompts.ultima()->texto.endsWith("¿Abrir una caja nueva para otro turno?"));
     EXPECT_TRUE(m->prompts.ultima()->defecto_no);
     auto* a = abierta<AperturaCajaDialog>(&w());
     ASSERT_NE(a, nullptr);

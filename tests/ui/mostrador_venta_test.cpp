@@ -149,7 +149,9 @@ TEST_F(Venta, LeavingWithASaleInTheCartAsksFirst) {
     EXPECT_FALSE(w.close());
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->titulo, "Salir");
-    EXPECT_TRUE(m.prompts.ultima()->texto.startsWith("Hay una venta en curso de 1 artículo(s)."));
+    EXPECT_TRUE(
+        m.prompts.ultima()->texto.startsWith("Hay una venta en curso (1 línea, $ 100.00). Si salís, se pierde."))
+        << m.prompts.ultima()->texto.toStdString();
     EXPECT_TRUE(m.prompts.ultima()->defecto_no);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.venta().carrito.vacio());

@@ -1,5 +1,6 @@
 #include "core/base/db.h"
 #include "mostrador.h"
+#include "ui/arranque/arranque.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,9 +13,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace pos;
 using namespace pos::test;
@@ -263,4 +267,23 @@ TEST(Mostrador, SettingsFallBackWhenTheyCannotBeRead) {
     EXPECT_EQ(c.value("nombre_negocio"), "Supermercado El Quendral");
     EXPECT_EQ(c.value("moneda"), "$");
     EXPECT_NE(log.find("Error al cargar configuración: no such table: configuracion"), std::string::npos) << log;
+}
+
+// A shutdown (SIGTERM) with a sale being typed ends the program: nobody is there to answer
+// "¿Salir igual?", so the counter is not asked to close, the event loop just ends.
+TEST(Mostrador, AStopSignalEndsTheProgramWithoutAskingEvenWithASaleInTheCart) {
+    Mostrador m([](TiendaTemporal& t) { t.agregar_articulo("7790001", "ARR", "Arroz", 100.0, 10.0); });
+    m.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.w.get()));
+    ui(*m.w).barcode_entry->setText("7790001");
+    QTest::keyClick(ui(*m.w).barcode_entry, Qt::Key_Return);
+    ASSERT_FALSE(m.w->venta().carrito.vacio());
+    m.prompts.limpiar();
+
+    detener_con_senales(*qApp);
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // the stop never came
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(detencion_pedida());
+    EXPECT_TRUE(m.prompts.llamadas.empty()) << m.prompts.llamadas.front().titulo.toStdString();
 }

@@ -142,7 +142,8 @@ TiendaAbierta abrir_tienda(const AppPaths& paths) {
 
 void revisar_tienda_entera(const AppPaths& paths, const QStringList& marcas, const std::atomic<bool>* cancelar) {
     if (marcas.isEmpty()) return;
-    log_line(QStringLiteral("La caja no se cerró normalmente la última vez: se revisa la base de datos entera."));
+    log_line(QStringLiteral(
+        "El programa no se cerró normalmente la última vez: se revisa la base de datos entera, mientras se trabaja."));
     try {
         Db db(paths.db_path);
         const QString copia = hacer_respaldo(db, paths.backups_dir, QDateTime::currentDateTime(), cancelar);

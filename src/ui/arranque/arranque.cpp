@@ -117,13 +117,17 @@ void detener_con_senales(QApplication& app) {
         if (::read(tubo_senales[1], &n, 1) != 1) return;
         log_line(QStringLiteral("El programa se cierra por una señal del sistema (%1).").arg(nombre_senal(n)));
         detencion = true;
-        QCoreApplication::quit();
+        // exit, not quit: quit asks every window to close first, and the counter asks before
+        // dropping a sale being typed; nobody is there to answer at a shutdown.
+        QCoreApplication::exit(0);
     });
     // The desktop session ending (logout, shutdown from the desktop's menu): the same stop.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
         log_line(QStringLiteral("El programa se cierra porque termina la sesión del escritorio."));
         detencion = true;
-        QCoreApplication::quit();
+        // exit, not quit: quit asks every window to close first, and the counter asks before
+        // dropping a sale being typed; nobody is there to answer at a shutdown.
+        QCoreApplication::exit(0);
     });
     struct sigaction accion = {};
     accion.sa_handler = al_recibir_senal;

@@ -110,9 +110,12 @@ void POSApplication::closeEvent(QCloseEvent* event) {
     // open register stays open.
     if (!venta_.carrito.vacio() &&
         !prompts_.ask_yes_no(this, QStringLiteral("Salir"),
-                             QStringLiteral("Hay una venta en curso de %1 artículo(s). Si salís, se pierde.\n\n"
+                             QStringLiteral("Hay una venta en curso (%1, %2). Si salís, se pierde.\n\n"
                                             "¿Salir igual?")
-                                 .arg(venta_.carrito.lineas().size()),
+                                 .arg(venta_.carrito.lineas().size() == 1
+                                          ? QStringLiteral("1 línea")
+                                          : QStringLiteral("%1 líneas").arg(venta_.carrito.lineas().size()),
+                                      fmt_moneda(venta_.totales().total, simbolo())),
                              Prompts::Defecto::no)) {
         event->ignore();
         return;

@@ -112,11 +112,12 @@ QWidget* POSApplication::open_cierre_caja() {
             actualizar_barra_estado_caja();
             imprimir_resumen_z(cierre, ruta);
             // A second shift starts here, without restarting the program (No by default: the
-            // end of the day is the usual closing).
-            const QString hecho = ruta ? QStringLiteral("Caja cerrada correctamente.\nResumen Z guardado en:\n") + *ruta
-                                       : QStringLiteral("Caja cerrada.");
-            if (prompts_.ask_yes_no(this, QStringLiteral("Cierre realizado"),
-                                    hecho + QStringLiteral("\n\n¿Abrir una caja nueva?"), Prompts::Defecto::no))
+            // end of the day is the usual closing). The closing window already said where the Z is.
+            if (prompts_.ask_yes_no(
+                    this, QStringLiteral("Abrir caja"),
+                    QStringLiteral("La caja #%1 quedó cerrada.\n\n¿Abrir una caja nueva para otro turno?")
+                        .arg(cierre.caja_id),
+                    Prompts::Defecto::no))
                 _verificar_apertura_caja();
         });
     cierre->show();
