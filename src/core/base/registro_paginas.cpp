@@ -39,6 +39,11 @@ struct Archivo {
     Registro* registro;  // only for a main database file
 };
 
+// The file's change counter, four bytes big-endian at offset 24 of its first page.
+uint32_t contador_en(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Archivo*>(f)->real; }
 Registro* registro(sqlite3_file* f) { return reinterpret_cast<Archivo*>(f)->registro; }
 
@@ -85,10 +90,7 @@ int escribir(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
     if (rc == SQLITE_OK && r && r->registrar && n > 0) {
         if (o % n != 0) r->desalineado = true;
         else r->paginas.push_back(static_cast<uint32_t>(o / n + 1));
-        if (o == 0 && n >= 28) {
-            const auto* p = static_cast<const unsigned char*>(b) + 24;
-            r->contador = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-        }
+        if (o == 0 && n >= 28) r->contador = contador_en(static_cast<const unsigned char*>(b) + 24);
     }
     return rc;
 }
@@ -103,9 +105,7 @@ int bloquear(sqlite3_file* f, int nivel) {
     if (rc == SQLITE_OK && r && nivel == SQLITE_LOCK_EXCLUSIVE && !r->registrar) {
         r->registrar = ::access(r->ruta.c_str(), F_OK) == 0;
         unsigned char p[4] = {0, 0, 0, 0};
-        r->al_tomar = r->registrar && real(f)->pMethods->xRead(real(f), p, 4, 24) == SQLITE_OK
-                          ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3])
-                          : 0;
+        r->al_tomar = r->registrar && real(f)->pMethods->xRead(real(f), p, 4, 24) == SQLITE_OK ? contador_en(p) : 0;
     }
     return rc;
 }

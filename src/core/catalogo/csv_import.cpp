@@ -484,11 +484,11 @@ public:
     // written with the next ones; anything else first writes what waits, so that every row
     // acts after the rows above it. A database error leaves the stored copy as it was.
     void guardar(int linea, const FilaArticulo& fila) {
-        if (!confiable_) return guardar_releyendo(linea, fila);
-        if (en_lotes_ && !por_barras_.count(fila.barras)) return encolar(linea, fila);
+        if (confiable_ && en_lotes_ && !por_barras_.count(fila.barras)) return encolar(linea, fila);
         escribir_pendientes();
         try {
             PasoAislado paso(db_);
+            if (!confiable_) releer(fila.barras);
             const std::optional<long long> nuevo = escribir(fila);
             paso.commit();
             if (nuevo) por_barras_.emplace(std::string(fila.barras), Entrada{*nuevo, SIN_COPIA});
@@ -686,22 +686,12 @@ private:
 
     // The stored article read again before its row is compared and written: what another
     // till committed since the import began is seen, and still only what differs is written.
-    void guardar_releyendo(int linea, const FilaArticulo& fila) {
-        escribir_pendientes();
-        if (const auto it = por_barras_.find(fila.barras); it != por_barras_.end()) por_barras_.erase(it);
-        try {
-            PasoAislado paso(db_);
-            releer_.reiniciar();
-            releer_.texto(1, fila.barras);
-            if (releer_.paso()) leer(releer_.fila());
-            releer_.reiniciar();
-            const std::optional<long long> nuevo = escribir(fila);
-            paso.commit();
-            if (nuevo) por_barras_.emplace(std::string(fila.barras), Entrada{*nuevo, SIN_COPIA});
-            ++(nuevo ? res_.insertados : res_.actualizados);
-        } catch (const DbError& e) {
-            rechazar(linea, e, fila.codigo);
-        }
+    void releer(std::string_view barras) {
+        if (const auto it = por_barras_.find(barras); it != por_barras_.end()) por_barras_.erase(it);
+        releer_.reiniciar();
+        releer_.texto(1, barras);
+        if (releer_.paso()) leer(releer_.fila());
+        releer_.reiniciar();
     }
 
     void encolar(int linea, const FilaArticulo& fila) {
