@@ -282,7 +282,12 @@ TEST(Mostrador, AStopSignalEndsTheProgramWithoutAskingEvenWithASaleInTheCart) {
 
     detener_con_senales(*qApp);
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // the stop never came
+    // The stop never came. A timer of this test's own: a loose one would end, seconds later,
+    // whatever event loop another test is running.
+    QTimer tope;
+    tope.setSingleShot(true);
+    QObject::connect(&tope, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    tope.start(5000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(detencion_pedida());
     EXPECT_TRUE(m.prompts.llamadas.empty()) << m.prompts.llamadas.front().titulo.toStdString();

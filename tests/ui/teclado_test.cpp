@@ -153,8 +153,10 @@ TEST_F(Teclado, EnterOnAFocusedButtonPressesItInEveryWindow) {
         QSignalSpy pulsado(b, &QPushButton::clicked);
         QTest::keyClick(b, Qt::Key_Return);
         EXPECT_EQ(pulsado.count(), 1) << c.ventana;
+        // A window that asks before closing (the wizard) and is told No stays: it goes here,
+        // or it would outlive the prompts and the connection it borrows.
         for (QWidget* v : QApplication::topLevelWidgets())
-            if (v != m->w.get() && v->isVisible()) v->close();
+            if (v != m->w.get() && v->isVisible() && !v->close()) delete v;
         m->prompts.limpiar();
     }
 }
