@@ -1,4 +1,5 @@
 #include "core/ventas/balanza.h"
+#include "core/base/esquema.h"
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
@@ -10,12 +11,21 @@
 #include <gtest/gtest.h>
 
 using namespace pos;
+using pos::test::escribir_sql;
 using pos::test::TiendaTemporal;
 
 namespace {
 
+// The default layout of a shop that switched scale stickers on.
+ConfigBalanza encendida() {
+    ConfigBalanza c;
+    c.activa = true;
+    return c;
+}
+
 ConfigBalanza en_precio(int decimales) {
     ConfigBalanza c;
+    c.activa = true;
     c.modo = ModoBalanza::precio;
     c.decimales_precio = decimales;
     return c;
@@ -36,16 +46,18 @@ ArticuloVenta queso() {
 // ---------------------------------------------------------------- decoding
 
 TEST(CodigoBalanza, DecodesTheStickerOrSaysWhyNot) {
-    ConfigBalanza sin_verificar;
+    ConfigBalanza defecto;  // the default layout, switched on
+    defecto.activa = true;
+    ConfigBalanza sin_verificar = defecto;
     sin_verificar.verificar_digito = false;
-    ConfigBalanza apagada;
+    ConfigBalanza apagada = defecto;
     apagada.activa = false;
-    ConfigBalanza prefijo_98;  // a 4-digit PLU; the digit after it (a price check on some scales) is skipped
+    ConfigBalanza prefijo_98 = defecto;  // a 4-digit PLU; the digit after it (a price check on some scales) is skipped
     prefijo_98.prefijos = {"98"};
     prefijo_98.largo_plu = 4;
-    ConfigBalanza valor_4;
+    ConfigBalanza valor_4 = defecto;
     valor_4.digitos_valor = 4;
-    ConfigBalanza tres_digitos;  // the longest prefix wins, so the PLU starts after "200"
+    ConfigBalanza tres_digitos = defecto;  // the longest prefix wins, so the PLU starts after "200"
     tres_digitos.prefijos = {"2", "200"};
     tres_digitos.largo_plu = 4;
 
@@ -57,8 +69,8 @@ TEST(CodigoBalanza, DecodesTheStickerOrSaysWhyNot) {
         const char* plu;
         double valor;
     };
-    const ConfigBalanza defecto;
     const Caso casos[] = {
+        {"never switched on", "2000123012551", ConfigBalanza{}, MotivoBalanza::inactiva, "", 0},
         {"weight, default layout", "2000123012551", defecto, MotivoBalanza::valido, "00123", 1.255},
         {"last prefix of the range", "2900123012554", defecto, MotivoBalanza::valido, "00123", 1.255},
         {"bad check digit", "2000123012552", defecto, MotivoBalanza::digito_invalido, "", 0},
@@ -88,18 +100,19 @@ TEST(CodigoBalanza, DecodesTheStickerOrSaysWhyNot) {
 }
 
 TEST(CodigoBalanza, SampleDescriptionForTheSettingsTab) {
-    EXPECT_EQ(describir_codigo_balanza(" 2000123012551 ", {}), QStringLiteral("PLU 00123 · Peso 1,255 kg"));
+    EXPECT_EQ(describir_codigo_balanza(" 2000123012551 ", encendida()), QStringLiteral("PLU 00123 · Peso 1,255 kg"));
     EXPECT_EQ(describir_codigo_balanza("2000123045603", en_precio(0)), QStringLiteral("PLU 00123 · Precio 4560.00"));
-    EXPECT_EQ(describir_codigo_balanza("2000123012552", {}), QStringLiteral("El dígito verificador no coincide."));
-    EXPECT_EQ(describir_codigo_balanza("7790001", {}),
+    EXPECT_EQ(describir_codigo_balanza("2000123012552", encendida()),
+              QStringLiteral("El dígito verificador no coincide."));
+    EXPECT_EQ(describir_codigo_balanza("7790001", encendida()),
               QStringLiteral("No es un código de balanza (13 dígitos con uno de los prefijos)."));
-    EXPECT_EQ(describir_codigo_balanza("", {}), QString());
+    EXPECT_EQ(describir_codigo_balanza("", encendida()), QString());
 }
 
 // ---------------------------------------------------------------- pieces and the cart
 
 TEST(PiezaPesada, WeightOrPricedPieceAsTheCartTakesIt) {
-    const CodigoBalanza peso = decodificar_codigo_balanza("2000123012551", {});
+    const CodigoBalanza peso = decodificar_codigo_balanza("2000123012551", encendida());
     const PiezaPesada p = pieza_de_balanza(peso, 8999.99);
     EXPECT_EQ(p.cantidad, 1.255);
     EXPECT_EQ(p.precio_unitario, 8999.99);
@@ -148,7 +161,7 @@ TEST(PiezaPesada, TwoWeightStickersChargeTheSummedWeightAtTheUnitPrice) {
     Carrito c;
     const ArticuloVenta a = queso();
     for (const char* codigo : {"2000123012551", "2000123007502"}) {  // 1.255 kg and 0.750 kg
-        const PiezaPesada p = pieza_de_balanza(decodificar_codigo_balanza(codigo, {}), a.precio_unitario);
+        const PiezaPesada p = pieza_de_balanza(decodificar_codigo_balanza(codigo, encendida()), a.precio_unitario);
         c.agregar(a, p.cantidad, p.precio_unitario);
     }
     ASSERT_EQ(c.lineas().size(), 1u);
@@ -160,7 +173,7 @@ TEST(PiezaPesada, TwoWeightStickersChargeTheSummedWeightAtTheUnitPrice) {
 
 TEST(ConfigBalanza, DefaultsStoredValuesAndUnreadableOnes) {
     const ConfigBalanza d = config_balanza({});
-    EXPECT_TRUE(d.activa);
+    EXPECT_FALSE(d.activa);  // a shop switches them on
     EXPECT_EQ(d.prefijos, QStringList({"20", "21", "22", "23", "24", "25", "26", "27", "28", "29"}));
     EXPECT_EQ(d.largo_plu, 5);
     EXPECT_EQ(d.modo, ModoBalanza::peso);
@@ -168,14 +181,14 @@ TEST(ConfigBalanza, DefaultsStoredValuesAndUnreadableOnes) {
     EXPECT_EQ(d.decimales_precio, 2);
     EXPECT_TRUE(d.verificar_digito);
 
-    const ConfigBalanza s = config_balanza({{"balanza_activa", "0"},
+    const ConfigBalanza s = config_balanza({{"balanza_activa", "1"},
                                             {"balanza_prefijos", "98, 02"},
                                             {"balanza_largo_plu", "4"},
                                             {"balanza_modo", "precio"},
                                             {"balanza_digitos_valor", "6"},
                                             {"balanza_decimales_precio", "0"},
                                             {"balanza_verificar_digito", "0"}});
-    EXPECT_FALSE(s.activa);
+    EXPECT_TRUE(s.activa);
     EXPECT_EQ(s.prefijos, QStringList({"98", "02"}));
     EXPECT_EQ(s.largo_plu, 4);
     EXPECT_EQ(s.modo, ModoBalanza::precio);
@@ -192,7 +205,8 @@ TEST(ConfigBalanza, DefaultsStoredValuesAndUnreadableOnes) {
     EXPECT_EQ(m.modo, ModoBalanza::peso);
     EXPECT_EQ(m.digitos_valor, 5);
     // A stored layout longer than the code never reads stickers.
-    EXPECT_FALSE(config_balanza({{"balanza_prefijos", "200"}, {"balanza_largo_plu", "6"}}).activa);
+    EXPECT_FALSE(
+        config_balanza({{"balanza_activa", "1"}, {"balanza_prefijos", "200"}, {"balanza_largo_plu", "6"}}).activa);
 }
 
 TEST(ConfigBalanza, PrefixListsAsTheOwnerTypesThem) {
@@ -265,6 +279,35 @@ TEST(ConfigBalanza, FirstBadFieldIsRefusedAndNothingIsStored) {
         EXPECT_FALSE(t.db().en_transaccion()) << c.nombre;
         EXPECT_FALSE(cargar_config(t.db()).contains("balanza_activa")) << c.nombre;
     }
+}
+
+// A new shop reads no scale stickers until it switches them on; a shop that already sold
+// with this program keeps reading them after the update that made them opt-in.
+TEST(ConfigBalanza, OffForANewShopAndKeptOnForAShopThatAlreadySold) {
+    TiendaTemporal nueva;
+    EXPECT_FALSE(config_balanza(cargar_config(nueva.db())).activa);
+
+    TiendaTemporal vieja;
+    vieja.agregar_articulo("7790000000017", "123", "Queso Cremoso", 8999.99, 20);
+    Db& db = vieja.db();
+    escribir_sql(db, "DELETE FROM configuracion WHERE clave = 'balanza_activa'");
+    if (db.en_servidor()) {
+        escribir_sql(db, "UPDATE version_esquema SET version = 5");
+    } else {
+        escribir_sql(db, "PRAGMA user_version = 5");
+    }
+    ejecutar_pasos_arranque(db, std::nullopt);
+    EXPECT_TRUE(config_balanza(cargar_config(db)).activa);
+
+    // A shop that chose "off" keeps its choice through the same step.
+    escribir_sql(db, "UPDATE configuracion SET valor = '0' WHERE clave = 'balanza_activa'");
+    if (db.en_servidor()) {
+        escribir_sql(db, "UPDATE version_esquema SET version = 5");
+    } else {
+        escribir_sql(db, "PRAGMA user_version = 5");
+    }
+    ejecutar_pasos_arranque(db, std::nullopt);
+    EXPECT_FALSE(config_balanza(cargar_config(db)).activa);
 }
 
 // ---------------------------------------------------------------- article by PLU

@@ -49,6 +49,7 @@ struct Balanza : ::testing::Test {
         if (!m) {
             m = std::make_unique<Mostrador>([this](TiendaTemporal& t) {
                 fiambreria(t);
+                guardar_en_base(t, "balanza_activa", "1");  // the shop has a scale
                 if (ajustes) ajustes(t);
             });
             m->w->show();

@@ -213,7 +213,7 @@ CREATE TABLE IF NOT EXISTS version_esquema (version INTEGER NOT NULL);
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
 // again, each step being harmless to repeat. Raise it with every new layout step.
-constexpr int VERSION_ESQUEMA = 5;
+constexpr int VERSION_ESQUEMA = 6;
 
 // Tracks whether every layout step of this start reached its goal.
 struct Avance {
@@ -348,6 +348,12 @@ void llevar_a_la_version_actual(Db& db) {
     crear_tablas(db, avance, SQL_FISCAL, "Error creando las tablas de facturación electrónica: %1");
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
+    // Scale stickers are read only once a shop switches them on; a shop that already sold
+    // with this program (it has articles) and never chose keeps reading them as it did.
+    paso_tolerante(db, avance,
+                   QStringLiteral("INSERT INTO configuracion (clave, valor) SELECT 'balanza_activa', '1' "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM configuracion WHERE clave = 'balanza_activa') "
+                                  "AND EXISTS (SELECT 1 FROM articulos)"));
 
     if (!avance.completo) return;
     if (db.en_servidor()) {

@@ -31,9 +31,11 @@ inline constexpr const char* CLAVE_BALANZA_VERIFICAR_DIGITO = "balanza_verificar
 enum class ModoBalanza { peso, precio };
 
 // The most common layout in Argentine shops: prefixes 20 to 29, a 5-digit PLU,
-// the weight in grams in 5 digits, check digit verified.
+// the weight in grams in 5 digits, check digit verified. Off until the shop switches it on:
+// in a shop without a scale an unknown in-store code starting 20–29 would sell an article
+// whose internal code matched its digits.
 struct ConfigBalanza {
-    bool activa = true;
+    bool activa = false;
     QStringList prefijos = {"20", "21", "22", "23", "24", "25", "26", "27", "28", "29"};
     int largo_plu = 5;
     ModoBalanza modo = ModoBalanza::peso;
