@@ -1,5 +1,6 @@
 #include "core/configuracion/ajustes.h"
 #include "core/base/errores.h"
+#include "core/caja/caja.h"
 #include "core/ventas/comprobantes.h"
 #include "fake_os.h"
 #include "fixtures.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 using namespace pos;
 using pos::test::escribir_sql;
@@ -36,7 +39,7 @@ TEST(DatosDelNegocio, StoredTrimmedWithDollarForABlankCurrency) {
     TiendaTemporal tienda;
     Db& db = tienda.db();
     guardar_datos_negocio(db, {"  Kiosco Luz ", " 20-12345678-9 ", "Av. Siempreviva 742", "", "  ",
-                               "\n  ¡Gracias por su compra!\n  Vuelva pronto  \n\n"});
+                               "\n  ¡Gracias por su compra!\n  Vuelva pronto  \n\n", " 1000 500,500 0.5 "});
     EXPECT_FALSE(db.en_transaccion());
     const DatosNegocio d = datos_negocio(cargar_config(db));
     EXPECT_EQ(d.nombre_negocio, "Kiosco Luz");
@@ -44,13 +47,51 @@ TEST(DatosDelNegocio, StoredTrimmedWithDollarForABlankCurrency) {
     EXPECT_EQ(d.telefono_negocio, "");
     EXPECT_EQ(d.moneda, "$");
     EXPECT_EQ(d.ticket_pie_pagina, "¡Gracias por su compra!\n  Vuelva pronto");  // inner lines kept as typed
+    EXPECT_EQ(d.denominaciones, "1000, 500, 0.5");                               // largest first, once each
+}
+
+// The bills and coins of the closing's count: amounts separated by commas or blanks (a point
+// for cents), largest first; what cannot be read is refused when typed, and a stored list
+// that cannot be read gives the Argentine one.
+TEST(DatosDelNegocio, BillsAndCoinsOfTheCount) {
+    struct Caso {
+        const char* texto;
+        std::optional<std::vector<double>> lista;
+    };
+    const Caso casos[] = {
+        {"20000, 10000, 2000", std::vector<double>{20000, 10000, 2000}},
+        {"10;20 20\t0.25", std::vector<double>{20, 10, 0.25}},
+        {"", std::nullopt},
+        {"1000, mil", std::nullopt},
+        {"1000, 0", std::nullopt},
+        {"-500", std::nullopt},
+        {"0.001", std::nullopt},
+        {"nan", std::nullopt},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(leer_denominaciones(QString::fromUtf8(c.texto)), c.lista) << c.texto;
+    EXPECT_EQ(denominaciones({}).front(), 20000);
+    EXPECT_EQ(denominaciones({}).back(), 1);
+    EXPECT_EQ(denominaciones({{"caja_denominaciones", "basura"}}).size(), 13u);
+
+    TiendaTemporal tienda;
+    tienda.configurar_negocio("Almacén Don Pepe");
+    try {
+        guardar_datos_negocio(tienda.db(), {"Almacén Don Pepe", "", "", "", "$", "", "1000, cien"});
+        FAIL() << "an unreadable list was stored";
+    } catch (const DatoRechazado& r) {
+        EXPECT_EQ(r.clave(), "caja_denominaciones");
+    }
+    EXPECT_FALSE(cargar_config(tienda.db()).contains("caja_denominaciones"));
+    guardar_datos_negocio(tienda.db(), {"Almacén Don Pepe", "", "", "", "$", "", "  "});
+    EXPECT_EQ(cargar_config(tienda.db()).value("caja_denominaciones"),
+              "20000, 10000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1");
 }
 
 TEST(DatosDelNegocio, BlankNameIsRefusedAndNothingIsStored) {
     TiendaTemporal tienda;
     tienda.configurar_negocio("Almacén Don Pepe");
     try {
-        guardar_datos_negocio(tienda.db(), {"   ", "20-1", "Calle 1", "555", "US$", "Chau"});
+        guardar_datos_negocio(tienda.db(), {"   ", "20-1", "Calle 1", "555", "US$", "Chau", ""});
         FAIL() << "a blank name was stored";
     } catch (const DatoRechazado& r) {
         EXPECT_EQ(r.titulo(), "Dato requerido");

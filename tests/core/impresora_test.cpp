@@ -7,6 +7,8 @@
 #include "core/impresion/ticket.h"
 #include "core/ventas/venta_en_curso.h"
 #include "fake_os.h"
+
+#include <tuple>
 #include "fixtures.h"
 
 #include <QDir>
@@ -283,6 +285,14 @@ TEST_F(Recibos, ASaleReachesANetworkPrinterAndAMissingOneIsTold) {
     EXPECT_TRUE(reimpreso.contains(a_mano(QString::fromUtf8("*** REIMPRESIÓN ***"), PaginaCodigos::pc858)));
     EXPECT_FALSE(reimpreso.contains(QByteArray("\x1Bp", 2)));
 
+    // The sale's own ticket tried again from the "not printed" box is the customer's first:
+    // not marked, and the drawer opens for its cash.
+    const TicketEmitido primera = reimprimir_ticket(tienda.db(), config, id, tickets, os, true);
+    EXPECT_TRUE(primera.impreso);
+    const QByteArray primer_ticket = impresora.trabajo(2);
+    EXPECT_FALSE(primer_ticket.contains(a_mano(QString::fromUtf8("REIMPRESIÓN"), PaginaCodigos::pc858)));
+    EXPECT_TRUE(primer_ticket.contains(QByteArray("\x1Bp", 2)));
+
     // Nobody listening on that port: not printed, with the reason; the file is still kept.
     const int libre = impresora.puerto();
     config["impresora_nombre"] = QStringLiteral("127.0.0.1:%1").arg(libre == 1 ? 2 : 1);
@@ -293,6 +303,29 @@ TEST_F(Recibos, ASaleReachesANetworkPrinterAndAMissingOneIsTold) {
         fallo.motivo.endsWith(QString::fromUtf8(": rechazó la conexión (¿está encendida? ¿es ese el puerto?).")))
         << fallo.motivo.toStdString();
     EXPECT_TRUE(QFileInfo::exists(fallo.archivo));
+}
+
+// A reprint says what the customer handed and got back, as the first ticket did: a split
+// sale of $ 17370 (17000 on card) paid with $ 500 in cash got $ 130 back. A sale recorded
+// before these were kept prints its cash share and no change.
+TEST_F(Recibos, AReprintShowsTheCashHandedAndTheChange) {
+    pos::test::FakeOsServices os;
+    config["ticket_modo"] = "texto";
+    const QString tickets = QDir(tienda.dir()).filePath("tickets");
+    const int id = venta(370, 17000);
+    escribir_sql(tienda.db(), "UPDATE ventas SET efectivo_entregado = 500, vuelto = 130 WHERE id = ?", {id});
+    const int antigua = venta(370, 17000);
+    for (const auto& [venta_id, entregado, vuelto] :
+         {std::tuple{id, "PAGO CON EFECTIVO: $500.00", "VUELTO: $130.00"},
+          std::tuple{antigua, "PAGO CON EFECTIVO: $370.00", "VUELTO: $0.00"}}) {
+        const TicketEmitido r = reimprimir_ticket(tienda.db(), config, venta_id, tickets, os);
+        ASSERT_TRUE(r.impreso) << r.motivo.toStdString();
+        QFile f(r.archivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(texto.contains(entregado)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(vuelto)) << texto.toStdString();
+    }
 }
 
 // The drawer opens for a sale paid at least partly in cash, and only then: a sale on card or

@@ -4,6 +4,7 @@
 #include "core/caja/caja.h"
 #include "mostrador.h"
 #include "ui/arranque/arranque.h"
+#include "ui/caja/conteo_efectivo_window.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -233,6 +234,26 @@ TEST_F(Cierre, LiveDifferenceForms) {
     c->cerrar();
     EXPECT_EQ(m->prompts.ultima()->texto, "Ingrese el efectivo declarado.");
     EXPECT_EQ(w().conn().scalar("SELECT estado FROM cajas WHERE id = ?", {caja}).toString(), "ABIERTA");
+    c->close();
+}
+
+// F3 in the counted cash opens the count by bill and coin; its total, typed with Tab between
+// the rows and confirmed with Enter, becomes the declared cash.
+TEST_F(Cierre, CountingTheBillsFillsTheDeclaredCash) {
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    ASSERT_NE(c, nullptr);
+    QTest::keyClick(c->declarado_entry, Qt::Key_F3);
+    auto* conteo = abierta<ConteoEfectivoWindow>(c);
+    ASSERT_NE(conteo, nullptr);
+    ASSERT_EQ(conteo->cantidades.size(), 13u);     // 20000 down to 1
+    QTest::keyClicks(conteo->cantidades[0], "2");  // 2 × 20000
+    conteo->cantidades[3]->setFocus();
+    QTest::keyClicks(conteo->cantidades[3], "3");   // 3 × 1000
+    QTest::keyClicks(conteo->cantidades[11], "7");  // 7 × 2
+    EXPECT_EQ(conteo->total_label->text(), "Total contado: $ 43014.00");
+    QTest::keyClick(conteo->cantidades[11], Qt::Key_Return);
+    EXPECT_FALSE(conteo->isVisible());
+    EXPECT_EQ(c->declarado_entry->text(), "43014.00");
     c->close();
 }
 

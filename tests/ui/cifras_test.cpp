@@ -3,6 +3,7 @@
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/caja/caja.h"
+#include "core/caja/sesion_caja.h"
 #include "core/personas/cuentacorriente.h"
 #include "mostrador.h"
 #include "ui/caja/caja_view.h"
@@ -146,7 +147,12 @@ TEST(PagoDeCuenta, TheBoxTakesADecimalCommaTypedAndConfirmedWithEnter) {
     TiendaTemporal tienda;
     ScriptedPrompts prompts;
     en_una_unidad(tienda.db(), [&] { registrar_movimiento(tienda.db(), TIPO_CLIENTE, 1, "Venta TF-1", 5000.0); });
-    CuentaCorrienteWindow w(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 1, "Vecino");
+    SesionCaja sesion;
+    const int ana = tienda.agregar_cajero("Ana", "1111", ROL_CAJERO);
+    sesion.iniciar(*obtener_cajero(tienda.db(), ana));
+    sesion.usar_caja(abrir_caja(tienda.db(), ana, 0.0));
+    CuentaCorrienteWindow w(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 1, "Vecino", Paleta{}, QStringLiteral("$"),
+                            &sesion);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     auto* d = qobject_cast<RegistrarPagoDialog*>(w.registrar_pago());

@@ -1,5 +1,6 @@
 #include "core/base/db.h"
 #include "core/caja/caja.h"
+#include "core/caja/sesion_caja.h"
 #include "core/personas/cuentacorriente.h"
 #include "mostrador.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
@@ -174,12 +175,19 @@ namespace {
 struct Cuenta : ::testing::Test {
     TiendaTemporal tienda;
     ScriptedPrompts prompts;
+    SesionCaja sesion;  // a cashier with the till's register open
+    void SetUp() override {
+        const int ana = tienda.agregar_cajero("Ana", "1111", ROL_CAJERO);
+        sesion.iniciar(*obtener_cajero(tienda.db(), ana));
+        sesion.usar_caja(abrir_caja(tienda.db(), ana, 500.0));
+    }
     std::unique_ptr<CuentaCorrienteWindow> ventana(double deuda) {
         if (deuda > 0) {
             en_una_unidad(tienda.db(),
                           [&] { registrar_movimiento(tienda.db(), TIPO_CLIENTE, 2, "Venta TF-1", deuda); });
         }
-        auto w = std::make_unique<CuentaCorrienteWindow>(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 2, "Vecino");
+        auto w = std::make_unique<CuentaCorrienteWindow>(nullptr, tienda.db(), prompts, TIPO_CLIENTE, 2, "Vecino",
+                                                         Paleta{}, QStringLiteral("$"), &sesion);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         return w;
     }
@@ -215,7 +223,7 @@ TEST_F(Cuenta, PaymentBoundsAndTexts) {
     d->importe_entry->setText("100.00");
     EXPECT_TRUE(d->confirmar());
     EXPECT_EQ(w->saldo_label->text(), "Saldo: $ 0.00");
-    EXPECT_EQ(textos_fila(w->lista, 1)[1], "Pago recibido");
+    EXPECT_EQ(textos_fila(w->lista, 1)[1], "Pago recibido (efectivo)");
     EXPECT_EQ(textos_fila(w->lista, 1)[2], "");
     EXPECT_EQ(textos_fila(w->lista, 1)[4], "0.00");
 }
@@ -245,6 +253,36 @@ TEST_F(Cuenta, PaymentComparedWithTheBalanceInWholeCents) {
             d->close();
         }
     }
+}
+
+// A customer paying her account in cash at the counter puts the money in this till's drawer:
+// the register's expected cash has it. Without an open register cash is refused with the
+// reason and nothing is stored; a card or a transfer is taken without the drawer.
+TEST_F(Cuenta, ACashPaymentGoesIntoTheOpenRegisterAndNeedsOne) {
+    const int caja = *sesion.caja_id();
+    auto w = ventana(5000.0);
+    auto* d = qobject_cast<RegistrarPagoDialog*>(w->registrar_pago());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->medio_combo->currentText(), "Efectivo");
+    d->importe_entry->setText("2000.50");
+    ASSERT_TRUE(d->confirmar()) << prompts.ultima()->texto.toStdString();
+    EXPECT_DOUBLE_EQ(calcular_resumen_z(tienda.db(), caja)->efectivo_esperado, 2500.50);
+    EXPECT_EQ(calcular_resumen_z(tienda.db(), caja)->movimientos.cant_cobros_cuenta, 1);
+
+    cerrar_caja(tienda.db(), caja, 2500.50);
+    sesion.caja_cerrada();
+    d = qobject_cast<RegistrarPagoDialog*>(w->registrar_pago());
+    ASSERT_NE(d, nullptr);
+    d->importe_entry->setText("100");
+    EXPECT_FALSE(d->confirmar());
+    EXPECT_EQ(prompts.ultima()->titulo, "Caja cerrada");
+    EXPECT_TRUE(prompts.ultima()->texto.startsWith("No hay una caja abierta en esta terminal"));
+    EXPECT_DOUBLE_EQ(saldo_entidad(tienda.db(), TIPO_CLIENTE, 2), 2999.50);
+    d->medio_combo->setCurrentText("Transferencia");
+    EXPECT_TRUE(d->confirmar());
+    EXPECT_DOUBLE_EQ(saldo_entidad(tienda.db(), TIPO_CLIENTE, 2), 2899.50);
+    EXPECT_EQ(textos_fila(w->lista, 2)[1], "Pago recibido (transferencia)");
+    EXPECT_EQ(tienda.db().scalar("SELECT COUNT(*) FROM movimientos_caja").toInt(), 1);
 }
 
 TEST_F(Cuenta, NothingOwedNothingToPay) {
@@ -311,7 +349,9 @@ TEST_F(Cobro, ARegisterClosedElsewhereRefusesTheSaleAndKeepsTheCart) {
 }
 
 // A ticket that did not print is told to the cashier ("Ticket no impreso") with the
-// reason; "Reimprimir" tries again (marked REIMPRESIÓN), "Cerrar" leaves it. The sale stays.
+// reason; "Reimprimir" tries again, "Cerrar" leaves it. The sale stays. Until one prints the
+// customer has had no ticket, so the try from the box is not marked REIMPRESIÓN (and opens the
+// drawer on a receipt printer); Ctrl+R afterwards is a reprint.
 TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     QDir().mkpath(QDir(m.tienda.paths().tickets_dir).filePath("ticket_TF_00000001.pdf"));  // no PDF can be written
     m.os.imprimir_falla = true;
@@ -329,7 +369,7 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     }
     EXPECT_EQ(avisos, 2);
     ASSERT_EQ(m.os.impresos.size(), 2);
-    EXPECT_TRUE(m.os.impresos[1].endsWith("_reimpresion.txt"));
+    EXPECT_FALSE(m.os.impresos[1].endsWith("_reimpresion.txt"));
     EXPECT_EQ(contar("ventas"), 1);
 
     // On the receipt printer: the bytes go to the chosen printer, a reprint says so.
@@ -345,7 +385,8 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     ASSERT_TRUE(m.prompts.hubo("yes_no", "Ticket no impreso"));
     ASSERT_EQ(m.os.enviados.size(), 2u);
     EXPECT_EQ(m.os.enviados[0].first, "recibos");
-    EXPECT_TRUE(m.os.enviados[1].second.contains("REIMPRESI"));
+    EXPECT_FALSE(m.os.enviados[1].second.contains("REIMPRESI"));
+    EXPECT_TRUE(m.os.enviados[1].second.contains(QByteArray("\x1Bp", 2)));  // a cash sale: the drawer opens
 
     // Ctrl+R reprints the last ticket.
     m.os.motivo_impresora.clear();
@@ -355,6 +396,8 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
     QTest::keyClick(ui(w).barcode_entry, Qt::Key_R, Qt::ControlModifier);
     ASSERT_EQ(m.os.enviados.size(), 3u);
     EXPECT_TRUE(m.os.enviados[2].second.contains("TF-00000002"));
+    EXPECT_TRUE(m.os.enviados[2].second.contains("REIMPRESI"));
+    EXPECT_FALSE(m.os.enviados[2].second.contains(QByteArray("\x1Bp", 2)));
 }
 
 TEST_F(Cobro, TicketRecordComesFromTheRecordedSale) {

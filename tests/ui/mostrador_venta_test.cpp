@@ -150,7 +150,8 @@ TEST_F(Venta, LeavingWithASaleInTheCartAsksFirst) {
     ASSERT_NE(m.prompts.ultima(), nullptr);
     EXPECT_EQ(m.prompts.ultima()->titulo, "Salir");
     EXPECT_TRUE(
-        m.prompts.ultima()->texto.startsWith("Hay una venta en curso (1 línea, $ 100.00). Si salís, se pierde."))
+        m.prompts.ultima()->texto.startsWith("Hay una venta en curso (1 línea, $ 100.00). Queda guardada y se ofrece "
+                                             "al volver a abrir el programa en esta caja."))
         << m.prompts.ultima()->texto.toStdString();
     EXPECT_TRUE(m.prompts.ultima()->defecto_no);
     EXPECT_TRUE(w.isVisible());

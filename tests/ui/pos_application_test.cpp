@@ -162,7 +162,8 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
     EXPECT_EQ(cascadas,
               QStringList({"Archivo", "Artículos", "Ventas", "Compras", "Clientes", "Reportes", "Configuración"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Archivo"]),
-              QStringList({"Nueva venta (F4)", "Abrir caja", "Cerrar caja (Resumen Z)", "---",
+              QStringList({"Nueva venta (F4)", "Abrir caja", "Cerrar caja (Resumen Z)", "Informe X (lectura parcial)",
+                           "Movimiento de caja…", "---", "Poner en espera (F12)", "Ventas en espera (Mayús+F12)", "---",
                            "Reimprimir último ticket (Ctrl+R)", "Devolución…", "Abrir cajón", "---", "Salir"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
                                                                   "Importar CSV…", "Imprimir etiquetas…"}));

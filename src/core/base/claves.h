@@ -24,6 +24,9 @@ inline constexpr QLatin1String ABRIR_CAJON{"ticket_abrir_cajon"};
 // "1": the receipt printer never answers status requests, so it is not asked.
 inline constexpr QLatin1String IMPRESORA_SIN_ESTADO{"impresora_sin_estado"};
 
+// The bills and coins a closing's count offers (see denominaciones in caja.h).
+inline constexpr QLatin1String DENOMINACIONES{"caja_denominaciones"};
+
 // Electronic invoicing.
 inline constexpr QLatin1String FISCAL_ACTIVO{"fiscal_activo"};
 inline constexpr QLatin1String FISCAL_CUIT{"fiscal_cuit"};

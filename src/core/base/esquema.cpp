@@ -93,6 +93,35 @@ CREATE TABLE IF NOT EXISTS cta_cte_movimientos (
 CREATE INDEX IF NOT EXISTS idx_ctacte_entidad ON cta_cte_movimientos(entidad_tipo, entidad_id);
 )";
 
+// Money in and out of a register's drawer other than by a sale (see movimientos_caja.h),
+// and the carts of each till: the one being typed (en_espera 0) and the parked ones.
+const char* const SQL_TURNO = R"(
+CREATE TABLE IF NOT EXISTS movimientos_caja (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    caja_id INTEGER NOT NULL REFERENCES cajas(id) ON DELETE CASCADE,
+    fecha TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    tipo TEXT NOT NULL,
+    medio TEXT NOT NULL DEFAULT 'efectivo',
+    importe REAL NOT NULL CHECK (importe > 0),
+    motivo TEXT NOT NULL DEFAULT '',
+    cajero_id INTEGER REFERENCES cajeros(id) ON DELETE SET NULL,
+    autorizo_id INTEGER REFERENCES cajeros(id) ON DELETE SET NULL,
+    cta_cte_movimiento_id INTEGER REFERENCES cta_cte_movimientos(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_movimientos_caja_caja ON movimientos_caja(caja_id);
+CREATE TABLE IF NOT EXISTS ventas_en_espera (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    terminal TEXT NOT NULL,
+    en_espera INTEGER NOT NULL DEFAULT 0,
+    nombre TEXT NOT NULL DEFAULT '',
+    fecha TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    cant_lineas INTEGER NOT NULL DEFAULT 0,
+    total REAL NOT NULL DEFAULT 0.0,
+    contenido TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS idx_ventas_en_espera_terminal ON ventas_en_espera(terminal, en_espera);
+)";
+
 // Electronic invoices: each sale's voucher as it goes to ARCA (its number there once asked
 // for, its CAE once authorised, ARCA's words when refused or why it is still pending), and
 // the leases and login ticket the tills share.
@@ -346,6 +375,10 @@ void llevar_a_la_version_actual(Db& db) {
     // The VAT rate of each article, for electronic invoices (prices stay VAT included).
     agregar_columna(db, avance, "articulos", "iva REAL NOT NULL DEFAULT 21.0");
     crear_tablas(db, avance, SQL_FISCAL, "Error creando las tablas de facturación electrónica: %1");
+    crear_tablas(db, avance, SQL_TURNO, "Error creando las tablas de movimientos de caja: %1");
+    // What a sale paid in cash was handed and given back, so its reprint says it too.
+    agregar_columna(db, avance, "ventas", "efectivo_entregado REAL");
+    agregar_columna(db, avance, "ventas", "vuelto REAL");
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
     // Scale stickers are read only once a shop switches them on; a shop that already sold

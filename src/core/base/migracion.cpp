@@ -31,6 +31,8 @@ const char* const TABLAS_EN_ORDEN[] = {
     "ventas",
     "detalle_ventas",
     "cta_cte_movimientos",
+    "movimientos_caja",
+    "ventas_en_espera",
     "comprobantes_fiscales",
     "fiscal_acceso",
 };
@@ -38,9 +40,16 @@ const char* const TABLAS_SUMADAS[] = {"ventas_dia_articulo", "ventas_mes_articul
 
 // The money and quantities compared on both sides once the rows are in.
 const char* const SUMAS[][2] = {
-    {"ventas", "total"},    {"detalle_ventas", "importe"},    {"detalle_ventas", "cantidad"},
-    {"compras", "total"},   {"cta_cte_movimientos", "debe"},  {"cta_cte_movimientos", "haber"},
-    {"articulos", "stock"}, {"cierres_caja", "total_ventas"}, {"comprobantes_fiscales", "total"},
+    {"ventas", "total"},
+    {"detalle_ventas", "importe"},
+    {"detalle_ventas", "cantidad"},
+    {"compras", "total"},
+    {"cta_cte_movimientos", "debe"},
+    {"cta_cte_movimientos", "haber"},
+    {"articulos", "stock"},
+    {"cierres_caja", "total_ventas"},
+    {"comprobantes_fiscales", "total"},
+    {"movimientos_caja", "importe"},
 };
 
 // Rows per INSERT: a few hundred rows travel in one round trip to the server.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QSysInfo>
 
 namespace pos {
 
@@ -21,6 +22,12 @@ public:
     // when they were printed, else the reason. `pedir_estado`: a network printer is asked
     // afterwards whether it could print (a ticket); a drawer's pulse does not ask.
     virtual QString enviar_a_impresora(const QString& destino, const QByteArray& bytes, bool pedir_estado) = 0;
+    // The name this till goes by in the shop's database (its machine's name): the cart being
+    // typed and the parked sales are kept under it.
+    virtual QString nombre_terminal() {
+        const QString nombre = QSysInfo::machineHostName().trimmed();
+        return nombre.isEmpty() ? QStringLiteral("caja") : nombre;
+    }
 };
 
 }  // namespace pos

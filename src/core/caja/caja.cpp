@@ -10,8 +10,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace pos {
@@ -164,7 +167,6 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     r.ventas_tarjeta = redondear2((*sumas)[2].toDouble());
     r.ventas_cta_cte = redondear2((*sumas)[3].toDouble());
     r.total_ventas = redondear2((*sumas)[4].toDouble());
-    r.efectivo_esperado = redondear2(apertura + efectivo);
     try {
         PasoAislado paso(db);
         r.comprobantes_pendientes = fiscal::pendientes_de_caja(db, caja_id);
@@ -172,6 +174,16 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     } catch (const DbError&) {
         // A file whose start-up steps have not made the vouchers' table yet holds none.
     }
+    try {
+        PasoAislado paso(db);
+        r.movimientos = totales_movimientos(db, caja_id);
+        r.ventas_en_espera =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM ventas_en_espera WHERE en_espera = 1")).toInt();
+        paso.commit();
+    } catch (const DbError&) {
+        // Likewise for the drawer's movements and the parked sales.
+    }
+    r.efectivo_esperado = redondear2(apertura + efectivo + r.movimientos.neto_efectivo());
     for (const Fila& f : db.query(QStringLiteral("SELECT tipo_comprobante, COUNT(*), COALESCE(SUM(total), 0.0) "
                                                  "FROM ventas WHERE caja_id = ? GROUP BY tipo_comprobante "
                                                  "ORDER BY tipo_comprobante"),
@@ -248,6 +260,28 @@ std::optional<int> ultima_caja_cerrada(Db& db) {
     return id.toInt();
 }
 
+std::optional<std::vector<double>> leer_denominaciones(const QString& texto) {
+    static const QRegularExpression separador(QStringLiteral("[,;\\s]+"));
+    std::vector<long long> centavos;
+    for (const QString& parte : texto.split(separador, Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double valor = parte.toDouble(&ok);  // C locale: the point is the decimal separator
+        if (!ok || !std::isfinite(valor) || en_centavos(valor) <= 0 || valor > 1e9) return std::nullopt;
+        centavos.push_back(en_centavos(valor));
+    }
+    if (centavos.empty()) return std::nullopt;
+    std::sort(centavos.begin(), centavos.end(), std::greater<>());
+    centavos.erase(std::unique(centavos.begin(), centavos.end()), centavos.end());
+    std::vector<double> valores;
+    for (const long long c : centavos) valores.push_back(static_cast<double>(c) / 100.0);
+    return valores;
+}
+
+std::vector<double> denominaciones(const ConfigMap& config) {
+    if (const auto propias = leer_denominaciones(config_valor(config, clave::DENOMINACIONES))) return *propias;
+    return *leer_denominaciones(QString::fromLatin1(DENOMINACIONES_POR_DEFECTO));
+}
+
 // ---------------------------------------------------------------- Z text
 
 namespace {
@@ -256,18 +290,11 @@ constexpr int ANCHO_Z = 40;
 
 }  // namespace
 
-QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, const QDateTime& ahora) {
-    const QString simbolo = simbolo_moneda(config);
+namespace {
+
+// What the Z and the X share: the register, the sales, the movements and the expected cash.
+void cuerpo_del_resumen(Renglones& r, const ResumenZ& c, const QString& simbolo) {
     auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
-    // The amount rows of the Z are never cut: a long figure pushes past the width.
-    Renglones r(ANCHO_Z);
-    r.centrada(config_valor(config, clave::NOMBRE_NEGOCIO, QStringLiteral("Punto de Venta")).toUpper());
-    r.centrada(QStringLiteral("RESUMEN Z - CIERRE DE CAJA"));
-    r.doble();
-    r.linea(QStringLiteral("Caja Nro:   %1").arg(c.caja_id));
-    r.linea(QStringLiteral("Cajero:     %1").arg(c.cajero_nombre));
-    r.linea(QStringLiteral("Apertura:   %1").arg(c.fecha_apertura));
-    r.linea(QStringLiteral("Cierre:     %1").arg(ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     r.simple();
     r.linea(QStringLiteral("VENTAS POR COMPROBANTE"));
     for (const VentasComprobante& v : c.por_comprobante)
@@ -284,16 +311,70 @@ QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, co
         r.fila_monto_entera(QStringLiteral("  Tarjeta anulada"), dinero(c.devuelto_tarjeta));
         r.fila_monto_entera(QStringLiteral("  Cta. Cte. acreditada"), dinero(c.devuelto_cta_cte));
     }
+    const TotalesMovimientos& m = c.movimientos;
+    if (m.cant_cobros_cuenta > 0) {
+        r.simple();
+        r.linea(QStringLiteral("Cobros de cuenta corriente (%1)").arg(m.cant_cobros_cuenta));
+        r.fila_monto_entera(QStringLiteral("  Efectivo"), dinero(m.cobros_cuenta_efectivo));
+        if (m.cobros_cuenta_tarjeta != 0.0)
+            r.fila_monto_entera(QStringLiteral("  Tarjeta"), dinero(m.cobros_cuenta_tarjeta));
+        if (m.cobros_cuenta_transferencia != 0.0)
+            r.fila_monto_entera(QStringLiteral("  Transferencia"), dinero(m.cobros_cuenta_transferencia));
+    }
     r.simple();
     r.fila_monto_entera(QStringLiteral("TOTAL VENTAS"), dinero(c.total_ventas));
     r.fila_monto_entera(QStringLiteral("Cantidad de tickets:"), QString::number(c.cant_tickets));
     if (c.comprobantes_pendientes > 0)
         r.fila_monto_entera(QStringLiteral("Sin autorizar por ARCA:"), QString::number(c.comprobantes_pendientes));
+    if (c.ventas_en_espera > 0)
+        r.fila_monto_entera(QStringLiteral("Ventas en espera:"), QString::number(c.ventas_en_espera));
     r.doble();
     r.linea(QStringLiteral("ARQUEO DE EFECTIVO"));
     r.fila_monto_entera(QStringLiteral("  Monto apertura"), dinero(c.monto_apertura));
     r.fila_monto_entera(QStringLiteral("  + Ventas efectivo"), dinero(c.ventas_efectivo));
+    // Only the movements the register had: a shift without them reads as it always did.
+    const std::pair<const char*, double> movimientos[] = {
+        {"  + Ingresos", m.ingresos},
+        {"  + Cobros cta. cte.", m.cobros_cuenta_efectivo},
+        {"  - Retiros", m.retiros},
+        {"  - Gastos", m.gastos},
+        {"  - Pagos a proveedores", m.pagos_proveedor_efectivo},
+    };
+    for (const auto& [rotulo, importe] : movimientos)
+        if (importe != 0.0) r.fila_monto_entera(QString::fromUtf8(rotulo), dinero(importe));
     r.fila_monto_entera(QStringLiteral("  = Efectivo esperado"), dinero(c.efectivo_esperado));
+}
+
+}  // namespace
+
+QString construir_informe_x_txt(const ResumenZ& c, const ConfigMap& config, const QDateTime& ahora) {
+    Renglones r(ANCHO_Z);
+    r.centrada(config_valor(config, clave::NOMBRE_NEGOCIO, QStringLiteral("Punto de Venta")).toUpper());
+    r.centrada(QStringLiteral("INFORME X - LECTURA PARCIAL"));
+    r.centrada(QStringLiteral("(la caja sigue abierta)"));
+    r.doble();
+    r.linea(QStringLiteral("Caja Nro:   %1").arg(c.caja_id));
+    r.linea(QStringLiteral("Cajero:     %1").arg(c.cajero_nombre));
+    r.linea(QStringLiteral("Apertura:   %1").arg(c.fecha_apertura));
+    r.linea(QStringLiteral("Lectura:    %1").arg(ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    cuerpo_del_resumen(r, c, simbolo_moneda(config));
+    r.doble();
+    return r.texto();
+}
+
+QString construir_resumen_z_txt(const CierreCaja& c, const ConfigMap& config, const QDateTime& ahora) {
+    const QString simbolo = simbolo_moneda(config);
+    auto dinero = [&](double x) { return fmt_moneda_pegado(x, simbolo); };
+    // The amount rows of the Z are never cut: a long figure pushes past the width.
+    Renglones r(ANCHO_Z);
+    r.centrada(config_valor(config, clave::NOMBRE_NEGOCIO, QStringLiteral("Punto de Venta")).toUpper());
+    r.centrada(QStringLiteral("RESUMEN Z - CIERRE DE CAJA"));
+    r.doble();
+    r.linea(QStringLiteral("Caja Nro:   %1").arg(c.caja_id));
+    r.linea(QStringLiteral("Cajero:     %1").arg(c.cajero_nombre));
+    r.linea(QStringLiteral("Apertura:   %1").arg(c.fecha_apertura));
+    r.linea(QStringLiteral("Cierre:     %1").arg(ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    cuerpo_del_resumen(r, c, simbolo);
     r.fila_monto_entera(QStringLiteral("  Efectivo declarado"), dinero(c.monto_declarado));
     r.simple();
     r.fila_monto_entera(QStringLiteral("DIFERENCIA"), dinero(c.diferencia));

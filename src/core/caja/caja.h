@@ -3,6 +3,7 @@
 
 #include "core/base/configuracion.h"
 #include "core/base/credenciales.h"
+#include "core/caja/movimientos_caja.h"
 
 #include <QDateTime>
 #include <QString>
@@ -60,6 +61,10 @@ struct ResumenZ {
     double devuelto_cta_cte = 0.0;
     // Electronic invoices of the register's sales that ARCA has not authorised yet.
     int comprobantes_pendientes = 0;
+    // Money in and out of the drawer besides the sales; the expected cash counts it.
+    TotalesMovimientos movimientos;
+    // Sales parked on the tills and not yet brought back (the Z warns of them).
+    int ventas_en_espera = 0;
 };
 
 struct CierreCaja : ResumenZ {
@@ -119,6 +124,20 @@ std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id);
 // The most recently closed register, if any.
 std::optional<int> ultima_caja_cerrada(Db& db);
 
+// The bills and coins in use in Argentina, largest first, as the settings store them.
+inline constexpr const char* DENOMINACIONES_POR_DEFECTO =
+    "20000, 10000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1";
+// A list as the owner types it (amounts separated by commas or blanks, a point for cents),
+// largest first without repeats; nullopt when an entry is not an amount above zero or the
+// list is empty.
+std::optional<std::vector<double>> leer_denominaciones(const QString& texto);
+// The shop's list, or the one in use when the setting is missing or cannot be read.
+std::vector<double> denominaciones(const ConfigMap& config);
+
+// The X report for a 40-column roll: the same figures as the Z for a register still open,
+// titled as a partial reading; `ahora` is the time of the reading.
+QString construir_informe_x_txt(const ResumenZ& resumen, const ConfigMap& config,
+                                const QDateTime& ahora = QDateTime::currentDateTime());
 // The Z report for a 40-column roll; `ahora` is the closing time printed.
 QString construir_resumen_z_txt(const CierreCaja& cierre, const ConfigMap& config,
                                 const QDateTime& ahora = QDateTime::currentDateTime());

@@ -4,6 +4,7 @@
 
 #include "core/base/formato.h"
 #include "core/base/os_services.h"
+#include "core/caja/caja.h"
 #include "core/ventas/comprobantes.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ DatosNegocio datos_negocio(const ConfigMap& config) {
             config_valor(config, clave::DIRECCION_NEGOCIO),
             config_valor(config, clave::TELEFONO_NEGOCIO),
             simbolo_moneda(config),
-            config_valor(config, clave::PIE_TICKET)};
+            config_valor(config, clave::PIE_TICKET),
+            config_valor(config, clave::DENOMINACIONES, QString::fromLatin1(DENOMINACIONES_POR_DEFECTO))};
 }
 
 void guardar_datos_negocio(Db& db, const DatosNegocio& datos) {
@@ -26,13 +28,25 @@ void guardar_datos_negocio(Db& db, const DatosNegocio& datos) {
                             QStringLiteral("El nombre del comercio no puede estar vacío."), clave::NOMBRE_NEGOCIO);
     }
     const QString moneda = datos.moneda.trimmed();
+    QString denominaciones = datos.denominaciones.trimmed();
+    if (denominaciones.isEmpty()) denominaciones = QString::fromLatin1(DENOMINACIONES_POR_DEFECTO);
+    const auto lista = leer_denominaciones(denominaciones);
+    if (!lista) {
+        throw DatoRechazado(QStringLiteral("Dato inválido"),
+                            QStringLiteral("Los billetes y monedas se escriben como importes separados por comas "
+                                           "(por ejemplo: 20000, 10000, 2000, 1000, 500)."),
+                            clave::DENOMINACIONES);
+    }
+    QStringList escritas;
+    for (const double d : *lista) escritas << fmt_cantidad(d);
     Transaccion t(db);
     guardar_config(db, {{clave::NOMBRE_NEGOCIO, nombre},
                         {clave::CUIT_NEGOCIO, datos.cuit_negocio.trimmed()},
                         {clave::DIRECCION_NEGOCIO, datos.direccion_negocio.trimmed()},
                         {clave::TELEFONO_NEGOCIO, datos.telefono_negocio.trimmed()},
                         {clave::MONEDA, moneda.isEmpty() ? QStringLiteral("$") : moneda},
-                        {clave::PIE_TICKET, datos.ticket_pie_pagina.trimmed()}});
+                        {clave::PIE_TICKET, datos.ticket_pie_pagina.trimmed()},
+                        {clave::DENOMINACIONES, escritas.join(QStringLiteral(", "))}});
     t.commit();
 }
 

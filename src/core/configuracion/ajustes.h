@@ -31,12 +31,14 @@ struct DatosNegocio {
     QString telefono_negocio;
     QString moneda;
     QString ticket_pie_pagina;
+    QString denominaciones;  // the bills and coins of the closing's count, as typed
 };
 
 // The stored values, each with its default (empty, and "$" for the currency).
 DatosNegocio datos_negocio(const ConfigMap& config);
 // Trims every value (the footer only at both ends, its inner lines stay); a blank
-// name is refused; a blank currency becomes "$". Stores the six keys together.
+// name is refused; a blank currency becomes "$"; a list of bills and coins that cannot be
+// read is refused (a blank one goes back to the Argentine list). Stores the keys together.
 void guardar_datos_negocio(Db& db, const DatosNegocio& datos);
 
 // ---------------------------------------------------------------- printer

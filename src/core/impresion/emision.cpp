@@ -1,6 +1,7 @@
 #include "core/impresion/emision.h"
 #include "core/base/claves.h"
 
+#include "core/base/archivos.h"
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/base/os_services.h"
@@ -9,6 +10,8 @@
 #include "core/ventas/venta_en_curso.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
+
+#include <QDir>
 
 namespace pos {
 
@@ -97,19 +100,59 @@ TicketEmitido emitir_ticket_venta(Db& db, const ConfigMap& config, const VentaRe
 }
 
 TicketEmitido reimprimir_ticket(Db& db, const ConfigMap& config, int venta_id, const QString& tickets_dir,
-                                OsServices& os) {
+                                OsServices& os, bool primera) {
     try {
         const auto pago = pago_de_venta(db, venta_id);
         if (!pago) return {false, QStringLiteral("No se encontró la venta."), {}};
-        const auto ticket = construir_ticket_txt(db, config, venta_id, pago->efectivo, pago->tarjeta, 0.0,
-                                                 forma_de_pago(pago->efectivo, pago->tarjeta, pago->cta_cte), true);
+        const auto ticket =
+            construir_ticket_txt(db, config, venta_id, pago->efectivo_entregado, pago->tarjeta, pago->vuelto,
+                                 forma_de_pago(pago->efectivo, pago->tarjeta, pago->cta_cte), !primera);
         if (!ticket) return {false, QStringLiteral("No se encontró la venta."), {}};
         TicketTxt copia = *ticket;
-        copia.nombre_archivo.insert(copia.nombre_archivo.lastIndexOf('.'), QStringLiteral("_reimpresion"));
-        return imprimir_ticket_texto(copia, config, tickets_dir, os, modo_ticket(config) == ModoTicket::escpos, false);
+        if (!primera)
+            copia.nombre_archivo.insert(copia.nombre_archivo.lastIndexOf('.'), QStringLiteral("_reimpresion"));
+        return imprimir_ticket_texto(copia, config, tickets_dir, os, modo_ticket(config) == ModoTicket::escpos,
+                                     primera && pago->efectivo > 0);
     } catch (const std::exception& e) {
         return {false, QStringLiteral("No se pudo generar el ticket: %1").arg(QString::fromUtf8(e.what())), {}};
     }
+}
+
+TicketEmitido imprimir_documento(const QString& texto, const QString& nombre, const QString& carpeta,
+                                 const ConfigMap& config, OsServices& os, bool abrir_cajon) {
+    const ModoTicket modo = modo_ticket(config);
+    const QDir dir(carpeta);
+    TicketEmitido r;
+    if (modo == ModoTicket::pdf) {
+        try {
+            r.archivo = generar_texto_pdf(texto, dir.filePath(nombre + QStringLiteral(".pdf")));
+            imprimir_pdf(r.archivo, os);
+            r.impreso = true;
+            return r;
+        } catch (const std::exception& e) {
+            log_line(QStringLiteral("PDF no disponible, se imprime el texto: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    try {
+        if (!QDir().mkpath(carpeta)) throw std::runtime_error("no se pudo crear la carpeta");
+        r.archivo = dir.filePath(nombre + QStringLiteral(".txt"));
+        escribir_archivo_entero(r.archivo, texto.toUtf8());
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo guardar %1: %2").arg(nombre, QString::fromUtf8(e.what())));
+        r.archivo.clear();
+    }
+    if (modo == ModoTicket::escpos) {
+        const QByteArray bytes = documento_escpos(lineas_de(texto), {}, opciones_escpos(config, abrir_cajon));
+        r.motivo = os.enviar_a_impresora(destino(config), bytes, pedir_estado(config));
+    } else if (r.archivo.isEmpty()) {
+        r.motivo = QStringLiteral("No se pudo guardar el archivo para imprimirlo.");
+    } else {
+        QString error;
+        if (!os.imprimir_texto(r.archivo, &error))
+            r.motivo = QStringLiteral("La impresora no lo aceptó: %1").arg(error);
+    }
+    r.impreso = r.motivo.isEmpty();
+    return r;
 }
 
 QString imprimir_texto_en_impresora(const QString& texto, const ConfigMap& config, OsServices& os) {

@@ -138,6 +138,8 @@ private:
     std::map<QString, HPDF_Font> fuentes_;
 };
 
+void guardar_documento(const Documento& doc, const QString& ruta);
+
 }  // namespace
 
 void _Ticket::render(const QString& ruta) const {
@@ -202,6 +204,12 @@ void _Ticket::render(const QString& ruta) const {
         doc.verificar();
     }
 
+    guardar_documento(doc, ruta);
+}
+
+namespace {
+
+void guardar_documento(const Documento& doc, const QString& ruta) {
     // Saved whole under a temporary name, then renamed over the ticket.
     QTemporaryFile temporal(QFileInfo(ruta).absolutePath() + QStringLiteral("/.ticket_XXXXXX.pdf"));
     if (!temporal.open()) throw std::runtime_error(temporal.errorString().toStdString());
@@ -215,6 +223,8 @@ void _Ticket::render(const QString& ruta) const {
     }
     temporal.setAutoRemove(false);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- content
 
@@ -371,6 +381,32 @@ void imprimir_pdf(const QString& pdf_path, OsServices& os) {
         throw std::runtime_error(
             QStringLiteral("no se pudo iniciar el visor de PDF para %1").arg(pdf_path).toStdString());
     }
+}
+
+QString generar_texto_pdf(const QString& texto, const QString& ruta) {
+    constexpr double TAMANO = 8.0;
+    constexpr double RENGLON = 10.0;
+    const QStringList lineas = texto.split(QLatin1Char('\n'));
+    Documento doc;
+    HPDF_Page page = HPDF_AddPage(doc.doc());
+    doc.verificar();
+    const double alto = 2 * MARGEN_TOP + RENGLON * static_cast<double>(lineas.size());
+    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(ANCHO_TICKET));
+    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(alto));
+    HPDF_Page_SetFontAndSize(page, doc.fuente(QStringLiteral("Courier")), static_cast<HPDF_REAL>(TAMANO));
+    double base = alto - MARGEN_TOP - TAMANO;
+    for (const QString& linea : lineas) {
+        HPDF_Page_BeginText(page);
+        HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(MARGEN_X / 2), static_cast<HPDF_REAL>(base),
+                          winansi(linea).constData());
+        HPDF_Page_EndText(page);
+        base -= RENGLON;
+    }
+    doc.verificar();
+    if (!QDir().mkpath(QFileInfo(ruta).absolutePath()))
+        throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta de %1").arg(ruta).toStdString());
+    guardar_documento(doc, ruta);
+    return ruta;
 }
 
 }  // namespace pos

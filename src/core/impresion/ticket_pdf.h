@@ -57,6 +57,9 @@ QStringList _filas_items(const std::vector<ItemTicket>& items);
 _Ticket componer_ticket(const VentaData& venta_data);
 // Writes "ticket_{number}.pdf" into `output_dir` (created when missing); returns its path. Throws on failure.
 QString generar_ticket_pdf(const VentaData& venta_data, const QString& output_dir);
+// A fixed-width text (an X report, a cash voucher) as a PDF of the ticket's width at `ruta`
+// (its folder created when missing); returns `ruta`. Throws on failure.
+QString generar_texto_pdf(const QString& texto, const QString& ruta);
 // Opens the PDF in the desktop's viewer. A missing file or a viewer that cannot start throws.
 void imprimir_pdf(const QString& pdf_path, OsServices& os);
 

@@ -52,18 +52,19 @@ void exigir_saldo_cero(Db& db, const QString& entidad_tipo, int entidad_id, cons
                       .arg(cliente ? QStringLiteral("al cliente") : QStringLiteral("al proveedor"), nombre, estado));
 }
 
-void registrar_pago_cuenta(Db& db, const QString& entidad_tipo, int entidad_id, double importe) {
+int registrar_pago_cuenta(Db& db, const QString& entidad_tipo, int entidad_id, double importe, const QString& medio) {
     if (en_centavos(importe) <= 0)
         throw Rechazo(QStringLiteral("Error"), QStringLiteral("El importe debe ser mayor a cero."));
     Transaccion tx(db, Transaccion::Modo::inmediata);
     const double saldo = saldo_entidad(db, entidad_tipo, entidad_id);
     if (en_centavos(importe) > en_centavos(saldo))
         throw Rechazo(QStringLiteral("Error"), QStringLiteral("El importe supera el saldo pendiente."));
-    registrar_movimiento(db, entidad_tipo, entidad_id,
-                         entidad_tipo == QLatin1String(TIPO_CLIENTE) ? QStringLiteral("Pago recibido")
-                                                                     : QStringLiteral("Pago a proveedor"),
-                         0.0, importe);
+    QString concepto = entidad_tipo == QLatin1String(TIPO_CLIENTE) ? QStringLiteral("Pago recibido")
+                                                                   : QStringLiteral("Pago a proveedor");
+    if (!medio.isEmpty()) concepto += QStringLiteral(" (%1)").arg(medio.toLower());
+    const int id = registrar_movimiento(db, entidad_tipo, entidad_id, concepto, 0.0, importe);
     tx.commit();
+    return id;
 }
 
 }  // namespace pos

@@ -35,8 +35,10 @@ double saldo_entidad(Db& db, const QString& entidad_tipo, int entidad_id);
 void exigir_saldo_cero(Db& db, const QString& entidad_tipo, int entidad_id, const QString& nombre);
 // A payment on the account (received from a customer, made to a supplier) as one unit of
 // work: the balance is read under the write lock and an amount of 0 or less, or above the
-// balance, is refused (Rechazo), compared in whole cents.
-void registrar_pago_cuenta(Db& db, const QString& entidad_tipo, int entidad_id, double importe);
+// balance, is refused (Rechazo), compared in whole cents. `medio` ("Efectivo", "Tarjeta", …)
+// is named in the movement's concept when given. Returns the movement's id.
+int registrar_pago_cuenta(Db& db, const QString& entidad_tipo, int entidad_id, double importe,
+                          const QString& medio = {});
 // Movements by date, then by insertion, with the balance rounded at every step.
 std::vector<MovimientoCtaCte> extracto(Db& db, const QString& entidad_tipo, int entidad_id);
 

@@ -47,6 +47,8 @@ public:
     void cambiar_cantidad(int articulo_id, double cantidad);
     void cambiar_precio(int articulo_id, double precio);
     void vaciar() { lineas_.clear(); }
+    // The lines of a cart kept aside (a parked sale, the one a stopped program left), as they were.
+    void reponer(std::vector<LineaCarrito> lineas) { lineas_ = std::move(lineas); }
 
 private:
     LineaCarrito* buscar(int articulo_id);

@@ -108,6 +108,10 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
     fila.pago_tarjeta = reparto.pago_tarjeta;
     fila.pago_cta_cte = reparto.pago_cta_cte;
     fila.caja_id = caja_id;
+    if (reparto.pago_efectivo > 0) {
+        fila.efectivo_entregado = redondear2(pago.efectivo);
+        fila.vuelto = redondear2(pago.vuelto);
+    }
     r.venta_id = insertar_venta(db, fila);
 
     for (const LineaCarrito& l : v.carrito.lineas()) {

@@ -55,7 +55,10 @@ std::vector<LineaDetalle> detalle_venta(Db& db, int venta_id) {
 }
 
 namespace {
-QVariant o_nulo(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
+template <typename T>
+QVariant o_nulo(const std::optional<T>& v) {
+    return v ? QVariant(*v) : QVariant();
+}
 }  // namespace
 
 int insertar_venta(Db& db, const NuevaVentaFila& v) {
@@ -72,10 +75,12 @@ int insertar_venta(Db& db, const NuevaVentaFila& v) {
                             v.pago_cta_cte,
                             o_nulo(v.caja_id)};
     if (!v.venta_origen_id) {
+        valores << o_nulo(v.efectivo_entregado) << o_nulo(v.vuelto);
         return static_cast<int>(
             db.insertar(QStringLiteral("INSERT INTO ventas (fecha, tipo_comprobante, nro_comprobante, cliente_id, "
                                        "subtotal, descuento, recargo, total, pago_efectivo, pago_tarjeta, "
-                                       "pago_cta_cte, caja_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                       "pago_cta_cte, caja_id, efectivo_entregado, vuelto) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         valores));
     }
     valores << *v.venta_origen_id;
@@ -188,10 +193,13 @@ void insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad
 }
 
 std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id) {
-    const auto f = db.query_one(
-        QStringLiteral("SELECT pago_efectivo, pago_tarjeta, pago_cta_cte FROM ventas WHERE id = ?"), {venta_id});
+    const auto f = db.query_one(QStringLiteral("SELECT pago_efectivo, pago_tarjeta, pago_cta_cte, "
+                                               "COALESCE(efectivo_entregado, pago_efectivo), COALESCE(vuelto, 0.0) "
+                                               "FROM ventas WHERE id = ?"),
+                                {venta_id});
     if (!f) return std::nullopt;
-    return PagoGuardado{(*f)[0].toDouble(), (*f)[1].toDouble(), (*f)[2].toDouble()};
+    return PagoGuardado{(*f)[0].toDouble(), (*f)[1].toDouble(), (*f)[2].toDouble(), (*f)[3].toDouble(),
+                        (*f)[4].toDouble()};
 }
 
 std::optional<int> ultima_venta(Db& db) {

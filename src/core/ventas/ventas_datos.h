@@ -29,12 +29,15 @@ struct VentaGuardada {
     QString cliente_telefono;
 };
 std::optional<VentaGuardada> leer_venta(Db& db, int venta_id);
-// How a stored sale was paid: the shares of its total (the cash handed and the change are
-// not stored). Nothing when there is no such sale.
+// How a stored sale was paid: the shares of its total, and the cash the customer handed and
+// the change given (a sale recorded before they were kept: its cash share and no change).
+// Nothing when there is no such sale.
 struct PagoGuardado {
     double efectivo = 0.0;
     double tarjeta = 0.0;
     double cta_cte = 0.0;
+    double efectivo_entregado = 0.0;
+    double vuelto = 0.0;
 };
 std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id);
 // The newest sale recorded, if any.
@@ -75,6 +78,9 @@ struct NuevaVentaFila {
     double pago_cta_cte = 0.0;
     std::optional<int> caja_id;
     std::optional<int> venta_origen_id;  // a credit note: the sale it reverses
+    // A sale: the cash the customer handed and the change, for its reprints.
+    std::optional<double> efectivo_entregado;
+    std::optional<double> vuelto;
 };
 int insertar_venta(Db& db, const NuevaVentaFila& venta);
 // `linea_origen_id`: a credit note's line, the sale line it gives back.

@@ -2,6 +2,7 @@
 
 #include "core/base/formato.h"
 #include "core/base/log.h"
+#include "ui/caja/conteo_efectivo_window.h"
 #include "ui/caja/estilo_caja.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/campo_numero.h"
@@ -89,6 +90,16 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     QGridLayout* arqueo = grupo(QStringLiteral(" Arqueo de efectivo "));
     fila(arqueo, QStringLiteral("Monto de apertura"), dinero(resumen->monto_apertura), false);
     fila(arqueo, QStringLiteral("+ Ventas en efectivo"), dinero(resumen->ventas_efectivo), false);
+    const TotalesMovimientos& m = resumen->movimientos;
+    const std::pair<const char*, double> movimientos[] = {
+        {"+ Ingresos", m.ingresos},
+        {"+ Cobros de cuenta corriente", m.cobros_cuenta_efectivo},
+        {"- Retiros", m.retiros},
+        {"- Gastos", m.gastos},
+        {"- Pagos a proveedores", m.pagos_proveedor_efectivo},
+    };
+    for (const auto& [rotulo, importe] : movimientos)
+        if (importe != 0.0) fila(arqueo, QString::fromUtf8(rotulo), dinero(importe), false);
     fila(arqueo, QStringLiteral("= Efectivo esperado"), dinero(resumen->efectivo_esperado), true);
     const int r = arqueo->rowCount();
     arqueo->addWidget(etiqueta(QStringLiteral("Efectivo declarado:"), fuente(11, true)), r, 0);
@@ -98,6 +109,11 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     filtrar_decimal(declarado_entry);
     declarado_entry->setFixedWidth(ancho_caracteres(declarado_entry, 12));
     arqueo->addWidget(declarado_entry, r, 1, Qt::AlignRight);
+    auto* contar = boton(QStringLiteral("Contar &billetes… (F3)"));
+    contar->setObjectName(QStringLiteral("contar_billetes_button"));
+    arqueo->addWidget(contar, r + 2, 0, 1, 2, Qt::AlignRight);
+    connect(contar, &QPushButton::clicked, this, [this] { contar_billetes(); });
+    al_presionar_tecla(declarado_entry, Qt::Key_F3, [this] { contar_billetes(); });
     diferencia_label = etiqueta(QStringLiteral("Diferencia: —"), fuente(10, true), QStringLiteral("#718096"));
     arqueo->addWidget(diferencia_label, r + 1, 0, 1, 2, Qt::AlignRight);
     cuerpo->addStretch();
@@ -122,6 +138,17 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     // The counted cash typed, Enter goes on to the closing (which still asks first).
     al_presionar_enter(declarado_entry, [this] { cerrar(); });
     declarado_entry->setFocus();
+}
+
+QWidget* CierreCajaWindow::contar_billetes() {
+    auto* conteo =
+        new ConteoEfectivoWindow(this, denominaciones(config_), simbolo_moneda(config_), [this](double total) {
+            declarado_entry->setText(fmt_2dec(total));
+            declarado_entry->setFocus();
+            declarado_entry->selectAll();
+        });
+    conteo->show();
+    return conteo;
 }
 
 bool CierreCajaWindow::refrescar_resumen() {
@@ -190,10 +217,19 @@ bool CierreCajaWindow::cerrar() {
                                         "actualizó: revisá el efectivo declarado antes de cerrar."));
         return false;
     }
-    if (!prompts_.ask_yes_no(this, QStringLiteral("Confirmar cierre"),
-                             QStringLiteral("Se cerrará la caja actual y no podrá registrar más ventas hasta abrir "
-                                            "una nueva. ¿Continuar?"),
-                             Prompts::Defecto::no)) {
+    QString pregunta = QStringLiteral(
+        "Se cerrará la caja actual y no podrá registrar más ventas hasta abrir "
+        "una nueva. ¿Continuar?");
+    // A parked sale was not sold: the customer may still come back for it.
+    if (resumen->ventas_en_espera > 0) {
+        pregunta.prepend((resumen->ventas_en_espera == 1
+                              ? QStringLiteral("Hay 1 venta en espera sin terminar (no cuenta en este "
+                                               "cierre).\n\n")
+                              : QStringLiteral("Hay %1 ventas en espera sin terminar (no cuentan en "
+                                               "este cierre).\n\n")
+                                    .arg(resumen->ventas_en_espera)));
+    }
+    if (!prompts_.ask_yes_no(this, QStringLiteral("Confirmar cierre"), pregunta, Prompts::Defecto::no)) {
         return false;
     }
     CierreCaja cierre;

@@ -32,6 +32,8 @@ public:
     bool cerrar();
 
     QLineEdit* declarado_entry = nullptr;
+    // "Contar billetes…": the count by bill and coin whose total fills the declared cash.
+    QWidget* contar_billetes();
     QLabel* diferencia_label = nullptr;
     std::optional<ResumenZ> resumen;
 

@@ -76,7 +76,7 @@ QWidget* ProveedoresManagerWindow::cuenta_corriente() {
     const Proveedor* p = seleccionado(QStringLiteral("Seleccione un proveedor."));
     if (!p) return nullptr;
     auto* w = new CuentaCorrienteWindow(this, ctx_.db, ctx_.prompts, QLatin1String(TIPO_PROVEEDOR), p->id, p->nombre,
-                                        ctx_.colors, ctx_.simbolo());
+                                        ctx_.colors, ctx_.simbolo(), ctx_.sesion);
     w->show();
     return w;
 }

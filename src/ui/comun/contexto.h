@@ -12,6 +12,7 @@ namespace pos {
 class Db;
 class OsServices;
 class Prompts;
+class SesionCaja;
 
 struct Contexto {
     Db& db;
@@ -20,6 +21,9 @@ struct Contexto {
     const Paleta& colors;
     const ConfigMap& config;  // the main window's settings, reloaded in place
     const AppPaths& paths;
+    // Who sells on this till and into which register (money taken at a window goes there);
+    // nullptr for a window opened outside the counter.
+    const SesionCaja* sesion = nullptr;
 
     QString simbolo() const { return simbolo_moneda(config); }
     QColor color(const char* rol) const { return colors.value(QLatin1String(rol)); }

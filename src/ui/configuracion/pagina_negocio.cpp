@@ -27,6 +27,7 @@ PaginaNegocio::PaginaNegocio(const Contexto& ctx) : PaginaConfiguracion(ctx) {
         {"Domicilio:", "direccion_entry", &DatosNegocio::direccion_negocio, clave::DIRECCION_NEGOCIO},
         {"Teléfono:", "telefono_entry", &DatosNegocio::telefono_negocio, clave::TELEFONO_NEGOCIO},
         {"Símbolo de moneda:", "moneda_entry", &DatosNegocio::moneda, clave::MONEDA},
+        {"Billetes y monedas (arqueo):", "denominaciones_entry", &DatosNegocio::denominaciones, clave::DENOMINACIONES},
     };
     for (const auto& f : filas) {
         const int r = g->rowCount();
@@ -40,7 +41,7 @@ PaginaNegocio::PaginaNegocio(const Contexto& ctx) : PaginaConfiguracion(ctx) {
         al_presionar_enter(campo, [this] { _guardar_negocio(); });
         campos_.emplace_back(campo, f.dato);
     }
-    moneda_entry_ = campos_.back().first;
+    moneda_entry_ = campos_[4].first;
     const int r = g->rowCount();
     g->addWidget(etiqueta(QStringLiteral("Texto pie de ticket:"), fuente(10)), r, 0, Qt::AlignTop);
     pie_text_ = new QPlainTextEdit;

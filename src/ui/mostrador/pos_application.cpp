@@ -85,14 +85,19 @@ QFrame* separador_vertical(const QColor& color) {
 
 POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& paths, Prompts& prompts, OsServices& os,
                                QWidget* parent)
-    : QMainWindow(parent), paths_(paths), prompts_(prompts), os_(os), conn_(std::move(conexion)) {
+    : QMainWindow(parent),
+      terminal_(os.nombre_terminal()),
+      paths_(paths),
+      prompts_(prompts),
+      os_(os),
+      conn_(std::move(conexion)) {
     setWindowTitle(QStringLiteral("Ru Zovaz av Odivo POS - Sistema de Escritorio"));
     resize(1100, 700);
     setMinimumSize(1024, 700);
 
     colors_ = paleta_por_defecto();
     config_ = load_configurations();
-    ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_});
+    ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_, &sesion_});
     configure_styles();
     create_menu_bar();
     create_widgets();
@@ -110,8 +115,8 @@ void POSApplication::closeEvent(QCloseEvent* event) {
     // open register stays open.
     if (!venta_.carrito.vacio() &&
         !prompts_.ask_yes_no(this, QStringLiteral("Salir"),
-                             QStringLiteral("Hay una venta en curso (%1, %2). Si salís, se pierde.\n\n"
-                                            "¿Salir igual?")
+                             QStringLiteral("Hay una venta en curso (%1, %2). Queda guardada y se ofrece "
+                                            "al volver a abrir el programa en esta caja.\n\n¿Salir igual?")
                                  .arg(venta_.carrito.lineas().size() == 1
                                           ? QStringLiteral("1 línea")
                                           : QStringLiteral("%1 líneas").arg(venta_.carrito.lineas().size()),
@@ -222,6 +227,7 @@ QWidget* POSApplication::crear_columna_izquierda() {
     price_list_combo->setFont(fuente(10, true));
     price_list_combo->setMinimumWidth(ancho_caracteres(price_list_combo, 8));
     fila->addWidget(price_list_combo);
+    connect(price_list_combo, &QComboBox::currentTextChanged, this, [this] { programar_guardado_carrito(); });
     fila->setSpacing(4);
     // Texts keep their full width; only the barcode field gives way on a narrow screen.
     for (int i = 0; i < fila->count(); ++i) {
@@ -296,6 +302,16 @@ QWidget* POSApplication::crear_columna_derecha() {
         tres->addWidget(b, 1);
     }
     v->addLayout(tres);
+    auto* espera = new QHBoxLayout;
+    auto* poner = boton(QStringLiteral("[F12] Poner en espera"));
+    auto* en_espera = boton(QStringLiteral("[Mayús+F12] Ventas en espera"));
+    for (auto* b : {poner, en_espera}) {
+        b->setMinimumWidth(0);
+        espera->addWidget(b, 1);
+    }
+    v->addLayout(espera);
+    connect(poner, &QPushButton::clicked, this, [this] { poner_en_espera(); });
+    connect(en_espera, &QPushButton::clicked, this, [this] { open_ventas_en_espera(); });
     connect(nueva, &QPushButton::clicked, this, &POSApplication::new_sale);
     connect(precio, &QPushButton::clicked, this, &POSApplication::quick_price_check);
     connect(articulos, &QPushButton::clicked, this, &POSApplication::open_articulos_manager);
@@ -471,6 +487,11 @@ void POSApplication::create_menu_bar() {
             {{QStringLiteral("&Nueva venta (F4)"), [this] { new_sale(); }},
              {QStringLiteral("&Abrir caja"), [this] { open_apertura_caja(); }},
              {QStringLiteral("&Cerrar caja (Resumen Z)"), [this] { open_cierre_caja(); }},
+             {QStringLiteral("Informe &X (lectura parcial)"), [this] { open_informe_x(); }},
+             {QStringLiteral("&Movimiento de caja…"), [this] { open_movimiento_caja(); }},
+             {{}, {}},
+             {QStringLiteral("&Poner en espera (F12)"), [this] { poner_en_espera(); }},
+             {QStringLiteral("&Ventas en espera (Mayús+F12)"), [this] { open_ventas_en_espera(); }},
              {{}, {}},
              {QStringLiteral("&Reimprimir último ticket (Ctrl+R)"), [this] { reimprimir_ultimo_ticket(); }},
              {QStringLiteral("&Devolución…"), [this] { open_devolucion(); }},
@@ -526,6 +547,8 @@ void POSApplication::bind_shortcuts() {
         {QKeySequence(Qt::Key_F9), [this] { remove_selected_item(); }},
         {QKeySequence(Qt::Key_F10), [this] { abrir_menu_principal(); }},
         {QKeySequence(Qt::Key_F11), [this] { toggle_fullscreen(); }},
+        {QKeySequence(Qt::Key_F12), [this] { poner_en_espera(); }},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] { open_ventas_en_espera(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { reimprimir_ultimo_ticket(); }},
         {QKeySequence(Qt::Key_Escape), [this] { _on_escape(); }},
     };

@@ -10,6 +10,7 @@
 #include "core/personas/clientes.h"
 #include "core/reportes/reportes.h"
 #include "core/ventas/venta_en_curso.h"
+#include "core/ventas/ventas_en_espera.h"
 #include "ui/comun/contexto.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/tabla_modelo.h"
@@ -168,6 +169,22 @@ public:
     // kept; another till's open register is taken; otherwise the opening dialog).
     void open_apertura_caja();
     void actualizar_barra_estado_caja();
+    // Archivo → "Informe X": the open register's reading, closing nothing.
+    QWidget* open_informe_x();
+    // Archivo → "Movimiento de caja": ingreso, retiro or gasto, with its voucher.
+    QWidget* open_movimiento_caja();
+
+    // The cart kept in the database (see pos_turno.cpp). Offered back once, after the login:
+    // until then nothing of the cart is written, so the last run's cart is not overwritten.
+    void ofrecer_carrito_sin_terminar();
+    // Writes the cart being typed now (the timer does it shortly after each change).
+    void guardar_carrito_ahora();
+    // F12: the sale is put aside under a name (the time when none) and the counter is free.
+    void poner_en_espera();
+    // Mayús+F12: the till's parked sales, to bring one back.
+    QWidget* open_ventas_en_espera();
+    // Brings a parked sale to the counter (the sale on it, if any, is parked in its place).
+    bool retomar_venta_en_espera(int id);
     // On the receipt printer, in its mode; a failure is told, the closing stays.
     void imprimir_resumen_z(const CierreCaja& cierre, const std::optional<QString>& ruta);
     // No register is open: offers to write the last closing's Z file again.
@@ -179,7 +196,9 @@ protected:
 private:
     // "Ticket no impreso" with "Reimprimir" / "Cerrar", until it prints or the cashier closes it.
     // `registrado`: what was recorded, as the box names it ("La venta", "La nota de crédito").
-    void avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado = QStringLiteral("La venta"));
+    // `primera`: `emitido` was the sale's own first ticket, so a try from the box is not a reprint.
+    void avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado = QStringLiteral("La venta"),
+                                  bool primera = false);
     std::optional<int> ultima_venta_id_;  // the last sale this till issued a ticket for
     // With electronic invoicing on: the voucher of a sale just recorded is asked for at once
     // (a few seconds at most; what does not come back stays pending for the background).
@@ -209,6 +228,13 @@ private:
     void _agregar_linea(const ArticuloVenta& item, double qty, double precio, std::optional<double> importe);
     void retomar_si_la_caja_se_cerro();
     static void sin_foco_al_clic(QWidget* raiz);
+    // The cart on screen replaced by a kept one (lines whose article is gone are named).
+    void cargar_carrito(const CarritoGuardado& carrito);
+    void programar_guardado_carrito();
+    void imprimir_comprobante_movimiento(const MovimientoCaja& m, const std::optional<Cajero>& autorizo);
+    QString terminal_;
+    QTimer* guardado_carrito_ = nullptr;
+    bool carrito_persistente_ = false;  // the offer after the login was made
 
     AppPaths paths_;
     Prompts& prompts_;

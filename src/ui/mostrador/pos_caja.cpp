@@ -35,6 +35,7 @@ void POSApplication::_on_login(const Cajero& cajero) {
     apply_role_permissions();
     actualizar_barra_estado_caja();
     if (cajero.es_supervisor()) avisar_facturacion_incompleta();
+    ofrecer_carrito_sin_terminar();
     _verificar_apertura_caja();
 }
 

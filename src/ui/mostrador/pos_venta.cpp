@@ -196,6 +196,7 @@ void POSApplication::mostrar_linea_de(int articulo_id) {
 
 void POSApplication::mostrar_totales() {
     panel_totales->mostrar(venta_.totales(), venta_.descuento_pct(), venta_.recargo_pct(), simbolo());
+    programar_guardado_carrito();  // every change of the cart passes here
 }
 
 // ---------------------------------------------------------------- line actions
@@ -288,6 +289,7 @@ void POSApplication::change_price() {
 void POSApplication::set_selected_client(const Cliente& client_data) {
     venta_.set_cliente(client_data);
     panel_cliente->mostrar(client_data);
+    programar_guardado_carrito();
     voucher_type_combo->setCurrentText(client_data.condicion_iva == QLatin1String("Responsable Inscripto")
                                            ? QStringLiteral("FACTURA A")
                                            : QStringLiteral("TICKET FISCAL"));
@@ -343,7 +345,12 @@ QWidget* POSApplication::process_payment() {
 
 std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago) {
     try {
+        // The sale and the end of its kept cart are one unit: a stop right after it never
+        // offers back a cart already sold.
+        Transaccion tx(*conn_, Transaccion::Modo::inmediata);
         VentaRegistrada r = venta_.registrar(*conn_, config_, sesion_.caja_id(), pago);
+        if (carrito_persistente_) descartar_carrito_en_curso(*conn_, terminal_);
+        tx.commit();
         voucher_number_label->setText(venta_.nro_comprobante);
         return r;
     } catch (const std::exception& e) {
@@ -431,10 +438,11 @@ void POSApplication::autorizar_comprobante(int venta_id) {
 void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
     const QString cajero = sesion_.cajero() ? sesion_.cajero()->nombre : QString();
     ultima_venta_id_ = venta.venta_id;
-    avisar_si_no_se_imprimio(emitir_ticket_venta(*conn_, config_, venta, cajero, paths_.tickets_dir, os_));
+    avisar_si_no_se_imprimio(emitir_ticket_venta(*conn_, config_, venta, cajero, paths_.tickets_dir, os_),
+                             QStringLiteral("La venta"), true);
 }
 
-void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado) {
+void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado, bool primera) {
     // The sale stays as it is; the cashier knows the customer has no ticket yet and can try again.
     while (!emitido.impreso) {
         QString texto =
@@ -447,7 +455,8 @@ void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido, const QStri
             return;
         }
         if (!ultima_venta_id_) return;
-        emitido = reimprimir_ticket(*conn_, config_, *ultima_venta_id_, paths_.tickets_dir, os_);
+        // Until one prints, the customer has had no ticket: this one is theirs, not a copy.
+        emitido = reimprimir_ticket(*conn_, config_, *ultima_venta_id_, paths_.tickets_dir, os_, primera);
     }
 }
 

@@ -71,7 +71,7 @@ QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {
             autorizar_comprobante(nota.id);
             avisar_si_no_se_imprimio(
                 emitir_ticket_venta(*conn_, config_, comprobante_de_nota(nota), cajero, paths_.tickets_dir, os_),
-                QStringLiteral("La nota de crédito"));
+                QStringLiteral("La nota de crédito"), true);
         });
     w->show();
     if (venta_id && !w->cargar_venta(*venta_id)) {

@@ -346,7 +346,7 @@ QWidget* ClientesManagerWindow::cuenta_corriente() {
         return nullptr;
     }
     auto* w = new CuentaCorrienteWindow(this, ctx_.db, ctx_.prompts, QLatin1String(TIPO_CLIENTE), c->id, c->nombre,
-                                        ctx_.colors, ctx_.simbolo());
+                                        ctx_.colors, ctx_.simbolo(), ctx_.sesion);
     w->show();
     return w;
 }

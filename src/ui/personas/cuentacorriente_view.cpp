@@ -2,12 +2,15 @@
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
+#include "core/caja/movimientos_caja.h"
+#include "core/caja/sesion_caja.h"
 #include "core/personas/cuentacorriente.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/columnas.h"
 #include "ui/comun/prompts.h"
 #include "ui/comun/vista_tabla.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,8 +28,13 @@ QString vacio_si_cero(double x) { return x == 0.0 ? QString() : fmt_2dec(x); }
 
 CuentaCorrienteWindow::CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& prompts, const QString& entidad_tipo,
                                              int entidad_id, const QString& nombre, const Paleta& colors,
-                                             const QString& simbolo)
-    : db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id), simbolo_(simbolo) {
+                                             const QString& simbolo, const SesionCaja* sesion)
+    : db_(db),
+      prompts_(prompts),
+      entidad_tipo_(entidad_tipo),
+      entidad_id_(entidad_id),
+      simbolo_(simbolo),
+      sesion_(sesion) {
     preparar_ventana_hija(this, parent, QStringLiteral("Cuenta Corriente - ") + nombre, 760, 480, false);
     if (colors.isEmpty()) setStyleSheet(QStringLiteral("QWidget#fondo { background: #F0F0F0; }"));
     auto* v = new QVBoxLayout(this);
@@ -80,17 +88,27 @@ QWidget* CuentaCorrienteWindow::registrar_pago() {
         prompts_.info(this, QStringLiteral("Cuenta corriente"), QStringLiteral("La cuenta no tiene saldo pendiente."));
         return nullptr;
     }
-    auto* d = new RegistrarPagoDialog(this, db_, prompts_, entidad_tipo_, entidad_id_, saldo, simbolo_);
+    auto* d = new RegistrarPagoDialog(this, db_, prompts_, entidad_tipo_, entidad_id_, saldo, simbolo_,
+                                      sesion_ ? sesion_->caja_id() : std::nullopt,
+                                      sesion_ ? sesion_->cajero_id() : std::nullopt);
     d->show();
     return d;
 }
 
 RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, Prompts& prompts,
                                          const QString& entidad_tipo, int entidad_id, double saldo,
-                                         const QString& simbolo)
-    : cuenta_(parent), db_(db), prompts_(prompts), entidad_tipo_(entidad_tipo), entidad_id_(entidad_id), saldo_(saldo) {
-    preparar_ventana_hija(this, parent, QStringLiteral("Registrar pago"), 320, 180);
-    setFixedSize(320, 180);
+                                         const QString& simbolo, std::optional<int> caja_id,
+                                         std::optional<int> cajero_id)
+    : cuenta_(parent),
+      db_(db),
+      prompts_(prompts),
+      entidad_tipo_(entidad_tipo),
+      entidad_id_(entidad_id),
+      saldo_(saldo),
+      caja_id_(caja_id),
+      cajero_id_(cajero_id) {
+    preparar_ventana_hija(this, parent, QStringLiteral("Registrar pago"), 340, 240);
+    setFixedSize(340, 240);
     auto* v = new QVBoxLayout(this);
     v->addWidget(etiqueta(QStringLiteral("Saldo pendiente: ") + fmt_moneda(saldo, simbolo), fuente(11, true)));
     v->addWidget(new QLabel(QStringLiteral("Importe a pagar:")));
@@ -99,6 +117,14 @@ RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, 
     importe_entry->setAlignment(Qt::AlignRight);
     filtrar_decimal(importe_entry);
     v->addWidget(importe_entry);
+    // Only cash goes through the drawer (and is counted in the register's closing).
+    auto* medio_label = new QLabel(QStringLiteral("&Medio de pago:"));
+    v->addWidget(medio_label);
+    medio_combo = new QComboBox;
+    for (const MedioCobro m : {MedioCobro::efectivo, MedioCobro::tarjeta, MedioCobro::transferencia})
+        medio_combo->addItem(nombre_medio(m), static_cast<int>(m));
+    medio_label->setBuddy(medio_combo);
+    v->addWidget(medio_combo);
     auto* confirmar_b = boton(QStringLiteral("Confirmar"));
     v->addWidget(confirmar_b);
     connect(confirmar_b, &QPushButton::clicked, this, [this] { confirmar(); });
@@ -115,8 +141,9 @@ bool RegistrarPagoDialog::confirmar() {
         prompts_.error(this, error, QStringLiteral("Importe inválido."));
         return false;
     }
+    const auto medio = static_cast<MedioCobro>(medio_combo->currentData().toInt());
     try {
-        registrar_pago_cuenta(db_, entidad_tipo_, entidad_id_, *importe);
+        registrar_pago_cuenta_en_caja(db_, entidad_tipo_, entidad_id_, *importe, medio, caja_id_, cajero_id_);
     } catch (const Rechazo& r) {
         prompts_.error(this, r.titulo(), QString::fromUtf8(r.what()));
         return false;

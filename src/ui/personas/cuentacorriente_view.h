@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <optional>
+
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTreeView;
@@ -15,13 +18,14 @@ namespace pos {
 
 class Db;
 class Prompts;
+class SesionCaja;
 
 class CuentaCorrienteWindow : public QWidget {
     Q_OBJECT
 public:
     CuentaCorrienteWindow(QWidget* parent, Db& db, Prompts& prompts, const QString& entidad_tipo, int entidad_id,
                           const QString& nombre, const Paleta& colors = {},
-                          const QString& simbolo = QStringLiteral("$"));
+                          const QString& simbolo = QStringLiteral("$"), const SesionCaja* sesion = nullptr);
     void load_data();
     // Opens "Registrar pago"; nullptr when the account owes nothing.
     QWidget* registrar_pago();
@@ -36,15 +40,20 @@ private:
     QString entidad_tipo_;
     int entidad_id_;
     QString simbolo_;
+    const SesionCaja* sesion_;
 };
 
 class RegistrarPagoDialog : public QWidget {
     Q_OBJECT
 public:
+    // `caja_id`, `cajero_id`: the till's open register and its cashier; cash goes through
+    // that drawer and is refused without one.
     RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, Prompts& prompts, const QString& entidad_tipo,
-                        int entidad_id, double saldo, const QString& simbolo);
+                        int entidad_id, double saldo, const QString& simbolo, std::optional<int> caja_id = {},
+                        std::optional<int> cajero_id = {});
     bool confirmar();
     QLineEdit* importe_entry = nullptr;
+    QComboBox* medio_combo = nullptr;  // Efectivo, Tarjeta, Transferencia
 
 private:
     CuentaCorrienteWindow* cuenta_;
@@ -53,6 +62,8 @@ private:
     QString entidad_tipo_;
     int entidad_id_;
     double saldo_;
+    std::optional<int> caja_id_;
+    std::optional<int> cajero_id_;
 };
 
 }  // namespace pos

@@ -36,6 +36,8 @@ public:
         con_estado.push_back(pedir_estado);
         return motivo_impresora;
     }
+    QString terminal = QStringLiteral("caja-1");
+    QString nombre_terminal() override { return terminal; }
 };
 
 }  // namespace pos::test
