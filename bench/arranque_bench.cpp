@@ -8,8 +8,14 @@
 //                           opening the article manager
 //   BM_RevisionArchivo      of the start-up, the file check every start makes (header, size,
 //                           schema, settings: its cost does not grow with the shop)
-// The benchmark starts itself as the till ("--caja <folder> [--memoria]") on a copy of the
-// cached shop; one start is made first, untimed, so that the file is in the page cache.
+//   BM_ArranqueTiendaNueva  the same start on a shop just made (a supervisor, nothing sold): what
+//                           the two below are compared with
+//   BM_ArranqueTrasSigterm  a start of the year shop right after a till on it was stopped with
+//                           SIGTERM (a shutdown), in times the new shop's start too
+//   BM_ArranqueTrasKill9    likewise after kill -9 (a power cut): its whole-file check runs
+//                           after the login, so the login must not wait for it
+// The benchmark starts itself as the till ("--caja <folder> [--memoria | --quedarse]") on a copy
+// of the cached shop; one start is made first, untimed, so that the file is in the page cache.
 // Run: ./build/bin/bench_arranque   (QT_QPA_PLATFORM decides the window system; offscreen when unset)
 #include "core/base/app_paths.h"
 #include "core/base/configuracion.h"
@@ -38,6 +44,8 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -64,7 +72,8 @@ void informar(const char* que, double valor) {
 // opening the article windows when memory is measured).
 class Vigia : public QObject {
 public:
-    explicit Vigia(bool memoria) : memoria_(memoria) {}
+    // `quedarse`: the till stays at its login until it is stopped from outside.
+    Vigia(bool memoria, bool quedarse) : memoria_(memoria), quedarse_(quedarse) {}
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override {
@@ -87,6 +96,7 @@ private:
         visto_ = true;
         informar("login", 0);
         informar("rss_arranque", vm_rss_mb());
+        if (quedarse_) return;
         if (!memoria_) {
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
             return;
@@ -110,22 +120,25 @@ private:
     }
 
     bool memoria_;
+    bool quedarse_;
     QWidget* login_ = nullptr;
     bool visto_ = false;
 };
 
-int correr_caja(int argc, char** argv, const QString& carpeta, bool memoria) {
+int correr_caja(int argc, char** argv, const QString& carpeta, bool memoria, bool quedarse) {
     pos::AplicacionSegura app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const pos::AppPaths paths = pos::AppPaths::desde(carpeta);
     pos::QtPrompts prompts;
     app.set_prompts(&prompts);
     pos::SystemOsServices os;
-    Vigia vigia(memoria);
+    Vigia vigia(memoria, quedarse);
     app.installEventFilter(&vigia);
+    pos::detener_con_senales(app);
     pos::Arranque arranque = pos::ensure_first_run(paths, prompts);
     if (arranque.salida) return *arranque.salida;
-    return pos::correr_mostrador(app, paths, std::move(arranque.tienda.db), prompts, os);
+    return pos::correr_mostrador(app, paths, std::move(arranque.tienda.db), prompts, os,
+                                 arranque.tienda.marcas_abandonadas);
 }
 
 // ------------------------------------------------------------------ the benchmark
@@ -152,6 +165,21 @@ Carpeta& carpeta() {
     return c;
 }
 
+// A shop just made, as the wizard leaves it: a name and a supervisor, nothing sold.
+struct CarpetaNueva {
+    QTemporaryDir dir{
+        (QDir().mkpath(QStringLiteral(TOLVANE_BENCH_DATA)), QStringLiteral(TOLVANE_BENCH_DATA "/nueva-XXXXXX"))};
+    CarpetaNueva() {
+        const QString ruta = QDir(dir.path()).filePath(QStringLiteral("pos_database.db"));
+        pos::_crear_bd_vacia(ruta);
+        pos::Db db(ruta);
+        pos::ejecutar_pasos_arranque(db, QStringLiteral("1234"));
+        pos::Transaccion tx(db);
+        pos::guardar_config(db, {{QStringLiteral("nombre_negocio"), QStringLiteral("Almacén Recién Abierto")}});
+        tx.commit();
+    }
+};
+
 double cpu_hijos_ms() {
     rusage r{};
     getrusage(RUSAGE_CHILDREN, &r);
@@ -164,9 +192,9 @@ struct Salida {
     QMap<QString, double> valores;
 };
 
-// Starts one till and reads its report lines until it ends.
-Salida una_caja(bool memoria) {
-    QStringList args = {QStringLiteral("--caja"), carpeta().dir.path()};
+// Starts one till on `tienda` (the year shop when empty) and reads its report lines until it ends.
+Salida una_caja(bool memoria, const QString& tienda = {}) {
+    QStringList args = {QStringLiteral("--caja"), tienda.isEmpty() ? carpeta().dir.path() : tienda};
     if (memoria) args << QStringLiteral("--memoria");
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -213,6 +241,57 @@ void BM_ArranqueHastaLogin(benchmark::State& state) {
 }
 BENCHMARK(BM_ArranqueHastaLogin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// A till on the year shop left at its login, then stopped with `senal`.
+void caja_detenida_con(int senal) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--caja"), carpeta().dir.path(), QStringLiteral("--quedarse")});
+    if (!p.waitForStarted(10000)) throw std::runtime_error("no arrancó la caja");
+    QByteArray salida;
+    while (!salida.contains("@login")) {
+        if (!p.waitForReadyRead(30000)) throw std::runtime_error("la caja no llegó al ingreso");
+        salida += p.readAll();
+    }
+    ::kill(static_cast<pid_t>(p.processId()), senal);
+    if (!p.waitForFinished(30000)) throw std::runtime_error("la caja no terminó");
+}
+
+double arranque_tienda_nueva() {
+    static const double segundos = [] {
+        static CarpetaNueva nueva;
+        una_caja(false, nueva.dir.path());
+        double suma = 0;
+        for (int i = 0; i < 5; ++i) suma += una_caja(false, nueva.dir.path()).segundos_hasta_login;
+        return suma / 5;
+    }();
+    return segundos;
+}
+
+void BM_ArranqueTiendaNueva(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(arranque_tienda_nueva());
+}
+BENCHMARK(BM_ArranqueTiendaNueva)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void arranque_tras(benchmark::State& state, int senal) {
+    carpeta();
+    una_caja(false);
+    double suma = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        caja_detenida_con(senal);
+        state.ResumeTiming();
+        const Salida s = una_caja(false);
+        state.SetIterationTime(s.segundos_hasta_login);
+        suma += s.segundos_hasta_login;
+    }
+    state.counters["veces_nueva"] = suma / static_cast<double>(state.iterations()) / arranque_tienda_nueva();
+}
+void BM_ArranqueTrasSigterm(benchmark::State& state) { arranque_tras(state, SIGTERM); }
+BENCHMARK(BM_ArranqueTrasSigterm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+void BM_ArranqueTrasKill9(benchmark::State& state) { arranque_tras(state, SIGKILL); }
+BENCHMARK(BM_ArranqueTrasKill9)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_MemoriaResidente(benchmark::State& state) {
     carpeta();
     Salida s;
@@ -238,7 +317,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && std::strcmp(argv[1], "--caja") == 0) {
         const bool memoria = argc >= 4 && std::strcmp(argv[3], "--memoria") == 0;
-        return correr_caja(argc, argv, QString::fromLocal8Bit(argv[2]), memoria);
+        const bool quedarse = argc >= 4 && std::strcmp(argv[3], "--quedarse") == 0;
+        return correr_caja(argc, argv, QString::fromLocal8Bit(argv[2]), memoria, quedarse);
     }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -48,7 +48,7 @@ struct Tienda {
     Tienda() {
         db = pos::abrir_tienda(paths).db;
         pos::bench::generar_catalogo(*db, ARTICULOS);
-        ctx = std::make_unique<pos::Contexto>(pos::Contexto{*db, prompts, os, colors, config, paths});
+        ctx = std::make_unique<pos::Contexto>(pos::Contexto{*db, prompts, os, colors, config, paths, nullptr});
         qApp->setStyleSheet(pos::hoja_de_estilos(colors));
     }
     static std::unique_ptr<Tienda>& instancia() {

@@ -3,12 +3,17 @@
 //   BM_EscaneoBalanza     one scale sticker: the barcode lookup that misses, decoding, lookup by PLU,
 //                         then the same cart work; it must stay within twice BM_EscaneoAlCarrito
 //   BM_FiltroBusqueda     one keystroke in the article search window (100 000 rows in memory)
+//   BM_EsperaYRetomar     a 50-line sale put aside and brought back (two units of work, to the disk)
+//   BM_GuardarCarrito     the copy of a 50-line sale being typed that follows a change of the cart
 // Run: ./build/bin/bench_mostrador
 #include "catalogo.h"
 #include "core/base/apertura.h"
+#include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "core/base/os_services.h"
+#include "core/catalogo/articulos.h"
+#include "core/ventas/ventas_en_espera.h"
 #include "ui/comun/prompts.h"
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/pos_application.h"
@@ -43,6 +48,9 @@ struct Tienda {
         pos::TiendaAbierta tienda = pos::abrir_tienda(paths);
         pos::bench::generar_catalogo(*tienda.db, ARTICULOS);
         pos::bench::generar_pesables(*tienda.db, PESABLES);
+        pos::Transaccion tx(*tienda.db);
+        pos::guardar_config(*tienda.db, {{QStringLiteral("balanza_activa"), QStringLiteral("1")}});
+        tx.commit();
         ventana = std::make_unique<pos::POSApplication>(std::move(tienda.db), paths, prompts, os);
     }
     // Built on first use, torn down in main() while the QApplication still exists.
@@ -105,6 +113,39 @@ void BM_FiltroBusqueda(benchmark::State& state) {
     ventana->close();
 }
 BENCHMARK(BM_FiltroBusqueda)->Unit(benchmark::kMillisecond);
+
+// A sale of 50 different articles, as a long ticket is.
+pos::VentaEnCurso venta_larga(pos::Db& db) {
+    pos::VentaEnCurso v;
+    for (int i = 0; i < 50; ++i) {
+        const auto a = pos::buscar_articulo_por_codigo(db, pos::bench::codigo_barras(i * 1997));
+        if (a) v.carrito.agregar(*a, 1 + i % 3, a->precio_unitario);
+    }
+    return v;
+}
+
+void BM_EsperaYRetomar(benchmark::State& state) {
+    pos::POSApplication& w = *Tienda::una().ventana;
+    pos::Db& db = w.conn();
+    const pos::VentaEnCurso venta = venta_larga(db);
+    const pos::VentaEnCurso vacia;
+    for (auto _ : state) {
+        const int id = pos::poner_en_espera(db, QStringLiteral("caja-1"), QStringLiteral("Cliente"), venta,
+                                            QStringLiteral("Lista 1"));
+        benchmark::DoNotOptimize(
+            pos::retomar_venta_en_espera(db, QStringLiteral("caja-1"), id, vacia, QStringLiteral("Lista 1")));
+    }
+    state.counters["lineas"] = static_cast<double>(venta.carrito.lineas().size());
+}
+BENCHMARK(BM_EsperaYRetomar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GuardarCarrito(benchmark::State& state) {
+    pos::POSApplication& w = *Tienda::una().ventana;
+    const pos::VentaEnCurso venta = venta_larga(w.conn());
+    for (auto _ : state)
+        pos::guardar_carrito_en_curso(w.conn(), QStringLiteral("caja-1"), venta, QStringLiteral("Lista 1"));
+}
+BENCHMARK(BM_GuardarCarrito)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

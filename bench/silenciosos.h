@@ -31,7 +31,7 @@ public:
     bool abrir_archivo(const QString&) override { return true; }
     bool imprimir_texto(const QString&, QString*) override { return true; }
     QStringList listar_impresoras() override { return {}; }
-    QString enviar_a_impresora(const QString&, const QByteArray&) override { return {}; }
+    QString enviar_a_impresora(const QString&, const QByteArray&, bool) override { return {}; }
 };
 
 }  // namespace pos::bench

@@ -29,13 +29,20 @@ struct Meta {
 const Meta METAS[] = {
     {"BM_ArranqueHastaLogin", "Arranque hasta el ingreso (proceso nuevo, tienda de un año)", 150, nullptr,
      "cpu_proceso_ms"},
+    {"BM_ArranqueTiendaNueva", "Arranque hasta el ingreso, tienda recién creada", 0},
+    {"BM_ArranqueTrasSigterm", "Arranque tras detener la caja con SIGTERM (tienda de un año)", 0},
+    {"BM_ArranqueTrasSigterm", "  en veces el de la tienda recién creada", 1.3, "veces_nueva", nullptr, "×"},
+    {"BM_ArranqueTrasKill9", "Arranque tras matar la caja con kill -9 (tienda de un año)", 0},
+    {"BM_ArranqueTrasKill9", "  en veces el de la tienda recién creada", 1.3, "veces_nueva", nullptr, "×"},
     {"BM_RevisionArchivo", "  del arranque: revisión del archivo (cabecera, tamaño, esquema, ajustes)", 0},
     {"BM_MemoriaResidente", "Memoria residente tras el arranque", 150, "rss_arranque_mb"},
     {"BM_MemoriaResidente", "Memoria residente con la búsqueda de artículos abierta (100 000)", 150, "rss_busqueda_mb"},
     {"BM_MemoriaResidente", "Memoria residente con la gestión de artículos abierta (100 000)", 150, "rss_gestion_mb"},
-    {"BM_EscaneoAlCarrito", "Escaneo hasta la línea del carrito con totales (100 000 artículos)", 0.1},
-    {"BM_FiltroBusqueda", "Tecla en la búsqueda de artículos (100 000 filas)", 5},
+    {"BM_EscaneoAlCarrito", "Escaneo hasta la línea del carrito con totales (100 000 artículos)", 0.05},
+    {"BM_FiltroBusqueda", "Tecla en la búsqueda de artículos (100 000 filas)", 3},
     {"BM_EscaneoBalanza", "Escaneo de una etiqueta de balanza", 0.1},
+    {"BM_EsperaYRetomar", "Poner en espera y retomar una venta de 50 líneas (hasta el disco)", 5},
+    {"BM_GuardarCarrito", "  la copia de una venta de 50 líneas en curso, tras un cambio", 0},
     {"BM_RegistrarVenta/0", "Registrar una venta de 4 líneas en efectivo (todo, hasta el disco)", 5},
     {"BM_RegistrarVenta/1", "Registrar una venta de 4 líneas a cuenta corriente", 5},
     {"BM_RegistrarNotaCredito", "Registrar una nota de crédito de una línea (todo, hasta el disco)", 5},
@@ -91,7 +98,9 @@ QString cifra(double v, const char* unidad) {
 
 QString limite(double v, const char* unidad) {
     const bool entero = v >= 1 && v == static_cast<double>(static_cast<long long>(v));
-    return QStringLiteral("< ") + QString::asprintf(entero ? "%.0f %s" : "%.1f %s", v, unidad);
+    // The shortest text that reads back as the goal (0.05 stays 0.05, not 0.1).
+    return QStringLiteral("< ") + (entero ? QString::asprintf("%.0f %s", v, unidad)
+                                          : QString::asprintf("%s %s", qPrintable(QString::number(v, 'g', 6)), unidad));
 }
 
 bool coincide(const Meta& m, const QString& nombre) {

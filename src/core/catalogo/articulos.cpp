@@ -1,4 +1,8 @@
 #include "core/catalogo/articulos.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 #include "core/fiscal/comprobante_fiscal.h"
 
 #include "core/base/db.h"
@@ -71,25 +75,44 @@ std::vector<ArticuloVenta> cargar_articulos_departamento(Db& db, int departament
 }
 
 FiltroArticulos::FiltroArticulos(const std::vector<ArticuloVenta>& articulos) : articulos_(articulos) {
-    claves_.reserve(articulos.size());
+    inicios_.reserve(articulos.size() + 1);
     coinciden_.reserve(articulos.size());
     for (int i = 0; i < static_cast<int>(articulos.size()); ++i) {
         const ArticuloVenta& a = articulos[static_cast<size_t>(i)];
+        inicios_.push_back(claves_.size());
         // A line break never occurs in a one-line filter, so no match spans both fields.
-        claves_.push_back(a.codigo.toCaseFolded() + QLatin1Char('\n') + a.descripcion.toCaseFolded());
+        claves_ += (a.codigo.toCaseFolded() + QLatin1Char('\n') + a.descripcion.toCaseFolded() + QLatin1Char('\n'))
+                       .toStdString();
         coinciden_.push_back(i);
     }
+    inicios_.push_back(claves_.size());
 }
 
 std::vector<const ArticuloVenta*> FiltroArticulos::filtrar(const QString& filtro) {
-    const QString buscado = filtro.toCaseFolded();
-    // Text that grows can only match fewer rows, and only among those that matched.
-    if (!buscado.startsWith(ultimo_)) {
+    const std::string buscado = filtro.toCaseFolded().toStdString();
+    auto clave = [&](int i) {
+        const size_t desde = inicios_[static_cast<size_t>(i)];
+        return std::string_view(claves_).substr(desde, inicios_[static_cast<size_t>(i) + 1] - desde);
+    };
+    if (buscado.empty()) {
         coinciden_.resize(articulos_.size());
         for (int i = 0; i < static_cast<int>(coinciden_.size()); ++i) coinciden_[static_cast<size_t>(i)] = i;
-    }
-    if (!buscado.isEmpty()) {
-        std::erase_if(coinciden_, [&](int i) { return !claves_[static_cast<size_t>(i)].contains(buscado); });
+    } else if (!ultimo_.empty() && buscado.starts_with(ultimo_)) {
+        // Text that grows can only match fewer rows, and only among those that matched.
+        std::erase_if(coinciden_, [&](int i) { return clave(i).find(buscado) == std::string_view::npos; });
+    } else {
+        // Through the whole buffer: each match names its row, and the search goes on from the next row.
+        coinciden_.clear();
+        const char* base = claves_.data();
+        size_t desde = 0;
+        while (desde < claves_.size()) {
+            const void* hallado = ::memmem(base + desde, claves_.size() - desde, buscado.data(), buscado.size());
+            if (!hallado) break;
+            const size_t donde = static_cast<size_t>(static_cast<const char*>(hallado) - base);
+            const auto fila = std::upper_bound(inicios_.begin(), inicios_.end(), donde) - inicios_.begin() - 1;
+            coinciden_.push_back(static_cast<int>(fila));
+            desde = inicios_[static_cast<size_t>(fila) + 1];
+        }
     }
     ultimo_ = buscado;
     std::vector<const ArticuloVenta*> visibles;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pos {
@@ -59,8 +60,12 @@ public:
 
 private:
     const std::vector<ArticuloVenta>& articulos_;
-    std::vector<QString> claves_;  // folded code, a line break, folded description
-    QString ultimo_;               // folded text of the previous call
+    // Every article's folded code, a line break, folded description and a line break, in
+    // UTF-8 one after the other: a search runs through one buffer (memmem) instead of a
+    // hundred thousand strings, and a match of whole UTF-8 characters never spans two fields.
+    std::string claves_;
+    std::vector<size_t> inicios_;  // where each article's key starts; one more for the end
+    std::string ultimo_;           // folded text of the previous call, in UTF-8
     std::vector<int> coinciden_;   // its matches, by position
 };
 

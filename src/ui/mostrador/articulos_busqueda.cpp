@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -84,11 +85,23 @@ QTreeView* ListaArticulosWindow::crear_lista(const QStringList& encabezados, boo
     lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(lista, &QTreeView::doubleClicked, this, [this] { agregar_seleccionado(); });
     al_presionar_enter(lista, [this] { agregar_seleccionado(); });
+    limite_label = etiqueta({}, fuente(9), QStringLiteral("#718096"), this);
+    limite_label->setObjectName(QStringLiteral("limite_label"));
+    limite_label->hide();
     return lista;
 }
 
 void ListaArticulosWindow::filtrar() {
-    modelo->mostrar(filtro_.filtrar(texto_filtro()));
+    std::vector<const ArticuloVenta*> filas = filtro_.filtrar(texto_filtro());
+    const size_t coinciden = filas.size();
+    if (coinciden > FILAS_VISIBLES) filas.resize(FILAS_VISIBLES);
+    limite_label->setVisible(coinciden > FILAS_VISIBLES);
+    if (coinciden > FILAS_VISIBLES) {
+        limite_label->setText(QStringLiteral("Se muestran los primeros %1 de %2 artículos: escribí más para acotar.")
+                                  .arg(FILAS_VISIBLES)
+                                  .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(qulonglong(coinciden))));
+    }
+    modelo->mostrar(std::move(filas));
     // The first match is current and selected: Enter takes it, Down moves on from it.
     if (modelo->rowCount() > 0) {
         const QModelIndex primera = modelo->index(0, 0);
@@ -120,6 +133,7 @@ BuscarArticuloWindow::BuscarArticuloWindow(QWidget* padre, const Contexto& ctx, 
                               QStringLiteral("Stock")},
                              false),
                  1);
+    v->addWidget(limite_label);
     for (int i = 0; i < 4; ++i) lista->setColumnWidth(i, 100);
     connect(filtro_entry, &QLineEdit::textChanged, this, [this] { filtrar(); });
     connect(filtro_entry, &QLineEdit::returnPressed, this, [this] { agregar_seleccionado(); });
@@ -153,6 +167,7 @@ DepartamentoArticulosWindow::DepartamentoArticulosWindow(QWidget* padre, const C
     ayuda_label = etiqueta(articulos_.empty() ? QStringLiteral("Este departamento no tiene artículos cargados.")
                                               : QStringLiteral("Doble clic o Enter para agregar al carrito."),
                            fuente(10), QStringLiteral("#718096"));
+    v->addWidget(limite_label);
     v->addWidget(ayuda_label);
     connect(filtro_entry, &QLineEdit::textChanged, this, [this] { filtrar(); });
     connect(filtro_entry, &QLineEdit::returnPressed, this, [this] { agregar_seleccionado(); });

@@ -44,6 +44,12 @@ public:
     QLineEdit* filtro_entry = nullptr;
     QTreeView* lista = nullptr;
     ArticulosModel* modelo = nullptr;
+    // Says how many matched when there are more than the list shows.
+    QLabel* limite_label = nullptr;
+
+    // The list shows at most this many matches: nobody scrolls a hundred thousand rows, and
+    // a list that long made every keystroke wait for the view to lay them out.
+    static constexpr size_t FILAS_VISIBLES = 500;
 
     void filtrar();
     // Adds the selected row with the counter's quantity; false without a selection.

@@ -14,8 +14,11 @@ namespace pos {
 
 namespace {
 
+// Only a change of colour touches the style sheet: setting one, even the same, makes Qt
+// restyle the label, and the totals are shown again at every scan.
 void colorear(QLabel* l, const QString& color) {
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    const QString hoja = QStringLiteral("color: %1; background: transparent;").arg(color);
+    if (l->styleSheet() != hoja) l->setStyleSheet(hoja);
 }
 
 // Tests and tools find the counter's widgets by these names.
