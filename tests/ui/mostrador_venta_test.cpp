@@ -312,6 +312,25 @@ TEST_F(Venta, SearchWindowIsUsableWithTheKeyboardAlone) {
     EXPECT_EQ(w.venta().carrito.lineas()[0].descripcion, segunda);
 }
 
+// A search that matches more than the list shows says how many matched; typing more narrows
+// it until every match is on the list.
+TEST_F(Venta, ASearchWithTooManyMatchesShowsTheFirstAndSaysHowMany) {
+    escribir_sql(w.conn(),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                 "INSERT INTO articulos (codigo, descripcion, precio_unitario, stock) "
+                 "SELECT 'Y' || i, 'Yerba suave ' || i, 100, 1 FROM n");
+    auto* v = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
+    ASSERT_NE(v, nullptr);
+    QTest::keyClicks(v->filtro_entry, "suave");
+    EXPECT_EQ(v->modelo->rowCount(), 500);
+    EXPECT_FALSE(v->limite_label->isHidden());
+    EXPECT_EQ(v->limite_label->text(), "Se muestran los primeros 500 de 600 artículos: escribí más para acotar.");
+    QTest::keyClicks(v->filtro_entry, " 59");  // 59 and 590 to 599
+    EXPECT_EQ(v->modelo->rowCount(), 11);
+    EXPECT_TRUE(v->limite_label->isHidden());
+    v->close();
+}
+
 TEST_F(Venta, SearchWindowFiltersAndAddsWithTheCountersQuantity) {
     ui(w).qty_entry->setText("3");
     auto* v = qobject_cast<BuscarArticuloWindow*>(w.open_search_item_window());
