@@ -105,6 +105,8 @@ TEST(Migracion, EveryRowWithItsIdAndTheServerGoesOnFromThere) {
     EXPECT_DOUBLE_EQ(db.scalar("SELECT SUM(total) FROM ventas").toDouble(), 3 * 9001.0);
     EXPECT_EQ(db.scalar("SELECT valor FROM configuracion WHERE clave = 'nombre_negocio'").toString(), "Almacén Luz");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM proveedores").toInt(), 1) << "the server's own seed gave way";
+    // The server's start-up steps ran on it empty; a shop with articles keeps its scale stickers.
+    EXPECT_EQ(db.scalar("SELECT valor FROM configuracion WHERE clave = 'balanza_activa'").toString(), "1");
     EXPECT_EQ(db.scalar("SELECT cae FROM comprobantes_fiscales WHERE numero = 41").toString(), "86989583810599");
     EXPECT_EQ(db.scalar("SELECT estado FROM comprobantes_fiscales WHERE venta_id = 2").toString(), "pendiente");
     EXPECT_EQ(db.scalar("SELECT token FROM fiscal_acceso").toString(), "TOKEN");

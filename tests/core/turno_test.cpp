@@ -256,7 +256,9 @@ TEST_F(Carritos, EachTillKeepsItsOwnCartAndParkedSales) {
     ASSERT_EQ(quedan.size(), 1u);
     EXPECT_EQ(quedan[0].cant_lineas, 2);
     EXPECT_TRUE(quedan[0].nombre.startsWith("Venta de las "));
-    EXPECT_FALSE(carrito_en_curso(db, "caja-1"));
+    // The sale taken back is the till's kept cart from that commit on.
+    ASSERT_TRUE(carrito_en_curso(db, "caja-1"));
+    EXPECT_EQ(carrito_en_curso(db, "caja-1")->cant_lineas, 5);
 
     VentaEnCurso vacia;
     guardar_carrito_en_curso(db, "caja-1", otra, "Lista 1");

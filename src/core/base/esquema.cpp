@@ -238,6 +238,13 @@ CREATE OR REPLACE FUNCTION round(x double precision, decimales integer) RETURNS 
 CREATE TABLE IF NOT EXISTS version_esquema (version INTEGER NOT NULL);
 )";
 
+// Scale stickers are read only once a shop switches them on; a shop that already sold with
+// this program (it has articles) and never chose keeps reading them as it did.
+const char* const SQL_BALANZA_DE_TIENDA_CON_ARTICULOS =
+    "INSERT INTO configuracion (clave, valor) SELECT 'balanza_activa', '1' "
+    "WHERE NOT EXISTS (SELECT 1 FROM configuracion WHERE clave = 'balanza_activa') "
+    "AND EXISTS (SELECT 1 FROM articulos)";
+
 // The layout version written in the file (PRAGMA user_version) once every layout
 // step below has run to the end. A file at this version skips them; an older file,
 // or one whose steps were cut short (another till held the lock), runs them all
@@ -381,12 +388,7 @@ void llevar_a_la_version_actual(Db& db) {
     agregar_columna(db, avance, "ventas", "vuelto REAL");
     if (!crear_indices_consultas(db)) avance.completo = false;
     crear_resumen_ventas(db, avance);
-    // Scale stickers are read only once a shop switches them on; a shop that already sold
-    // with this program (it has articles) and never chose keeps reading them as it did.
-    paso_tolerante(db, avance,
-                   QStringLiteral("INSERT INTO configuracion (clave, valor) SELECT 'balanza_activa', '1' "
-                                  "WHERE NOT EXISTS (SELECT 1 FROM configuracion WHERE clave = 'balanza_activa') "
-                                  "AND EXISTS (SELECT 1 FROM articulos)"));
+    paso_tolerante(db, avance, QString::fromLatin1(SQL_BALANZA_DE_TIENDA_CON_ARTICULOS));
 
     if (!avance.completo) return;
     if (db.en_servidor()) {
@@ -407,6 +409,10 @@ void rellenar_resumen_ventas(Db& db) {
     const int desde = script.indexOf(QLatin1String("DELETE FROM ventas_dia_articulo"));
     const int hasta = script.indexOf(QLatin1String("CREATE TRIGGER"));
     db.exec_script(script.mid(desde, hasta - desde));
+}
+
+void conservar_balanza_de_tienda_con_articulos(Db& db) {
+    db.exec(QString::fromLatin1(SQL_BALANZA_DE_TIENDA_CON_ARTICULOS));
 }
 
 void crear_esquema_base(Db& db) {

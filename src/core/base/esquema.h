@@ -18,6 +18,10 @@ void crear_esquema_base(Db& db);
 // The per-day and per-month sums made again from the stored sale lines (inside the
 // caller's unit of work).
 void rellenar_resumen_ventas(Db& db);
+// A shop with articles that never chose keeps reading scale stickers (they became opt-in):
+// writes `balanza_activa` = 1 when it is missing, inside the caller's unit of work. Run by the
+// start-up steps, and by the move to a server after the copy (the server's steps ran on it empty).
+void conservar_balanza_de_tienda_con_articulos(Db& db);
 // True once the database holds the shop's tables.
 bool esquema_creado(Db& db);
 

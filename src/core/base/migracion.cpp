@@ -188,6 +188,7 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
         resumen.tablas.push_back({tabla, copiadas});
     }
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas ENABLE TRIGGER resumen_al_vender"));
+    conservar_balanza_de_tienda_con_articulos(destino);
     rellenar_resumen_ventas(destino);
     for (const char* t : TABLAS_SUMADAS)
         resumen.tablas.push_back({QLatin1String(t), cuenta(destino, QLatin1String(t))});

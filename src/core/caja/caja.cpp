@@ -238,6 +238,7 @@ std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id) {
     // Opening time, cashier's name and the vouchers come from the register and its sales,
     // which a closed register no longer changes; the figures are the ones stored.
     static_cast<ResumenZ&>(c) = *resumen;
+    c.ventas_en_espera = 0;  // today's count, not the closing's: not kept with it
     c.cierre_id = f[0].toInt();
     g.fecha_cierre = QDateTime::fromString(f[1].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!g.fecha_cierre.isValid()) g.fecha_cierre = QDateTime::currentDateTime();

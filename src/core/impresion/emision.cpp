@@ -112,7 +112,7 @@ TicketEmitido reimprimir_ticket(Db& db, const ConfigMap& config, int venta_id, c
         if (!primera)
             copia.nombre_archivo.insert(copia.nombre_archivo.lastIndexOf('.'), QStringLiteral("_reimpresion"));
         return imprimir_ticket_texto(copia, config, tickets_dir, os, modo_ticket(config) == ModoTicket::escpos,
-                                     primera && pago->efectivo > 0);
+                                     primera && pago->efectivo != 0);  // a note gives cash back
     } catch (const std::exception& e) {
         return {false, QStringLiteral("No se pudo generar el ticket: %1").arg(QString::fromUtf8(e.what())), {}};
     }

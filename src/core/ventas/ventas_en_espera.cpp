@@ -161,9 +161,11 @@ std::optional<CarritoGuardado> retomar_venta_en_espera(Db& db, const QString& te
     if (!f) return std::nullopt;
     auto carrito = carrito_de_texto((*f)[0].toString().toUtf8());
     if (!carrito) return std::nullopt;
-    db.exec(QStringLiteral("DELETE FROM ventas_en_espera WHERE id = ?"), {id});
     if (!actual.carrito.vacio()) insertar_en_espera(db, terminal, {}, actual, lista);
+    // The sale taken back is the till's kept cart from this commit on: nothing of it lives only
+    // on screen, whatever happens before the next change is written.
     borrar_en_curso(db, terminal);
+    db.exec(QStringLiteral("UPDATE ventas_en_espera SET en_espera = 0, nombre = '' WHERE id = ?"), {id});
     tx.commit();
     return carrito;
 }

@@ -57,9 +57,9 @@ int poner_en_espera(Db& db, const QString& terminal, const QString& nombre, cons
                     const QString& lista);
 // The till's parked sales, oldest first.
 std::vector<VentaEnEspera> ventas_en_espera(Db& db, const QString& terminal);
-// Takes a parked sale back and removes it, in one unit of work. When `actual` has lines they
-// are parked in its place first (the cashier swaps customers). Nothing when another run of
-// this till took it meanwhile.
+// Takes a parked sale back, in one unit of work: it becomes the till's kept cart (as if typed
+// now). When `actual` has lines they are parked in its place first (the cashier swaps
+// customers). Nothing when another run of this till took it meanwhile.
 std::optional<CarritoGuardado> retomar_venta_en_espera(Db& db, const QString& terminal, int id,
                                                        const VentaEnCurso& actual, const QString& lista);
 

@@ -213,8 +213,9 @@ bool CierreCajaWindow::cerrar() {
     }
     if (refrescar_resumen()) {
         prompts_.warning(this, QStringLiteral("Resumen actualizado"),
-                         QStringLiteral("Se registraron ventas mientras esta ventana estaba abierta. El resumen se "
-                                        "actualizó: revisá el efectivo declarado antes de cerrar."));
+                         QStringLiteral("Se registraron ventas o movimientos de caja mientras esta ventana estaba "
+                                        "abierta. El resumen se actualizó: revisá el efectivo declarado antes de "
+                                        "cerrar."));
         return false;
     }
     QString pregunta = QStringLiteral(

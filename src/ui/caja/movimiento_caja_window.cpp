@@ -72,8 +72,10 @@ MovimientoCajaWindow::MovimientoCajaWindow(QWidget* parent, Db& db, Prompts& pro
     connect(cancelar, &QPushButton::clicked, this, &QWidget::close);
     connect(registrar, &QPushButton::clicked, this, [this] { confirmar(); });
     connect(tipo_combo, &QComboBox::currentIndexChanged, this, [this] { al_cambiar_tipo(); });
-    for (QLineEdit* campo : {importe_entry, motivo_entry, pin_entry})
+    for (QWidget* campo :
+         std::initializer_list<QWidget*>{tipo_combo, importe_entry, motivo_entry, supervisor_combo, pin_entry}) {
         al_presionar_enter(campo, [this] { confirmar(); });
+    }
     al_cambiar_tipo();
     tipo_combo->setFocus();
 }

@@ -94,8 +94,11 @@ void POSApplication::cargar_carrito(const CarritoGuardado& guardado) {
         lineas = lineas_vigentes(*conn_, guardado.lineas, &faltantes);
         if (guardado.cliente_id != ID_CONSUMIDOR_FINAL) cliente = obtener_cliente(*conn_, guardado.cliente_id);
     } catch (const std::exception& e) {
-        informar_error(prompts_, this, QStringLiteral("Error"), QStringLiteral("No se pudo recuperar la venta"), e);
-        return;
+        // The sale is not lost for a read that failed: its lines come back as they were kept
+        // (an article deleted meanwhile is refused when the sale is recorded).
+        log_line(QStringLiteral("No se pudieron revisar los artículos de la venta recuperada: %1")
+                     .arg(QString::fromUtf8(e.what())));
+        lineas = guardado.lineas;
     }
     venta_.nueva();
     set_selected_client(cliente.value_or(Cliente::consumidor_final()));

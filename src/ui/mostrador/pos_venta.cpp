@@ -349,6 +349,7 @@ std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago)
         // offers back a cart already sold.
         Transaccion tx(*conn_, Transaccion::Modo::inmediata);
         VentaRegistrada r = venta_.registrar(*conn_, config_, sesion_.caja_id(), pago);
+        if (guardado_carrito_) guardado_carrito_->stop();  // the sold cart is not to be written back
         if (carrito_persistente_) descartar_carrito_en_curso(*conn_, terminal_);
         tx.commit();
         voucher_number_label->setText(venta_.nro_comprobante);

@@ -129,6 +129,7 @@ RegistrarPagoDialog::RegistrarPagoDialog(CuentaCorrienteWindow* parent, Db& db, 
     v->addWidget(confirmar_b);
     connect(confirmar_b, &QPushButton::clicked, this, [this] { confirmar(); });
     al_presionar_enter(importe_entry, [this] { confirmar(); });
+    al_presionar_enter(medio_combo, [this] { confirmar(); });
     importe_entry->setFocus();
     importe_entry->selectAll();
 }
