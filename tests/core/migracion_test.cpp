@@ -5,8 +5,10 @@
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "core/caja/caja.h"
+#include "core/caja/movimientos_caja.h"
 #include "core/catalogo/articulos.h"
 #include "core/ventas/ventas.h"
+#include "core/ventas/ventas_en_espera.h"
 #include "fixtures.h"
 
 #include <QCryptographicHash>
@@ -60,6 +62,11 @@ struct ComercioEnArchivo {
         pos::test::escribir_sql(db,
                                 "INSERT INTO fiscal_acceso (servicio, token, sign, vence) VALUES ('wsfe 20111111112 "
                                 "https://wsaa', 'TOKEN', 'SIGN', '2026-12-18T00:00:00Z')");
+        // Cash taken to the safe, and a sale parked on a till.
+        registrar_movimiento_caja(db, caja, TipoMovimientoCaja::retiro, 2500.25, "Al cofre", 1, 1);
+        VentaEnCurso espera;
+        espera.carrito.agregar(*yerba, 1.0, yerba->precio_unitario);
+        poner_en_espera(db, "caja-1", "Señora Ñ", espera, "Lista 1");
     }
 };
 
@@ -111,6 +118,11 @@ TEST(Migracion, EveryRowWithItsIdAndTheServerGoesOnFromThere) {
     EXPECT_EQ(db.scalar("SELECT estado FROM comprobantes_fiscales WHERE venta_id = 2").toString(), "pendiente");
     EXPECT_EQ(db.scalar("SELECT token FROM fiscal_acceso").toString(), "TOKEN");
     EXPECT_EQ(filas("comprobantes_fiscales"), 2);
+    EXPECT_EQ(filas("movimientos_caja"), 1);
+    EXPECT_EQ(filas("ventas_en_espera"), 1);
+    EXPECT_DOUBLE_EQ(calcular_resumen_z(db, archivo.caja)->movimientos.retiros, 2500.25);
+    ASSERT_EQ(ventas_en_espera(db, "caja-1").size(), 1u);
+    EXPECT_EQ(ventas_en_espera(db, "caja-1")[0].nombre, "Señora Ñ");
 
     // The next sale on the server: a new id and the next voucher number, its sums kept.
     const auto yerba = buscar_articulo_por_codigo(db, QStringLiteral("A"));

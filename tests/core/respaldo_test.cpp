@@ -1,6 +1,8 @@
 #include "core/base/respaldo.h"
 #include "core/base/db.h"
 #include "core/base/registro_paginas.h"
+#include "core/caja/caja.h"
+#include "core/caja/movimientos_caja.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -32,6 +34,17 @@ QStringList archivos(const QString& carpeta) { return QDir(carpeta).entryList(QD
 QString integridad(const QString& ruta) {
     Db copia(ruta, false);
     return copia.scalar("PRAGMA integrity_check").toString();
+}
+
+// The drawer's movements and the parked sales are tables of the shop like every other: a
+// register's cash movement and a parked sale to find in its copies.
+void con_movimiento_y_venta_en_espera(TiendaTemporal& tienda) {
+    const int ana = tienda.agregar_cajero("Ana", "1111", ROL_CAJERO);
+    const int caja = abrir_caja(tienda.db(), ana, 1000.0);
+    registrar_movimiento_caja(tienda.db(), caja, TipoMovimientoCaja::ingreso, 321.5, "Cambio del banco", ana, {});
+    pos::test::escribir_sql(tienda.db(),
+                            "INSERT INTO ventas_en_espera (terminal, en_espera, nombre, contenido) VALUES ('caja-1', "
+                            "1, 'Señora del perro', '{}')");
 }
 
 }  // namespace
@@ -368,8 +381,14 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     SOLO_EN_ARCHIVO();
     TiendaTemporal tienda;
     tienda.configurar_negocio();
+    con_movimiento_y_venta_en_espera(tienda);
     QTemporaryDir dir;
     const QString buena = hacer_respaldo(tienda.db(), dir.path(), MANANA_15_MARZO);
+    {
+        Db copia(buena, false);
+        EXPECT_EQ(copia.scalar("SELECT motivo FROM movimientos_caja").toString(), "Cambio del banco");
+        EXPECT_EQ(copia.scalar("SELECT nombre FROM ventas_en_espera").toString(), "Señora del perro");
+    }
     const QString ajena = QDir(dir.path()).filePath("ajena.db");
     {
         Db otra(ajena, false);
@@ -383,8 +402,16 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(8192, 'x'));
     }
+    // A copy of the shop without one of the tables of its layout (one added late to it).
+    const QString sin_movimientos = QDir(dir.path()).filePath("sin_movimientos.db");
+    ASSERT_TRUE(QFile::copy(buena, sin_movimientos));
+    {
+        Db copia(sin_movimientos, false);
+        copia.exec_script("DROP TABLE movimientos_caja");
+    }
     const std::pair<QString, const char*> casos[] = {
         {QDir(dir.path()).filePath("no_existe.db"), "la copia quedó vacía"},
+        {sin_movimientos, "la copia no tiene la tabla movimientos_caja del negocio"},
         {vacia, "la copia quedó vacía"},
         {ajena, "la copia no tiene la tabla articulos del negocio"},
         {texto, "la copia no se pudo leer"},
@@ -407,6 +434,7 @@ TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
     if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con la base en un servidor";
     TiendaTemporal tienda;
     tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12);
+    con_movimiento_y_venta_en_espera(tienda);
     Db otra_caja(tienda.db_path());
     Transaccion venta(otra_caja, Transaccion::Modo::inmediata);
     otra_caja.exec("INSERT INTO articulos (codigo, descripcion, precio_unitario) VALUES ('A2', 'A medio vender', 1)");
@@ -425,4 +453,13 @@ TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
     const QByteArray copia = datos.readAllStandardOutput();
     EXPECT_TRUE(copia.contains("Yerba 1 kg")) << copia.toStdString();
     EXPECT_FALSE(copia.contains("A medio vender"));
+    for (const auto& [tabla, dato] :
+         {std::pair{"movimientos_caja", "Cambio del banco"}, std::pair{"ventas_en_espera", "Señora del perro"}}) {
+        QProcess otra;
+        otra.start("pg_restore", {"--data-only", QStringLiteral("--table=%1").arg(tabla), "--file=-", ruta});
+        ASSERT_TRUE(otra.waitForFinished(60000));
+        ASSERT_EQ(otra.exitCode(), 0) << otra.readAllStandardError().toStdString();
+        const QString salida = QString::fromUtf8(otra.readAllStandardOutput());
+        EXPECT_TRUE(salida.contains(QString::fromUtf8(dato))) << tabla << salida.toStdString();
+    }
 }

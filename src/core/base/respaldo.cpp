@@ -1,5 +1,7 @@
 #include "core/base/respaldo.h"
 
+#include "core/base/migracion.h"
+
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/base/registro_paginas.h"
@@ -46,8 +48,15 @@ constexpr int ESPERA_BLOQUEO_MAXIMA_MS = 15000;
 constexpr int SEGUNDOS_COPIA_RECIENTE = 60;
 
 const QString SUFIJO_TEMPORAL = QStringLiteral(".parcial");
-// A copy of the shop has at least these tables.
-const char* const TABLAS_DEL_NEGOCIO[] = {"articulos", "ventas", "configuracion"};
+// A copy of the shop has every table of the layout: the same list the move to a server copies,
+// so a table added to the layout is checked in the copies too. These three first: a database
+// that is not the shop's is named by the first of them it lacks.
+QStringList tablas_del_negocio() {
+    QStringList tablas = {QStringLiteral("articulos"), QStringLiteral("ventas"), QStringLiteral("configuracion")};
+    for (const QString& t : tablas_que_migra())
+        if (!tablas.contains(t)) tablas << t;
+    return tablas;
+}
 
 [[noreturn]] void fallar(const QString& motivo) { throw std::runtime_error(motivo.toStdString()); }
 
@@ -103,12 +112,11 @@ void verificar_respaldo(const QString& ruta) {
     if (integridad != QLatin1String("ok"))
         throw CopiaDanada(
             QStringLiteral("la copia no pasó la verificación de integridad: %1").arg(integridad).toStdString());
-    for (const char* tabla : TABLAS_DEL_NEGOCIO) {
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                                .arg(QLatin1String(tabla));
+    for (const QString& tabla : tablas_del_negocio()) {
+        const QString sql =
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(tabla);
         if (primera_fila(sql.toUtf8().constData()) != QLatin1String("1"))
-            throw CopiaDanada(
-                QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(QLatin1String(tabla)).toStdString());
+            throw CopiaDanada(QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(tabla).toStdString());
     }
 }
 
@@ -566,10 +574,9 @@ void volcar_servidor(Db& db, const QString& destino) {
     correr_programa_pg(QStringLiteral("pg_dump"), argumentos, db.direccion_servidor());
     const QString indice =
         QString::fromUtf8(correr_programa_pg(QStringLiteral("pg_restore"), {QStringLiteral("--list"), destino}, {}));
-    for (const char* tabla : TABLAS_DEL_NEGOCIO) {
-        if (!indice.contains(QStringLiteral("TABLE DATA %1 %2 ").arg(esquema, QLatin1String(tabla))))
-            throw CopiaDanada(
-                QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(QLatin1String(tabla)).toStdString());
+    for (const QString& tabla : tablas_del_negocio()) {
+        if (!indice.contains(QStringLiteral("TABLE DATA %1 %2 ").arg(esquema, tabla)))
+            throw CopiaDanada(QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(tabla).toStdString());
     }
 }
 
