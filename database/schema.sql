@@ -55,5 +55,6 @@ CREATE TABLE IF NOT EXISTS detalle_ventas (
 CREATE INDEX IF NOT EXISTS idx_ventas_tipo ON ventas(tipo_comprobante, id);
 CREATE INDEX IF NOT EXISTS idx_detalle_ventas_venta ON detalle_ventas(venta_id);
 
-INSERT OR IGNORE INTO clientes (id, nombre, condicion_iva)
-VALUES (1, 'Consumidor Final', 'Consumidor Final');
+INSERT INTO clientes (id, nombre, condicion_iva)
+VALUES (1, 'Consumidor Final', 'Consumidor Final')
+ON CONFLICT DO NOTHING;

@@ -29,7 +29,10 @@ void escanear(POSApplication& w, const QString& codigo) {
 }
 
 void guardar_en_base(TiendaTemporal& t, const QString& clave, const QString& valor) {
-    escribir_sql(t.db(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES (?, ?)", {clave, valor});
+    escribir_sql(t.db(),
+                 "INSERT INTO configuracion (clave, valor) VALUES (?, ?) "
+                 "ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor",
+                 {clave, valor});
 }
 
 // A delicatessen: cheese by its short internal code, ham by a zero-padded one, and a

@@ -374,8 +374,8 @@ TEST_F(Cobro, AFailedTicketIsToldAndCanBeReprinted) {
 
     // On the receipt printer: the bytes go to the chosen printer, a reprint says so.
     escribir_sql(w.conn(),
-                 "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
-                 "('impresora_nombre', 'recibos')");
+                 "INSERT INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
+                 "('impresora_nombre', 'recibos') ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor");
     w.recargar_configuracion();
     m.os.motivo_impresora = "La impresora «recibos» está detenida (pausada).";
     m.prompts.limpiar();

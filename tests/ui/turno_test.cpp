@@ -161,8 +161,8 @@ TEST_F(Turno, AParkedSaleComesBackWithTheKeyboard) {
 // prints its voucher and opens the drawer on the receipt printer, and the expected cash follows.
 TEST_F(Turno, ACashWithdrawalTakesASupervisorsPinAndPrintsItsVoucher) {
     escribir_sql(w.conn(),
-                 "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
-                 "('impresora_nombre', 'recibos')");
+                 "INSERT INTO configuracion (clave, valor) VALUES ('ticket_modo', 'escpos'), "
+                 "('impresora_nombre', 'recibos') ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor");
     w.recargar_configuracion();
     auto* v = qobject_cast<MovimientoCajaWindow*>(w.open_movimiento_caja());
     ASSERT_NE(v, nullptr);
@@ -193,7 +193,9 @@ TEST_F(Turno, ACashWithdrawalTakesASupervisorsPinAndPrintsItsVoucher) {
 // The X shows the open register's figures and prints them in the ticket mode; the register
 // stays open and the Z afterwards is the same figures.
 TEST_F(Turno, TheXReadingShowsAndPrintsWithoutClosing) {
-    escribir_sql(w.conn(), "INSERT OR REPLACE INTO configuracion (clave, valor) VALUES ('ticket_modo', 'texto')");
+    escribir_sql(w.conn(),
+                 "INSERT INTO configuracion (clave, valor) VALUES ('ticket_modo', 'texto') "
+                 "ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor");
     w.recargar_configuracion();
     escanear(w, "7790001");
     Pago pago;

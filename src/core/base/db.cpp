@@ -3,6 +3,7 @@
 #include "core/base/db_servidor.h"
 #include "core/base/log.h"
 #include "core/base/registro_paginas.h"
+#include "core/base/sql_lexico.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,16 +38,11 @@ QByteArray primera_palabra(const char* sql) {
     return QByteArray(p, static_cast<int>(fin - p)).toUpper();
 }
 
-// A statement that changes rows (INSERT, UPDATE, DELETE, REPLACE, with or without WITH
-// or RETURNING). The layout (CREATE, ALTER, DROP), settings of the connection (PRAGMA)
-// and transaction control are not rows.
+// A statement that changes rows, decided by the same reading of its text as on the server.
+// What the engine knows only reads (every SELECT) is answered without reading the text.
 bool cambia_datos(sqlite3_stmt* st) {
     if (sqlite3_stmt_readonly(st)) return false;
-    static const QByteArray no_son_filas[] = {"CREATE",  "ALTER",  "DROP",     "PRAGMA",    "BEGIN",
-                                              "COMMIT",  "END",    "ROLLBACK", "SAVEPOINT", "RELEASE",
-                                              "ANALYZE", "VACUUM", "REINDEX",  "ATTACH",    "DETACH"};
-    const QByteArray palabra = primera_palabra(sqlite3_sql(st));
-    return std::find(std::begin(no_son_filas), std::end(no_son_filas), palabra) == std::end(no_son_filas);
+    return sql::cambia_filas(QString::fromUtf8(sqlite3_sql(st)));
 }
 
 // "UNIQUE constraint failed: articulos.codigo_barras" → {articulos, codigo_barras}.
@@ -399,6 +395,10 @@ Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique
         espera_ = std::make_unique<EsperaBloqueo>();
         espera_->ruta = ruta;
         sqlite3_busy_handler(h_, &EsperaBloqueo::al_estar_ocupada, espera_.get());
+        // The pages a till reads (a year's catalogue and its code index are a few tens of MiB)
+        // stay in memory between scans, read again only after another till's commit. Set after
+        // the wait for locks: the setting reads the layout, which another till may be writing.
+        ejecutar_control("PRAGMA cache_size = -32768");  // 32 MiB
     }
 }
 
@@ -533,7 +533,7 @@ sqlite3_stmt* Db::compilar(const QString& sql) {
 
 void Db::exec_script(const QString& sql) {
     if (pg_) {
-        for (const QString& sentencia : sentencias_de_script(sql)) exec(sentencia);
+        for (const QString& sentencia : sql::sentencias(sql)) exec(sentencia);
         return;
     }
     char* error = nullptr;
@@ -670,12 +670,11 @@ void Db::confirmar_unidad(int nivel) {
         } catch (const DbError& e) {
             // The server may have stored the unit before the connection dropped.
             if (nivel == 1 && e.causa() == DbError::Causa::sin_conexion) {
-                throw DbError(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1 mientras se "
-                                             "guardaba la operación: no se sabe si quedó guardada. Revisá la última "
-                                             "venta antes de repetirla.")
-                                  .arg(ruta_)
-                                  .toStdString(),
-                              e.codigo(), DbError::Causa::sin_conexion);
+                throw ResultadoIncierto(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1 "
+                                                       "mientras se guardaba la operación.")
+                                            .arg(ruta_)
+                                            .toStdString(),
+                                        e.codigo());
             }
             throw;
         }

@@ -10,6 +10,7 @@
 // Sentencia is the explicit form for a loop (an import's insert), and recorrer
 // streams a large result to a callback without building every row.
 
+#include "core/base/dialecto.h"
 #include "core/base/errores.h"
 
 #include <QString>
@@ -182,6 +183,8 @@ public:
     sqlite3* handle() const { return h_; }
     // The shop lives on a database server rather than in a file.
     bool en_servidor() const { return pg_ != nullptr; }
+    // The words of this engine where the two differ.
+    const Dialecto& dialecto() const { return Dialecto::de(pg_ ? Motor::servidor : Motor::archivo); }
     // The server's connection was found lost and is not made again yet (the next action
     // does it). Never on a file.
     bool conexion_perdida() const;

@@ -1,8 +1,9 @@
 #include "core/base/db_servidor.h"
 
+#include "core/base/dialecto.h"
 #include "core/base/log.h"
+#include "core/base/sql_lexico.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
@@ -23,90 +24,12 @@ namespace pos {
 
 namespace {
 
-// SQLite's codes, so that callers (and logs) see one set whatever the engine.
-constexpr int COD_ERROR = 1;
-constexpr int COD_OCUPADA = 5;
-constexpr int COD_ABORTADA = 4;
-constexpr int COD_E_S = 10;
-constexpr int COD_RESTRICCION = 19;
-constexpr int COD_UNICO = 2067;
-constexpr int COD_CLAVE_FORANEA = 787;
+// A server's failure carries no engine number: callers read its cause (DbError::Causa, the
+// type of the error) and the log its SQLSTATE, which leads the message.
+constexpr int SIN_CODIGO = 0;
 
 // Every till's units of work that write take this one lock (a number of the program's own).
 constexpr long long CLAVE_BLOQUEO_ESCRITURA = 0x546f6c76;  // "Tolv"
-
-QString reemplazar(QString texto, const char* patron, const QString& por) {
-    static thread_local std::unordered_map<const char*, QRegularExpression> compilados;
-    auto it = compilados.find(patron);
-    if (it == compilados.end())
-        it = compilados
-                 .emplace(patron,
-                          QRegularExpression(QString::fromLatin1(patron), QRegularExpression::CaseInsensitiveOption))
-                 .first;
-    return texto.replace(it->second, por);
-}
-
-QByteArray primera_palabra(const QString& sql) {
-    static const QRegularExpression palabra(QStringLiteral("^\\s*(?:(?:--[^\\n]*\\n|/\\*.*?\\*/)\\s*)*([A-Za-z]+)"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    const auto m = palabra.match(sql);
-    return m.hasMatch() ? m.captured(1).toUpper().toLatin1() : QByteArray();
-}
-
-// A part of a statement the rewrites never look into: a quoted text or name, a $$ body, or a
-// comment. `fin` is where it ends (past its last character).
-struct Aparte {
-    int fin;
-    bool comentario;
-};
-std::optional<Aparte> aparte_en(const QString& s, int i) {
-    const int n = static_cast<int>(s.size());
-    const QChar c = s[i];
-    const QChar siguiente = i + 1 < n ? s[i + 1] : QChar();
-    const auto hasta = [n](int fin, int largo) { return fin < 0 ? n : fin + largo; };
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) return Aparte{hasta(s.indexOf(c, i + 1), 1), false};
-    if (c == QLatin1Char('$') && siguiente == QLatin1Char('$'))
-        return Aparte{hasta(s.indexOf(QLatin1String("$$"), i + 2), 2), false};
-    if (c == QLatin1Char('-') && siguiente == QLatin1Char('-'))
-        return Aparte{hasta(s.indexOf(QLatin1Char('\n'), i), 0), true};
-    if (c == QLatin1Char('/') && siguiente == QLatin1Char('*'))
-        return Aparte{hasta(s.indexOf(QLatin1String("*/"), i + 2), 2), true};
-    return std::nullopt;
-}
-
-// Placeholders of the file engine (?, ?N) as the server's ($N), outside quotes and comments.
-QString con_parametros_numerados(const QString& sql) {
-    QString r;
-    r.reserve(sql.size() + 16);
-    int mayor = 0;
-    const int n = static_cast<int>(sql.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (const auto a = aparte_en(sql, i)) {
-            r += QStringView(sql).mid(i, a->fin - i);
-            i = a->fin - 1;
-        } else if (c == QLatin1Char('?')) {
-            int j = i + 1;
-            while (j < n && sql[j].isDigit()) ++j;
-            const int numero = j > i + 1 ? QStringView(sql).mid(i + 1, j - i - 1).toInt() : mayor + 1;
-            mayor = std::max(mayor, numero);
-            r += QLatin1Char('$') + QString::number(numero);
-            i = j - 1;
-        } else {
-            r += c;
-        }
-    }
-    return r;
-}
-
-bool es_escritura(const QString& sql) {
-    const QByteArray p = primera_palabra(sql);
-    if (p == "INSERT" || p == "UPDATE" || p == "DELETE" || p == "REPLACE") return true;
-    if (p != "WITH") return false;
-    static const QRegularExpression escribe(QStringLiteral("\\b(INSERT|UPDATE|DELETE)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return escribe.match(sql).hasMatch();
-}
 
 // Values travel as text; numbers are written without the process's locale.
 QByteArray como_texto(const QVariant& v) {
@@ -139,153 +62,7 @@ double a_real(const char* t) {
 
 void cerrar(pg_result* r) { PQclear(r); }
 
-// The end of a clause that starts at `desde`: a closing parenthesis of an outer level, a
-// keyword that ends an ORDER BY, or the end of the text. Quotes are skipped whole.
-int fin_de_clausula(const QString& s, int desde) {
-    static const QRegularExpression corte(QStringLiteral("^(LIMIT|OFFSET|FOR|UNION|EXCEPT|INTERSECT)(?![\\w])"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    int nivel = 0;
-    for (int i = desde; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (const auto a = aparte_en(s, i)) {
-            i = a->fin - 1;
-        } else if (c == QLatin1Char('(')) {
-            ++nivel;
-        } else if (c == QLatin1Char(')')) {
-            if (nivel-- == 0) return i;
-        } else if (c == QLatin1Char(';') && nivel == 0) {
-            return i;
-        } else if (nivel == 0 && c.isLetter() && (i == 0 || !(s[i - 1].isLetterOrNumber() || s[i - 1] == '_')) &&
-                   corte.match(QStringView(s).mid(i)).hasMatch()) {
-            return i;
-        }
-    }
-    return static_cast<int>(s.size());
-}
-
-// The parts of a list split at its commas of the outer level.
-QStringList partes_de_lista(const QString& lista) {
-    QStringList partes;
-    int nivel = 0, inicio = 0;
-    for (int i = 0; i < lista.size(); ++i) {
-        const QChar c = lista[i];
-        if (const auto a = aparte_en(lista, i)) i = a->fin - 1;
-        else if (c == QLatin1Char('(')) ++nivel;
-        else if (c == QLatin1Char(')')) --nivel;
-        else if (c == QLatin1Char(',') && nivel == 0) {
-            partes << lista.mid(inicio, i - inicio);
-            inicio = i + 1;
-        }
-    }
-    partes << lista.mid(inicio);
-    return partes;
-}
-
-// Nulls come first in an ascending order on the file and last on the server: every term
-// of an ORDER BY says where they go. An id is never null and keeps the primary key's order.
-QString nulos_como_en_archivo(const QString& sql) {
-    static const QRegularExpression orden(QStringLiteral("\\bORDER\\s+BY\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression ya_dice(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression desc(QStringLiteral("\\bDESC\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression es_id(QStringLiteral("^\\s*(\\w+\\.)?id(\\s+(ASC|DESC))?\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString s = sql;
-    int desde = 0;
-    for (auto m = orden.match(s, desde); m.hasMatch(); m = orden.match(s, desde)) {
-        const int inicio = static_cast<int>(m.capturedEnd());
-        const int fin = fin_de_clausula(s, inicio);
-        QStringList terminos = partes_de_lista(s.mid(inicio, fin - inicio));
-        for (QString& t : terminos) {
-            if (ya_dice.match(t).hasMatch() || es_id.match(t).hasMatch()) continue;
-            qsizetype ini = 0, fin = t.size();
-            while (ini < fin && t[ini].isSpace()) ++ini;
-            while (fin > ini && t[fin - 1].isSpace()) --fin;
-            t = t.left(ini) + t.mid(ini, fin - ini) +
-                (desc.match(t).hasMatch() ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")) +
-                t.mid(fin);
-        }
-        const QString nuevo = terminos.join(QLatin1Char(','));
-        s.replace(inicio, fin - inicio, nuevo);
-        desde = inicio + static_cast<int>(nuevo.size());
-    }
-    return s;
-}
-
-// An index's columns in the order the rewritten ORDER BY asks for (nulls first).
-QString indice_con_nulos_primero(const QString& sql) {
-    static const QRegularExpression indice(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\b[^(]*\\("),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const auto m = indice.match(sql);
-    if (!m.hasMatch()) return sql;
-    const int inicio = static_cast<int>(m.capturedEnd());
-    const int fin = fin_de_clausula(sql, inicio);
-    QStringList columnas = partes_de_lista(sql.mid(inicio, fin - inicio));
-    for (QString& c : columnas) c = c.trimmed() + QStringLiteral(" NULLS FIRST");
-    QString s = sql;
-    s.replace(inicio, fin - inicio, columnas.join(QStringLiteral(", ")));
-    return s;
-}
-
 }  // namespace
-
-QString sql_para_servidor(const QString& sql) {
-    QString s = sql;
-    const QByteArray palabra = primera_palabra(s);
-    if (palabra == "CREATE" || palabra == "ALTER") {
-        s = reemplazar(s, "datetime\\('now',\\s*'localtime'\\)",
-                       QStringLiteral("to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')"));
-        s = reemplazar(s, "\\bINTEGER\\s+PRIMARY\\s+KEY\\s+AUTOINCREMENT\\b",
-                       QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
-        s = reemplazar(s, "\\)\\s*WITHOUT\\s+ROWID", QStringLiteral(")"));
-        s = reemplazar(s, "\\bINTEGER\\b", QStringLiteral("BIGINT"));
-        s = reemplazar(s, "\\bREAL\\b", QStringLiteral("DOUBLE PRECISION"));
-        s = reemplazar(s, "\\bTEXT\\b", QStringLiteral("TEXT COLLATE \"C\""));
-        s = indice_con_nulos_primero(s);
-    }
-    static const QRegularExpression o_ignorar(QStringLiteral("^(\\s*)INSERT\\s+OR\\s+IGNORE\\s+INTO\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    if (o_ignorar.match(s).hasMatch()) {
-        s.replace(o_ignorar, QStringLiteral("\\1INSERT INTO"));
-        while (!s.isEmpty() && (s.back().isSpace() || s.back() == QLatin1Char(';'))) s.chop(1);
-        s += QStringLiteral(" ON CONFLICT DO NOTHING");
-    }
-    s = reemplazar(s, "\\bAS\\s+REAL\\b", QStringLiteral("AS DOUBLE PRECISION"));
-    s = con_parametros_numerados(s);
-    s = nulos_como_en_archivo(s);
-    // A name compared without the case of its ASCII letters, as NOCASE does on the file.
-    s = reemplazar(s, "([\\w.]+)\\s*=\\s*(\\$\\d+)\\s+COLLATE\\s+NOCASE\\b",
-                   QStringLiteral("upper(\\1) = upper(\\2 COLLATE \"C\")"));
-    // The file's IS / IS NOT compare with a value that may be null.
-    s = reemplazar(s, "\\bIS\\s+NOT\\s+(\\$\\d+)", QStringLiteral("IS DISTINCT FROM \\1"));
-    s = reemplazar(s, "\\bIS\\s+(\\$\\d+)", QStringLiteral("IS NOT DISTINCT FROM \\1"));
-    // LIKE on the file ignores the case of ASCII letters only and has no escape character.
-    s = reemplazar(s, "\\bLIKE\\s+(\\$\\d+)", QStringLiteral("ILIKE \\1 ESCAPE ''"));
-    s = reemplazar(s, "(?<!I)\\bLIKE\\b", QStringLiteral("ILIKE"));
-    return s;
-}
-
-QStringList sentencias_de_script(const QString& script) {
-    QStringList partes;
-    QString actual;
-    const int n = static_cast<int>(script.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = script[i];
-        if (const auto a = aparte_en(script, i)) {
-            // Comments are left out: a statement of nothing but a comment is no statement.
-            if (!a->comentario) actual += QStringView(script).mid(i, a->fin - i);
-            i = a->fin - 1;
-        } else if (c == QLatin1Char(';')) {
-            if (!actual.trimmed().isEmpty()) partes << actual.trimmed();
-            actual.clear();
-        } else {
-            actual += c;
-        }
-    }
-    if (!actual.trimmed().isEmpty()) partes << actual.trimmed();
-    return partes;
-}
 
 // ------------------------------------------------------------ ConexionServidor
 
@@ -309,7 +86,7 @@ ConexionServidor::ConexionServidor(const QString& url, const QString& para_mostr
         throw DbError(QStringLiteral("No se pudo conectar con el servidor de base de datos %1: %2")
                           .arg(para_mostrar_, motivo)
                           .toStdString(),
-                      COD_E_S, DbError::Causa::sin_conexion);
+                      SIN_CODIGO, DbError::Causa::sin_conexion);
     }
     preparar_sesion();
 }
@@ -336,25 +113,27 @@ void ConexionServidor::sin_conexion() {
                  .arg(para_mostrar_, QString::fromUtf8(PQerrorMessage(c_)).trimmed()));
     preparadas_.clear();
     nivel_bloqueo_ = 0;
+    perdida_ = true;
     throw DbError(QStringLiteral("Se perdió la conexión con el servidor de base de datos %1. La operación no se "
                                  "guardó; se vuelve a conectar en la próxima.")
                       .arg(para_mostrar_)
                       .toStdString(),
-                  COD_E_S, DbError::Causa::sin_conexion);
+                  SIN_CODIGO, DbError::Causa::sin_conexion);
 }
 
-bool ConexionServidor::conectada() const { return PQstatus(c_) == CONNECTION_OK; }
+bool ConexionServidor::conectada() const { return !perdida_ && PQstatus(c_) == CONNECTION_OK; }
 
 void ConexionServidor::reconectar_si_hace_falta() {
-    if (PQstatus(c_) == CONNECTION_OK) return;
+    if (conectada()) return;
     preparadas_.clear();
     nivel_bloqueo_ = 0;
+    perdida_ = false;
     PQreset(c_);
     if (PQstatus(c_) != CONNECTION_OK) {
         throw DbError(QStringLiteral("No hay conexión con el servidor de base de datos %1: %2")
                           .arg(para_mostrar_, QString::fromUtf8(PQerrorMessage(c_)).trimmed())
                           .toStdString(),
-                      COD_E_S, DbError::Causa::sin_conexion);
+                      SIN_CODIGO, DbError::Causa::sin_conexion);
     }
     log_line(QStringLiteral("Se volvió a conectar con el servidor de base de datos %1.").arg(para_mostrar_));
     preparar_sesion();
@@ -364,12 +143,15 @@ void ConexionServidor::fallar(const pg_result* r) {
     if (PQstatus(c_) != CONNECTION_OK) sin_conexion();
     const char* estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const QByteArray sqlstate = estado ? QByteArray(estado) : QByteArray();
+    const QString texto = r ? QString::fromUtf8(PQresultErrorMessage(r)) : QString::fromUtf8(PQerrorMessage(c_));
     const std::string mensaje =
-        r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed().toStdString() : std::string(PQerrorMessage(c_));
+        (sqlstate.isEmpty() ? texto.trimmed()
+                            : QStringLiteral("[%1] %2").arg(QString::fromLatin1(sqlstate), texto.trimmed()))
+            .toStdString();
     // Two tills making the same table at once: the catalogue's own unique index says so.
     const char* esquema_error = r ? PQresultErrorField(r, PG_DIAG_SCHEMA_NAME) : nullptr;
     if (sqlstate == "23505" && esquema_error && std::strcmp(esquema_error, "pg_catalog") == 0)
-        throw DbError(mensaje, COD_ERROR, DbError::Causa::ya_existe);
+        throw DbError(mensaje, SIN_CODIGO, DbError::Causa::ya_existe);
     if (sqlstate == "23505") {
         // "Key (codigo_barras)=(779…) already exists.": the column, as the file names it.
         const char* detalle = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
@@ -384,18 +166,20 @@ void ConexionServidor::fallar(const pg_result* r) {
         // Worded as the file engine words it, so a message never depends on the engine.
         const QString t = tabla ? QString::fromUtf8(tabla) : QString();
         throw DatoDuplicado(QStringLiteral("UNIQUE constraint failed: %1.%2").arg(t, campo.trimmed()).toStdString(),
-                            COD_UNICO, t, campo.trimmed());
+                            SIN_CODIGO, t, campo.trimmed());
     }
-    if (sqlstate == "23503") throw DatoReferenciado(mensaje, COD_CLAVE_FORANEA);
-    if (sqlstate.startsWith("23")) throw DbError(mensaje, COD_RESTRICCION, DbError::Tipo::restriccion);
-    if (sqlstate == "55P03" || sqlstate == "40P01") throw DbError(mensaje, COD_OCUPADA, DbError::Causa::ocupada);
+    if (sqlstate == "23503") throw DatoReferenciado(mensaje, SIN_CODIGO);
+    if (sqlstate.startsWith("23")) throw DbError(mensaje, SIN_CODIGO, DbError::Tipo::restriccion);
+    // A lock not given in time, a deadlock, a serialization conflict: another till's work.
+    if (sqlstate == "55P03" || sqlstate == "40P01" || sqlstate == "40001")
+        throw DbError(mensaje, SIN_CODIGO, DbError::Causa::ocupada);
     if (sqlstate == "42701" || sqlstate == "42P07" || sqlstate == "42710")
-        throw DbError(mensaje, COD_ERROR, DbError::Causa::ya_existe);
-    if (sqlstate == "42P01") throw DbError(mensaje, COD_ERROR, DbError::Causa::falta_tabla);
+        throw DbError(mensaje, SIN_CODIGO, DbError::Causa::ya_existe);
+    if (sqlstate == "42P01") throw DbError(mensaje, SIN_CODIGO, DbError::Causa::falta_tabla);
     if (sqlstate == "25P02")
-        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", COD_ABORTADA);
+        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SIN_CODIGO);
     if (sqlstate.startsWith("08") || sqlstate.startsWith("57P")) sin_conexion();
-    throw DbError(mensaje, COD_ERROR);
+    throw DbError(mensaje, SIN_CODIGO);
 }
 
 pg_result* ConexionServidor::respuesta(bool enviado) {
@@ -452,20 +236,18 @@ bool ConexionServidor::unidad_fallida() const { return PQtransactionStatus(c_) =
 const ConexionServidor::Preparada& ConexionServidor::preparada(const QString& sql, bool con_id) {
     const QString clave = con_id ? sql + QStringLiteral("\n--id") : sql;
     if (auto it = preparadas_.find(clave); it != preparadas_.end()) return it->second;
-    if (sentencias_de_script(sql).size() > 1) throw UsoIndebido("más de una sentencia en una: " + sql.toStdString());
-    QString texto = sql_para_servidor(sql);
+    if (sql::sentencias(sql).size() > 1) throw UsoIndebido("más de una sentencia en una: " + sql.toStdString());
+    QString texto = Dialecto::de(Motor::servidor).sentencia(sql);
     if (con_id) texto += QStringLiteral(" RETURNING id");
     Preparada p;
     p.nombre = "t" + QByteArray::number(++siguiente_);
-    p.escribe = es_escritura(sql);
+    p.escribe = sql::cambia_filas(sql);
+    // Counted from the text: the server's own description of a statement with thousands
+    // of parameters is more than this client library reads in one message.
+    p.parametros = sql::con_parametros_numerados(sql).parametros;
     const Resultado r(respuesta(PQsendPrepare(c_, p.nombre.constData(), texto.toUtf8().constData(), 0, nullptr) == 1),
                       cerrar);
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) fallar(r.get());
-    // Counted from the text: the server's own description of a statement with thousands
-    // of parameters is more than this client library reads in one message.
-    static const QRegularExpression marca(QStringLiteral("\\$(\\d+)"));
-    for (auto it = marca.globalMatch(texto); it.hasNext();)
-        p.parametros = std::max(p.parametros, it.next().captured(1).toInt());
     return preparadas_.emplace(clave, std::move(p)).first->second;
 }
 
@@ -473,13 +255,13 @@ ConexionServidor::Resultado ConexionServidor::ejecutar(const QString& sql, const
                                                        int profundidad) {
     if (profundidad == 0) reconectar_si_hace_falta();
     else if (unidad_fallida())
-        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", COD_ABORTADA);
+        throw DbError("la transacción se deshizo por un error anterior; la operación no se guardó", SIN_CODIGO);
     // The layout is changed as it stands, never kept as a prepared statement.
-    const QByteArray palabra = primera_palabra(sql);
+    const QByteArray palabra = sql::primera_palabra(sql);
     if (params.isEmpty() && (palabra == "CREATE" || palabra == "ALTER" || palabra == "DROP")) {
         // Two tills laying out a new database at once take turns, as with any write.
         if (profundidad > 0) tomar_bloqueo_escritura(profundidad);
-        return control(sql_para_servidor(sql).toUtf8());
+        return control(Dialecto::de(Motor::servidor).esquema(sql).toUtf8());
     }
     const Preparada& p = preparada(sql, con_id);
     if (p.parametros != params.size())

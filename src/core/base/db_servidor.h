@@ -1,12 +1,10 @@
 #pragma once
 // The connection to a PostgreSQL server behind Db: for db.cpp only.
 //
-// The program's SQL is written once, in the file engine's dialect; the few places
-// where the server's differs are rewritten here, when a statement is first prepared:
-// placeholders (?1 → $1), LIKE (case-insensitive on ASCII letters only, no escape
-// character, as on the file), the column types and defaults of the layout, and
-// INSERT OR IGNORE. Text columns compare byte by byte ("C" collation) on both engines,
-// so searches and sorting give the same rows in the same order.
+// A statement is sent as the server's dialect says (core/base/dialecto.h): placeholders
+// numbered, nulls ordered as on the file, the layout in the server's types. Text columns
+// compare byte by byte ("C" collation) on both engines, so searches and sorting give the
+// same rows in the same order.
 
 #include "core/base/db.h"
 
@@ -20,11 +18,6 @@
 struct pg_conn;
 
 namespace pos {
-
-// The dialect rewrites, for the tests and for the layout steps.
-QString sql_para_servidor(const QString& sql);
-// A multi-statement script split at its semicolons (quotes, comments and $$ bodies kept whole).
-QStringList sentencias_de_script(const QString& script);
 
 // A row of a server's result, read as the file engine's rows are.
 namespace servidor {
@@ -110,7 +103,10 @@ private:
     int siguiente_ = 0;
     long long cambios_ = 0;
     int nivel_bloqueo_ = 0;  // depth of the unit that took the write lock (0: not held)
-    QString clave_;          // the password of the address, kept out of every message
+    // Given up on (a server that did not answer): made again at the next action, even while
+    // the client library still counts the connection as open.
+    bool perdida_ = false;
+    QString clave_;  // the password of the address, kept out of every message
 };
 
 }  // namespace pos

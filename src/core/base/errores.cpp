@@ -13,6 +13,11 @@ QString texto_para_la_caja(const std::exception& e) {
         return QStringLiteral(
             "Otros datos usan este registro, así que no se puede cambiar de esa forma. No se "
             "guardó nada.");
+    if (dynamic_cast<const ResultadoIncierto*>(&e))
+        return QStringLiteral(
+            "Se cortó la conexión con la base de datos justo mientras se guardaba: no se sabe si quedó "
+            "guardado. Revisá la última venta (Reimprimir ticket o el reporte del día) antes de cobrarla "
+            "de nuevo.");
     if (const auto* db = dynamic_cast<const DbError*>(&e)) {
         switch (db->causa()) {
         case DbError::Causa::ocupada:

@@ -46,6 +46,13 @@ private:
     QString campo_;
 };
 
+// The connection was lost while the server was confirming a unit: it may have been stored
+// or not. The counter says so and asks to check the last sale before charging it again.
+class ResultadoIncierto : public DbError {
+public:
+    ResultadoIncierto(const std::string& mensaje, int codigo) : DbError(mensaje, codigo, Causa::sin_conexion) {}
+};
+
 // A row is still referenced by another (a sale line holds the article), or a
 // reference points at nothing.
 class DatoReferenciado : public DbError {

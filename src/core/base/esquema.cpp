@@ -165,7 +165,7 @@ CREATE TABLE IF NOT EXISTS fiscal_acceso (
 // so a report of a year reads a few hundred thousand sums instead of every line.
 // Run once, in one transaction, when the trigger is missing: the tables are
 // emptied and filled from the lines already stored, then the trigger is made.
-const char* const SQL_RESUMEN_VENTAS = R"(
+const char* const SQL_RESUMEN_VENTAS_TABLAS = R"(
 CREATE TABLE IF NOT EXISTS ventas_dia_articulo (
     dia TEXT NOT NULL,
     articulo_id INTEGER NOT NULL,
@@ -182,6 +182,9 @@ CREATE TABLE IF NOT EXISTS ventas_mes_articulo (
     costo REAL NOT NULL,
     PRIMARY KEY (mes, articulo_id)
 ) WITHOUT ROWID;
+)";
+
+const char* const SQL_RESUMEN_VENTAS_RELLENO = R"(
 DELETE FROM ventas_dia_articulo;
 DELETE FROM ventas_mes_articulo;
 INSERT INTO ventas_dia_articulo (dia, articulo_id, cantidad, importe, costo)
@@ -192,6 +195,10 @@ GROUP BY substr(v.fecha, 1, 10), d.articulo_id;
 INSERT INTO ventas_mes_articulo (mes, articulo_id, cantidad, importe, costo)
 SELECT substr(dia, 1, 7), articulo_id, SUM(cantidad), SUM(importe), SUM(costo)
 FROM ventas_dia_articulo GROUP BY substr(dia, 1, 7), articulo_id;
+)";
+
+// The trigger, as the file runs it and, below it, as the server does (a function per row).
+const char* const SQL_DISPARADOR_RESUMEN_ARCHIVO = R"(
 CREATE TRIGGER IF NOT EXISTS resumen_al_vender AFTER INSERT ON detalle_ventas
 BEGIN
     INSERT INTO ventas_dia_articulo (dia, articulo_id, cantidad, importe, costo)
@@ -209,7 +216,6 @@ BEGIN
 END;
 )";
 
-// The same trigger on a database server, which runs a function of its own per row.
 const char* const SQL_DISPARADOR_RESUMEN_SERVIDOR = R"(
 CREATE OR REPLACE FUNCTION resumen_al_vender() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
@@ -301,12 +307,10 @@ void crear_resumen_ventas(Db& db, Avance& avance) {
                                                         "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
                                                         "name = 'resumen_al_vender'");
         if (!db.query_one(consulta).has_value()) {
-            QString script = QString::fromUtf8(SQL_RESUMEN_VENTAS);
-            if (db.en_servidor()) {
-                script.truncate(script.indexOf(QLatin1String("CREATE TRIGGER")));
-                script += QString::fromUtf8(SQL_DISPARADOR_RESUMEN_SERVIDOR);
-            }
-            db.exec_script(script);
+            db.exec_script(QString::fromUtf8(SQL_RESUMEN_VENTAS_TABLAS));
+            db.exec_script(QString::fromUtf8(SQL_RESUMEN_VENTAS_RELLENO));
+            db.exec_script(
+                QString::fromUtf8(db.en_servidor() ? SQL_DISPARADOR_RESUMEN_SERVIDOR : SQL_DISPARADOR_RESUMEN_ARCHIVO));
         }
         tx.commit();
     } catch (const DbError& e) {
@@ -403,13 +407,7 @@ void llevar_a_la_version_actual(Db& db) {
 
 }  // namespace
 
-void rellenar_resumen_ventas(Db& db) {
-    // The lines of the script between the tables and the trigger: empty, then sum again.
-    const QString script = QString::fromUtf8(SQL_RESUMEN_VENTAS);
-    const int desde = script.indexOf(QLatin1String("DELETE FROM ventas_dia_articulo"));
-    const int hasta = script.indexOf(QLatin1String("CREATE TRIGGER"));
-    db.exec_script(script.mid(desde, hasta - desde));
-}
+void rellenar_resumen_ventas(Db& db) { db.exec_script(QString::fromUtf8(SQL_RESUMEN_VENTAS_RELLENO)); }
 
 void conservar_balanza_de_tienda_con_articulos(Db& db) {
     db.exec(QString::fromLatin1(SQL_BALANZA_DE_TIENDA_CON_ARTICULOS));
@@ -585,7 +583,7 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
                      .isNull()) {
                 continue;
             }
-            db.exec(QStringLiteral("INSERT OR IGNORE INTO configuracion (clave, valor) VALUES (?, ?)"),
+            db.exec(QStringLiteral("INSERT INTO configuracion (clave, valor) VALUES (?, ?) ON CONFLICT DO NOTHING"),
                     {QString::fromUtf8(clave), QString::fromUtf8(valor)});
         }
     });

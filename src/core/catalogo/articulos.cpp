@@ -231,7 +231,10 @@ std::vector<ArticuloLista> listar_articulos(Db& db, const QString& texto) {
     const QString busqueda = texto_de_busqueda(texto);
     QString sql = SQL_LISTA;
     if (!busqueda.isEmpty())
-        sql += QStringLiteral(" WHERE a.codigo_barras LIKE ?1 OR a.codigo LIKE ?1 OR a.descripcion LIKE ?1");
+        sql += QStringLiteral(" WHERE %1 OR %2 OR %3")
+                   .arg(db.dialecto().parecido(QStringLiteral("a.codigo_barras"), QStringLiteral("?1")),
+                        db.dialecto().parecido(QStringLiteral("a.codigo"), QStringLiteral("?1")),
+                        db.dialecto().parecido(QStringLiteral("a.descripcion"), QStringLiteral("?1")));
     sql += QStringLiteral(" ORDER BY a.descripcion, a.id");
 
     // Read straight from the statement: at every keystroke of the manager's search this
@@ -410,8 +413,8 @@ void eliminar_articulo(Db& db, int id) {
 bool codigo_barras_en_uso(Db& db, const QString& codigo_barras, std::optional<int> excepto) {
     return db
         .query_one(
-            QStringLiteral(
-                "SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (CAST(?2 AS INTEGER) IS NULL OR id <> ?2)"),
+            QStringLiteral("SELECT 1 FROM articulos WHERE codigo_barras = ?1 AND (CAST(?2 AS %1) IS NULL OR id <> ?2)")
+                .arg(db.dialecto().entero()),
             {codigo_barras, o_nulo(excepto)})
         .has_value();
 }
@@ -606,10 +609,12 @@ std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto
     std::vector<ArticuloCompra> articulos;
     if (t.isEmpty()) return articulos;
     const QString p = '%' + t + '%';
-    for (const Fila& f : db.query(SQL_ARTICULO_COMPRA + QStringLiteral(" WHERE codigo LIKE ? OR descripcion LIKE ? "
-                                                                       "OR codigo_barras LIKE ? ORDER BY descripcion "
-                                                                       "LIMIT ?"),
-                                  {p, p, p, limite})) {
+    const Dialecto& d = db.dialecto();
+    const QString donde = QStringLiteral(" WHERE %1 OR %2 OR %3 ORDER BY descripcion LIMIT ?")
+                              .arg(d.parecido(QStringLiteral("codigo"), QStringLiteral("?")),
+                                   d.parecido(QStringLiteral("descripcion"), QStringLiteral("?")),
+                                   d.parecido(QStringLiteral("codigo_barras"), QStringLiteral("?")));
+    for (const Fila& f : db.query(SQL_ARTICULO_COMPRA + donde, {p, p, p, limite})) {
         articulos.push_back(articulo_compra_desde_fila(f));
     }
     return articulos;

@@ -57,13 +57,12 @@ const char* const SQL_INSERTAR_ARTICULO =
     "departamento_id, proveedor_id, fecha_vencimiento, precio_lista2, precio_lista3, codigo_barras, iva) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
 
-// Names compare as SQLite's NOCASE does (ASCII letters only); the oldest row wins.
-const char* const SQL_BUSCAR_DEPARTAMENTO =
-    "SELECT id FROM departamentos WHERE nombre = ?1 COLLATE NOCASE ORDER BY id LIMIT 1";
+// Names compare without the case of ASCII letters (the file's NOCASE); the oldest row wins.
+QString sql_buscar_por_nombre(const Db& db, const char* tabla) {
+    return QStringLiteral("SELECT id FROM %1 WHERE %2 ORDER BY id LIMIT 1")
+        .arg(QLatin1String(tabla), db.dialecto().igual_sin_mayusculas(QStringLiteral("nombre"), QStringLiteral("?1")));
+}
 const char* const SQL_INSERTAR_DEPARTAMENTO = "INSERT INTO departamentos (nombre) VALUES (?1)";
-
-const char* const SQL_BUSCAR_PROVEEDOR =
-    "SELECT id FROM proveedores WHERE nombre = ?1 COLLATE NOCASE ORDER BY id LIMIT 1";
 const char* const SQL_INSERTAR_PROVEEDOR = "INSERT INTO proveedores (nombre) VALUES (?1)";
 
 // ---------------------------------------------------------------------------
@@ -800,10 +799,8 @@ private:
 // import: the exact text seen in the file, and the lower-cased name.
 class Resolutor {
 public:
-    Resolutor(Db& db, const char* sql_buscar, const char* sql_insertar, int& creados)
-        : buscar_(db.preparar(QLatin1String(sql_buscar))),
-          insertar_(db.preparar(QLatin1String(sql_insertar))),
-          creados_(creados) {}
+    Resolutor(Db& db, const QString& sql_buscar, const char* sql_insertar, int& creados)
+        : buscar_(db.preparar(sql_buscar)), insertar_(db.preparar(QLatin1String(sql_insertar))), creados_(creados) {}
 
     std::optional<long long> resolver(std::string_view celda) {
         const std::string_view nombre = recortar(celda);
@@ -1003,8 +1000,8 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
     // Not on a server: dropping an index there locks the table against every till's reads.
     const bool carga_inicial =
         catalogo.vacio() && !conn.en_servidor() && !conn.query_one(QStringLiteral("SELECT 1 FROM articulos LIMIT 1"));
-    Resolutor deptos(conn, SQL_BUSCAR_DEPARTAMENTO, SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
-    Resolutor provs(conn, SQL_BUSCAR_PROVEEDOR, SQL_INSERTAR_PROVEEDOR, res.provs_creados);
+    Resolutor deptos(conn, sql_buscar_por_nombre(conn, "departamentos"), SQL_INSERTAR_DEPARTAMENTO, res.deptos_creados);
+    Resolutor provs(conn, sql_buscar_por_nombre(conn, "proveedores"), SQL_INSERTAR_PROVEEDOR, res.provs_creados);
 
     size_t siguiente = 0;
     do {

@@ -72,7 +72,8 @@ bool mover_departamento(Db& db, int id, int paso) {
     // The whole list is numbered again in its new order, so two departments that
     // shared an order (or had none yet, as imported ones) still trade places.
     for (size_t k = 0; k < orden.size(); ++k) {
-        db.exec(QStringLiteral("UPDATE departamentos SET orden = ? WHERE id = ? AND orden IS NOT ?"),
+        db.exec(QStringLiteral("UPDATE departamentos SET orden = ? WHERE id = ? AND %1")
+                    .arg(db.dialecto().distinto(QStringLiteral("orden"), QStringLiteral("?"))),
                 {static_cast<long long>(k + 1), orden[k].id, static_cast<long long>(k + 1)});
     }
     t.commit();

@@ -26,10 +26,13 @@ std::vector<Cliente> buscar_clientes(Db& db, const QString& texto) {
     const QString base =
         QStringLiteral("SELECT id, nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes");
     const QString patron = texto_de_busqueda(texto);
-    std::vector<Fila> filas =
-        patron.isEmpty() ? db.query(base + QStringLiteral(" ORDER BY nombre"))
-                         : db.query(base + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? ORDER BY nombre"),
-                                    {'%' + patron + '%', '%' + patron + '%'});
+    const Dialecto& d = db.dialecto();
+    std::vector<Fila> filas = patron.isEmpty()
+                                  ? db.query(base + QStringLiteral(" ORDER BY nombre"))
+                                  : db.query(base + QStringLiteral(" WHERE %1 OR %2 ORDER BY nombre")
+                                                        .arg(d.parecido(QStringLiteral("nombre"), QStringLiteral("?")),
+                                                             d.parecido(QStringLiteral("cuit"), QStringLiteral("?"))),
+                                             {'%' + patron + '%', '%' + patron + '%'});
     std::vector<Cliente> clientes;
     for (const Fila& f : filas) clientes.push_back(cliente_desde_fila(f));
     return clientes;
@@ -58,8 +61,12 @@ std::vector<Cliente> listar_clientes(Db& db, const QString& filtro) {
         filas = db.query(SQL_CLIENTE + QStringLiteral(" ORDER BY nombre"));
     } else {
         const QString p = '%' + patron + '%';
-        filas = db.query(SQL_CLIENTE + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? OR localidad LIKE ? "
-                                                      "OR domicilio LIKE ? ORDER BY nombre"),
+        const Dialecto& d = db.dialecto();
+        filas = db.query(SQL_CLIENTE + QStringLiteral(" WHERE %1 OR %2 OR %3 OR %4 ORDER BY nombre")
+                                           .arg(d.parecido(QStringLiteral("nombre"), QStringLiteral("?")),
+                                                d.parecido(QStringLiteral("cuit"), QStringLiteral("?")),
+                                                d.parecido(QStringLiteral("localidad"), QStringLiteral("?")),
+                                                d.parecido(QStringLiteral("domicilio"), QStringLiteral("?"))),
                          {p, p, p, p});
     }
     std::vector<Cliente> clientes;

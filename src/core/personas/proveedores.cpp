@@ -38,9 +38,12 @@ std::vector<Proveedor> listar_proveedores(Db& db, const QString& filtro) {
         filas = db.query(SQL_PROVEEDOR + QStringLiteral(" ORDER BY nombre"));
     } else {
         const QString p = '%' + patron + '%';
-        filas = db.query(
-            SQL_PROVEEDOR + QStringLiteral(" WHERE nombre LIKE ? OR cuit LIKE ? OR domicilio LIKE ? ORDER BY nombre"),
-            {p, p, p});
+        const Dialecto& d = db.dialecto();
+        filas = db.query(SQL_PROVEEDOR + QStringLiteral(" WHERE %1 OR %2 OR %3 ORDER BY nombre")
+                                             .arg(d.parecido(QStringLiteral("nombre"), QStringLiteral("?")),
+                                                  d.parecido(QStringLiteral("cuit"), QStringLiteral("?")),
+                                                  d.parecido(QStringLiteral("domicilio"), QStringLiteral("?"))),
+                         {p, p, p});
     }
     std::vector<Proveedor> proveedores;
     proveedores.reserve(filas.size());

@@ -354,6 +354,11 @@ std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago)
         tx.commit();
         voucher_number_label->setText(venta_.nro_comprobante);
         return r;
+    } catch (const ResultadoIncierto& e) {
+        // Not "not saved": the sale may be there. The cart stays for the cashier to check.
+        informar_error(prompts_, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
+                       QStringLiteral("Venta sin confirmar"), QString(), e);
+        return std::nullopt;
     } catch (const std::exception& e) {
         informar_error(prompts_, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
                        QStringLiteral("Error crítico de DB"), QStringLiteral("No se pudo guardar la venta"), e);
