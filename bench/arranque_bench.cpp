@@ -24,9 +24,10 @@
 #include "tienda.h"
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
+#include "ui/arranque/system_os_services.h"
 #include "ui/caja/caja_view.h"
 #include "ui/comun/prompts.h"
-#include "ui/comun/system_os_services.h"
+#include "ui/mostrador/correr_mostrador.h"
 #include "ui/mostrador/pos_application.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,9 @@
 // Tolvane POS: the packaged program.
 #include "ui/arranque/arranque.h"
 #include "ui/arranque/first_run.h"
+#include "ui/arranque/system_os_services.h"
 #include "ui/comun/prompts.h"
-#include "ui/comun/system_os_services.h"
+#include "ui/mostrador/correr_mostrador.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,8 +1,9 @@
 // Development entry: starts the counter directly, without the log file or the setup wizard.
 #include "core/base/apertura.h"
 #include "ui/arranque/arranque.h"
+#include "ui/arranque/system_os_services.h"
 #include "ui/comun/prompts.h"
-#include "ui/comun/system_os_services.h"
+#include "ui/mostrador/correr_mostrador.h"
 
 #include <QApplication>
 

@@ -5,6 +5,7 @@
 #include "mostrador.h"
 #include "ui/arranque/arranque.h"
 #include "ui/caja/conteo_efectivo_window.h"
+#include "ui/mostrador/correr_mostrador.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The program's real calls out to the system, where a test can make them fail for sure.
-#include "ui/comun/system_os_services.h"
+#include "ui/arranque/system_os_services.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "ui/comun/system_os_services.h"
+#include "ui/arranque/system_os_services.h"
 #include "core/impresion/impresora.h"
 
 #include <QDesktopServices>
