@@ -349,8 +349,8 @@ TEST_F(Formulario, EditLoadsStoredValuesAndSavesUntouched) {
 TEST_F(Formulario, ValuesWithMoreDecimalsSurviveAnEditOfAnotherField) {
     escribir_sql(db(),
                  "UPDATE articulos SET stock = 9.745, stock_minimo = 0.125, precio_unitario = 12.345, "
-                 "precio_costo = 6100.505, precio_lista2 = 0.1 + 0.2 WHERE id = ?",
-                 {yerba});
+                 "precio_costo = 6100.505, precio_lista2 = ? WHERE id = ?",
+                 {0.1 + 0.2, yerba});
     g = manager();
     g->seleccionar_fila(fila_de(g, "Yerba mate"));
     auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());

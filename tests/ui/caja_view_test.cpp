@@ -369,8 +369,7 @@ TEST_F(Cierre, TheZOfAClosingWithoutItsFileIsWrittenAgainFromTheStoredClosing) {
 
 TEST_F(Cierre, AFailedClosingKeepsTheRegisterOpenAndTheWindowUp) {
     auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
-    w().conn().exec_script(
-        "CREATE TRIGGER no_cerrar BEFORE INSERT ON cierres_caja BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    pos::test::hacer_fallar(w().conn(), "no_cerrar", "cierres_caja", "INSERT", "disco lleno");
     c->declarado_entry->setText("350.50");
     m->prompts.responder(true);
     EXPECT_FALSE(c->cerrar());

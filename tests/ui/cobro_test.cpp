@@ -144,8 +144,7 @@ TEST_F(Cobro, StockNeverGoesBelowZero) {
 
 TEST_F(Cobro, DatabaseFailureKeepsDialogAndCart) {
     cargar();
-    w.conn().exec_script(
-        "CREATE TRIGGER falla BEFORE INSERT ON detalle_ventas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    pos::test::hacer_fallar(w.conn(), "falla", "detalle_ventas", "INSERT", "disco lleno");
     CobrarVentaDialog* d = cobrar();
     EXPECT_FALSE(d->run_confirm());
     EXPECT_EQ(m.prompts.ultima()->titulo, "Error crítico de DB");

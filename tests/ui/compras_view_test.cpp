@@ -210,8 +210,7 @@ TEST_F(Compras, AFailureWhileStoringLeavesNothingAndConfirmingAgainStoresOnce) {
     auto* w = compra();
     cargar(w, "tira", "2", "120");
     w->credito_check->setChecked(true);
-    db().exec_script(
-        "CREATE TRIGGER falla BEFORE UPDATE OF stock ON articulos BEGIN SELECT RAISE(ABORT, 'falla'); END;");
+    pos::test::hacer_fallar(db(), "falla", "articulos", "UPDATE OF stock", "falla");
     prompts().responder(true);
     prompts().responder(200.0);
     EXPECT_FALSE(w->confirmar());
@@ -224,7 +223,7 @@ TEST_F(Compras, AFailureWhileStoringLeavesNothingAndConfirmingAgainStoresOnce) {
     EXPECT_EQ(w->lineas().size(), 1u);
     EXPECT_FALSE(db().en_transaccion());
 
-    db().exec_script("DROP TRIGGER falla");
+    pos::test::quitar_falla(db(), "falla");
     prompts().responder(false);
     EXPECT_TRUE(w->confirmar());
     EXPECT_EQ(compras(), 1);

@@ -365,7 +365,9 @@ TEST_F(Configuracion, KeyReferenceCard) {
                            "Recargo", "F9", "Quitar ítem", "Esc", "Volver al código de barras"}));
 }
 
+// The file's copy (a server's is pg_dump's, tested with the backups).
 TEST_F(Configuracion, BackupIntoTheChosenFolder) {
+    SOLO_EN_ARCHIVO();
     auto* v = abrir(TAB_BACKUP);
     const auto c = ui(*v);
     EXPECT_EQ(c.db_path_label->text(), m->tienda.db_path());

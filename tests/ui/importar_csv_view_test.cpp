@@ -241,7 +241,7 @@ TEST_F(ImportarCsv, SameResultAsTheCommandLineOnTheSameFile) {
         EXPECT_EQ(ventana.prompts.ultima()->titulo, c.titulo);
         EXPECT_EQ(ventana.prompts.ultima()->texto, c.texto);
 
-        Db db(QDir(programa.dir()).filePath("pos_database.db"));
+        Db db(programa.db_path());
         EXPECT_EQ(volcado(ventana.w->conn()), volcado(db));
         EXPECT_FALSE(ventana.w->conn().en_transaccion());
     }
@@ -318,9 +318,7 @@ TEST_F(ImportarCsv, KeyboardImportRefreshesTheCounterDepartmentsAndLeavesTheWind
 
 TEST_F(ImportarCsv, ADatabaseFailureStopsTheImportAtItsLineAndTheSameFileCompletesIt) {
     // The department table refuses new rows, as a full disk or a lost share would.
-    db().exec(
-        "CREATE TEMP TRIGGER sin_departamentos BEFORE INSERT ON departamentos "
-        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    pos::test::hacer_fallar(db(), "sin_departamentos", "departamentos", "INSERT");
     ImportarCSVWindow* v = abrir();
     ASSERT_NE(v, nullptr);
     const QString ruta = archivo("lista.csv",
@@ -343,7 +341,7 @@ TEST_F(ImportarCsv, ADatabaseFailureStopsTheImportAtItsLineAndTheSameFileComplet
     EXPECT_EQ(contar(db(), "articulos"), 0);
     EXPECT_TRUE(v->importar_button->isEnabled());
 
-    db().exec("DROP TRIGGER sin_departamentos");
+    pos::test::quitar_falla(db(), "sin_departamentos");
     EXPECT_TRUE(importar(v, ruta));
     EXPECT_EQ(contar(db(), "articulos"), 2);
     EXPECT_EQ(prompts().ultima()->titulo, u("Importación completa"));

@@ -84,10 +84,11 @@ TEST(Mostrador, CounterScreenTextsAndSizes) {
                               "Historial",
                               " CAJA: -- ",
                               " Cajero: -- ",
-                              " Base de Datos: Conectada (SQLite) ",
                               "Tolvane POS v1.0.0 (WinXP Compatible)"}) {
         EXPECT_TRUE(t.contains(QString::fromUtf8(texto))) << texto;
     }
+    EXPECT_TRUE(t.contains(pos::test::en_servidor_de_prueba() ? " Base de Datos: Conectada (PostgreSQL) "
+                                                              : " Base de Datos: Conectada (SQLite) "));
     EXPECT_EQ(ui(w).qty_entry->text(), "1");
     EXPECT_EQ(ui(w).price_list_combo->currentText(), "Lista 1");
     EXPECT_EQ(ui(w).subtotal_value->text(), "$ 0.00");
@@ -267,7 +268,9 @@ TEST(Mostrador, SettingsFallBackWhenTheyCannotBeRead) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(c.value("nombre_negocio"), "Supermercado El Quendral");
     EXPECT_EQ(c.value("moneda"), "$");
-    EXPECT_NE(log.find("Error al cargar configuración: no such table: configuracion"), std::string::npos) << log;
+    // The engine's own words follow, on the file or the server.
+    EXPECT_NE(log.find("Error al cargar configuración: "), std::string::npos) << log;
+    EXPECT_NE(log.find("configuracion"), std::string::npos) << log;
 }
 
 // A shutdown (SIGTERM) with a sale being typed ends the program: nobody is there to answer

@@ -10,6 +10,7 @@
 #include "ui/comun/estilos.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -120,7 +121,8 @@ TEST_F(Teclado, EnterOnAFocusedButtonPressesItInEveryWindow) {
         const char* ventana;
         std::function<QPushButton*(Teclado&)> boton;
     };
-    const QString db_asistente = m->tienda.paths().db_path + QStringLiteral(".asistente");
+    // The wizard runs on a file of its own, whichever engine the shop is on.
+    const QString db_asistente = QDir(m->tienda.dir()).filePath(QStringLiteral("asistente.db"));
     std::unique_ptr<Db> conexion_asistente;
     const Caso casos[] = {
         {"gestión de artículos",

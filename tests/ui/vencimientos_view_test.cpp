@@ -287,9 +287,7 @@ TEST_F(Alerta, NothingToReportRecordsNothingAndFailuresStayQuiet) {
 TEST_F(Alerta, AFailedRecordingLeavesTheDialogOpen) {
     con_vencimientos();
     ASSERT_TRUE(mostrar_alerta_si_corresponde(m->w.get(), m->w->contexto(), {}));
-    db().exec_script(
-        "CREATE TRIGGER sin_lugar BEFORE INSERT ON configuracion "
-        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    pos::test::hacer_fallar(db(), "sin_lugar", "configuracion", "INSERT");
     alerta()->cerrar_button->click();
     procesar();
     ASSERT_NE(alerta(), nullptr);

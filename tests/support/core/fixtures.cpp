@@ -40,6 +40,31 @@ int escribir_sql(Db& db, const QString& sql, const QVariantList& params) {
     return cambios;
 }
 
+void hacer_fallar(Db& db, const QString& nombre, const QString& tabla, const QString& evento, const QString& motivo) {
+    Transaccion tx(db);
+    if (db.en_servidor()) {
+        db.exec_script(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                      "RAISE EXCEPTION '%2'; END $f$;\n"
+                                      "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1();")
+                           .arg(nombre, motivo, evento, tabla));
+    } else {
+        db.exec_script(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '%4'); END;")
+                           .arg(nombre, evento, tabla, motivo));
+    }
+    tx.commit();
+}
+
+void quitar_falla(Db& db, const QString& nombre) {
+    Transaccion tx(db);
+    if (db.en_servidor()) {
+        // The trigger goes with its function.
+        db.exec_script(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(nombre));
+    } else {
+        db.exec_script(QStringLiteral("DROP TRIGGER %1").arg(nombre));
+    }
+    tx.commit();
+}
+
 TiendaTemporal::TiendaTemporal() {
     if (!en_servidor_de_prueba()) return;
     // The shop's start-up file names the server, as a shop's would ('%' written twice).

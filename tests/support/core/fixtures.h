@@ -30,6 +30,13 @@ bool en_servidor_de_prueba();
 // its own units of work).
 int escribir_sql(Db& db, const QString& sql, const QVariantList& params = {});
 
+// A failure of the database, as a full disk or a lost share would give: every `evento`
+// ("INSERT", "UPDATE OF stock", "UPDATE") on `tabla` fails with `motivo`, on either engine,
+// until quitar_falla(db, nombre).
+void hacer_fallar(Db& db, const QString& nombre, const QString& tabla, const QString& evento,
+                  const QString& motivo = QStringLiteral("disk I/O error"));
+void quitar_falla(Db& db, const QString& nombre);
+
 // Runs `escribir` (data functions a test calls for its setup) in one committed unit of work.
 template <typename F>
 void en_una_unidad(Db& db, F&& escribir) {
