@@ -216,15 +216,6 @@ VentaRegistrada comprobante_de_nota(const NotaCreditoRegistrada& nota) {
     return v;
 }
 
-PedidoDevolucion devolucion_entera(const VentaDevolvible& venta, std::optional<int> caja_id) {
-    PedidoDevolucion p;
-    p.venta_id = venta.venta_id;
-    p.caja_id = caja_id;
-    for (const LineaDevolvible& l : venta.lineas)
-        if (en_milesimas(l.disponible()) > 0) p.cantidades[l.linea_id] = l.disponible();
-    return p;
-}
-
 NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, const PedidoDevolucion& pedido) {
     Transaccion tx(db, Transaccion::Modo::inmediata);
     const auto venta = venta_devolvible(db, pedido.venta_id);

@@ -117,7 +117,4 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
 // given back, and the number of the sale it gives back.
 VentaRegistrada comprobante_de_nota(const NotaCreditoRegistrada& nota);
 
-// Every line of the sale, whole: what "Anular última venta" asks for.
-PedidoDevolucion devolucion_entera(const VentaDevolvible& venta, std::optional<int> caja_id);
-
 }  // namespace pos

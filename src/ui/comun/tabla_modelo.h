@@ -71,7 +71,7 @@ public:
     }
     QVariant data(const QModelIndex& i, int rol) const override {
         const T* f = fila(i.row());
-        if (!f || i.column() >= static_cast<int>(columnas_.size())) return {};
+        if (!f || i.column() < 0 || i.column() >= static_cast<int>(columnas_.size())) return {};
         const ColumnaTabla<T>& c = columnas_[i.column()];
         switch (rol) {
         case Qt::DisplayRole:
@@ -95,7 +95,7 @@ public:
         }
     }
     QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
-        if (o != Qt::Horizontal || seccion >= static_cast<int>(columnas_.size())) return {};
+        if (o != Qt::Horizontal || seccion < 0 || seccion >= static_cast<int>(columnas_.size())) return {};
         if (rol == Qt::DisplayRole) return columnas_[seccion].titulo;
         if (rol == Qt::TextAlignmentRole) return QVariant::fromValue(columnas_[seccion].alineacion | Qt::AlignVCenter);
         return {};

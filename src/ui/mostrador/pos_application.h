@@ -117,7 +117,6 @@ public:
     // Tickets of a recorded sale.
     VentaData armar_datos_ticket(const VentaRegistrada& venta) const;
     std::optional<QString> generar_ticket_txt(const VentaRegistrada& venta);
-    void imprimir_ticket(const QString& file_path);
     // The ticket as the settings say (PDF, receipt printer, text); never undoes the sale. A
     // ticket that did not print is told to the cashier, who can reprint it.
     void emitir_ticket(const VentaRegistrada& venta);

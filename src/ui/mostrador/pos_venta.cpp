@@ -401,13 +401,6 @@ std::optional<QString> POSApplication::generar_ticket_txt(const VentaRegistrada&
     }
 }
 
-void POSApplication::imprimir_ticket(const QString& file_path) {
-    QString error;
-    if (!os_.imprimir_texto(file_path, &error)) {
-        log_line(QStringLiteral("Error al enviar ticket a imprimir: %1").arg(error));
-    }
-}
-
 void POSApplication::autorizar_comprobante(int venta_id) {
     fiscal::AjustesFiscales ajustes;
     try {
