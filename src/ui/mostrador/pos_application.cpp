@@ -1,4 +1,5 @@
 #include "ui/mostrador/pos_application.h"
+#include "ui/mostrador/tickets_mostrador.h"
 
 #include "core/base/claves.h"
 #include "core/fiscal/reintentos.h"
@@ -98,6 +99,7 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
     colors_ = paleta_por_defecto();
     config_ = load_configurations();
     ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_, &sesion_});
+    tickets_ = std::make_unique<TicketsMostrador>(*conn_, config_, paths_, os_, prompts_, this);
     configure_styles();
     create_menu_bar();
     create_widgets();

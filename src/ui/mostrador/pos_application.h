@@ -43,6 +43,7 @@ class OsServices;
 class PanelCliente;
 class PanelTotales;
 class Prompts;
+class TicketsMostrador;
 class VigiaServidor;
 
 // One row of the cart as the counter shows it: its place in the list, the line, and
@@ -193,15 +194,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // "Ticket no impreso" with "Reimprimir" / "Cerrar", until it prints or the cashier closes it.
-    // `registrado`: what was recorded, as the box names it ("La venta", "La nota de crédito").
-    // `primera`: `emitido` was the sale's own first ticket, so a try from the box is not a reprint.
-    void avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado = QStringLiteral("La venta"),
-                                  bool primera = false);
-    std::optional<int> ultima_venta_id_;  // the last sale this till issued a ticket for
-    // With electronic invoicing on: the voucher of a sale just recorded is asked for at once
-    // (a few seconds at most; what does not come back stays pending for the background).
+    // With electronic invoicing on: the voucher just recorded is asked of ARCA at once
+    // (see autorizacion_al_momento.h); a failure goes to the log.
     void autorizar_comprobante(int venta_id);
+    // The tickets of what this till records, and the last one to reprint.
+    std::unique_ptr<TicketsMostrador> tickets_;
     std::unique_ptr<fiscal::ReintentosFiscales> reintentos_fiscales_;
 
     void configure_styles();

@@ -1,12 +1,6 @@
 // The sale in progress on the counter: cart, totals, customer, voucher, new sale.
 #include "ui/mostrador/pos_application.h"
 
-#include "core/fiscal/facturacion.h"
-
-#include <QEventLoop>
-
-#include <thread>
-
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
@@ -21,8 +15,10 @@
 #include "ui/comun/prompts.h"
 #include "ui/comun/vista_tabla.h"
 #include "ui/mostrador/articulos_busqueda.h"
+#include "ui/mostrador/autorizacion_al_momento.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
 #include "ui/mostrador/paneles.h"
+#include "ui/mostrador/tickets_mostrador.h"
 
 #include <QApplication>
 
@@ -402,81 +398,15 @@ std::optional<QString> POSApplication::generar_ticket_txt(const VentaRegistrada&
 }
 
 void POSApplication::autorizar_comprobante(int venta_id) {
-    fiscal::AjustesFiscales ajustes;
-    try {
-        // The settings as stored now: another till may have switched invoicing on or off.
-        const ConfigMap config = cargar_config(*conn_);
-        if (!fiscal::facturacion_en_marcha(config)) return;
-        ajustes = fiscal::ajustes_fiscales(config);
-    } catch (const std::exception& e) {
-        log_line(QStringLiteral("[fiscal] no se pudieron leer los ajustes: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    // ARCA is asked off the window's thread, on a connection of its own: the counter keeps
-    // drawing while it waits (a few seconds at most) and takes no keys until it is over.
-    QEventLoop espera;
-    QString fallo;
-    std::thread pedido([&] {
-        try {
-            Db db(paths_.db_path);
-            const fiscal::ResultadoAutorizacion r = fiscal::Autorizador(db, ajustes).autorizar(venta_id);
-            if (r.resultado != fiscal::Resultado::autorizado) fallo = QStringLiteral("sin CAE: ") + r.mensaje;
-        } catch (const std::exception& e) {
-            // The sale is recorded and its voucher stays queued; the ticket says it is pending.
-            fallo = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
-    pedido.join();
-    QApplication::restoreOverrideCursor();
+    const QString fallo = autorizar_al_momento(*conn_, paths_.db_path, venta_id);
     if (!fallo.isEmpty()) log_line(QStringLiteral("[fiscal] venta %1: %2").arg(venta_id).arg(fallo));
 }
 
 void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
-    const QString cajero = sesion_.cajero() ? sesion_.cajero()->nombre : QString();
-    ultima_venta_id_ = venta.venta_id;
-    avisar_si_no_se_imprimio(emitir_ticket_venta(*conn_, config_, venta, cajero, paths_.tickets_dir, os_),
-                             QStringLiteral("La venta"), true);
+    tickets_->emitir(venta, sesion_.cajero() ? sesion_.cajero()->nombre : QString());
 }
 
-void POSApplication::avisar_si_no_se_imprimio(TicketEmitido emitido, const QString& registrado, bool primera) {
-    // The sale stays as it is; the cashier knows the customer has no ticket yet and can try again.
-    while (!emitido.impreso) {
-        QString texto =
-            QStringLiteral("%1 quedó registrada, pero el ticket no se imprimió.\n\n%2").arg(registrado, emitido.motivo);
-        if (!emitido.archivo.isEmpty())
-            texto += QStringLiteral("\n\nEl ticket quedó guardado en:\n%1").arg(emitido.archivo);
-        QWidget* padre = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-        if (!prompts_.ask_choice(padre, QStringLiteral("Ticket no impreso"), texto, QStringLiteral("Reimprimir"),
-                                 QStringLiteral("Cerrar"))) {
-            return;
-        }
-        if (!ultima_venta_id_) return;
-        // Until one prints, the customer has had no ticket: this one is theirs, not a copy.
-        emitido = reimprimir_ticket(*conn_, config_, *ultima_venta_id_, paths_.tickets_dir, os_, primera);
-    }
-}
-
-void POSApplication::reimprimir_ultimo_ticket() {
-    std::optional<int> venta_id = ultima_venta_id_;
-    try {
-        if (!venta_id) venta_id = ultima_venta(*conn_);
-    } catch (const std::exception& e) {
-        log_line(QStringLiteral("No se pudo leer la última venta: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!venta_id) {
-        prompts_.info(this, QStringLiteral("Reimprimir"), QStringLiteral("Todavía no hay ventas para reimprimir."));
-        return;
-    }
-    ultima_venta_id_ = venta_id;
-    const TicketEmitido emitido = reimprimir_ticket(*conn_, config_, *venta_id, paths_.tickets_dir, os_);
-    log_line(QStringLiteral("Reimpresión del ticket de la venta %1%2")
-                 .arg(*venta_id)
-                 .arg(emitido.impreso ? QString() : QStringLiteral(": ") + emitido.motivo));
-    avisar_si_no_se_imprimio(emitido);
-}
+void POSApplication::reimprimir_ultimo_ticket() { tickets_->reimprimir_ultimo(); }
 
 void POSApplication::abrir_cajon_supervisor() {
     if (!sesion_.es_supervisor()) {

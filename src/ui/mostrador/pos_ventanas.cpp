@@ -2,6 +2,7 @@
 #include "ui/comun/prompts.h"
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/pos_application.h"
+#include "ui/mostrador/tickets_mostrador.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/ventas/devolucion_window.h"
 
@@ -67,11 +68,8 @@ QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {
     auto* w = new DevolucionWindow(
         this, *ctx_, current_caja_id(), sesion_.es_supervisor(), [this, cajero](const NotaCreditoRegistrada& nota) {
             // "Reimprimir" and Ctrl+R then give the note's ticket.
-            ultima_venta_id_ = nota.id;
             autorizar_comprobante(nota.id);
-            avisar_si_no_se_imprimio(
-                emitir_ticket_venta(*conn_, config_, comprobante_de_nota(nota), cajero, paths_.tickets_dir, os_),
-                QStringLiteral("La nota de crédito"), true);
+            tickets_->emitir(comprobante_de_nota(nota), cajero, QStringLiteral("La nota de crédito"));
         });
     w->show();
     if (venta_id && !w->cargar_venta(*venta_id)) {
