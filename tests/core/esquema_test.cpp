@@ -479,3 +479,64 @@ TEST(Transacciones, ForeignKeysAreEnforcedOnTheProgramsConnection) {
     EXPECT_THROW(escribir_sql(db, "INSERT INTO ventas (tipo_comprobante, cliente_id) VALUES ('TICKET FISCAL', 999)"),
                  DatoReferenciado);
 }
+
+// The layout's numbered steps, on this run's engine: each gives its change and its version in
+// one unit; one that fails leaves nothing of itself and holds back the ones after it until a
+// later start gives it whole; a step a database already has is not given again.
+TEST(PasosDeEsquema, EachStepGivesItsChangeAndItsVersionTogetherOrNothing) {
+    TiendaTemporal t;
+    Db& db = t.db();
+    const int inicial = version_de_esquema(db);
+    ASSERT_GE(inicial, 6);
+    std::vector<int> dados;
+    bool falla = true;
+    const std::vector<PasoEsquema> pasos = {
+        {inicial + 1, "tabla nueva",
+         [&](Db& d) {
+             dados.push_back(1);
+             d.exec("CREATE TABLE paso_prueba (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre TEXT NOT NULL)");
+         }},
+        {inicial + 2, "columna y filas",
+         [&](Db& d) {
+             dados.push_back(2);
+             d.exec("ALTER TABLE paso_prueba ADD COLUMN precio REAL NOT NULL DEFAULT 0.0");
+             d.exec("INSERT INTO paso_prueba (nombre, precio) VALUES ('Yerba', 2500.5)");
+             if (falla) d.exec("INSERT INTO tabla_que_no_existe (x) VALUES (1)");  // a disk that fills here
+         }},
+        {inicial + 3, "otra", [&](Db&) { dados.push_back(3); }},
+    };
+
+    EXPECT_FALSE(dar_pasos_de_esquema(db, pasos));
+    EXPECT_EQ(dados, std::vector<int>({1, 2})) << "a step after a failed one waits for it";
+    EXPECT_EQ(version_de_esquema(db), inicial + 1);
+    EXPECT_FALSE(db.en_transaccion());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM paso_prueba").toInt(), 0) << "nothing of the failed step stays";
+
+    falla = false;
+    dados.clear();
+    EXPECT_TRUE(dar_pasos_de_esquema(db, pasos));
+    EXPECT_EQ(dados, std::vector<int>({2, 3})) << "only the steps above the version";
+    EXPECT_EQ(version_de_esquema(db), inicial + 3);
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT precio FROM paso_prueba WHERE nombre = 'Yerba'").toDouble(), 2500.5);
+
+    dados.clear();
+    EXPECT_TRUE(dar_pasos_de_esquema(db, pasos));
+    EXPECT_TRUE(dados.empty());
+}
+
+// A step another till gave first (its version is recorded) is not given again here.
+TEST(PasosDeEsquema, AStepGivenByAnotherTillMeanwhileIsNotGivenAgain) {
+    TiendaTemporal t;
+    Db& db = t.db();
+    Db otra(t.db_path());
+    const int siguiente = version_de_esquema(db) + 1;
+    int veces = 0;
+    const std::vector<PasoEsquema> pasos = {{siguiente, "contada", [&](Db& d) {
+                                                 ++veces;
+                                                 d.exec("CREATE TABLE contada (x INTEGER)");
+                                             }}};
+    ASSERT_TRUE(dar_pasos_de_esquema(otra, pasos));
+    ASSERT_TRUE(dar_pasos_de_esquema(db, pasos));
+    EXPECT_EQ(veces, 1);
+    EXPECT_EQ(version_de_esquema(db), siguiente);
+}

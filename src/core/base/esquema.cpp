@@ -251,11 +251,11 @@ const char* const SQL_BALANZA_DE_TIENDA_CON_ARTICULOS =
     "WHERE NOT EXISTS (SELECT 1 FROM configuracion WHERE clave = 'balanza_activa') "
     "AND EXISTS (SELECT 1 FROM articulos)";
 
-// The layout version written in the file (PRAGMA user_version) once every layout
-// step below has run to the end. A file at this version skips them; an older file,
-// or one whose steps were cut short (another till held the lock), runs them all
-// again, each step being harmless to repeat. Raise it with every new layout step.
-constexpr int VERSION_ESQUEMA = 6;
+// Up to version 6 the layout grew by one converging pass (llevar_a_la_version_convergente):
+// every step of it harmless to repeat, the version written once all of them reached their
+// goal. A database below 6 still goes through it. Every later change of the layout is a
+// numbered step of pasos_del_esquema(), run once in a unit of work of its own.
+constexpr int VERSION_CONVERGENTE = 6;
 
 // Tracks whether every layout step of this start reached its goal.
 struct Avance {
@@ -344,17 +344,24 @@ void semilla(Db& db, F&& paso) {
     }
 }
 
-int version_del_archivo(Db& db) {
-    try {
-        if (db.en_servidor())
-            return db.scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM version_esquema")).toInt();
-        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    } catch (const DbError&) {
-        return 0;
+// Inside the caller's unit of work: the version goes with the step that reaches it.
+void fijar_version(Db& db, int version) {
+    if (db.en_servidor()) {
+        db.exec(QStringLiteral("DELETE FROM version_esquema"));
+        db.exec(QStringLiteral("INSERT INTO version_esquema (version) VALUES (?)"), {version});
+    } else {
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
     }
 }
 
-void llevar_a_la_version_actual(Db& db) {
+// The layout's changes after the converging pass, in order. The next one is
+// {7, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+const std::vector<PasoEsquema>& pasos_del_esquema() {
+    static const std::vector<PasoEsquema> pasos;
+    return pasos;
+}
+
+void llevar_a_la_version_convergente(Db& db) {
     Avance avance;
     agregar_columna(db, avance, "articulos", "stock_minimo REAL NOT NULL DEFAULT 0.0 CHECK (stock_minimo >= 0)");
     crear_tablas(db, avance, SQL_COMPRAS, "Error creando tablas de Compras: %1");
@@ -395,17 +402,48 @@ void llevar_a_la_version_actual(Db& db) {
     paso_tolerante(db, avance, QString::fromLatin1(SQL_BALANZA_DE_TIENDA_CON_ARTICULOS));
 
     if (!avance.completo) return;
-    if (db.en_servidor()) {
+    try {
         Transaccion tx(db);
-        db.exec(QStringLiteral("DELETE FROM version_esquema"));
-        db.exec(QStringLiteral("INSERT INTO version_esquema (version) VALUES (?)"), {VERSION_ESQUEMA});
+        fijar_version(db, VERSION_CONVERGENTE);
         tx.commit();
-    } else {
-        paso_tolerante(db, avance, QStringLiteral("PRAGMA user_version = %1").arg(VERSION_ESQUEMA));
+    } catch (const DbError& e) {
+        if (!e.es_operacional()) throw;  // written at the next start
     }
 }
 
 }  // namespace
+
+int version_de_esquema(Db& db) {
+    try {
+        if (db.en_servidor())
+            return db.scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM version_esquema")).toInt();
+        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos) {
+    for (const PasoEsquema& paso : pasos) {
+        if (version_de_esquema(db) >= paso.version) continue;
+        try {
+            Transaccion tx(db, Transaccion::Modo::inmediata);
+            if (version_de_esquema(db) >= paso.version) continue;  // another till gave it meanwhile
+            paso.hacer(db);
+            fijar_version(db, paso.version);
+            tx.commit();
+            log_line(QStringLiteral("Esquema de la base: versión %1 (%2).").arg(paso.version).arg(paso.que));
+        } catch (const DbError& e) {
+            if (!e.es_operacional()) throw;
+            // Nothing of it stays; it runs whole at the next start, and the steps after it wait.
+            log_line(QStringLiteral("El paso %1 del esquema (%2) no se completó: %3")
+                         .arg(paso.version)
+                         .arg(paso.que, QString::fromUtf8(e.what())));
+            return false;
+        }
+    }
+    return true;
+}
 
 void rellenar_resumen_ventas(Db& db) { db.exec_script(QString::fromUtf8(SQL_RESUMEN_VENTAS_RELLENO)); }
 
@@ -545,7 +583,8 @@ RevisionBd revisar_archivo_bd(const QString& db_path) {
 }
 
 void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_supervisor) {
-    if (version_del_archivo(db) < VERSION_ESQUEMA) llevar_a_la_version_actual(db);
+    if (version_de_esquema(db) < VERSION_CONVERGENTE) llevar_a_la_version_convergente(db);
+    if (version_de_esquema(db) >= VERSION_CONVERGENTE) dar_pasos_de_esquema(db, pasos_del_esquema());
 
     // Departments another path created without a place in the order (an import) get
     // one at every start. Only a file that needs it is written: a write waits for every

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace pos {
 
@@ -44,6 +46,20 @@ struct RevisionBd {
     QString detalle;  // why it is damaged
 };
 RevisionBd revisar_archivo_bd(const QString& db_path);
+
+// A change of the layout: it runs once, in a unit of work of its own that also records its
+// version, so a step cut short (a full disk, a lost connection) leaves the version before it
+// and runs whole at the next start, and two tills starting at once give it once.
+struct PasoEsquema {
+    int version;
+    QString que;  // for the log
+    std::function<void(Db&)> hacer;
+};
+// Gives, in order, the steps above the database's version; false when one did not finish
+// (the steps after it wait for it). A failure that is not the database's is raised.
+bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos);
+// The layout version the database records (0 when it records none).
+int version_de_esquema(Db& db);
 
 // The start-up steps, in their fixed order; each tolerant where it must be.
 // `pin_supervisor` is the installation's default supervisor PIN, if it gave one.
