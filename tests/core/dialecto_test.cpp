@@ -24,12 +24,14 @@ TEST(LecturaDeSql, ScriptsSplitAtTheirSemicolonsOnly) {
         u"CREATE TABLE a (x TEXT DEFAULT ';', \"b;c\" TEXT); -- un comentario; con punto y coma\n"
         u"/* otro; */ CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$ SELECT 1; $$;\n"
         u"CREATE FUNCTION g() RETURNS text LANGUAGE sql AS $b$ SELECT 'x;$$;'; $b$;\n"
-        u"INSERT INTO a VALUES ('it''s; fine');\n\n");
-    ASSERT_EQ(partes.size(), 4) << partes.join('|').toStdString();
+        u"INSERT INTO a VALUES ('it''s; fine');\n"
+        u"SELECT x/* nota */FROM a;\n\n");
+    ASSERT_EQ(partes.size(), 5) << partes.join('|').toStdString();
     EXPECT_EQ(partes[0], "CREATE TABLE a (x TEXT DEFAULT ';', \"b;c\" TEXT)");
     EXPECT_EQ(partes[1], "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$ SELECT 1; $$");
     EXPECT_EQ(partes[2], "CREATE FUNCTION g() RETURNS text LANGUAGE sql AS $b$ SELECT 'x;$$;'; $b$");
     EXPECT_EQ(partes[3], "INSERT INTO a VALUES ('it''s; fine')");
+    EXPECT_EQ(partes[4], "SELECT x FROM a") << "a comment still parts the words around it";
 }
 
 TEST(LecturaDeSql, PlaceholdersAreNumberedOutsideQuotesAndComments) {
@@ -67,6 +69,12 @@ TEST(DialectoDelServidor, StatementsGoAsWrittenWithNumberedPlaceholdersAndNullsO
         {"SELECT 'ORDER BY x' FROM t", "SELECT 'ORDER BY x' FROM t"},
         {"SELECT a FROM t ORDER BY lower(a), b NULLS LAST",
          "SELECT a FROM t ORDER BY lower(a) NULLS FIRST, b NULLS LAST"},
+        {"SELECT SUM(x) OVER (ORDER BY f ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM t",
+         "SELECT SUM(x) OVER (ORDER BY f NULLS FIRST ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM t"},
+        {"SELECT a FROM t ORDER BY a FETCH FIRST 3 ROWS ONLY",
+         "SELECT a FROM t ORDER BY a NULLS FIRST FETCH FIRST 3 ROWS ONLY"},
+        {"INSERT INTO u (a) SELECT a FROM t ORDER BY a ON CONFLICT DO NOTHING",
+         "INSERT INTO u (a) SELECT a FROM t ORDER BY a NULLS FIRST ON CONFLICT DO NOTHING"},
         {"SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 3) ORDER BY a DESC",
          "SELECT a FROM (SELECT a FROM t ORDER BY a NULLS FIRST LIMIT 3) ORDER BY a DESC NULLS LAST"},
     };
@@ -94,6 +102,10 @@ TEST(DialectoDelServidor, TheLayoutInTheServersTypesWithQuotesAndBodiesUntouched
         {"CREATE FUNCTION f(n integer) RETURNS text LANGUAGE sql AS $b$ SELECT CAST(n AS TEXT) $b$",
          "CREATE FUNCTION f(n BIGINT) RETURNS text LANGUAGE sql AS $b$ SELECT CAST(n AS TEXT) $b$"},
         {"DELETE FROM t WHERE x = 'INTEGER'", "DELETE FROM t WHERE x = 'INTEGER'"},
+        {"CREATE TABLE v (x TEXT DEFAULT (CAST(1 AS TEXT)))",
+         "CREATE TABLE v (x TEXT COLLATE \"C\" DEFAULT (CAST(1 AS TEXT)))"},
+        {"CREATE INDEX IF NOT EXISTS i ON ventas(tipo_comprobante, id)",
+         "CREATE INDEX IF NOT EXISTS i ON ventas(tipo_comprobante NULLS FIRST, id)"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(servidor().esquema(QString::fromUtf8(c.archivo)), QString::fromUtf8(c.servidor)) << c.archivo;
@@ -134,6 +146,9 @@ TEST(LecturaDeSql, WhatChangesRowsIsReadTheSameWayOnBothEngines) {
         sqlite3_finalize(st);
     }
     sqlite3_close(h);
+    // Written by the server's own words, which the file does not take.
+    EXPECT_TRUE(sql::cambia_filas(u"TRUNCATE t"));
+    EXPECT_TRUE(sql::cambia_filas(u"MERGE INTO t USING s ON t.a = s.a WHEN MATCHED THEN DELETE"));
 }
 
 // On this run's engine (a file, or the test server in the server pass): texts that look like

@@ -434,3 +434,44 @@ TEST_F(Cobro, TicketPrintsTheRecordedNumberWhenAnotherTillTookTheShownOne) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("NUMERO: TF-00000002"));
 }
+
+// The server confirms a sale after the till stopped waiting for the answer (a slow or cut
+// connection at the commit): before anything is recorded again the till asks, under the write
+// lock, whether the sale is stored. Stored: it goes on as sold, once. Not stored (the server
+// undid it): the cashier is told and the sale is charged again, once.
+TEST_F(Cobro, ASaleWhoseCommitWasLostIsSettledAndNeverRecordedTwice) {
+    if (!en_servidor_de_prueba()) GTEST_SKIP() << "solo con un servidor de prueba";
+    // The server takes 3 s to confirm a sale, past the till's 2 s wait for an answer; with
+    // `falla` it then undoes it.
+    const auto confirmacion_lenta = [&](bool falla) {
+        Transaccion tx(w.conn());
+        w.conn().exec_script(
+            QStringLiteral("CREATE OR REPLACE FUNCTION lenta() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                           "PERFORM pg_sleep(3); %1 RETURN NULL; END $f$;\n"
+                           "CREATE CONSTRAINT TRIGGER lenta AFTER INSERT ON ventas DEFERRABLE INITIALLY DEFERRED "
+                           "FOR EACH ROW EXECUTE FUNCTION lenta();")
+                .arg(falla ? QStringLiteral("RAISE EXCEPTION 'disco lleno';") : QString()));
+        tx.commit();
+    };
+    w.conn().fijar_espera_del_servidor(2000);
+
+    confirmacion_lenta(true);
+    cargar();
+    CobrarVentaDialog* d = cobrar();
+    EXPECT_FALSE(d->run_confirm());
+    ASSERT_NE(m.prompts.ultima(), nullptr);
+    EXPECT_TRUE(m.prompts.ultima()->texto.contains("la venta no quedó guardada"))
+        << m.prompts.ultima()->texto.toStdString();
+    EXPECT_EQ(contar("ventas"), 0);
+    EXPECT_EQ(w.venta().carrito.lineas().size(), 1u);
+
+    escribir_sql(w.conn(), "DROP TRIGGER lenta ON ventas");
+    confirmacion_lenta(false);
+    m.prompts.limpiar();
+    EXPECT_TRUE(d->run_confirm());
+    EXPECT_FALSE(m.prompts.hubo("error", "Error crítico de DB"));
+    EXPECT_FALSE(m.prompts.hubo("error", "Venta sin confirmar"));
+    EXPECT_EQ(contar("ventas"), 1);
+    EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT stock FROM articulos").toDouble(), 1.0) << "the stock moved once";
+    EXPECT_TRUE(w.venta().carrito.vacio());
+}

@@ -55,7 +55,8 @@ QString con_agregados(QStringView texto, Agregados agregados) {
 // parenthesis that closes an outer level, a semicolon, the words that end an ORDER BY, or
 // the end of the text.
 std::vector<std::pair<size_t, size_t>> terminos_de_lista(const Lectura& l, size_t desde) {
-    static const char* const cortes[] = {"LIMIT", "OFFSET", "FOR", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
+    static const char* const cortes[] = {"LIMIT", "OFFSET", "FOR",    "UNION", "EXCEPT", "INTERSECT", "WINDOW",
+                                         "ROWS",  "RANGE",  "GROUPS", "FETCH", "ON",     "RETURNING"};
     std::vector<std::pair<size_t, size_t>> terminos;
     std::optional<size_t> primera;
     int nivel = 0;
@@ -82,6 +83,14 @@ std::vector<std::pair<size_t, size_t>> terminos_de_lista(const Lectura& l, size_
     return terminos;
 }
 
+// A term that is a table's id (`id`, `v.id`, with or without ASC / DESC): never null.
+bool es_id(const Lectura& l, size_t primera, size_t ultima) {
+    const bool con_sentido = (l.palabra(ultima, "DESC") || l.palabra(ultima, "ASC")) && ultima > primera;
+    const size_t sin_sentido = con_sentido ? ultima - 1 : ultima;
+    return l.palabra(sin_sentido, "id") &&
+           (sin_sentido == primera || (sin_sentido == primera + 2 && l.signo(primera + 1, '.')));
+}
+
 // Nulls come first in an ascending order on the file and last on the server: every term of
 // an ORDER BY says where they go. An id is never null and keeps the primary key's order.
 void nulos_de_orden(const Lectura& l, Agregados& agregados) {
@@ -90,10 +99,7 @@ void nulos_de_orden(const Lectura& l, Agregados& agregados) {
         for (const auto& [primera, ultima] : terminos_de_lista(l, k + 2)) {
             if (ultima > primera && l.palabra(ultima - 1, "NULLS")) continue;
             const bool desc = l.palabra(ultima, "DESC");
-            const size_t sin_sentido = (desc || l.palabra(ultima, "ASC")) && ultima > primera ? ultima - 1 : ultima;
-            const bool es_id = l.palabra(sin_sentido, "id") &&
-                               (sin_sentido == primera || (sin_sentido == primera + 2 && l.signo(primera + 1, '.')));
-            if (es_id) continue;
+            if (es_id(l, primera, ultima)) continue;
             agregados.emplace_back(l.en(ultima).fin(),
                                    desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
         }
@@ -106,10 +112,9 @@ void nulos_de_indice(const Lectura& l, Agregados& agregados) {
     if (l.palabra(k, "UNIQUE")) ++k;
     if (!l.palabra(k, "INDEX")) return;
     while (k < l.cuantas() && !l.signo(k, '(')) ++k;
-    for (const auto& [primera, ultima] : terminos_de_lista(l, k + 1)) {
-        (void)primera;
-        agregados.emplace_back(l.en(ultima).fin(), QStringLiteral(" NULLS FIRST"));
-    }
+    // An id column is left as it is, so an index ending in id serves an ORDER BY … id.
+    for (const auto& [primera, ultima] : terminos_de_lista(l, k + 1))
+        if (!es_id(l, primera, ultima)) agregados.emplace_back(l.en(ultima).fin(), QStringLiteral(" NULLS FIRST"));
 }
 
 // The file's column types, id column, clock and WITHOUT ROWID, as the server says them.
@@ -140,7 +145,7 @@ QString tipos_del_servidor(const Lectura& l) {
             r += QLatin1String("BIGINT");
         } else if (l.palabra(aqui, "REAL")) {
             r += QLatin1String("DOUBLE PRECISION");
-        } else if (l.palabra(aqui, "TEXT") && !funcion) {
+        } else if (l.palabra(aqui, "TEXT") && !funcion && !l.palabra(aqui - 1, "AS") && !l.signo(aqui - 1, ':')) {
             r += trozo;
             r += QLatin1String(" COLLATE \"C\"");
         } else if (l.palabra(aqui, "WITHOUT") && l.palabra(aqui + 1, "ROWID")) {

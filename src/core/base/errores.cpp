@@ -15,9 +15,8 @@ QString texto_para_la_caja(const std::exception& e) {
             "guardó nada.");
     if (dynamic_cast<const ResultadoIncierto*>(&e))
         return QStringLiteral(
-            "Se cortó la conexión con la base de datos justo mientras se guardaba: no se sabe si quedó "
-            "guardado. Revisá la última venta (Reimprimir ticket o el reporte del día) antes de cobrarla "
-            "de nuevo.");
+            "Se cortó la conexión con la base de datos justo mientras se guardaba: todavía no se sabe si "
+            "quedó guardado. Cuando vuelva la conexión, fijate si está antes de hacerlo de nuevo.");
     if (const auto* db = dynamic_cast<const DbError*>(&e)) {
         switch (db->causa()) {
         case DbError::Causa::ocupada:

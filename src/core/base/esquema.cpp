@@ -344,8 +344,10 @@ void semilla(Db& db, F&& paso) {
     }
 }
 
-// Inside the caller's unit of work: the version goes with the step that reaches it.
+// Inside the caller's unit of work: the version goes with the step that reaches it. Never
+// lowers it: a database a newer step already reached keeps saying so.
 void fijar_version(Db& db, int version) {
+    if (version_de_esquema(db) >= version) return;
     if (db.en_servidor()) {
         db.exec(QStringLiteral("DELETE FROM version_esquema"));
         db.exec(QStringLiteral("INSERT INTO version_esquema (version) VALUES (?)"), {version});
@@ -403,7 +405,7 @@ void llevar_a_la_version_convergente(Db& db) {
 
     if (!avance.completo) return;
     try {
-        Transaccion tx(db);
+        Transaccion tx(db, Transaccion::Modo::inmediata);
         fijar_version(db, VERSION_CONVERGENTE);
         tx.commit();
     } catch (const DbError& e) {
@@ -418,15 +420,18 @@ int version_de_esquema(Db& db) {
         if (db.en_servidor())
             return db.scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM version_esquema")).toInt();
         return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    } catch (const DbError&) {
-        return 0;
+    } catch (const DbError& e) {
+        // A server database from before the version table records none; any other failure
+        // (busy, out of reach) is no answer, never "version 0".
+        if (e.causa() == DbError::Causa::falta_tabla) return 0;
+        throw;
     }
 }
 
 bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos) {
     for (const PasoEsquema& paso : pasos) {
-        if (version_de_esquema(db) >= paso.version) continue;
         try {
+            if (version_de_esquema(db) >= paso.version) continue;
             Transaccion tx(db, Transaccion::Modo::inmediata);
             if (version_de_esquema(db) >= paso.version) continue;  // another till gave it meanwhile
             paso.hacer(db);
@@ -583,8 +588,19 @@ RevisionBd revisar_archivo_bd(const QString& db_path) {
 }
 
 void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_supervisor) {
-    if (version_de_esquema(db) < VERSION_CONVERGENTE) llevar_a_la_version_convergente(db);
-    if (version_de_esquema(db) >= VERSION_CONVERGENTE) dar_pasos_de_esquema(db, pasos_del_esquema());
+    // A version that cannot be read (another till's long unit, a server out of reach) leaves
+    // the layout steps for the next start: never taken for an old database.
+    const auto version = [&]() -> std::optional<int> {
+        try {
+            return version_de_esquema(db);
+        } catch (const DbError& e) {
+            if (!e.es_operacional()) throw;
+            log_line(QStringLiteral("No se pudo leer la versión del esquema: %1").arg(QString::fromUtf8(e.what())));
+            return std::nullopt;
+        }
+    };
+    if (const auto v = version(); v && *v < VERSION_CONVERGENTE) llevar_a_la_version_convergente(db);
+    if (const auto v = version(); v && *v >= VERSION_CONVERGENTE) dar_pasos_de_esquema(db, pasos_del_esquema());
 
     // Departments another path created without a place in the order (an import) get
     // one at every start. Only a file that needs it is written: a write waits for every

@@ -125,7 +125,10 @@ QStringList sentencias(QStringView script) {
         actual.clear();
     };
     for (const Pieza& p : piezas(script)) {
-        if (p.tipo == Tipo::comentario) continue;  // a statement of nothing but a comment is no statement
+        if (p.tipo == Tipo::comentario) {
+            actual += QLatin1Char(' ');  // a statement of nothing but a comment is no statement
+            continue;
+        }
         if (es_signo(script, p, ';')) cerrar();
         else actual += script.mid(p.inicio, p.largo);
     }
@@ -151,7 +154,9 @@ Numerada con_parametros_numerados(QStringView sql) {
 
 bool cambia_filas(QStringView sql) {
     const QByteArray primera = primera_palabra(sql);
-    if (primera == "INSERT" || primera == "UPDATE" || primera == "DELETE" || primera == "REPLACE") return true;
+    if (primera == "INSERT" || primera == "UPDATE" || primera == "DELETE" || primera == "REPLACE" ||
+        primera == "TRUNCATE" || primera == "MERGE")
+        return true;
     if (primera != "WITH") return false;
     // After WITH: the statement the names serve, or one inside a name's parentheses.
     const std::vector<Pieza> todas = piezas(sql);

@@ -202,6 +202,15 @@ std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id) {
                         (*f)[4].toDouble()};
 }
 
+bool venta_confirmada(Db& db, int venta_id, const QString& nro_comprobante) {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    const bool guardada = db.query_one(QStringLiteral("SELECT 1 FROM ventas WHERE id = ? AND nro_comprobante = ?"),
+                                       {venta_id, nro_comprobante})
+                              .has_value();
+    tx.commit();
+    return guardada;
+}
+
 std::optional<int> ultima_venta(Db& db) {
     const QVariant id = db.scalar(QStringLiteral("SELECT MAX(id) FROM ventas"));
     if (id.isNull()) return std::nullopt;

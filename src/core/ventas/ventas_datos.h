@@ -42,6 +42,12 @@ struct PagoGuardado {
 std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id);
 // The newest sale recorded, if any.
 std::optional<int> ultima_venta(Db& db);
+// Whether the sale recorded as `venta_id` with `nro_comprobante` is stored, after its commit
+// was lost on the way back from the server. Read under the shop's write lock: the unit that
+// wrote the sale held that lock until it ended, committed or undone, so the answer is final.
+// Throws the database's error while it cannot tell (the server out of reach, or the lost
+// connection's unit still running).
+bool venta_confirmada(Db& db, int venta_id, const QString& nro_comprobante);
 
 struct VentaResumen {
     int id = 0;

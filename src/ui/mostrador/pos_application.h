@@ -223,6 +223,13 @@ private:
     bool _agregar_codigo_balanza(const QString& codigo);
     void _agregar_linea(const ArticuloVenta& item, double qty, double precio, std::optional<double> importe);
     void retomar_si_la_caja_se_cerro();
+    // A sale whose commit was lost on the way back from the server: whether it is stored is
+    // settled (under the write lock) before the sale is recorded again.
+    enum class Confirmacion { guardada, no_guardada, incierta };
+    Confirmacion resolver_venta_sin_confirmar();
+    std::optional<VentaRegistrada> sin_confirmar_guardada();
+    void avisar_venta_sin_confirmar(QWidget* padre);
+    std::optional<VentaRegistrada> venta_sin_confirmar_;
     static void sin_foco_al_clic(QWidget* raiz);
     // The cart on screen replaced by a kept one (lines whose article is gone are named).
     void cargar_carrito(const CarritoGuardado& carrito);

@@ -340,27 +340,92 @@ QWidget* POSApplication::process_payment() {
 }
 
 std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago) {
+    QWidget* padre = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    // A sale whose commit was lost is settled before anything is recorded again: a second
+    // "Confirmar" never stores it twice.
+    if (venta_sin_confirmar_) {
+        switch (resolver_venta_sin_confirmar()) {
+        case Confirmacion::guardada:
+            return sin_confirmar_guardada();
+        case Confirmacion::no_guardada:
+            venta_sin_confirmar_.reset();
+            break;  // recorded now, as a sale of its own
+        case Confirmacion::incierta:
+            avisar_venta_sin_confirmar(padre);
+            return std::nullopt;
+        }
+    }
+    std::optional<VentaRegistrada> intento;
     try {
         // The sale and the end of its kept cart are one unit: a stop right after it never
         // offers back a cart already sold.
         Transaccion tx(*conn_, Transaccion::Modo::inmediata);
-        VentaRegistrada r = venta_.registrar(*conn_, config_, sesion_.caja_id(), pago);
+        intento = venta_.registrar(*conn_, config_, sesion_.caja_id(), pago);
         if (guardado_carrito_) guardado_carrito_->stop();  // the sold cart is not to be written back
         if (carrito_persistente_) descartar_carrito_en_curso(*conn_, terminal_);
         tx.commit();
         voucher_number_label->setText(venta_.nro_comprobante);
-        return r;
+        return intento;
     } catch (const ResultadoIncierto& e) {
-        // Not "not saved": the sale may be there. The cart stays for the cashier to check.
-        informar_error(prompts_, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
-                       QStringLiteral("Venta sin confirmar"), QString(), e);
+        // Not "not saved": the server may have stored it. Asked again at once; the cart stays
+        // until the answer is known.
+        if (!intento) {
+            informar_error(prompts_, padre, QStringLiteral("Error crítico de DB"),
+                           QStringLiteral("No se pudo guardar la venta"), e);
+            return std::nullopt;
+        }
+        log_line(
+            QStringLiteral("Venta %1 sin confirmar: %2").arg(intento->nro_comprobante, QString::fromUtf8(e.what())));
+        venta_sin_confirmar_ = intento;
+        switch (resolver_venta_sin_confirmar()) {
+        case Confirmacion::guardada:
+            return sin_confirmar_guardada();
+        case Confirmacion::no_guardada:
+            venta_sin_confirmar_.reset();
+            prompts_.error(padre, QStringLiteral("Error crítico de DB"),
+                           QStringLiteral("No se pudo guardar la venta: se cortó la conexión con la base de datos "
+                                          "mientras se guardaba y la venta no quedó guardada. Volvé a cobrarla."));
+            return std::nullopt;
+        case Confirmacion::incierta:
+            avisar_venta_sin_confirmar(padre);
+            return std::nullopt;
+        }
         return std::nullopt;
     } catch (const std::exception& e) {
-        informar_error(prompts_, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
-                       QStringLiteral("Error crítico de DB"), QStringLiteral("No se pudo guardar la venta"), e);
+        informar_error(prompts_, padre, QStringLiteral("Error crítico de DB"),
+                       QStringLiteral("No se pudo guardar la venta"), e);
         retomar_si_la_caja_se_cerro();
         return std::nullopt;
     }
+}
+
+POSApplication::Confirmacion POSApplication::resolver_venta_sin_confirmar() {
+    try {
+        return venta_confirmada(*conn_, venta_sin_confirmar_->venta_id, venta_sin_confirmar_->nro_comprobante)
+                   ? Confirmacion::guardada
+                   : Confirmacion::no_guardada;
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("Todavía no se sabe si la venta %1 quedó guardada: %2")
+                     .arg(venta_sin_confirmar_->nro_comprobante, QString::fromUtf8(e.what())));
+        return Confirmacion::incierta;
+    }
+}
+
+std::optional<VentaRegistrada> POSApplication::sin_confirmar_guardada() {
+    const VentaRegistrada r = *venta_sin_confirmar_;
+    venta_sin_confirmar_.reset();
+    log_line(QStringLiteral("La venta %1 quedó guardada (confirmado al volver la conexión).").arg(r.nro_comprobante));
+    voucher_number_label->setText(r.nro_comprobante);
+    return r;
+}
+
+void POSApplication::avisar_venta_sin_confirmar(QWidget* padre) {
+    prompts_.error(padre, QStringLiteral("Venta sin confirmar"),
+                   QStringLiteral("Se cortó la conexión con la base de datos mientras se guardaba la venta %1, y "
+                                  "todavía no se puede saber si quedó guardada.\n\nCuando vuelva la conexión tocá "
+                                  "«Confirmar» otra vez: primero se revisa si la venta quedó guardada, y nunca se "
+                                  "registra dos veces.")
+                       .arg(venta_sin_confirmar_->nro_comprobante));
 }
 
 void POSApplication::retomar_si_la_caja_se_cerro() {
@@ -427,6 +492,7 @@ void POSApplication::abrir_cajon_supervisor() {
 // ---------------------------------------------------------------- new sale
 
 void POSApplication::new_sale() {
+    venta_sin_confirmar_.reset();  // the cashier chose to go on without knowing
     venta_.nueva();
     barcode_entry->clear();
     qty_entry->setText(QStringLiteral("1"));
