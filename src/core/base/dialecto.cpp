@@ -3,7 +3,6 @@
 #include "core/base/sql_lexico.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,11 +57,12 @@ std::vector<std::pair<size_t, size_t>> terminos_de_lista(const Lectura& l, size_
     static const char* const cortes[] = {"LIMIT", "OFFSET", "FOR",    "UNION", "EXCEPT", "INTERSECT", "WINDOW",
                                          "ROWS",  "RANGE",  "GROUPS", "FETCH", "ON",     "RETURNING"};
     std::vector<std::pair<size_t, size_t>> terminos;
-    std::optional<size_t> primera;
+    constexpr size_t NINGUNA = static_cast<size_t>(-1);
+    size_t primera = NINGUNA;  // the term's first code piece
     int nivel = 0;
     const auto cerrar = [&](size_t k) {
-        if (primera && k > *primera) terminos.emplace_back(*primera, k - 1);
-        primera.reset();
+        if (primera != NINGUNA && k > primera) terminos.emplace_back(primera, k - 1);
+        primera = NINGUNA;
     };
     size_t k = desde;
     for (; k < l.cuantas(); ++k) {
@@ -77,7 +77,7 @@ std::vector<std::pair<size_t, size_t>> terminos_de_lista(const Lectura& l, size_
         }
         if (l.signo(k, '(')) ++nivel;
         else if (l.signo(k, ')')) --nivel;
-        if (!primera) primera = k;
+        if (primera == NINGUNA) primera = k;
     }
     cerrar(k);
     return terminos;
