@@ -1,18 +1,21 @@
 // The counter's jobs on their own, without the counter window: the tickets of what a till
-// records (the box until one prints, Ctrl+R's reprint) and ARCA asked at once while the
-// windows keep drawing.
+// records (the box until one prints, Ctrl+R's reprint), ARCA asked at once while the windows
+// keep drawing, and the copy of the cart kept in the database.
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "core/caja/sesion_caja.h"
 #include "core/fiscal/facturacion.h"
+#include "core/ventas/ventas_en_espera.h"
 #include "mostrador.h"
 #include "simulador_arca.h"
 #include "ui/mostrador/autorizacion_al_momento.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
+#include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/tickets_mostrador.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -143,4 +146,32 @@ TEST_F(TrabajosMostrador, ArcaAskedAtOnceLeavesTheWindowsDrawingWhileItWaits) {
     const auto k = fiscal::comprobante_de_venta(w.conn(), venta);
     ASSERT_TRUE(k.has_value());
     EXPECT_EQ(k->estado, fiscal::ESTADO_AUTORIZADO);
+}
+
+// Nothing is written before the offer after the login (the last run's copy stays); then a
+// change is written a moment after it, not at once; a sold cart is never written back.
+TEST_F(TrabajosMostrador, TheCartsCopyIsWrittenOnceActiveAMomentAfterEachChangeAndNeverAfterTheSale) {
+    const QString terminal = QStringLiteral("caja-copia");
+    CopiaDelCarrito copia(
+        w.conn(), terminal, w.venta(), [] { return QStringLiteral("Lista 1"); }, nullptr);
+    ui(w).barcode_entry->setText("100");
+    w.search_and_add_item();
+    copia.programar();
+    copia.guardar_ahora();
+    EXPECT_FALSE(carrito_en_curso(w.conn(), terminal)) << "written before the offer after the login";
+
+    copia.activar();
+    copia.programar();
+    EXPECT_TRUE(copia.pendiente());
+    EXPECT_FALSE(carrito_en_curso(w.conn(), terminal)) << "written at once, not after a burst of scans";
+    QTest::qWait(CopiaDelCarrito::ESPERA_MS + 200);
+    const auto guardado = carrito_en_curso(w.conn(), terminal);
+    ASSERT_TRUE(guardado.has_value());
+    EXPECT_EQ(guardado->cant_lineas, 1);
+
+    copia.programar();
+    en_una_unidad(w.conn(), [&] { copia.descartar_en_la_unidad(); });
+    EXPECT_FALSE(copia.pendiente());
+    QTest::qWait(CopiaDelCarrito::ESPERA_MS + 200);
+    EXPECT_FALSE(carrito_en_curso(w.conn(), terminal)) << "a sold cart was written back";
 }

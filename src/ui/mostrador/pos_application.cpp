@@ -1,4 +1,5 @@
 #include "ui/mostrador/pos_application.h"
+#include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/tickets_mostrador.h"
 
 #include "core/base/claves.h"
@@ -100,6 +101,8 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
     config_ = load_configurations();
     ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_, &sesion_});
     tickets_ = std::make_unique<TicketsMostrador>(*conn_, config_, paths_, os_, prompts_, this);
+    copia_carrito_ = new CopiaDelCarrito(
+        *conn_, terminal_, venta_, [this] { return price_list_combo->currentText(); }, this);
     configure_styles();
     create_menu_bar();
     create_widgets();

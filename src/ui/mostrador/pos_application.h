@@ -44,6 +44,7 @@ class PanelCliente;
 class PanelTotales;
 class Prompts;
 class TicketsMostrador;
+class CopiaDelCarrito;
 class VigiaServidor;
 
 // One row of the cart as the counter shows it: its place in the list, the line, and
@@ -236,8 +237,8 @@ private:
     void programar_guardado_carrito();
     void imprimir_comprobante_movimiento(const MovimientoCaja& m, const std::optional<Cajero>& autorizo);
     QString terminal_;
-    QTimer* guardado_carrito_ = nullptr;
-    bool carrito_persistente_ = false;  // the offer after the login was made
+    // The copy of the cart kept in the database (see copia_del_carrito.h).
+    CopiaDelCarrito* copia_carrito_ = nullptr;
 
     AppPaths paths_;
     Prompts& prompts_;

@@ -13,6 +13,7 @@
 #include "ui/caja/movimiento_caja_window.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
+#include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/paneles.h"
 #include "ui/ventas/ventas_en_espera_window.h"
 
@@ -26,9 +27,6 @@ namespace pos {
 
 namespace {
 
-// A change of the cart is written this long after it, so a burst of scans is one write.
-constexpr int ESPERA_GUARDADO_MS = 300;
-
 QString articulos(int lineas) {
     return lineas == 1 ? QStringLiteral("1 artículo") : QStringLiteral("%1 artículos").arg(lineas);
 }
@@ -37,35 +35,13 @@ QString articulos(int lineas) {
 
 // ---------------------------------------------------------------- the cart kept
 
-void POSApplication::programar_guardado_carrito() {
-    if (!carrito_persistente_) return;
-    if (!guardado_carrito_) {
-        guardado_carrito_ = new QTimer(this);
-        guardado_carrito_->setSingleShot(true);
-        guardado_carrito_->setInterval(ESPERA_GUARDADO_MS);
-        connect(guardado_carrito_, &QTimer::timeout, this, &POSApplication::guardar_carrito_ahora);
-        // A stop (a signal, the session's end, Salir) writes what the timer had not yet.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            if (guardado_carrito_->isActive()) guardar_carrito_ahora();
-        });
-    }
-    guardado_carrito_->start();
-}
+void POSApplication::programar_guardado_carrito() { copia_carrito_->programar(); }
 
-void POSApplication::guardar_carrito_ahora() {
-    if (!carrito_persistente_) return;
-    if (guardado_carrito_) guardado_carrito_->stop();
-    try {
-        guardar_carrito_en_curso(*conn_, terminal_, venta_, price_list_combo->currentText());
-    } catch (const std::exception& e) {
-        // The sale on screen is whole; only its copy for a restart is behind. The next change tries again.
-        log_line(QStringLiteral("No se pudo guardar la venta en curso: %1").arg(QString::fromUtf8(e.what())));
-    }
-}
+void POSApplication::guardar_carrito_ahora() { copia_carrito_->guardar_ahora(); }
 
 void POSApplication::ofrecer_carrito_sin_terminar() {
-    if (carrito_persistente_) return;
-    carrito_persistente_ = true;
+    if (copia_carrito_->activa()) return;
+    copia_carrito_->activar();
     std::optional<CarritoSinTerminar> sin_terminar;
     try {
         sin_terminar = carrito_en_curso(*conn_, terminal_);

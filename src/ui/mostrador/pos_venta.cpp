@@ -17,6 +17,7 @@
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/autorizacion_al_momento.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
+#include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/paneles.h"
 #include "ui/mostrador/tickets_mostrador.h"
 
@@ -361,8 +362,7 @@ std::optional<VentaRegistrada> POSApplication::save_sale_to_db(const Pago& pago)
         // offers back a cart already sold.
         Transaccion tx(*conn_, Transaccion::Modo::inmediata);
         intento = venta_.registrar(*conn_, config_, sesion_.caja_id(), pago);
-        if (guardado_carrito_) guardado_carrito_->stop();  // the sold cart is not to be written back
-        if (carrito_persistente_) descartar_carrito_en_curso(*conn_, terminal_);
+        copia_carrito_->descartar_en_la_unidad();  // the sold cart is not written back
         tx.commit();
         voucher_number_label->setText(venta_.nro_comprobante);
         return intento;
