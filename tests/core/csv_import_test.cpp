@@ -837,15 +837,15 @@ TEST(Upsert, WhatAnotherTillCommitsBetweenUnitsDoesNotUndoARow) {
         sqlite3_trace_v2(
             tienda.db().handle(), SQLITE_TRACE_STMT,
             [](unsigned, void* ctx, void* p, void*) -> int {
-                auto* g = static_cast<Gancho*>(ctx);
+                auto* gancho = static_cast<Gancho*>(ctx);
                 if (std::strncmp(sqlite3_sql(static_cast<sqlite3_stmt*>(p)), "BEGIN IMMEDIATE", 15) == 0 &&
-                    ++g->inicios == 2) {
+                    ++gancho->inicios == 2) {
                     try {
-                        Transaccion tx(*g->otra);
-                        g->otra->exec(QString::fromUtf8(g->sql));
+                        Transaccion tx(*gancho->otra);
+                        gancho->otra->exec(QString::fromUtf8(gancho->sql));
                         tx.commit();
                     } catch (const std::exception& e) {
-                        g->error = e.what();
+                        gancho->error = e.what();
                     }
                 }
                 return 0;

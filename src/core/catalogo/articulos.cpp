@@ -525,7 +525,7 @@ LecturaArticulo leer_articulo(const TextosArticulo& t) {
         return r;
     };
     // A number of 0 or more (above 0 with `positivo`); empty counts as 0 when `vacio_es_cero`.
-    auto numero = [](const QString& texto, bool vacio_es_cero, bool positivo) -> std::optional<double> {
+    auto leer_numero = [](const QString& texto, bool vacio_es_cero, bool positivo) -> std::optional<double> {
         const QString s = texto.trimmed();
         if (s.isEmpty()) return vacio_es_cero ? std::optional<double>(0.0) : std::nullopt;
         const auto x = parse_decimal(s);
@@ -540,21 +540,21 @@ LecturaArticulo leer_articulo(const TextosArticulo& t) {
     if (a.codigo.isEmpty()) return falta(CampoArticulo::codigo, "El código interno es obligatorio.");
     if (a.descripcion.isEmpty()) return falta(CampoArticulo::descripcion, "La descripción es obligatoria.");
 
-    const auto costo = numero(t.precio_costo, true, false);
+    const auto costo = leer_numero(t.precio_costo, true, false);
     if (!costo) return falta(CampoArticulo::precio_costo, "El precio de costo debe ser un número igual o mayor a 0.");
-    const auto venta = numero(t.precio_unitario, false, true);
+    const auto venta = leer_numero(t.precio_unitario, false, true);
     if (!venta) return falta(CampoArticulo::precio_unitario, "El precio de venta debe ser un número mayor a 0.");
-    const auto lista2 = numero(t.precio_lista2, true, false);
+    const auto lista2 = leer_numero(t.precio_lista2, true, false);
     if (!lista2)
         return falta(CampoArticulo::precio_lista2,
                      "El precio de lista 2 debe ser un número igual o mayor a 0 (0 = usa precio de venta).");
-    const auto lista3 = numero(t.precio_lista3, true, false);
+    const auto lista3 = leer_numero(t.precio_lista3, true, false);
     if (!lista3)
         return falta(CampoArticulo::precio_lista3,
                      "El precio de lista 3 debe ser un número igual o mayor a 0 (0 = usa precio de venta).");
-    const auto stock = numero(t.stock, false, false);
+    const auto stock = leer_numero(t.stock, false, false);
     if (!stock) return falta(CampoArticulo::stock, "El stock debe ser un número igual o mayor a 0.");
-    const auto minimo = numero(t.stock_minimo, false, false);
+    const auto minimo = leer_numero(t.stock_minimo, false, false);
     if (!minimo) return falta(CampoArticulo::stock_minimo, "El stock mínimo debe ser un número igual o mayor a 0.");
 
     const std::tuple<CampoArticulo, NumeroArticulo, double, const char*> rangos[] = {

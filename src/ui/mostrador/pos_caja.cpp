@@ -106,23 +106,23 @@ QWidget* POSApplication::open_cierre_caja() {
         ofrecer_resumen_z_de_nuevo();
         return nullptr;
     }
-    auto* cierre = new CierreCajaWindow(
+    auto* ventana = new CierreCajaWindow(
         this, conn(), colors_, prompts_, config_, *sesion_.caja_id(), paths_.app_dir,
-        [this](const CierreCaja& cierre, const std::optional<QString>& ruta) {
+        [this](const CierreCaja& cerrado, const std::optional<QString>& ruta) {
             sesion_.caja_cerrada();
             actualizar_barra_estado_caja();
-            imprimir_resumen_z(cierre, ruta);
+            imprimir_resumen_z(cerrado, ruta);
             // A second shift starts here, without restarting the program (No by default: the
             // end of the day is the usual closing). The closing window already said where the Z is.
             if (prompts_.ask_yes_no(
                     this, QStringLiteral("Abrir caja"),
                     QStringLiteral("La caja #%1 quedó cerrada.\n\n¿Abrir una caja nueva para otro turno?")
-                        .arg(cierre.caja_id),
+                        .arg(cerrado.caja_id),
                     Prompts::Defecto::no))
                 _verificar_apertura_caja();
         });
-    cierre->show();
-    return cierre;
+    ventana->show();
+    return ventana;
 }
 
 void POSApplication::open_apertura_caja() {

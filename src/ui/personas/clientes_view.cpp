@@ -139,10 +139,13 @@ HistorialComprasWindow::HistorialComprasWindow(QWidget* parent, Db& db, const Pa
 
     modelo = new TablaModelo<VentaResumen>(
         {
-            {QStringLiteral("Fecha"), [](const VentaResumen& v) { return v.fecha; }, Qt::AlignLeft, 160, true},
-            {QStringLiteral("Tipo"), [](const VentaResumen& v) { return v.tipo_comprobante; }, Qt::AlignLeft, 130},
-            {QStringLiteral("Número"), [](const VentaResumen& v) { return v.nro_comprobante; }, Qt::AlignLeft, 130},
-            {QStringLiteral("Total"), [](const VentaResumen& v) { return fmt_moneda(v.total); }, Qt::AlignRight, 120},
+            {QStringLiteral("Fecha"), [](const VentaResumen& venta) { return venta.fecha; }, Qt::AlignLeft, 160, true},
+            {QStringLiteral("Tipo"), [](const VentaResumen& venta) { return venta.tipo_comprobante; }, Qt::AlignLeft,
+             130},
+            {QStringLiteral("Número"), [](const VentaResumen& venta) { return venta.nro_comprobante; }, Qt::AlignLeft,
+             130},
+            {QStringLiteral("Total"), [](const VentaResumen& venta) { return fmt_moneda(venta.total); }, Qt::AlignRight,
+             120},
         },
         this);
     lista = nueva_vista_tabla();
