@@ -441,19 +441,19 @@ TEST_F(Cobro, TicketPrintsTheRecordedNumberWhenAnotherTillTookTheShownOne) {
 // undid it): the cashier is told and the sale is charged again, once.
 TEST_F(Cobro, ASaleWhoseCommitWasLostIsSettledAndNeverRecordedTwice) {
     if (!en_servidor_de_prueba()) GTEST_SKIP() << "solo con un servidor de prueba";
-    // The server takes 3 s to confirm a sale, past the till's 2 s wait for an answer; with
+    // The server takes 4 s to confirm a sale, past the till's 3 s wait for an answer; with
     // `falla` it then undoes it.
     const auto confirmacion_lenta = [&](bool falla) {
         Transaccion tx(w.conn());
         w.conn().exec_script(
             QStringLiteral("CREATE OR REPLACE FUNCTION lenta() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-                           "PERFORM pg_sleep(3); %1 RETURN NULL; END $f$;\n"
+                           "PERFORM pg_sleep(4); %1 RETURN NULL; END $f$;\n"
                            "CREATE CONSTRAINT TRIGGER lenta AFTER INSERT ON ventas DEFERRABLE INITIALLY DEFERRED "
                            "FOR EACH ROW EXECUTE FUNCTION lenta();")
                 .arg(falla ? QStringLiteral("RAISE EXCEPTION 'disco lleno';") : QString()));
         tx.commit();
     };
-    w.conn().fijar_espera_del_servidor(2000);
+    w.conn().fijar_espera_del_servidor(3000);
 
     confirmacion_lenta(true);
     cargar();
