@@ -81,7 +81,8 @@ TEST(Migracion, EveryTableOfTheLayoutIsCarried) {
     db.recorrer(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                                "ORDER BY name"),
                 {}, [&](const FilaLeida& f) { del_archivo << f.texto(0); });
-    QStringList migradas = tablas_que_migra();
+    QStringList migradas;
+    for (const TablaDelEsquema& t : tablas_del_esquema()) migradas << QLatin1String(t.nombre);
     migradas.sort();
     EXPECT_EQ(migradas, del_archivo);
 }

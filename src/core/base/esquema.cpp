@@ -428,6 +428,33 @@ int version_de_esquema(Db& db) {
     }
 }
 
+const std::vector<TablaDelEsquema>& tablas_del_esquema() {
+    static const std::vector<TablaDelEsquema> tablas = {
+        {"configuracion"},
+        {"departamentos"},
+        {"proveedores"},
+        {"clientes"},
+        {"cajeros"},
+        {"articulos"},
+        {"cajas"},
+        {"cierres_caja"},
+        {"compras"},
+        {"detalle_compras"},
+        {"ventas"},
+        {"detalle_ventas"},
+        {"cta_cte_movimientos"},
+        {"movimientos_caja"},
+        {"ventas_en_espera"},
+        // The electronic invoices: the ARCA numbers and CAEs of authorised vouchers, the
+        // pending ones, and the stored login ticket (ARCA gives no other for up to 12 hours).
+        {"comprobantes_fiscales"},
+        {"fiscal_acceso"},
+        {"ventas_dia_articulo", true},
+        {"ventas_mes_articulo", true},
+    };
+    return tablas;
+}
+
 bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos) {
     for (const PasoEsquema& paso : pasos) {
         try {

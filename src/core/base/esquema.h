@@ -47,6 +47,17 @@ struct RevisionBd {
 };
 RevisionBd revisar_archivo_bd(const QString& db_path);
 
+// Every table of the layout, listed once: the tables the shop's rows live in, in the order
+// rows go in (a referenced table before those that refer to it, a sale before its credit
+// notes), then the per-day and per-month sums of the sale lines (`sumada`: made again from the
+// lines, never copied). The move to a server and the backups' check read this list; a test
+// holds it against the tables a new database has.
+struct TablaDelEsquema {
+    const char* nombre;
+    bool sumada = false;
+};
+const std::vector<TablaDelEsquema>& tablas_del_esquema();
+
 // A change of the layout: it runs once, in a unit of work of its own that also records its
 // version, so a step cut short (a full disk, a lost connection) leaves the version before it
 // and runs whole at the next start, and two tills starting at once give it once.

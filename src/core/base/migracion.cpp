@@ -12,31 +12,14 @@ namespace pos {
 
 namespace {
 
-// Referenced tables before the tables that refer to them; a sale before its credit notes
-// (rows go in id order). The per-day and per-month sums are not copied: they are summed
-// again from the copied lines (a file older than the sums has none to copy).
-// The electronic-invoicing tables go too: the ARCA numbers and CAEs of authorised vouchers,
-// the pending ones, and the stored login ticket (ARCA gives no other for up to 12 hours).
-const char* const TABLAS_EN_ORDEN[] = {
-    "configuracion",
-    "departamentos",
-    "proveedores",
-    "clientes",
-    "cajeros",
-    "articulos",
-    "cajas",
-    "cierres_caja",
-    "compras",
-    "detalle_compras",
-    "ventas",
-    "detalle_ventas",
-    "cta_cte_movimientos",
-    "movimientos_caja",
-    "ventas_en_espera",
-    "comprobantes_fiscales",
-    "fiscal_acceso",
-};
-const char* const TABLAS_SUMADAS[] = {"ventas_dia_articulo", "ventas_mes_articulo"};
+// The tables copied row by row (in the layout's order) and those summed again from the copied
+// lines (a file older than the sums has none to copy).
+std::vector<QString> tablas(bool sumadas) {
+    std::vector<QString> r;
+    for (const TablaDelEsquema& t : tablas_del_esquema())
+        if (t.sumada == sumadas) r.push_back(QLatin1String(t.nombre));
+    return r;
+}
 
 // The money and quantities compared on both sides once the rows are in.
 const char* const SUMAS[][2] = {
@@ -139,13 +122,6 @@ long long cuenta(Db& db, const QString& tabla) {
 
 }  // namespace
 
-QStringList tablas_que_migra() {
-    QStringList t;
-    for (const char* n : TABLAS_EN_ORDEN) t << QLatin1String(n);
-    for (const char* n : TABLAS_SUMADAS) t << QLatin1String(n);
-    return t;
-}
-
 QString ResumenMigracion::texto() const {
     QStringList l;
     l << QStringLiteral("Comercio copiado al servidor.") << QString();
@@ -169,12 +145,13 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
                           .arg(destino.ruta()));
     }
     // What the program's first start left there (its seeds) gives way to the shop's rows.
-    for (const char* t : TABLAS_SUMADAS) destino.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    for (auto it = std::rbegin(TABLAS_EN_ORDEN); it != std::rend(TABLAS_EN_ORDEN); ++it)
-        destino.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(*it)));
+    const std::vector<QString> copiadas_en_orden = tablas(false);
+    const std::vector<QString> sumadas = tablas(true);
+    for (const QString& t : sumadas) destino.exec(QStringLiteral("DELETE FROM %1").arg(t));
+    for (auto it = copiadas_en_orden.rbegin(); it != copiadas_en_orden.rend(); ++it)
+        destino.exec(QStringLiteral("DELETE FROM %1").arg(*it));
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas DISABLE TRIGGER resumen_al_vender"));
-    for (const char* t : TABLAS_EN_ORDEN) {
-        const QString tabla = QLatin1String(t);
+    for (const QString& tabla : copiadas_en_orden) {
         const long long copiadas = copiar_tabla(origen, destino, tabla);
         const long long en_archivo = cuenta(origen, tabla);
         if (copiadas != en_archivo || cuenta(destino, tabla) != en_archivo) {
@@ -190,8 +167,7 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas ENABLE TRIGGER resumen_al_vender"));
     conservar_balanza_de_tienda_con_articulos(destino);
     rellenar_resumen_ventas(destino);
-    for (const char* t : TABLAS_SUMADAS)
-        resumen.tablas.push_back({QLatin1String(t), cuenta(destino, QLatin1String(t))});
+    for (const QString& t : sumadas) resumen.tablas.push_back({t, cuenta(destino, t)});
     destino.ajustar_contadores();
     for (const auto& [tabla, columna] : SUMAS) {
         SumaComparada s{QStringLiteral("%1.%2").arg(QLatin1String(tabla), QLatin1String(columna)),

@@ -37,7 +37,5 @@ struct ResumenMigracion {
 // already holds a shop: articles, sales, cashiers or a business name. Any difference in
 // the counts or the sums undoes the whole copy.
 ResumenMigracion migrar_a_servidor(Db& origen, Db& destino);
-// Every table the move carries: copied row by row, or summed again from the copied lines.
-QStringList tablas_que_migra();
 
 }  // namespace pos
