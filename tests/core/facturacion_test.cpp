@@ -823,9 +823,11 @@ TEST_F(Facturacion, ATillWhoseClockIsOffStillGetsItsTicketAndIsToldSo) {
         double arca_adelanta;  // seconds ARCA's clock runs ahead of the till's
         const char* aviso;     // what the shop is told; empty: nothing
     } casos[] = {
-        {"en hora", 0, ""},
-        {"tres minutos adelantada", -180, "3 minutos adelantado"},
+        // In the order of ARCA's clock: a voucher is never dated before the one before it,
+        // which near midnight a clock going back would do.
         {"media hora adelantada", -1800, "30 minutos adelantado"},
+        {"tres minutos adelantada", -180, "3 minutos adelantado"},
+        {"en hora", 0, ""},
         {"media hora atrasada", 1800, "30 minutos atrasado"},
     };
     for (const auto& c : casos) {

@@ -46,6 +46,11 @@ struct TrabajosMostrador : ::testing::Test {
     TicketsMostrador tickets() { return TicketsMostrador(w.conn(), w.config(), m.tienda.paths(), m.os, m.prompts, &w); }
 };
 
+QString leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 }  // namespace
 
 TEST_F(TrabajosMostrador, AReprintWithoutASaleSaysSoAndAfterAStartFindsTheRegistersLastSale) {
@@ -61,9 +66,7 @@ TEST_F(TrabajosMostrador, AReprintWithoutASaleSaysSoAndAfterAStartFindsTheRegist
     despues_de_arrancar.reimprimir_ultimo();
     EXPECT_EQ(despues_de_arrancar.ultimo(), venta);
     ASSERT_EQ(m.os.impresos.size(), impresos + 1);
-    QFile copia(m.os.impresos.back());
-    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(copia.readAll()).contains("*** REIMPRESIÓN ***"));
+    EXPECT_TRUE(leer(m.os.impresos.back()).contains("*** REIMPRESIÓN ***"));
 }
 
 // A printer that fails its first `fallas` tickets, then prints.
@@ -74,11 +77,6 @@ struct ImpresoraQueVuelve : FakeOsServices {
         return FakeOsServices::imprimir_texto(ruta, error);
     }
 };
-
-QString leer(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 // A ticket that did not print: the box comes back after each failed try and "Cerrar" ends
 // it; the try that prints is the customer's first ticket, not a copy.

@@ -187,6 +187,12 @@ QString Dialecto::parecido(const QString& expresion, const QString& patron) cons
     return QStringLiteral("%1 LIKE %2").arg(expresion, patron);
 }
 
+QString Dialecto::parecido_en(const QStringList& columnas, const QString& patron) const {
+    QStringList partes;
+    for (const QString& c : columnas) partes << parecido(c, patron);
+    return partes.join(QLatin1String(" OR "));
+}
+
 QString Dialecto::igual_sin_mayusculas(const QString& a, const QString& b) const {
     if (motor_ == Motor::servidor) return QStringLiteral("upper(%1) = upper(%2 COLLATE \"C\")").arg(a, b);
     return QStringLiteral("%1 = %2 COLLATE NOCASE").arg(a, b);

@@ -11,6 +11,7 @@
 // sorts them).
 
 #include <QString>
+#include <QStringList>
 
 namespace pos {
 
@@ -27,6 +28,8 @@ public:
     QString real() const;
     // `expresion LIKE patron`: ASCII letters without case, no escape character, on both.
     QString parecido(const QString& expresion, const QString& patron) const;
+    // Any of `columnas` LIKE `patron` (a search over several columns with one pattern).
+    QString parecido_en(const QStringList& columnas, const QString& patron) const;
     // `a = b` without the case of ASCII letters (the file's NOCASE).
     QString igual_sin_mayusculas(const QString& a, const QString& b) const;
     // `a IS NOT b`, true when one is null and the other not.

@@ -363,7 +363,8 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
     return pasos;
 }
 
-void llevar_a_la_version_convergente(Db& db) {
+// True once the database is at the converging pass's version (the numbered steps may follow).
+bool llevar_a_la_version_convergente(Db& db) {
     Avance avance;
     agregar_columna(db, avance, "articulos", "stock_minimo REAL NOT NULL DEFAULT 0.0 CHECK (stock_minimo >= 0)");
     crear_tablas(db, avance, SQL_COMPRAS, "Error creando tablas de Compras: %1");
@@ -403,13 +404,15 @@ void llevar_a_la_version_convergente(Db& db) {
     crear_resumen_ventas(db, avance);
     paso_tolerante(db, avance, QString::fromLatin1(SQL_BALANZA_DE_TIENDA_CON_ARTICULOS));
 
-    if (!avance.completo) return;
+    if (!avance.completo) return false;
     try {
         Transaccion tx(db, Transaccion::Modo::inmediata);
         fijar_version(db, VERSION_CONVERGENTE);
         tx.commit();
+        return true;
     } catch (const DbError& e) {
         if (!e.es_operacional()) throw;  // written at the next start
+        return false;
     }
 }
 
@@ -617,17 +620,16 @@ RevisionBd revisar_archivo_bd(const QString& db_path) {
 void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_supervisor) {
     // A version that cannot be read (another till's long unit, a server out of reach) leaves
     // the layout steps for the next start: never taken for an old database.
-    const auto version = [&]() -> std::optional<int> {
-        try {
-            return version_de_esquema(db);
-        } catch (const DbError& e) {
-            if (!e.es_operacional()) throw;
-            log_line(QStringLiteral("No se pudo leer la versión del esquema: %1").arg(QString::fromUtf8(e.what())));
-            return std::nullopt;
-        }
-    };
-    if (const auto v = version(); v && *v < VERSION_CONVERGENTE) llevar_a_la_version_convergente(db);
-    if (const auto v = version(); v && *v >= VERSION_CONVERGENTE) dar_pasos_de_esquema(db, pasos_del_esquema());
+    std::optional<int> version;
+    try {
+        version = version_de_esquema(db);
+    } catch (const DbError& e) {
+        if (!e.es_operacional()) throw;
+        log_line(QStringLiteral("No se pudo leer la versión del esquema: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // The numbered steps wait for the converging pass to be complete.
+    if (version && (*version >= VERSION_CONVERGENTE || llevar_a_la_version_convergente(db)))
+        dar_pasos_de_esquema(db, pasos_del_esquema());
 
     // Departments another path created without a place in the order (an import) get
     // one at every start. Only a file that needs it is written: a write waits for every

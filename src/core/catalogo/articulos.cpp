@@ -231,10 +231,10 @@ std::vector<ArticuloLista> listar_articulos(Db& db, const QString& texto) {
     const QString busqueda = texto_de_busqueda(texto);
     QString sql = SQL_LISTA;
     if (!busqueda.isEmpty())
-        sql += QStringLiteral(" WHERE %1 OR %2 OR %3")
-                   .arg(db.dialecto().parecido(QStringLiteral("a.codigo_barras"), QStringLiteral("?1")),
-                        db.dialecto().parecido(QStringLiteral("a.codigo"), QStringLiteral("?1")),
-                        db.dialecto().parecido(QStringLiteral("a.descripcion"), QStringLiteral("?1")));
+        sql += QStringLiteral(" WHERE ") +
+               db.dialecto().parecido_en(
+                   {QStringLiteral("a.codigo_barras"), QStringLiteral("a.codigo"), QStringLiteral("a.descripcion")},
+                   QStringLiteral("?1"));
     sql += QStringLiteral(" ORDER BY a.descripcion, a.id");
 
     // Read straight from the statement: at every keystroke of the manager's search this
@@ -609,12 +609,11 @@ std::vector<ArticuloCompra> buscar_articulos_compra(Db& db, const QString& texto
     std::vector<ArticuloCompra> articulos;
     if (t.isEmpty()) return articulos;
     const QString p = '%' + t + '%';
-    const Dialecto& d = db.dialecto();
-    const QString donde = QStringLiteral(" WHERE %1 OR %2 OR %3 ORDER BY descripcion LIMIT ?")
-                              .arg(d.parecido(QStringLiteral("codigo"), QStringLiteral("?")),
-                                   d.parecido(QStringLiteral("descripcion"), QStringLiteral("?")),
-                                   d.parecido(QStringLiteral("codigo_barras"), QStringLiteral("?")));
-    for (const Fila& f : db.query(SQL_ARTICULO_COMPRA + donde, {p, p, p, limite})) {
+    const QString donde = QStringLiteral(" WHERE %1 ORDER BY descripcion LIMIT ?2")
+                              .arg(db.dialecto().parecido_en({QStringLiteral("codigo"), QStringLiteral("descripcion"),
+                                                              QStringLiteral("codigo_barras")},
+                                                             QStringLiteral("?1")));
+    for (const Fila& f : db.query(SQL_ARTICULO_COMPRA + donde, {p, limite})) {
         articulos.push_back(articulo_compra_desde_fila(f));
     }
     return articulos;

@@ -26,13 +26,11 @@ std::vector<Cliente> buscar_clientes(Db& db, const QString& texto) {
     const QString base =
         QStringLiteral("SELECT id, nombre, cuit, domicilio, localidad, telefono, condicion_iva FROM clientes");
     const QString patron = texto_de_busqueda(texto);
-    const Dialecto& d = db.dialecto();
-    std::vector<Fila> filas = patron.isEmpty()
-                                  ? db.query(base + QStringLiteral(" ORDER BY nombre"))
-                                  : db.query(base + QStringLiteral(" WHERE %1 OR %2 ORDER BY nombre")
-                                                        .arg(d.parecido(QStringLiteral("nombre"), QStringLiteral("?")),
-                                                             d.parecido(QStringLiteral("cuit"), QStringLiteral("?"))),
-                                             {'%' + patron + '%', '%' + patron + '%'});
+    const QString donde =
+        db.dialecto().parecido_en({QStringLiteral("nombre"), QStringLiteral("cuit")}, QStringLiteral("?1"));
+    std::vector<Fila> filas = patron.isEmpty() ? db.query(base + QStringLiteral(" ORDER BY nombre"))
+                                               : db.query(base + QStringLiteral(" WHERE %1 ORDER BY nombre").arg(donde),
+                                                          {'%' + patron + '%'});
     std::vector<Cliente> clientes;
     for (const Fila& f : filas) clientes.push_back(cliente_desde_fila(f));
     return clientes;
@@ -61,13 +59,10 @@ std::vector<Cliente> listar_clientes(Db& db, const QString& filtro) {
         filas = db.query(SQL_CLIENTE + QStringLiteral(" ORDER BY nombre"));
     } else {
         const QString p = '%' + patron + '%';
-        const Dialecto& d = db.dialecto();
-        filas = db.query(SQL_CLIENTE + QStringLiteral(" WHERE %1 OR %2 OR %3 OR %4 ORDER BY nombre")
-                                           .arg(d.parecido(QStringLiteral("nombre"), QStringLiteral("?")),
-                                                d.parecido(QStringLiteral("cuit"), QStringLiteral("?")),
-                                                d.parecido(QStringLiteral("localidad"), QStringLiteral("?")),
-                                                d.parecido(QStringLiteral("domicilio"), QStringLiteral("?"))),
-                         {p, p, p, p});
+        const QString donde = db.dialecto().parecido_en({QStringLiteral("nombre"), QStringLiteral("cuit"),
+                                                         QStringLiteral("localidad"), QStringLiteral("domicilio")},
+                                                        QStringLiteral("?1"));
+        filas = db.query(SQL_CLIENTE + QStringLiteral(" WHERE %1 ORDER BY nombre").arg(donde), {p});
     }
     std::vector<Cliente> clientes;
     clientes.reserve(filas.size());

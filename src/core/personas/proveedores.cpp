@@ -38,12 +38,9 @@ std::vector<Proveedor> listar_proveedores(Db& db, const QString& filtro) {
         filas = db.query(SQL_PROVEEDOR + QStringLiteral(" ORDER BY nombre"));
     } else {
         const QString p = '%' + patron + '%';
-        const Dialecto& d = db.dialecto();
-        filas = db.query(SQL_PROVEEDOR + QStringLiteral(" WHERE %1 OR %2 OR %3 ORDER BY nombre")
-                                             .arg(d.parecido(QStringLiteral("nombre"), QStringLiteral("?")),
-                                                  d.parecido(QStringLiteral("cuit"), QStringLiteral("?")),
-                                                  d.parecido(QStringLiteral("domicilio"), QStringLiteral("?"))),
-                         {p, p, p});
+        const QString donde = db.dialecto().parecido_en(
+            {QStringLiteral("nombre"), QStringLiteral("cuit"), QStringLiteral("domicilio")}, QStringLiteral("?1"));
+        filas = db.query(SQL_PROVEEDOR + QStringLiteral(" WHERE %1 ORDER BY nombre").arg(donde), {p});
     }
     std::vector<Proveedor> proveedores;
     proveedores.reserve(filas.size());
