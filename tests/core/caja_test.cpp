@@ -1,5 +1,6 @@
 #include "core/caja/caja.h"
 #include "core/base/db.h"
+#include "core/caja/sesion_caja.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -76,6 +77,33 @@ TEST(Cajas, NewestOpenRegisterIsTheCurrentOne) {
     EXPECT_EQ(actual->cajero_nombre, "Ana");
     EXPECT_GT(segunda, primera);
     EXPECT_EQ(tienda.db().scalar("SELECT estado FROM cajas WHERE id = ?", {primera}).toString(), "ABIERTA");
+}
+
+// The till's session: a register is opened only for a cashier, another till's open register
+// is taken, and a read that fails is never taken for "none open".
+TEST(SesionDeCaja, OpensTakesAndForgetsTheRegister) {
+    TiendaTemporal tienda;
+    SesionCaja sesion;
+    EXPECT_THROW(sesion.abrir(tienda.db(), 10.0), std::logic_error);
+    EXPECT_FALSE(sesion.retomar_caja_abierta(tienda.db()));
+    EXPECT_FALSE(sesion.caja_id());
+
+    const int beto = tienda.agregar_cajero("Beto", "2222", ROL_SUPERVISOR);
+    const int de_otra_caja = abrir_caja(tienda.db(), beto, 50.0);
+    sesion.iniciar(Cajero{tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), "Ana", ROL_CAJERO});
+    ASSERT_TRUE(sesion.retomar_caja_abierta(tienda.db()));
+    EXPECT_EQ(sesion.caja_id(), de_otra_caja);
+    EXPECT_FALSE(sesion.es_supervisor());
+
+    sesion.caja_cerrada();
+    EXPECT_FALSE(sesion.caja_id());
+    const int propia = sesion.abrir(tienda.db(), 20.0);
+    EXPECT_EQ(sesion.caja_id(), propia);
+    EXPECT_EQ(tienda.db().scalar("SELECT cajero_id FROM cajas WHERE id = ?", {propia}).toInt(), sesion.cajero_id());
+
+    tienda.db().exec_script("ALTER TABLE cajas RENAME TO cajas_viejas");
+    EXPECT_THROW(sesion.retomar_caja_abierta(tienda.db()), std::exception);
+    EXPECT_EQ(sesion.caja_id(), propia);
 }
 
 TEST(ResumenZCalculo, TotalsOfTheRegistersSales) {

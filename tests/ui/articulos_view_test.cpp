@@ -47,7 +47,7 @@ struct Articulos : ::testing::Test {
     Db& db() { return w().conn(); }
     ScriptedPrompts& prompts() { return m->prompts; }
     ArticulosManagerWindow* manager() {
-        auto* g = qobject_cast<ArticulosManagerWindow*>(w().open_articulos_manager());
+        auto* g = qobject_cast<ArticulosManagerWindow*>(w().ventanas().open_articulos_manager());
         EXPECT_NE(g, nullptr);
         return g;
     }

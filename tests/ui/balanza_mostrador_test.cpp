@@ -159,7 +159,7 @@ TEST_F(Balanza, ChangedLayoutInSettingsIsReadAtTheCounter) {
 TEST_F(Balanza, SettingsTabDecodesASampleLiveAndSavesForTheCounter) {
     w();
     m->iniciar_sesion("Sofía", "supervisor");
-    auto* v = qobject_cast<ConfiguracionWindow*>(w().open_configuracion(TAB_BALANZA));
+    auto* v = qobject_cast<ConfiguracionWindow*>(w().ventanas().open_configuracion(TAB_BALANZA));
     ASSERT_NE(v, nullptr);
     const auto c = ui(*v);
     EXPECT_EQ(v->notebook->tabText(TAB_BALANZA), "  Balanza  ");

@@ -393,7 +393,7 @@ struct Cajeros : Caja {
     void SetUp() override {
         Caja::SetUp();
         w().fijar_sesion(Cajero{supervisor_id, "Supervisor", "supervisor"}, std::nullopt);
-        w().open_cajeros_manager();
+        w().ventanas().open_cajeros_manager();
         lista = abierta<CajerosManagerWindow>(&w());
         ASSERT_NE(lista, nullptr);
     }

@@ -68,7 +68,7 @@ TEST_F(ComaDecimal, EveryAmountAndQuantityFieldReadsTheCommaAsTheDecimalPoint) {
     const Caso casos[] = {
         {"Porcentaje del cambio masivo", "10,5",
          [](ComaDecimal& t, const char* x) {
-             auto* g = qobject_cast<ArticulosManagerWindow*>(t.m->w->open_articulos_manager());
+             auto* g = qobject_cast<ArticulosManagerWindow*>(t.m->w->ventanas().open_articulos_manager());
              g->precios_button->click();
              auto* v = abierta<ActualizarPrecioMasivoWindow>(g);
              tipear(v->porcentaje_entry, x);
@@ -80,7 +80,7 @@ TEST_F(ComaDecimal, EveryAmountAndQuantityFieldReadsTheCommaAsTheDecimalPoint) {
          "110.50"},
         {"Precio Venta del artículo", "2500,50",
          [](ComaDecimal& t, const char* x) {
-             auto* g = qobject_cast<ArticulosManagerWindow*>(t.m->w->open_articulos_manager());
+             auto* g = qobject_cast<ArticulosManagerWindow*>(t.m->w->ventanas().open_articulos_manager());
              g->seleccionar_fila(0);
              auto* f = qobject_cast<ArticuloFormWindow*>(g->open_edit_form());
              tipear(f->precio_entry, x);
@@ -91,7 +91,7 @@ TEST_F(ComaDecimal, EveryAmountAndQuantityFieldReadsTheCommaAsTheDecimalPoint) {
          "2500.50"},
         {"Cantidad y costo de una compra", "1,5",
          [](ComaDecimal& t, const char* x) {
-             auto* c = qobject_cast<NuevaCompraWindow*>(t.m->w->open_nueva_compra());
+             auto* c = qobject_cast<NuevaCompraWindow*>(t.m->w->ventanas().open_nueva_compra());
              QTest::keyClicks(c->buscar_entry, "7790100");
              tipear(c->cantidad_entry, x);
              tipear(c->costo_entry, "62,75");

@@ -40,7 +40,9 @@ struct Personas : ::testing::Test {
         c.cuit = cuit;
         return guardar_cliente(db(), std::nullopt, c);
     }
-    ClientesManagerWindow* clientes() { return static_cast<ClientesManagerWindow*>(m->w->open_clientes_manager()); }
+    ClientesManagerWindow* clientes() {
+        return static_cast<ClientesManagerWindow*>(m->w->ventanas().open_clientes_manager());
+    }
     void elegir(ManagerWindow* w, const QString& nombre) {
         const int fila = static_cast<int>(columna(w->lista, 0).indexOf(nombre));
         ASSERT_GE(fila, 0) << nombre.toStdString();
@@ -201,7 +203,7 @@ TEST_F(Personas, HistoryAndAccountOpenForTheSelectedCustomer) {
 }
 
 TEST_F(Personas, SupplierListFormDeleteAndAccount) {
-    auto* w = static_cast<ProveedoresManagerWindow*>(m->w->open_proveedores_manager());
+    auto* w = static_cast<ProveedoresManagerWindow*>(m->w->ventanas().open_proveedores_manager());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Gestión de Proveedores");
     EXPECT_EQ(columna(w->lista, 0), QStringList({"Proveedor General"}));

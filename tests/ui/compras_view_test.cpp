@@ -45,7 +45,7 @@ struct Compras : ::testing::Test {
     }
     Db& db() { return m->w->conn(); }
     ScriptedPrompts& prompts() { return m->prompts; }
-    NuevaCompraWindow* compra() { return static_cast<NuevaCompraWindow*>(m->w->open_nueva_compra()); }
+    NuevaCompraWindow* compra() { return static_cast<NuevaCompraWindow*>(m->w->ventanas().open_nueva_compra()); }
     // Types a search, takes the first result with the keyboard and adds it at `costo`.
     void cargar(NuevaCompraWindow* w, const QString& busqueda, const QString& cantidad, const QString& costo) {
         w->buscar_entry->setFocus();

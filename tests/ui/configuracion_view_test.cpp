@@ -62,7 +62,7 @@ struct Configuracion : ::testing::Test {
     ScriptedPrompts& prompts() { return m->prompts; }
     ConfiguracionWindow* abrir(int tab = TAB_NEGOCIO) {
         if (!m) abrir_mostrador();
-        return qobject_cast<ConfiguracionWindow*>(w().open_configuracion(tab));
+        return qobject_cast<ConfiguracionWindow*>(w().ventanas().open_configuracion(tab));
     }
     // Eight departments in order plus a ninth, so the counter's limit shows.
     static void nueve_departamentos(TiendaTemporal& t) {

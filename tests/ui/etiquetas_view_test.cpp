@@ -57,7 +57,7 @@ struct Etiquetas : ::testing::Test {
     QString hoja() const { return QDir(m->tienda.paths().etiquetas_dir).filePath("etiquetas.html"); }
 
     EtiquetasWindow* ventana() {
-        auto* e = qobject_cast<EtiquetasWindow*>(w().open_etiquetas());
+        auto* e = qobject_cast<EtiquetasWindow*>(w().ventanas().open_etiquetas());
         EXPECT_NE(e, nullptr);
         if (e) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
@@ -127,7 +127,7 @@ TEST_F(Etiquetas, OpensFromTheMenuOverTheCounterAndFromTheArticleListOverIt) {
     e->cerrar_button->click();
     EXPECT_EQ(abierta<EtiquetasWindow>(&w()), nullptr);
 
-    auto* g = qobject_cast<ArticulosManagerWindow*>(w().open_articulos_manager());
+    auto* g = qobject_cast<ArticulosManagerWindow*>(w().ventanas().open_articulos_manager());
     ASSERT_NE(g, nullptr);
     g->etiquetas_button->click();
     e = abierta<EtiquetasWindow>(g);

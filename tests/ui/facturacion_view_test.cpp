@@ -67,7 +67,7 @@ struct FacturacionUi : ::testing::Test {
 
 TEST_F(FacturacionUi, TheSettingsTabChecksTheCertificateStoresAndTestsTheConnection) {
     abrir(false);
-    auto* v = qobject_cast<ConfiguracionWindow*>(w().open_configuracion(TAB_FISCAL));
+    auto* v = qobject_cast<ConfiguracionWindow*>(w().ventanas().open_configuracion(TAB_FISCAL));
     ASSERT_NE(v, nullptr);
     auto* p = hijo<PaginaFiscal>(*v, {});
     auto* activo = hijo<QCheckBox>(*p, "fiscal_activo_check");

@@ -222,7 +222,7 @@ TEST_F(ImportarCsv, SameResultAsTheCommandLineOnTheSameFile) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         Mostrador ventana;
-        auto* v = qobject_cast<ImportarCSVWindow*>(ventana.w->open_importar_csv());
+        auto* v = qobject_cast<ImportarCSVWindow*>(ventana.w->ventanas().open_importar_csv());
         ASSERT_NE(v, nullptr);
         ventana.tienda.escribir("lista.csv", c.csv);
         const QString ruta = QDir(ventana.tienda.dir()).filePath("lista.csv");

@@ -186,7 +186,7 @@ TEST_F(ReportesUi, AFailedQueryKeepsTheRowsAndTheExportWithoutABox) {
 
 TEST_F(ReportesUi, AFailureOfTheFirstLoadIsReportedByTheOpener) {
     db().exec_script("ALTER TABLE ventas RENAME TO ventas_viejas");
-    EXPECT_EQ(m->w->open_reportes(), nullptr);
+    EXPECT_EQ(m->w->ventanas().open_reportes(), nullptr);
     ASSERT_NE(m->prompts.ultima(), nullptr);
     EXPECT_EQ(m->prompts.ultima()->tipo, "error");
     EXPECT_EQ(m->prompts.ultima()->titulo, "Error al abrir reportes");

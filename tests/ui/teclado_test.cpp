@@ -127,7 +127,7 @@ TEST_F(Teclado, EnterOnAFocusedButtonPressesItInEveryWindow) {
     const Caso casos[] = {
         {"gestión de artículos",
          [](Teclado& t) {
-             auto* g = t.w().open_articulos_manager();
+             auto* g = t.w().ventanas().open_articulos_manager();
              for (QPushButton* b : g->findChildren<QPushButton*>())
                  if (b->text() == "Nuevo Artículo") return b;
              return static_cast<QPushButton*>(nullptr);
@@ -143,7 +143,7 @@ TEST_F(Teclado, EnterOnAFocusedButtonPressesItInEveryWindow) {
          }},
         {"nueva compra",
          [](Teclado& t) {
-             auto* c = qobject_cast<NuevaCompraWindow*>(t.w().open_nueva_compra());
+             auto* c = qobject_cast<NuevaCompraWindow*>(t.w().ventanas().open_nueva_compra());
              return c->nuevo_proveedor_button;
          }},
     };
@@ -191,7 +191,7 @@ TEST(FocoVisible, TheFocusedButtonHasARingOnEveryButtonStyle) {
 }
 
 TEST_F(Teclado, TabbingIntoAListSelectsItsCurrentRowSoEnterEditsIt) {
-    auto* g = qobject_cast<ArticulosManagerWindow*>(w().open_articulos_manager());
+    auto* g = qobject_cast<ArticulosManagerWindow*>(w().ventanas().open_articulos_manager());
     QApplication::setActiveWindow(g);
     g->busqueda->setFocus();
     QTest::keyClick(g->busqueda, Qt::Key_Tab);
@@ -208,7 +208,7 @@ namespace {
 struct CompraConTeclado : Teclado {
     NuevaCompraWindow* c = nullptr;
     void abrir() {
-        c = qobject_cast<NuevaCompraWindow*>(w().open_nueva_compra());
+        c = qobject_cast<NuevaCompraWindow*>(w().ventanas().open_nueva_compra());
         QApplication::setActiveWindow(c);
         c->buscar_entry->setFocus();
     }

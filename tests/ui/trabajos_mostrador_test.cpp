@@ -12,6 +12,7 @@
 #include "ui/mostrador/cobrar_venta_dialog.h"
 #include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/tickets_mostrador.h"
+#include "ui/mostrador/ventanas_de_gestion.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -172,4 +173,40 @@ TEST_F(TrabajosMostrador, TheCartsCopyIsWrittenOnceActiveAMomentAfterEachChangeA
     EXPECT_FALSE(copia.pendiente());
     QTest::qWait(CopiaDelCarrito::ESPERA_MS + 200);
     EXPECT_FALSE(carrito_en_curso(w.conn(), terminal)) << "a sold cart was written back";
+}
+
+// The back office opens over whatever window it is given, and what the counter must redo
+// after a change reaches it only through the callbacks.
+TEST_F(TrabajosMostrador, BackOfficeWindowsOpenOverTheirParentAndReportChangesThroughCallbacks) {
+    QWidget padre;
+    int guardadas = 0, cerradas = 0;
+    VentanasDeGestion ventanas(padre, w.contexto(), {[] {}, [&] { ++guardadas; }, [&] { ++cerradas; }});
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> abridores = {
+        {"artículos", [&] { return ventanas.open_articulos_manager(); }},
+        {"importar", [&] { return ventanas.open_importar_csv(); }},
+        {"etiquetas", [&] { return ventanas.open_etiquetas(); }},
+        {"clientes", [&] { return ventanas.open_clientes_manager(); }},
+        {"proveedores", [&] { return ventanas.open_proveedores_manager(); }},
+        {"compra", [&] { return ventanas.open_nueva_compra(); }},
+        {"compras", [&] { return ventanas.open_compras_historial(); }},
+        {"reportes", [&] { return ventanas.open_reportes(); }},
+        {"vencimientos", [&] { return ventanas.open_vencimientos(); }},
+        {"pendientes", [&] { return ventanas.open_comprobantes_pendientes(); }},
+        {"cajeros", [&] { return ventanas.open_cajeros_manager(); }},
+    };
+    for (const auto& [nombre, abrir] : abridores) {
+        SCOPED_TRACE(nombre);
+        QWidget* v = abrir();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->parentWidget(), &padre);
+        v->close();
+    }
+    EXPECT_TRUE(m.prompts.llamadas.empty());
+
+    QWidget* config = ventanas.open_configuracion();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(cerradas, 0);
+    config->close();
+    EXPECT_EQ(cerradas, 1);
+    EXPECT_EQ(guardadas, 0);  // closing saves nothing
 }

@@ -111,7 +111,7 @@ TEST_F(Alerta, NeverBeforeTheLoginNorWhileTheOpeningDialogIsOpen) {
     testigo.principal = m->w.get();
     qApp->installEventFilter(&testigo);
 
-    m->w->verificar_vencimientos();  // nobody logged in yet
+    m->w->ventanas().verificar_vencimientos();  // nobody logged in yet
     procesar();
     EXPECT_EQ(alerta(), nullptr);
 
@@ -254,7 +254,7 @@ TEST_F(Alerta, EscapeLeavesItDueTheSameDayCerrarDoesNot) {
 TEST_F(Alerta, OptOutWithTheFullReportSwitchesItOffAndOpensTheExpiryTab) {
     con_vencimientos();
     m->w->fijar_sesion(Cajero{cajera, "Ana", ROL_CAJERO}, std::nullopt);
-    m->w->verificar_vencimientos();
+    m->w->ventanas().verificar_vencimientos();
     procesar();
     AlertaVencimientosDialog* d = alerta();
     ASSERT_NE(d, nullptr);

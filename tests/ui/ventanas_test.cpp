@@ -116,9 +116,11 @@ TEST_F(Ventanas, ListsFitTheirContentAndHeadings) {
     };
     const Caso casos[] = {
         {"proveedores",
-         [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_proveedores_manager())->lista; }},
-        {"clientes", [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_clientes_manager())->lista; }},
-        {"artículos", [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().open_articulos_manager())->lista; }},
+         [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().ventanas().open_proveedores_manager())->lista; }},
+        {"clientes",
+         [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().ventanas().open_clientes_manager())->lista; }},
+        {"artículos",
+         [](Ventanas& t) { return qobject_cast<ManagerWindow*>(t.w().ventanas().open_articulos_manager())->lista; }},
         {"elegir cliente",
          [](Ventanas& t) {
              auto* d = new BuscarClienteDialog(t.w().window(), t.db(), paleta_por_defecto(), t.m->prompts, {});
@@ -176,7 +178,7 @@ TEST_F(Ventanas, EveryReportIsInSightAtTheDefaultSize) {
 
 // "Lácteos" came after "Limpieza" and lower-case names after every capital.
 TEST_F(Ventanas, DepartmentsAreListedAsASpanishReaderExpects) {
-    auto* g = qobject_cast<ArticulosManagerWindow*>(w().open_articulos_manager());
+    auto* g = qobject_cast<ArticulosManagerWindow*>(w().ventanas().open_articulos_manager());
     auto* f = qobject_cast<ArticuloFormWindow*>(g->open_new_form());
     QStringList nombres;
     for (int i = 1; i < f->departamento_combo->count(); ++i) nombres << f->departamento_combo->itemText(i);
@@ -184,7 +186,7 @@ TEST_F(Ventanas, DepartmentsAreListedAsASpanishReaderExpects) {
 }
 
 TEST_F(Ventanas, TheCustomerFormShowsAWholeCuitAndTownName) {
-    auto* g = qobject_cast<ManagerWindow*>(w().open_clientes_manager());
+    auto* g = qobject_cast<ManagerWindow*>(w().ventanas().open_clientes_manager());
     g->seleccionar_fila(0);
     auto* f = qobject_cast<ClienteFormWindow*>(g->open_edit_form());
     ASSERT_NE(f, nullptr);
@@ -198,7 +200,7 @@ TEST_F(Ventanas, TheCustomerFormShowsAWholeCuitAndTownName) {
 // With no browser the owner was told the sheet had opened; now the message says where it is.
 TEST_F(Ventanas, TheShelfLabelMessageSaysWhereTheSheetIsWhenNoBrowserStarted) {
     m->os.abrir_falla = true;
-    auto* e = qobject_cast<EtiquetasWindow*>(w().open_etiquetas());
+    auto* e = qobject_cast<EtiquetasWindow*>(w().ventanas().open_etiquetas());
     ASSERT_NE(e, nullptr);
     e->marcar_todos();
     m->prompts.limpiar();
@@ -212,7 +214,7 @@ TEST_F(Ventanas, TheShelfLabelMessageSaysWhereTheSheetIsWhenNoBrowserStarted) {
 }
 
 TEST_F(Ventanas, AnEmptyCurrencySavedAsDollarShowsTheDollar) {
-    auto* v = qobject_cast<ConfiguracionWindow*>(w().open_configuracion(TAB_NEGOCIO));
+    auto* v = qobject_cast<ConfiguracionWindow*>(w().ventanas().open_configuracion(TAB_NEGOCIO));
     ASSERT_NE(v, nullptr);
     const auto c = ui(*v);
     c.moneda_entry->clear();

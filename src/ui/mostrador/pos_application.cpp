@@ -1,10 +1,10 @@
 #include "ui/mostrador/pos_application.h"
 #include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/tickets_mostrador.h"
+#include "ui/mostrador/ventanas_de_gestion.h"
 
 #include "core/base/claves.h"
 #include "core/fiscal/reintentos.h"
-#include "ui/ventas/comprobantes_pendientes_window.h"
 
 #include "core/base/app_paths.h"
 #include "core/base/db.h"
@@ -15,20 +15,11 @@
 #include "core/base/vigia_servidor.h"
 #include "core/catalogo/departamentos.h"
 #include "core/ventas/comprobantes.h"
-#include "ui/caja/cajeros_manager_window.h"
 #include "ui/caja/dialogo_caja.h"
-#include "ui/catalogo/articulos_view.h"
-#include "ui/catalogo/etiquetas_view.h"
-#include "ui/catalogo/importar_csv_view.h"
-#include "ui/compras/compras_view.h"
-#include "ui/compras/proveedores_view.h"
 #include "ui/comun/acciones.h"
 #include "ui/comun/prompts.h"
 #include "ui/comun/vista_tabla.h"
 #include "ui/mostrador/paneles.h"
-#include "ui/personas/clientes_view.h"
-#include "ui/reportes/reportes_view.h"
-#include "ui/reportes/vencimientos_view.h"
 #include "ui/ventas/devolucion_window.h"
 
 #include <QApplication>
@@ -101,6 +92,11 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
     config_ = load_configurations();
     ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_, &sesion_});
     tickets_ = std::make_unique<TicketsMostrador>(*conn_, config_, paths_, os_, prompts_, this);
+    ventanas_ =
+        std::make_unique<VentanasDeGestion>(*this, *ctx_,
+                                            VentanasDeGestion::AlCambiar{[this] { refresh_department_buttons(); },
+                                                                         [this] { config_ = load_configurations(); },
+                                                                         [this] { recargar_configuracion(); }});
     copia_carrito_ = new CopiaDelCarrito(
         *conn_, terminal_, venta_, [this] { return price_list_combo->currentText(); }, this);
     configure_styles();
@@ -319,7 +315,7 @@ QWidget* POSApplication::crear_columna_derecha() {
     connect(en_espera, &QPushButton::clicked, this, [this] { open_ventas_en_espera(); });
     connect(nueva, &QPushButton::clicked, this, &POSApplication::new_sale);
     connect(precio, &QPushButton::clicked, this, &POSApplication::quick_price_check);
-    connect(articulos, &QPushButton::clicked, this, &POSApplication::open_articulos_manager);
+    connect(articulos, &QPushButton::clicked, this, [this] { ventanas_->open_articulos_manager(); });
 
     department_group = new QGroupBox(QStringLiteral(" Departamentos de Artículos "));
     department_group->setFont(fuente(10, true));
@@ -504,31 +500,34 @@ void POSApplication::create_menu_bar() {
              {{}, {}},
              {QStringLiteral("&Salir"), [this] { close(); }}});
     cascada(QStringLiteral("Ar&tículos"),
-            {{QStringLiteral("&Lista de artículos (F6)"), [this] { open_articulos_manager(); }},
-             {QStringLiteral("&Nuevo artículo"), [this] { open_articulos_manager(); }},
+            {{QStringLiteral("&Lista de artículos (F6)"), [this] { ventanas_->open_articulos_manager(); }},
+             {QStringLiteral("&Nuevo artículo"), [this] { ventanas_->open_articulos_manager(); }},
              {{}, {}},
-             {QStringLiteral("&Importar CSV…"), [this] { open_importar_csv(); }},
-             {QStringLiteral("Imprimir &etiquetas…"), [this] { open_etiquetas(); }}});
+             {QStringLiteral("&Importar CSV…"), [this] { ventanas_->open_importar_csv(); }},
+             {QStringLiteral("Imprimir &etiquetas…"), [this] { ventanas_->open_etiquetas(); }}});
     cascada(QStringLiteral("&Ventas"),
-            {{QStringLiteral("&Historial de ventas"), [this] { open_reportes(); }},
+            {{QStringLiteral("&Historial de ventas"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},
              {QStringLiteral("&Devolución…"), [this] { open_devolucion(); }},
              {{}, {}},
-             {QStringLiteral("&Comprobantes electrónicos pendientes"), [this] { open_comprobantes_pendientes(); }}});
+             {QStringLiteral("&Comprobantes electrónicos pendientes"),
+              [this] { ventanas_->open_comprobantes_pendientes(); }}});
     cascada(QStringLiteral("&Compras"),
-            {{QStringLiteral("&Nueva compra"), [this] { open_nueva_compra(); }},
-             {QStringLiteral("&Historial de compras"), [this] { open_compras_historial(); }},
+            {{QStringLiteral("&Nueva compra"), [this] { ventanas_->open_nueva_compra(); }},
+             {QStringLiteral("&Historial de compras"), [this] { ventanas_->open_compras_historial(); }},
              {{}, {}},
-             {QStringLiteral("&Proveedores"), [this] { open_proveedores_manager(); }}});
-    cascada(QStringLiteral("C&lientes"), {{QStringLiteral("&Lista de clientes"), [this] { open_clientes_manager(); }},
-                                          {QStringLiteral("&Nuevo cliente"), [this] { open_clientes_manager(); }}});
-    cascada(QStringLiteral("&Reportes"), {{QStringLiteral("&Panel de reportes"), [this] { open_reportes(); }},
-                                          {QStringLiteral("&Vencimientos"), [this] { open_vencimientos(); }}});
+             {QStringLiteral("&Proveedores"), [this] { ventanas_->open_proveedores_manager(); }}});
+    cascada(QStringLiteral("C&lientes"),
+            {{QStringLiteral("&Lista de clientes"), [this] { ventanas_->open_clientes_manager(); }},
+             {QStringLiteral("&Nuevo cliente"), [this] { ventanas_->open_clientes_manager(); }}});
+    cascada(QStringLiteral("&Reportes"),
+            {{QStringLiteral("&Panel de reportes"), [this] { ventanas_->open_reportes(); }},
+             {QStringLiteral("&Vencimientos"), [this] { ventanas_->open_vencimientos(); }}});
     cascada(QStringLiteral("C&onfiguración"),
-            {{QStringLiteral("&General"), [this] { open_configuracion(TAB_NEGOCIO); }},
-             {QStringLiteral("&Cajeros"), [this] { open_cajeros_manager(); }},
-             {QStringLiteral("&Departamentos"), [this] { open_configuracion(TAB_DEPARTAMENTOS); }},
-             {QStringLiteral("&Facturación electrónica"), [this] { open_configuracion(TAB_FISCAL); }}});
+            {{QStringLiteral("&General"), [this] { ventanas_->open_configuracion(TAB_NEGOCIO); }},
+             {QStringLiteral("&Cajeros"), [this] { ventanas_->open_cajeros_manager(); }},
+             {QStringLiteral("&Departamentos"), [this] { ventanas_->open_configuracion(TAB_DEPARTAMENTOS); }},
+             {QStringLiteral("&Facturación electrónica"), [this] { ventanas_->open_configuracion(TAB_FISCAL); }}});
 }
 
 void POSApplication::abrir_menu_principal() {
@@ -546,7 +545,7 @@ void POSApplication::bind_shortcuts() {
         {QKeySequence(Qt::Key_F3), [this] { open_search_item_window(); }},
         {QKeySequence(Qt::Key_F4), [this] { new_sale(); }},
         {QKeySequence(Qt::Key_F5), [this] { quick_price_check(); }},
-        {QKeySequence(Qt::Key_F6), [this] { open_articulos_manager(); }},
+        {QKeySequence(Qt::Key_F6), [this] { ventanas_->open_articulos_manager(); }},
         {QKeySequence(Qt::Key_F7), [this] { apply_discount(); }},
         {QKeySequence(Qt::Key_F8), [this] { apply_surcharge(); }},
         {QKeySequence(Qt::Key_F9), [this] { remove_selected_item(); }},
@@ -617,89 +616,11 @@ void POSApplication::_auto_focus_barcode() {
     if (foco == nullptr || foco == this) barcode_entry->setFocus();
 }
 
-// ---------------------------------------------------------------- window openers
-
-QWidget* POSApplication::open_articulos_manager() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de artículos"), [this]() -> QWidget* {
-        return new ArticulosManagerWindow(this, *ctx_, [this](QWidget* w) { return open_etiquetas(w); });
-    });
-}
-
-QWidget* POSApplication::open_importar_csv() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir importación CSV"), [this]() -> QWidget* {
-        // Departments created by the file show on the counter at once.
-        return new ImportarCSVWindow(this, *ctx_, [this] { refresh_department_buttons(); });
-    });
-}
-
-QWidget* POSApplication::open_etiquetas(QWidget* sobre) {
-    QWidget* padre = sobre ? sobre : this;
-    return abrir_ventana(prompts_, padre, QStringLiteral("Error al abrir etiquetas"),
-                         [this, padre]() -> QWidget* { return new EtiquetasWindow(padre, *ctx_); });
-}
-
-QWidget* POSApplication::open_clientes_manager() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de clientes"),
-                         [this]() -> QWidget* { return new ClientesManagerWindow(this, *ctx_); });
-}
-
-QWidget* POSApplication::open_proveedores_manager() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de proveedores"),
-                         [this]() -> QWidget* { return new ProveedoresManagerWindow(this, *ctx_); });
-}
-
-QWidget* POSApplication::open_nueva_compra() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir nueva compra"),
-                         [this]() -> QWidget* { return new NuevaCompraWindow(this, *ctx_); });
-}
-
-QWidget* POSApplication::open_compras_historial() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir historial de compras"),
-                         [this]() -> QWidget* { return new ComprasHistorialWindow(this, *ctx_); });
-}
-
-QWidget* POSApplication::open_reportes(std::optional<int> tab) {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir reportes"),
-                         [this, tab]() -> QWidget* { return new ReportesWindow(this, *ctx_, tab); });
-}
-
-QWidget* POSApplication::open_vencimientos() { return open_reportes(TAB_VENCIMIENTOS); }
-
-QWidget* POSApplication::open_comprobantes_pendientes() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir los comprobantes pendientes"),
-                         [this]() -> QWidget* { return new ComprobantesPendientesWindow(this, *ctx_); });
-}
-
-QWidget* POSApplication::open_cajeros_manager() {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir gestión de cajeros"), [this]() -> QWidget* {
-        return new CajerosManagerWindow(this, *ctx_, [this] { return sesion_.cajero_id(); });
-    });
-}
-
-QWidget* POSApplication::open_configuracion(int tab) {
-    return abrir_ventana(prompts_, this, QStringLiteral("Error al abrir Configuración"), [this, tab]() -> QWidget* {
-        // Each saved tab refreshes the cached settings; closing also rebuilds the counter.
-        return new ConfiguracionWindow(
-            this, *ctx_, tab, [this] { config_ = load_configurations(); }, [this] { recargar_configuracion(); });
-    });
-}
-
 void POSApplication::recargar_configuracion() {
     config_ = load_configurations();
     refresh_department_buttons();
     generate_voucher_number();
     update_cart_view();
-}
-
-void POSApplication::verificar_vencimientos() {
-    // Called from the end of the login paths, sometimes while the opening dialog
-    // is still closing: the alert waits until that dialog is gone.
-    QTimer::singleShot(0, this, [this] {
-        if (!sesion_.cajero()) return;  // never before a cashier has logged in
-        for (const DialogoCaja* d : findChildren<DialogoCaja*>())
-            if (d->isVisible()) return;
-        mostrar_alerta_si_corresponde(this, *ctx_, [this] { open_vencimientos(); });
-    });
 }
 
 }  // namespace pos

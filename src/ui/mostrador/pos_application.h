@@ -14,7 +14,6 @@
 #include "ui/comun/contexto.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/tabla_modelo.h"
-#include "ui/configuracion/configuracion_view.h"
 
 #include <QMainWindow>
 
@@ -45,6 +44,7 @@ class PanelTotales;
 class Prompts;
 class TicketsMostrador;
 class CopiaDelCarrito;
+class VentanasDeGestion;
 class VigiaServidor;
 
 // One row of the cart as the counter shows it: its place in the list, the line, and
@@ -109,8 +109,6 @@ public:
     // that sale loaded. "Anular última venta" opens it on this register's last sale, whole.
     QWidget* open_devolucion(std::optional<int> venta_id = std::nullopt);
     QWidget* anular_ultima_venta();
-    // The electronic invoices ARCA has not authorised yet, to see why and try again.
-    QWidget* open_comprobantes_pendientes();
 
     // Payment and new sale.
     QWidget* process_payment();
@@ -141,20 +139,8 @@ public:
     void _auto_focus_barcode();
     bool en_pantalla_completa() const { return _fullscreen; }
 
-    // Window openers.
-    QWidget* open_articulos_manager();
-    QWidget* open_importar_csv();
-    // Over `sobre` when given (the article list), else over the counter.
-    QWidget* open_etiquetas(QWidget* sobre = nullptr);
-    QWidget* open_clientes_manager();
-    QWidget* open_proveedores_manager();
-    QWidget* open_nueva_compra();
-    QWidget* open_compras_historial();
-    QWidget* open_reportes(std::optional<int> tab = std::nullopt);
-    QWidget* open_vencimientos();
-    QWidget* open_cajeros_manager();
-    QWidget* open_configuracion(int tab = TAB_NEGOCIO);
-    void verificar_vencimientos();
+    // The back office's windows (see ventanas_de_gestion.h).
+    VentanasDeGestion& ventanas() { return *ventanas_; }
 
     // Register and login.
     void iniciar_sesion_caja();
@@ -201,6 +187,7 @@ private:
     // The tickets of what this till records, and the last one to reprint.
     std::unique_ptr<TicketsMostrador> tickets_;
     std::unique_ptr<fiscal::ReintentosFiscales> reintentos_fiscales_;
+    std::unique_ptr<VentanasDeGestion> ventanas_;
 
     void configure_styles();
     void create_menu_bar();

@@ -1,5 +1,6 @@
 // Login, register opening and closing as seen from the counter.
 #include "ui/mostrador/pos_application.h"
+#include "ui/mostrador/ventanas_de_gestion.h"
 
 #include "core/base/db.h"
 #include "core/base/log.h"
@@ -77,12 +78,12 @@ void POSApplication::_verificar_apertura_caja() {
                                       "volver a ingresar"),
                        e);
         actualizar_barra_estado_caja();
-        verificar_vencimientos();
+        ventanas_->verificar_vencimientos();
         return;
     }
     if (hay_abierta) {
         actualizar_barra_estado_caja();
-        verificar_vencimientos();
+        ventanas_->verificar_vencimientos();
         return;
     }
     auto* apertura = new AperturaCajaDialog(
@@ -90,13 +91,13 @@ void POSApplication::_verificar_apertura_caja() {
         [this](int caja_id) {
             sesion_.usar_caja(caja_id);
             actualizar_barra_estado_caja();
-            verificar_vencimientos();
+            ventanas_->verificar_vencimientos();
         },
         [this] {
             prompts_.info(this, QStringLiteral("Caja cerrada"),
                           QStringLiteral("No se realizó la apertura de caja. No podrá cobrar hasta abrirla."));
             actualizar_barra_estado_caja();
-            verificar_vencimientos();
+            ventanas_->verificar_vencimientos();
         });
     apertura->show();
 }

@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "scripted_prompts.h"
 #include "ui/mostrador/pos_application.h"
+#include "ui/mostrador/ventanas_de_gestion.h"
 
 #include <memory>
 
