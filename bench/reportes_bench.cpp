@@ -4,7 +4,9 @@
 //   BM_Tab/<tab>/<range>   the tab's query with its rows and footer written
 //   BM_ExportarCsv         CSV file of the largest tab
 // Run: ./build/bin/bench_reportes
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
+#include "core/base/esquema.h"
 #include "core/reportes/reportes.h"
 #include "core/reportes/vencimientos.h"
 #include "tienda.h"
@@ -135,6 +137,77 @@ void BM_ExportarCsv(benchmark::State& state) {
                    " KiB)");
 }
 BENCHMARK(BM_ExportarCsv)->Unit(benchmark::kMillisecond);
+
+// A year of the audit trail: 100 000 events from five cashiers over 365 days, in a shop of its
+// own (the year shop's file stays as its generator left it).
+struct TiendaAuditada {
+    QTemporaryDir dir;
+    std::unique_ptr<pos::Db> db;
+    TiendaAuditada() {
+        const QString ruta = QDir(dir.path()).filePath(QStringLiteral("pos_database.db"));
+        pos::_crear_bd_vacia(ruta);
+        db = std::make_unique<pos::Db>(ruta);
+        pos::ejecutar_pasos_arranque(*db, std::nullopt);
+        const QStringList acciones = {QStringLiteral("login"), QStringLiteral("precio"),
+                                      QStringLiteral("movimiento_caja"), QStringLiteral("nota_credito"),
+                                      QStringLiteral("configuracion")};
+        pos::Transaccion tx(*db);
+        pos::Sentencia s = db->preparar(QStringLiteral(
+            "INSERT INTO auditoria (fecha, terminal, cajero_id, cajero, accion, objeto, objeto_id, detalle, antes, "
+            "despues) VALUES (?1, ?2, ?3, ?4, ?5, 'articulo', ?6, ?7, '100.00', '110.00')"));
+        const QDateTime inicio(QDate(2026, 1, 1), QTime(8, 0));
+        for (int i = 0; i < 100000; ++i) {
+            const int cajero = i % 5 + 1;
+            s.texto(1, inicio.addSecs(qint64{i} * 315).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            s.texto(2, QStringLiteral("caja-%1").arg(i % 3 + 1));
+            s.entero(3, cajero);
+            s.texto(4, QStringLiteral("Cajero %1").arg(cajero));
+            s.texto(5, acciones[i % acciones.size()]);
+            s.entero(6, i % 5000);
+            s.texto(7, QStringLiteral("Precio de Artículo %1 (A%1)").arg(i % 5000));
+            s.ejecutar();
+            s.reiniciar();
+        }
+        tx.commit();
+    }
+};
+
+TiendaAuditada& auditada() {
+    static TiendaAuditada t;
+    return t;
+}
+
+// What a supervisor asks: the last week; the year by a cashier; the year by a text.
+void BM_Auditoria(benchmark::State& state) {
+    pos::Db& db = *auditada().db;
+    pos::FiltroAuditoria f;
+    f.hasta = QDate(2026, 12, 31);
+    std::string que;
+    switch (state.range(0)) {
+    case 0:
+        f.desde = f.hasta.addDays(-6);
+        que = "la última semana";
+        break;
+    case 1:
+        f.desde = QDate(2026, 1, 1);
+        f.cajero_id = 3;
+        que = "el año, de un cajero";
+        break;
+    default:
+        f.desde = QDate(2026, 1, 1);
+        f.texto = QStringLiteral("Artículo 4321 ");
+        que = "el año, por texto";
+        break;
+    }
+    size_t filas = 0;
+    for (auto _ : state) {
+        const auto eventos = pos::eventos_auditados(db, f);
+        filas = eventos.size();
+        benchmark::DoNotOptimize(eventos);
+    }
+    state.SetLabel("Auditoría (100 000 eventos): " + que + " (" + std::to_string(filas) + " filas)");
+}
+BENCHMARK(BM_Auditoria)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

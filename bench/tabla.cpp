@@ -60,6 +60,7 @@ const Meta METAS[] = {
     {"BM_ServidorVenta", "Servidor PostgreSQL: registrar una venta de 4 líneas", 10},
     {"BM_ServidorTab/", "", 1000},
     {"BM_ExportarCsv", "", 1000},
+    {"BM_Auditoria/", "", 200},
     {"BM_HojaMilArticulos", "Hoja de 1 000 etiquetas, 1 000 artículos", 100},
     {"BM_HojaCienPorDiez", "Hoja de 1 000 etiquetas, 100 artículos × 10", 100},
     {"BM_GuardarMilArticulos", "Hoja de 1 000 etiquetas guardada en disco", 100},

@@ -17,6 +17,7 @@
 #include "core/base/apertura.h"
 #include "core/base/app_paths.h"
 #include "core/base/db.h"
+#include "core/base/log.h"
 #include "core/catalogo/csv_import.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ int no_importado(const QString& mensaje) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    pos::log_en(stderr);  // standard output is the result a script reads
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         escribir(stderr, QStringLiteral("Uso: tolvane-importar-csv ARCHIVO.csv"));

@@ -15,6 +15,7 @@
 #include "core/base/app_paths.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
+#include "core/base/log.h"
 #include "core/base/migracion.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ int no_copiado(const QString& mensaje) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    pos::log_en(stderr);  // standard output is the result a script reads
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         escribir(stderr, QStringLiteral("Uso: tolvane-migrar ORIGEN.db"));

@@ -61,7 +61,29 @@ TEST(Cajeros, PinCheckAndListing) {
     for (const auto& c : listar_cajeros(tienda.db())) nombres << c.nombre;
     EXPECT_EQ(nombres, QStringList({"Beto", "ana", "Ñandú"}));  // byte order
     EXPECT_EQ(contar_supervisores(tienda.db()), 1);
-    EXPECT_EQ(tienda.db().scalar("SELECT pin FROM cajeros WHERE id = ?", {ana}).toString(), hash_pin("1111"));
+}
+
+// A PIN kept as the old plain digest is rewritten in the salted form at its owner's next
+// correct login, and only then.
+TEST(Cajeros, AnOldDigestIsUpgradedAtTheNextCorrectLogin) {
+    TiendaTemporal tienda;
+    const int ana = tienda.agregar_cajero("Ana", "1111", ROL_CAJERO);  // stored the old way
+    Db& db = tienda.db();
+    const auto guardado = [&] { return db.scalar("SELECT pin FROM cajeros WHERE id = ?", {ana}).toString(); };
+    ASSERT_EQ(guardado(), hash_pin("1111"));
+    EXPECT_FALSE(verificar_cajero(db, ana, "2222"));
+    EXPECT_EQ(guardado(), hash_pin("1111"));
+    ASSERT_TRUE(verificar_cajero(db, ana, "1111"));
+    EXPECT_FALSE(pin_en_forma_antigua(guardado()));
+    EXPECT_TRUE(verificar_cajero(db, ana, "1111"));
+    EXPECT_FALSE(verificar_cajero(db, ana, "2222"));
+    EXPECT_FALSE(db.en_transaccion());
+
+    const int beto = crear_cajero(db, "Beto", "3333", ROL_CAJERO);
+    EXPECT_FALSE(pin_en_forma_antigua(db.scalar("SELECT pin FROM cajeros WHERE id = ?", {beto}).toString()));
+    actualizar_cajero(db, beto, "Beto", ROL_CAJERO, "4444");
+    EXPECT_TRUE(verificar_cajero(db, beto, "4444"));
+    EXPECT_FALSE(verificar_cajero(db, beto, "3333"));
 }
 
 TEST(Cajas, NewestOpenRegisterIsTheCurrentOne) {

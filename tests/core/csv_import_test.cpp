@@ -594,7 +594,7 @@ TEST(Upsert, AStoredArticleIsWrittenOnlyWhereItsRowDiffers) {
     const QString ajeno = u("el código interno 'COD2' ya pertenece a otro artículo");
     EXPECT_EQ(r.errores, (Errores{{4, ajeno}, {5, ajeno}}));
     EXPECT_EQ(r.actualizados, 3);
-    EXPECT_EQ(tienda.db().cambios_totales(), antes + 3);
+    EXPECT_EQ(tienda.db().cambios_totales(), antes + 3 + 1);  // and the import's line in the audit trail
     EXPECT_EQ(articulo(tienda.db(), "1")->precio_unitario, 10);
     EXPECT_EQ(articulo(tienda.db(), "1")->codigo, "COD1");
     EXPECT_EQ(articulo(tienda.db(), "2")->precio_unitario, 20.5);

@@ -44,6 +44,8 @@ TEST(LecturaDeSql, PlaceholdersAreNumberedOutsideQuotesAndComments) {
         {"SELECT a FROM t WHERE x = ?2 OR z = ?1 OR w = ?2", "SELECT a FROM t WHERE x = $2 OR z = $1 OR w = $2", 2},
         {"SELECT '¿?', \"a?\" FROM t WHERE x = ? -- ¿y?\n", "SELECT '¿?', \"a?\" FROM t WHERE x = $1 -- ¿y?\n", 1},
         {"SELECT '$1 y ?' /* ? */ FROM t", "SELECT '$1 y ?' /* ? */ FROM t", 0},
+        {"SELECT E'it\\'s ?', e FROM t WHERE x = ?", "SELECT E'it\\'s ?', e FROM t WHERE x = $1", 1},
+        {"SELECT a /* fuera /* ? */ ? */ FROM t WHERE b = ?", "SELECT a /* fuera /* ? */ ? */ FROM t WHERE b = $1", 1},
     };
     for (const auto& c : casos) {
         const sql::Numerada n = sql::con_parametros_numerados(QString::fromUtf8(c.programa));
@@ -203,6 +205,30 @@ TEST(SqlEnAmbosMotores, AwkwardStatementsRunAndReadBack) {
         },
         DbError)
         << "the CHECK holds on both engines";
+}
+
+// Rows read by their columns' names give the same on both engines: an alias, a table's
+// column behind a join, a null; a name the statement does not give is the program's mistake.
+TEST(SqlEnAmbosMotores, RowsAreReadByTheirColumnsNames) {
+    TiendaTemporal t;
+    t.agregar_cajero("Ana", "1111", "cajero");
+    Db& db = t.db();
+    const auto caja = db.registro(
+        "SELECT c.id AS id, COUNT(v.id) AS cant, MAX(v.monto_apertura) AS mayor, 'a' || 'b' AS unido FROM cajeros c "
+        "LEFT JOIN cajas v ON v.cajero_id = c.id WHERE c.id = (SELECT MIN(id) FROM cajeros) GROUP BY c.id");
+    ASSERT_TRUE(caja);
+    EXPECT_GT(caja->entero("id"), 0);
+    EXPECT_EQ(caja->entero32("cant"), 0);
+    EXPECT_TRUE(caja->es_nulo("mayor"));
+    EXPECT_EQ(caja->entero_o_nulo("mayor"), std::nullopt);
+    EXPECT_EQ(caja->texto("unido"), "ab");
+    EXPECT_THROW(caja->texto("nombre"), std::logic_error);
+    EXPECT_FALSE(db.registro("SELECT id FROM cajeros WHERE id < 0"));
+
+    const auto filas = db.registros("SELECT nombre, rol FROM cajeros ORDER BY id");
+    ASSERT_FALSE(filas.empty());
+    EXPECT_FALSE(filas.front().texto("nombre").isEmpty());
+    EXPECT_FALSE(filas.front().texto("rol").isEmpty());
 }
 
 TEST(SqlEnAmbosMotores, AServerScriptKeepsItsTaggedBodiesWhole) {

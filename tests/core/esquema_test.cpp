@@ -175,7 +175,7 @@ TEST(PasosDeArranque, DefaultSupervisorOnlyFromTheInstallationAndOnlyOnAnEmptyTa
     ASSERT_TRUE(s);
     EXPECT_EQ((*s)[0].toString(), "Supervisor");
     EXPECT_EQ((*s)[1].toString(), "supervisor");
-    EXPECT_EQ((*s)[2].toString(), hash_pin("4321"));
+    EXPECT_TRUE(pin_coincide((*s)[2].toString(), "4321"));
 
     ejecutar_pasos_arranque(db, QStringLiteral("9999"));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cajeros").toInt(), 1);
@@ -209,6 +209,38 @@ TEST(PasosDeArranque, ALockedDatabaseDoesNotStopTheStart) {
 TEST(HashPin, Sha256HexOfTheUtf8Text) {
     EXPECT_EQ(hash_pin("1234"), "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
     EXPECT_EQ(hash_pin("").size(), 64);
+}
+
+// A stored PIN says its scheme; each has a salt of its own; the old digest still checks; a
+// damaged value never lets anyone in.
+TEST(PinGuardado, SaltedSlowFormAndTheOldDigest) {
+    const QString a = guardar_pin("1234");
+    const QString b = guardar_pin("1234");
+    EXPECT_TRUE(a.startsWith("pbkdf2-sha256$"));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.contains("1234"));
+    const QString sin_sal = QStringLiteral("pbkdf2-sha256$200000$$") + a.section('$', 3);
+    const struct {
+        QString guardado;
+        const char* pin;
+        bool entra;
+    } casos[] = {
+        {a, "1234", true},
+        {b, "1234", true},
+        {a, "1235", false},
+        {a, "", false},
+        {hash_pin("1234"), "1234", true},
+        {hash_pin("1234"), "12345", false},
+        {hash_pin("1234").toUpper(), "1234", false},
+        {a.left(a.size() - 4), "1234", false},
+        {sin_sal, "1234", false},
+        {"pbkdf2-sha256$0$" + a.section('$', 2), "1234", false},
+        {"pbkdf2-sha256$x$" + a.section('$', 2), "1234", false},
+        {"", "", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(pin_coincide(c.guardado, c.pin), c.entra) << c.guardado.toStdString();
+    EXPECT_FALSE(pin_en_forma_antigua(a));
+    EXPECT_TRUE(pin_en_forma_antigua(hash_pin("1234")));
 }
 
 TEST(NegocioConfigurado, NeedsANonBlankBusinessName) {

@@ -45,6 +45,7 @@ struct ComercioEnArchivo {
                                 "INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, stock) "
                                 "VALUES ('779001', 'A', 'Yerba Ñandú 1 kg', 4500.5, 100)");
         pos::test::escribir_sql(db, "INSERT INTO cajeros (nombre, pin, rol) VALUES ('Ana', 'x', 'cajero')");
+        pos::test::escribir_sql(db, "INSERT INTO cajeros (nombre, pin, rol) VALUES ('Beto', 'x', 'supervisor')");
         caja = abrir_caja(db, 1, 1000.0);
         const auto yerba = buscar_articulo_por_codigo(db, QStringLiteral("A"));
         for (int i = 0; i < 3; ++i) {
@@ -63,7 +64,7 @@ struct ComercioEnArchivo {
                                 "INSERT INTO fiscal_acceso (servicio, token, sign, vence) VALUES ('wsfe 20111111112 "
                                 "https://wsaa', 'TOKEN', 'SIGN', '2026-12-18T00:00:00Z')");
         // Cash taken to the safe, and a sale parked on a till.
-        registrar_movimiento_caja(db, caja, TipoMovimientoCaja::retiro, 2500.25, "Al cofre", 1, 1);
+        registrar_movimiento_caja(db, caja, TipoMovimientoCaja::retiro, 2500.25, "Al cofre", 1, 2);
         VentaEnCurso espera;
         espera.carrito.agregar(*yerba, 1.0, yerba->precio_unitario);
         poner_en_espera(db, "caja-1", "Señora Ñ", espera, "Lista 1");

@@ -58,7 +58,7 @@ TEST(Cobro, ChangeAndSplitOfThePayment) {
 
 namespace {
 
-struct Registro : ::testing::Test {
+struct RegistroDeVenta : ::testing::Test {
     TiendaTemporal tienda;
     VentaEnCurso v_;
     Carrito& carrito = v_.carrito;
@@ -88,7 +88,7 @@ struct Registro : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
+TEST_F(RegistroDeVenta, SaleLinesStockAndAccountInOneUnit) {
     carrito.agregar(art(arroz), 3, 50.0);  // more than the 2 in stock
     carrito.agregar(art(yerba), 1, 25.0);
     VentaEnCurso& v = venta(2);
@@ -124,7 +124,7 @@ TEST_F(Registro, SaleLinesStockAndAccountInOneUnit) {
 
 // Another till closed the register while this one was selling: the sale is refused
 // inside the recording transaction and nothing is stored; the cart is untouched.
-TEST_F(Registro, ASaleIntoARegisterAlreadyClosedIsRefusedWhole) {
+TEST_F(RegistroDeVenta, ASaleIntoARegisterAlreadyClosedIsRefusedWhole) {
     carrito.agregar(art(yerba), 2, 25.0);
     cerrar_caja(tienda.db(), caja, 0.0);
     EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(1), caja, pago(0, 0)), Rechazo);
@@ -134,7 +134,7 @@ TEST_F(Registro, ASaleIntoARegisterAlreadyClosedIsRefusedWhole) {
     EXPECT_EQ(carrito.lineas().size(), 1u);
 }
 
-TEST_F(Registro, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
+TEST_F(RegistroDeVenta, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
     escribir_sql(tienda.db(),
                  "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "
                  "('TICKET FISCAL', 'TF-999999999999', 1, 0)");
@@ -143,13 +143,13 @@ TEST_F(Registro, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
     EXPECT_EQ(contar("ventas"), 1);
 }
 
-TEST_F(Registro, TheAnonymousCustomerNeverGetsALedgerRow) {
+TEST_F(RegistroDeVenta, TheAnonymousCustomerNeverGetsALedgerRow) {
     carrito.agregar(art(yerba), 4, 25.0);
     registrar_venta(tienda.db(), {}, venta(1), caja, pago(0.0, 100.0));
     EXPECT_EQ(contar("cta_cte_movimientos"), 0);
 }
 
-TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
+TEST_F(RegistroDeVenta, AFailureOnTheSecondLineLeavesNothing) {
     SOLO_EN_ARCHIVO();
     carrito.agregar(art(arroz), 1, 50.0);
     carrito.agregar(art(yerba), 1, 25.0);
@@ -168,7 +168,7 @@ TEST_F(Registro, AFailureOnTheSecondLineLeavesNothing) {
 // A sale is never stored without its own number. An unreadable last number (typed by
 // hand into an old file) refuses the sale and says how to go on; once the next number is
 // set past every readable one, sales continue from there.
-TEST_F(Registro, UnreadableLastNumberRefusesTheSaleUntilTheNextNumberIsSet) {
+TEST_F(RegistroDeVenta, UnreadableLastNumberRefusesTheSaleUntilTheNextNumberIsSet) {
     for (const char* nro : {"TF-00000007", "TF-00000041", "TF-0000000A"}) {
         escribir_sql(tienda.db(),
                      "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, total) VALUES "

@@ -191,7 +191,8 @@ TEST_F(Asistente, SaveStoresBusinessFiscalDataAndSupervisorDigest) {
     const auto s = db.query_one("SELECT nombre, pin, rol FROM cajeros");
     ASSERT_TRUE(s);
     EXPECT_EQ((*s)[0].toString(), "Supervisor");
-    EXPECT_EQ((*s)[1].toString(), hash_pin("1234"));
+    EXPECT_TRUE(pin_coincide((*s)[1].toString(), "1234"));
+    EXPECT_FALSE(pin_en_forma_antigua((*s)[1].toString()));
     EXPECT_EQ((*s)[2].toString(), "supervisor");
 }
 

@@ -1,5 +1,6 @@
 // Returns at the counter: a cashier takes back one line of an older sale with the keyboard
-// alone; a supervisor voids the register's last sale.
+// alone, a supervisor typing their PIN in the approval box; a supervisor voids the register's
+// last sale.
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
 #include "core/ventas/ventas.h"
@@ -24,7 +25,14 @@ struct Devolucion : ::testing::Test {
         t.agregar_articulo("1", "ARR", "Arroz", 50.0, 10.0, 0, 0, 30.0);
         t.agregar_articulo("2", "YER", "Yerba", 25.0, 10.0, 0, 0, 12.0);
         t.agregar_cajero("Ana", "1111", "cajero");
+        t.agregar_cajero("Beto", "2222", "supervisor");
     }};
+    // "Sí" to the question, then a supervisor's name and PIN for the approval box a cashier's
+    // return asks after it.
+    void confirma_con_beto() {
+        m.prompts.responder(true);
+        m.prompts.responder(QVariantList{2, "2222"});
+    }
     int caja = 0;
     void SetUp() override {
         caja = abrir_caja(m.w->conn(), 1, 0.0);
@@ -71,8 +79,9 @@ TEST_F(Devolucion, ACashierGivesBackOneLineWithTheKeyboard) {
     EXPECT_EQ(d->total_label->text(), "Total a devolver: $ 25.00");
     EXPECT_EQ(d->reintegro_label->text(), "Efectivo de la caja: $ 25.00");
 
-    m.prompts.respuesta_si_no_por_defecto = true;
+    confirma_con_beto();
     QTest::keyClick(d->cantidad_entry, Qt::Key_F10);
+    EXPECT_TRUE(m.prompts.hubo("supervisor", "Autorización de supervisor"));
     EXPECT_TRUE(m.prompts.hubo("yes_no", "Devolución"));
     EXPECT_EQ(abierta_devolucion(), nullptr);  // closed once recorded
     EXPECT_DOUBLE_EQ(stock("YER"), 10 - 4 + 1);
@@ -128,7 +137,7 @@ TEST_F(Devolucion, FromTheCustomersHistory) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->numero_entry->text(), primera);
     d->devolver_todo();
-    m.prompts.respuesta_si_no_por_defecto = true;
+    confirma_con_beto();
     ASSERT_TRUE(d->confirmar());
 
     QStringList tipos;
@@ -159,7 +168,7 @@ TEST_F(Devolucion, WithTheMouseTheTypedQuantityCountsAtOnce) {
     QTest::keyClicks(d->cantidad_entry, "1");
     EXPECT_EQ(d->total_label->text(), "Total a devolver: $ 25.00");
     ASSERT_TRUE(d->confirmar_button->isEnabled());
-    m.prompts.respuesta_si_no_por_defecto = true;
+    confirma_con_beto();
     QTest::mouseClick(d->confirmar_button, Qt::LeftButton);
     EXPECT_EQ(abierta_devolucion(), nullptr);
     EXPECT_DOUBLE_EQ(stock("YER"), 10 - 2 + 1);

@@ -174,7 +174,7 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
     EXPECT_EQ(entradas(ui(*m.w).menus["Compras"]),
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
-    EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos", "Auditoría"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]),
               QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica"}));
 }

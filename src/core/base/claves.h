@@ -26,6 +26,8 @@ inline constexpr QLatin1String IMPRESORA_SIN_ESTADO{"impresora_sin_estado"};
 
 // The bills and coins a closing's count offers (see denominaciones in caja.h).
 inline constexpr QLatin1String DENOMINACIONES{"caja_denominaciones"};
+// The largest discount or surcharge, in percent, a cashier gives without a supervisor.
+inline constexpr QLatin1String DESCUENTO_MAXIMO_CAJERO{"descuento_maximo_cajero"};
 
 // Electronic invoicing.
 inline constexpr QLatin1String FISCAL_ACTIVO{"fiscal_activo"};

@@ -1,5 +1,6 @@
 #include "core/base/db.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db_servidor.h"
 #include "core/base/log.h"
 #include "core/base/registro_paginas.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace pos {
@@ -121,6 +123,27 @@ std::string_view FilaLeida::utf8(int i) const {
     if (res_) return servidor::utf8(res_, fila_, i);
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
     return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+}
+
+QByteArray FilaLeida::nombre(int i) const {
+    return res_ ? servidor::nombre_de_columna(res_, i) : QByteArray(sqlite3_column_name(st_, i));
+}
+
+const QVariant& Registro::operator[](const char* columna) const {
+    for (qsizetype i = 0; i < nombres_->size(); ++i) {
+        if ((*nombres_)[i] == columna) return valores_[i];
+    }
+    throw std::logic_error(std::string("la consulta no trae la columna ") + columna);
+}
+
+std::optional<int> Registro::entero_o_nulo(const char* columna) const {
+    const QVariant& v = (*this)[columna];
+    return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
+}
+
+std::optional<QString> Registro::texto_o_nulo(const char* columna) const {
+    const QVariant& v = (*this)[columna];
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
 }
 
 QVariant FilaLeida::valor(int i) const {
@@ -372,7 +395,8 @@ QString url_sin_clave(const QString& url) {
     return sin_opciones.left(esquema + 3) + usuario + sin_opciones.mid(arroba);
 }
 
-Db::Db(const QString& ruta, bool pragmas) : ruta_(ruta), cache_(std::make_unique<Cache>()) {
+Db::Db(const QString& ruta, bool pragmas)
+    : ruta_(ruta), cache_(std::make_unique<Cache>()), actor_(std::make_unique<Actor>()) {
     if (es_url_servidor(ruta)) {
         ruta_ = url_sin_clave(ruta);
         direccion_ = ruta;
@@ -484,6 +508,37 @@ std::vector<Fila> Db::query(const QString& sql, const QVariantList& params) {
     std::vector<Fila> filas;
     recorrer(sql, params, [&](const FilaLeida& r) { filas.push_back(fila_completa(r)); });
     return filas;
+}
+
+namespace {
+std::shared_ptr<const QList<QByteArray>> nombres_de(const FilaLeida& r) {
+    auto nombres = std::make_shared<QList<QByteArray>>();
+    for (int i = 0; i < r.columnas(); ++i) nombres->append(r.nombre(i));
+    return nombres;
+}
+}  // namespace
+
+std::vector<Registro> Db::registros(const QString& sql, const QVariantList& params) {
+    std::vector<Registro> filas;
+    std::shared_ptr<const QList<QByteArray>> nombres;
+    recorrer(sql, params, [&](const FilaLeida& r) {
+        if (!nombres) nombres = nombres_de(r);
+        filas.emplace_back(nombres, fila_completa(r));
+    });
+    return filas;
+}
+
+std::optional<Registro> Db::registro(const QString& sql, const QVariantList& params) {
+    if (pg_) {
+        const auto r = pg_->ejecutar_una_vez(sql, params, false, profundidad_);
+        if (servidor::filas(r.get()) == 0) return std::nullopt;
+        const FilaLeida fila(r.get(), 0);
+        return Registro(nombres_de(fila), fila_completa(fila));
+    }
+    Prestada p(*this, sql);
+    const FilaLeida fila(p.enlazada(params));
+    if (!p.paso()) return std::nullopt;
+    return Registro(nombres_de(fila), fila_completa(fila));
 }
 
 std::optional<Fila> Db::query_one(const QString& sql, const QVariantList& params) {
@@ -599,7 +654,8 @@ Db::CacheAmpliada::~CacheAmpliada() {
     if (db_.en_servidor()) return;
     try {
         db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previa_));
-    } catch (const DbError&) {
+    } catch (...) {
+        // A destructor must not throw: the larger cache stays until the connection closes.
     }
 }
 

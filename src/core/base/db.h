@@ -30,7 +30,8 @@ struct pg_result;
 
 namespace pos {
 class ConexionServidor;
-}
+struct Actor;
+}  // namespace pos
 
 namespace pos {
 
@@ -52,6 +53,8 @@ public:
     // The text's UTF-8 bytes as the engine holds them, valid until the next step; empty for null.
     std::string_view utf8(int i) const;
     QVariant valor(int i) const;
+    // The name of column `i` as the statement gives it (its alias when it has one).
+    QByteArray nombre(int i) const;
 
 private:
     friend class Sentencia;
@@ -63,6 +66,28 @@ private:
     sqlite3_stmt* st_ = nullptr;
     const pg_result* res_ = nullptr;
     int fila_ = 0;
+};
+
+// A row kept with its columns' names and read by name: r.real("total"), not f[4].toDouble().
+// Asking for a column the statement does not give is the program's own mistake and throws
+// std::logic_error naming it.
+class Registro {
+public:
+    Registro(std::shared_ptr<const QList<QByteArray>> nombres, Fila valores)
+        : nombres_(std::move(nombres)), valores_(std::move(valores)) {}
+    const QVariant& operator[](const char* columna) const;
+    bool es_nulo(const char* columna) const { return (*this)[columna].isNull(); }
+    long long entero(const char* columna) const { return (*this)[columna].toLongLong(); }
+    int entero32(const char* columna) const { return (*this)[columna].toInt(); }
+    double real(const char* columna) const { return (*this)[columna].toDouble(); }
+    QString texto(const char* columna) const { return (*this)[columna].toString(); }
+    // Null stays empty: an optional reference (a register's opener, a sale's customer).
+    std::optional<int> entero_o_nulo(const char* columna) const;
+    std::optional<QString> texto_o_nulo(const char* columna) const;
+
+private:
+    std::shared_ptr<const QList<QByteArray>> nombres_;
+    Fila valores_;
 };
 
 class Db;
@@ -135,6 +160,9 @@ public:
     int exec(const QString& sql, const QVariantList& params = {});
     std::vector<Fila> query(const QString& sql, const QVariantList& params = {});
     std::optional<Fila> query_one(const QString& sql, const QVariantList& params = {});
+    // The same rows, each read by its columns' names (see Registro).
+    std::vector<Registro> registros(const QString& sql, const QVariantList& params = {});
+    std::optional<Registro> registro(const QString& sql, const QVariantList& params = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // Every row of the result, one at a time, without keeping them.
@@ -183,6 +211,8 @@ public:
     sqlite3* handle() const { return h_; }
     // The shop lives on a database server rather than in a file.
     bool en_servidor() const { return pg_ != nullptr; }
+    // Who acts on this connection, for the audit trail (see auditoria.h): set at login.
+    Actor& actor() { return *actor_; }
     // The words of this engine where the two differ.
     const Dialecto& dialecto() const { return Dialecto::de(pg_ ? Motor::servidor : Motor::archivo); }
     // The server's connection was found lost and is not made again yet (the next action
@@ -222,6 +252,7 @@ private:
     int profundidad_ = 0;
     std::unique_ptr<EsperaBloqueo> espera_;
     std::unique_ptr<Cache> cache_;
+    std::unique_ptr<Actor> actor_;
 };
 
 // RAII guard for one unit of work: rolls back unless committed, so a failed unit

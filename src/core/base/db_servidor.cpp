@@ -312,6 +312,7 @@ int ConexionServidor::filas_cambiadas(const Resultado& r) {
 namespace servidor {
 
 int columnas(const pg_result* r) { return PQnfields(r); }
+QByteArray nombre_de_columna(const pg_result* r, int i) { return QByteArray(PQfname(r, i)); }
 int filas(const pg_result* r) { return PQntuples(r); }
 bool es_nulo(const pg_result* r, int fila, int i) { return PQgetisnull(r, fila, i) != 0; }
 

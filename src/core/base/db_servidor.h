@@ -22,6 +22,8 @@ namespace pos {
 // A row of a server's result, read as the file engine's rows are.
 namespace servidor {
 int columnas(const pg_result* r);
+// The name of column `i` as the result gives it.
+QByteArray nombre_de_columna(const pg_result* r, int i);
 int filas(const pg_result* r);
 bool es_nulo(const pg_result* r, int fila, int i);
 long long entero(const pg_result* r, int fila, int i);

@@ -356,10 +356,56 @@ void fijar_version(Db& db, int version) {
     }
 }
 
+// The audit trail. Names are copied, not referred to: a cashier deleted later keeps their
+// events. Either engine refuses to change or delete an event, each with its own trigger.
+const char* const SQL_AUDITORIA = R"(
+CREATE TABLE auditoria (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    fecha TEXT NOT NULL,
+    terminal TEXT,
+    cajero_id INTEGER,
+    cajero TEXT,
+    aprobo_id INTEGER,
+    aprobo TEXT,
+    accion TEXT NOT NULL,
+    objeto TEXT,
+    objeto_id INTEGER,
+    detalle TEXT NOT NULL DEFAULT '',
+    antes TEXT,
+    despues TEXT
+);
+CREATE INDEX idx_auditoria_fecha ON auditoria(fecha);
+)";
+
+const char* const SQL_AUDITORIA_INMUTABLE_ARCHIVO = R"(
+CREATE TRIGGER auditoria_sin_cambios BEFORE UPDATE ON auditoria
+BEGIN SELECT RAISE(ABORT, 'Los eventos de auditoría no se modifican'); END;
+CREATE TRIGGER auditoria_sin_borrados BEFORE DELETE ON auditoria
+BEGIN SELECT RAISE(ABORT, 'Los eventos de auditoría no se borran'); END;
+)";
+
+const char* const SQL_AUDITORIA_INMUTABLE_SERVIDOR = R"(
+CREATE OR REPLACE FUNCTION auditoria_inmutable() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION 'Los eventos de auditoría no se modifican ni se borran';
+END $$;
+CREATE TRIGGER auditoria_sin_cambios BEFORE UPDATE OR DELETE ON auditoria
+    FOR EACH ROW EXECUTE FUNCTION auditoria_inmutable();
+CREATE TRIGGER auditoria_sin_vaciado BEFORE TRUNCATE ON auditoria
+    FOR EACH STATEMENT EXECUTE FUNCTION auditoria_inmutable();
+)";
+
 // The layout's changes after the converging pass, in order. The next one is
-// {7, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// {8, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
-    static const std::vector<PasoEsquema> pasos;
+    static const std::vector<PasoEsquema> pasos = {
+        {7, QStringLiteral("auditoría"),
+         [](Db& db) {
+             db.exec_script(QString::fromUtf8(SQL_AUDITORIA));
+             db.exec_script(QString::fromUtf8(db.en_servidor() ? SQL_AUDITORIA_INMUTABLE_SERVIDOR
+                                                               : SQL_AUDITORIA_INMUTABLE_ARCHIVO));
+         }},
+    };
     return pasos;
 }
 
@@ -452,13 +498,15 @@ const std::vector<TablaDelEsquema>& tablas_del_esquema() {
         // pending ones, and the stored login ticket (ARCA gives no other for up to 12 hours).
         {"comprobantes_fiscales"},
         {"fiscal_acceso"},
+        // Who did what; copied like the rest (the database refuses only changes and deletions).
+        {"auditoria"},
         {"ventas_dia_articulo", true},
         {"ventas_mes_articulo", true},
     };
     return tablas;
 }
 
-bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos) {
+bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos, bool anunciar) {
     for (const PasoEsquema& paso : pasos) {
         try {
             if (version_de_esquema(db) >= paso.version) continue;
@@ -467,7 +515,8 @@ bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos) {
             paso.hacer(db);
             fijar_version(db, paso.version);
             tx.commit();
-            log_line(QStringLiteral("Esquema de la base: versión %1 (%2).").arg(paso.version).arg(paso.que));
+            if (anunciar)
+                log_line(QStringLiteral("Esquema de la base: versión %1 (%2).").arg(paso.version).arg(paso.que));
         } catch (const DbError& e) {
             if (!e.es_operacional()) throw;
             // Nothing of it stays; it runs whole at the next start, and the steps after it wait.
@@ -629,7 +678,7 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
     }
     // The numbered steps wait for the converging pass to be complete.
     if (version && (*version >= VERSION_CONVERGENTE || llevar_a_la_version_convergente(db)))
-        dar_pasos_de_esquema(db, pasos_del_esquema());
+        dar_pasos_de_esquema(db, pasos_del_esquema(), *version > 0);
 
     // Departments another path created without a place in the order (an import) get
     // one at every start. Only a file that needs it is written: a write waits for every
@@ -649,7 +698,7 @@ void ejecutar_pasos_arranque(Db& db, const std::optional<QString>& pin_superviso
     semilla(db, [&] {
         if (pin_supervisor && db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toLongLong() == 0) {
             db.exec(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
-                    {QStringLiteral("Supervisor"), hash_pin(*pin_supervisor), QLatin1String(ROL_SUPERVISOR)});
+                    {QStringLiteral("Supervisor"), guardar_pin(*pin_supervisor), QLatin1String(ROL_SUPERVISOR)});
         }
     });
     semilla(db, [&] {

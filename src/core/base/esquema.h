@@ -68,7 +68,8 @@ struct PasoEsquema {
 };
 // Gives, in order, the steps above the database's version; false when one did not finish
 // (the steps after it wait for it). A failure that is not the database's is raised.
-bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos);
+// `anunciar`: each step given is logged (an existing shop upgraded; a new one is not).
+bool dar_pasos_de_esquema(Db& db, const std::vector<PasoEsquema>& pasos, bool anunciar = true);
 // The layout version the database records (0 when it records none).
 int version_de_esquema(Db& db);
 

@@ -44,6 +44,7 @@ bool crear_indices_consultas(Db& db) {
         // The credit notes of a sale and what they gave back of each line; sales are the
         // most rows and carry neither, so only the notes are indexed.
         "CREATE INDEX IF NOT EXISTS idx_ventas_origen ON ventas(venta_origen_id) WHERE venta_origen_id IS NOT NULL",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over two lines
         "CREATE INDEX IF NOT EXISTS idx_detalle_ventas_origen ON detalle_ventas(linea_origen_id) "
         "WHERE linea_origen_id IS NOT NULL",
     };

@@ -1,4 +1,5 @@
 #include "core/base/respaldo.h"
+#include "core/base/auditoria.h"
 
 #include "core/base/esquema.h"
 
@@ -223,13 +224,13 @@ void copiar_por_pasos(sqlite3* origen, const QString& temporal, const std::atomi
 // sale that arrives meanwhile waits no more than that (and, once it asks, goes before the
 // next hold).
 constexpr int LECTURA_MAXIMA_MS = 100;
-constexpr qint64 LECTURA_MAXIMA_BYTES = 4 * 1024 * 1024;
-constexpr qint64 BLOQUE = 256 * 1024;
+constexpr qint64 LECTURA_MAXIMA_BYTES = qint64{4} * 1024 * 1024;
+constexpr qint64 BLOQUE = qint64{256} * 1024;
 constexpr qint64 BYTE_DE_BLOQUEO = 0x40000000;  // SQLite's pending byte, then its other lock bytes
 constexpr qint64 BYTES_DE_BLOQUEO = 512;
 // What the last hold may still have to read, the pages written since the copy began: beyond
 // this, they are copied in holds of their own and asked again.
-constexpr qint64 FINAL_MAXIMO = 1024 * 1024;
+constexpr qint64 FINAL_MAXIMO = qint64{1024} * 1024;
 // Logged pages next to each other are read in one call, up to this many.
 constexpr uint32_t PAGINAS_POR_LECTURA = 64;
 constexpr int VUELTAS_MAXIMAS = 40;
@@ -340,7 +341,7 @@ public:
     }
 
 private:
-    static constexpr qint64 ASENTAR_CADA = 2 * 1024 * 1024;
+    static constexpr qint64 ASENTAR_CADA = qint64{2} * 1024 * 1024;
     void asentar() {
         if (!f_.flush()) fallar(QStringLiteral("no se pudo escribir la copia: %1").arg(f_.errorString()));
 #ifdef Q_OS_UNIX
@@ -600,6 +601,22 @@ QString ruta_respaldo(const QString& carpeta, const QDateTime& ahora, const QStr
     return ruta;
 }
 
+namespace {
+
+// The backup is made whatever happens to its line in the trail (kept after the copy, so the
+// copy does not hold it).
+void anotar_respaldo(Db& db, const QString& destino) {
+    try {
+        auditar_solo(db, {QStringLiteral("respaldo"), QStringLiteral("base"), std::nullopt,
+                          QStringLiteral("Copia de seguridad en %1").arg(destino), std::nullopt, std::nullopt});
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo anotar la copia de seguridad en la auditoría: %1")
+                     .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace
+
 QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora, const std::atomic<bool>* cancelar) {
     if (!QFileInfo(carpeta).isDir()) fallar(QStringLiteral("la carpeta «%1» no existe").arg(carpeta));
     if (db.en_transaccion()) fallar(QStringLiteral("hay una operación sin terminar en esta caja"));
@@ -620,7 +637,10 @@ QString hacer_respaldo(Db& db, const QString& carpeta, const QDateTime& ahora, c
         const QString extension = db.en_servidor() ? QStringLiteral("dump") : QStringLiteral("db");
         for (int intento = 0; intento < 100; ++intento) {
             const QString destino = ruta_respaldo(carpeta, ahora, extension);
-            if (nombrar_sin_pisar(temporal, destino)) return destino;
+            if (nombrar_sin_pisar(temporal, destino)) {
+                anotar_respaldo(db, destino);
+                return destino;
+            }
         }
         fallar(QStringLiteral("no se pudo dar el nombre final a la copia"));
     } catch (...) {

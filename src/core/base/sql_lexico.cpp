@@ -12,16 +12,38 @@ bool letra(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool de_palabra(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // Where a quote opened at `i` with `comilla` ends: past the closing one, a doubled one being
-// part of the text; the end of the text when it never closes.
-qsizetype fin_de_comillas(QStringView s, qsizetype i, QChar comilla) {
+// part of the text; the end of the text when it never closes. With `escapes` (the server's
+// E'…'), a backslash takes the next character with it, so E'it\'s' is one text.
+qsizetype fin_de_comillas(QStringView s, qsizetype i, QChar comilla, bool escapes = false) {
     const qsizetype n = s.size();
     for (qsizetype j = i + 1; j < n; ++j) {
+        if (escapes && s[j] == QLatin1Char('\\')) {
+            ++j;
+            continue;
+        }
         if (s[j] != comilla) continue;
         if (j + 1 < n && s[j + 1] == comilla) {
             ++j;
             continue;
         }
         return j + 1;
+    }
+    return n;
+}
+
+// Where a /* comment opened at `i` ends. Comments nest, as the server reads them, so a
+// commented-out block that holds a comment of its own is one comment.
+qsizetype fin_de_comentario(QStringView s, qsizetype i) {
+    const qsizetype n = s.size();
+    int abiertos = 0;
+    for (qsizetype j = i; j + 1 < n; ++j) {
+        if (s[j] == QLatin1Char('/') && s[j + 1] == QLatin1Char('*')) {
+            ++abiertos;
+            ++j;
+        } else if (s[j] == QLatin1Char('*') && s[j + 1] == QLatin1Char('/')) {
+            ++j;
+            if (--abiertos == 0) return j + 1;
+        }
     }
     return n;
 }
@@ -52,9 +74,10 @@ Pieza siguiente(QStringView s, qsizetype i) {
         return hasta(Tipo::comentario, fin < 0 ? n : fin);
     }
     if (c == QLatin1Char('/') && despues == QLatin1Char('*')) {
-        const qsizetype fin = s.indexOf(QLatin1String("*/"), i + 2);
-        return hasta(Tipo::comentario, fin < 0 ? n : fin + 2);
+        return hasta(Tipo::comentario, fin_de_comentario(s, i));
     }
+    if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && despues == QLatin1Char('\''))
+        return hasta(Tipo::texto, fin_de_comillas(s, i + 1, despues, true));
     if (c == QLatin1Char('\'')) return hasta(Tipo::texto, fin_de_comillas(s, i, c));
     if (c == QLatin1Char('"')) return hasta(Tipo::nombre, fin_de_comillas(s, i, c));
     if (c == QLatin1Char('$')) {

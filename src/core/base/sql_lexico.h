@@ -16,10 +16,10 @@ namespace pos::sql {
 struct Pieza {
     enum class Tipo {
         espacio,
-        comentario,  // -- to the end of the line, or /* … */
+        comentario,  // -- to the end of the line, or /* … */ (nested ones inside)
         palabra,     // a keyword or a bare name
         numero,
-        texto,      // '…' ('' inside is one quote)
+        texto,      // '…' ('' inside is one quote), or E'…' (a backslash escapes)
         nombre,     // "…"
         cuerpo,     // $$…$$ or $tag$…$tag$
         parametro,  // ?, ?N or $N

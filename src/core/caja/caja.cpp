@@ -4,8 +4,10 @@
 #include "core/fiscal/facturacion.h"
 
 #include "core/base/archivos.h"
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
+#include "core/base/log.h"
 #include "core/base/texto_fijo.h"
 
 #include <QCryptographicHash>
@@ -24,16 +26,55 @@ Arqueo arqueo(double diferencia) {
     return diferencia > 0 ? Arqueo::sobrante : Arqueo::faltante;
 }
 
+namespace {
+
+// A PIN still kept as the old plain digest is stored again in the salted form once its owner
+// typed it right. Only if nobody changed it meanwhile; a failure leaves the old form, which
+// still works, for the next login.
+void guardar_en_forma_nueva(Db& db, int cajero_id, const QString& antiguo, const QString& pin) {
+    if (db.unidades_abiertas() > 0) return;  // never inside another unit of work
+    try {
+        Transaccion tx(db);
+        db.exec(QStringLiteral("UPDATE cajeros SET pin = ? WHERE id = ? AND pin = ?"),
+                {guardar_pin(pin), cajero_id, antiguo});
+        tx.commit();
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo guardar el PIN de %1 en la forma nueva: %2")
+                     .arg(cajero_id)
+                     .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// A wrong PIN is kept in the trail (who tried whose PIN, at which till). Outside any other
+// unit of work, so a refused approval inside one still leaves its trace; a failure to write
+// it never turns the refusal into something else.
+void anotar_pin_fallido(Db& db, int cajero_id, const QString& nombre) {
+    if (db.unidades_abiertas() > 0) return;
+    try {
+        auditar_solo(db, {QStringLiteral("pin_fallido"), QStringLiteral("cajero"), cajero_id,
+                          QStringLiteral("PIN incorrecto de %1").arg(nombre), std::nullopt, std::nullopt});
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo anotar el PIN incorrecto: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace
+
 std::optional<Cajero> verificar_cajero(Db& db, int cajero_id, const QString& pin) {
-    const auto f = db.query_one(QStringLiteral("SELECT id, nombre, rol, pin FROM cajeros WHERE id = ?"), {cajero_id});
-    if (!f || (*f)[3].toString() != hash_pin(pin)) return std::nullopt;
-    return Cajero{(*f)[0].toInt(), (*f)[1].toString(), (*f)[2].toString()};
+    const auto f = db.registro(QStringLiteral("SELECT id, nombre, rol, pin FROM cajeros WHERE id = ?"), {cajero_id});
+    if (!f) return std::nullopt;
+    if (!pin_coincide(f->texto("pin"), pin)) {
+        anotar_pin_fallido(db, cajero_id, f->texto("nombre"));
+        return std::nullopt;
+    }
+    if (pin_en_forma_antigua(f->texto("pin"))) guardar_en_forma_nueva(db, cajero_id, f->texto("pin"), pin);
+    return Cajero{f->entero32("id"), f->texto("nombre"), f->texto("rol")};
 }
 
 std::vector<Cajero> listar_cajeros(Db& db) {
     std::vector<Cajero> cajeros;
-    for (const Fila& f : db.query(QStringLiteral("SELECT id, nombre, rol FROM cajeros ORDER BY nombre")))
-        cajeros.push_back({f[0].toInt(), f[1].toString(), f[2].toString()});
+    for (const Registro& f : db.registros(QStringLiteral("SELECT id, nombre, rol FROM cajeros ORDER BY nombre")))
+        cajeros.push_back({f.entero32("id"), f.texto("nombre"), f.texto("rol")});
     return cajeros;
 }
 
@@ -43,9 +84,9 @@ int contar_supervisores(Db& db) {
 }
 
 std::optional<Cajero> obtener_cajero(Db& db, int cajero_id) {
-    const auto f = db.query_one(QStringLiteral("SELECT id, nombre, rol FROM cajeros WHERE id = ?"), {cajero_id});
+    const auto f = db.registro(QStringLiteral("SELECT id, nombre, rol FROM cajeros WHERE id = ?"), {cajero_id});
     if (!f) return std::nullopt;
-    return Cajero{(*f)[0].toInt(), (*f)[1].toString(), (*f)[2].toString()};
+    return Cajero{f->entero32("id"), f->texto("nombre"), f->texto("rol")};
 }
 
 namespace {
@@ -60,8 +101,11 @@ bool es_unico_supervisor(Db& db, int cajero_id) {
 }  // namespace
 
 int insertar_cajero(Db& db, const QString& nombre, const QString& pin, const QString& rol) {
-    return static_cast<int>(db.insertar(QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"),
-                                        {nombre, hash_pin(pin), rol}));
+    const int id = static_cast<int>(db.insertar(
+        QStringLiteral("INSERT INTO cajeros (nombre, pin, rol) VALUES (?, ?, ?)"), {nombre, guardar_pin(pin), rol}));
+    auditar(db, {QStringLiteral("cajero_alta"), QStringLiteral("cajero"), id,
+                 QStringLiteral("Alta de %1 (%2)").arg(nombre, rol), std::nullopt, rol});
+    return id;
 }
 
 int contar_cajeros(Db& db) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cajeros")).toInt(); }
@@ -79,11 +123,20 @@ void actualizar_cajero(Db& db, int cajero_id, const QString& nombre, const QStri
         throw Rechazo(NO_PERMITIDA,
                       QStringLiteral("No puede quitar el rol supervisor al único supervisor del sistema."));
     }
+    const auto previo = obtener_cajero(db, cajero_id);
+    if (previo && previo->rol != rol) {
+        auditar(db, {QStringLiteral("cajero_rol"), QStringLiteral("cajero"), cajero_id,
+                     QStringLiteral("Rol de %1").arg(nombre), previo->rol, rol});
+    }
+    if (!pin.isEmpty()) {
+        auditar(db, {QStringLiteral("cajero_pin"), QStringLiteral("cajero"), cajero_id,
+                     QStringLiteral("PIN de %1 cambiado").arg(nombre), std::nullopt, std::nullopt});
+    }
     if (pin.isEmpty()) {
         db.exec(QStringLiteral("UPDATE cajeros SET nombre = ?, rol = ? WHERE id = ?"), {nombre, rol, cajero_id});
     } else {
         db.exec(QStringLiteral("UPDATE cajeros SET nombre = ?, rol = ?, pin = ? WHERE id = ?"),
-                {nombre, rol, hash_pin(pin), cajero_id});
+                {nombre, rol, guardar_pin(pin), cajero_id});
     }
     tx.commit();
 }
@@ -99,22 +152,27 @@ void eliminar_cajero(Db& db, int cajero_id, std::optional<int> cajero_en_sesion)
     Transaccion tx(db, Transaccion::Modo::inmediata);
     if (const auto motivo = motivo_no_eliminar_cajero(db, cajero_id, cajero_en_sesion))
         throw Rechazo(NO_PERMITIDA, *motivo);
+    if (const auto cajero = obtener_cajero(db, cajero_id)) {
+        auditar(db, {QStringLiteral("cajero_baja"), QStringLiteral("cajero"), cajero_id,
+                     QStringLiteral("Baja de %1 (%2)").arg(cajero->nombre, cajero->rol), cajero->rol, std::nullopt});
+    }
     db.exec(QStringLiteral("DELETE FROM cajeros WHERE id = ?"), {cajero_id});
     tx.commit();
 }
 
 std::optional<CajaAbierta> caja_abierta_actual(Db& db) {
-    const auto f = db.query_one(
-        QStringLiteral("SELECT c.id, c.fecha_apertura, c.cajero_id, c.monto_apertura, j.nombre FROM cajas c "
+    const auto f = db.registro(
+        QStringLiteral("SELECT c.id AS id, c.fecha_apertura AS fecha_apertura, c.cajero_id AS cajero_id, "
+                       "c.monto_apertura AS monto_apertura, j.nombre AS cajero_nombre FROM cajas c "
                        "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.estado = ? ORDER BY c.id DESC LIMIT 1"),
         {QLatin1String(CAJA_ABIERTA)});
     if (!f) return std::nullopt;
     CajaAbierta c;
-    c.id = (*f)[0].toInt();
-    c.fecha_apertura = (*f)[1].toString();
-    if (!(*f)[2].isNull()) c.cajero_id = (*f)[2].toInt();
-    c.monto_apertura = (*f)[3].toDouble();
-    if (!(*f)[4].isNull()) c.cajero_nombre = (*f)[4].toString();
+    c.id = f->entero32("id");
+    c.fecha_apertura = f->texto("fecha_apertura");
+    c.cajero_id = f->entero_o_nulo("cajero_id");
+    c.monto_apertura = f->real("monto_apertura");
+    c.cajero_nombre = f->texto_o_nulo("cajero_nombre");
     return c;
 }
 
@@ -129,44 +187,49 @@ int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
         db.insertar(QStringLiteral("INSERT INTO cajas (fecha_apertura, cajero_id, monto_apertura, estado) "
                                    "VALUES (?, ?, ?, ?)"),
                     {marca_de_tiempo_ahora(), cajero_id, monto_apertura, QLatin1String(CAJA_ABIERTA)}));
+    auditar(db,
+            {QStringLiteral("caja_apertura"), QStringLiteral("caja"), id,
+             QStringLiteral("Apertura de la caja #%1").arg(id), std::nullopt, QString::number(monto_apertura, 'f', 2)});
     tx.commit();
     return id;
 }
 
 std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     const auto caja =
-        db.query_one(QStringLiteral("SELECT c.fecha_apertura, c.monto_apertura, c.cajero_id, j.nombre FROM cajas c "
-                                    "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.id = ?"),
-                     {caja_id});
+        db.registro(QStringLiteral("SELECT c.fecha_apertura AS fecha_apertura, c.monto_apertura AS monto_apertura, "
+                                   "c.cajero_id AS cajero_id, j.nombre AS cajero_nombre FROM cajas c "
+                                   "LEFT JOIN cajeros j ON j.id = c.cajero_id WHERE c.id = ?"),
+                    {caja_id});
     if (!caja) return std::nullopt;
-    const auto sumas = db.query_one(
-        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(pago_efectivo), 0.0), COALESCE(SUM(pago_tarjeta), 0.0), "
-                       "COALESCE(SUM(pago_cta_cte), 0.0), COALESCE(SUM(total), 0.0) FROM ventas WHERE caja_id = ?"),
+    const auto sumas = db.registro(
+        QStringLiteral("SELECT COUNT(*) AS cant, COALESCE(SUM(pago_efectivo), 0.0) AS efectivo, "
+                       "COALESCE(SUM(pago_tarjeta), 0.0) AS tarjeta, COALESCE(SUM(pago_cta_cte), 0.0) AS cta_cte, "
+                       "COALESCE(SUM(total), 0.0) AS total FROM ventas WHERE caja_id = ?"),
         {caja_id});
 
     ResumenZ r;
     r.caja_id = caja_id;
-    r.fecha_apertura = (*caja)[0].toString();
-    const double apertura = (*caja)[1].toDouble();
-    if (!(*caja)[2].isNull()) r.cajero_id = (*caja)[2].toInt();
-    const QString nombre = (*caja)[3].toString();
+    r.fecha_apertura = caja->texto("fecha_apertura");
+    const double apertura = caja->real("monto_apertura");
+    r.cajero_id = caja->entero_o_nulo("cajero_id");
+    const QString nombre = caja->texto("cajero_nombre");
     r.cajero_nombre = nombre.isEmpty() ? QStringLiteral("-") : nombre;
-    const auto notas = db.query_one(
-        QStringLiteral(
-            "SELECT COUNT(*), COALESCE(-SUM(pago_efectivo), 0.0), COALESCE(-SUM(pago_tarjeta), 0.0), "
-            "COALESCE(-SUM(pago_cta_cte), 0.0) FROM ventas WHERE caja_id = ? AND venta_origen_id IS NOT NULL"),
+    const auto notas = db.registro(
+        QStringLiteral("SELECT COUNT(*) AS cant, COALESCE(-SUM(pago_efectivo), 0.0) AS efectivo, "
+                       "COALESCE(-SUM(pago_tarjeta), 0.0) AS tarjeta, COALESCE(-SUM(pago_cta_cte), 0.0) AS cta_cte "
+                       "FROM ventas WHERE caja_id = ? AND venta_origen_id IS NOT NULL"),
         {caja_id});
-    r.cant_notas_credito = (*notas)[0].toInt();
-    r.devuelto_efectivo = redondear2((*notas)[1].toDouble());
-    r.devuelto_tarjeta = redondear2((*notas)[2].toDouble());
-    r.devuelto_cta_cte = redondear2((*notas)[3].toDouble());
-    r.cant_tickets = (*sumas)[0].toInt() - r.cant_notas_credito;
-    const double efectivo = (*sumas)[1].toDouble();
+    r.cant_notas_credito = notas->entero32("cant");
+    r.devuelto_efectivo = redondear2(notas->real("efectivo"));
+    r.devuelto_tarjeta = redondear2(notas->real("tarjeta"));
+    r.devuelto_cta_cte = redondear2(notas->real("cta_cte"));
+    r.cant_tickets = sumas->entero32("cant") - r.cant_notas_credito;
+    const double efectivo = sumas->real("efectivo");
     r.monto_apertura = redondear2(apertura);
     r.ventas_efectivo = redondear2(efectivo);
-    r.ventas_tarjeta = redondear2((*sumas)[2].toDouble());
-    r.ventas_cta_cte = redondear2((*sumas)[3].toDouble());
-    r.total_ventas = redondear2((*sumas)[4].toDouble());
+    r.ventas_tarjeta = redondear2(sumas->real("tarjeta"));
+    r.ventas_cta_cte = redondear2(sumas->real("cta_cte"));
+    r.total_ventas = redondear2(sumas->real("total"));
     try {
         PasoAislado paso(db);
         r.comprobantes_pendientes = fiscal::pendientes_de_caja(db, caja_id);
@@ -184,11 +247,12 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
         // Likewise for the drawer's movements and the parked sales.
     }
     r.efectivo_esperado = redondear2(apertura + efectivo + r.movimientos.neto_efectivo());
-    for (const Fila& f : db.query(QStringLiteral("SELECT tipo_comprobante, COUNT(*), COALESCE(SUM(total), 0.0) "
-                                                 "FROM ventas WHERE caja_id = ? GROUP BY tipo_comprobante "
-                                                 "ORDER BY tipo_comprobante"),
-                                  {caja_id})) {
-        r.por_comprobante.push_back({f[0].toString(), f[1].toInt(), f[2].toDouble()});
+    for (const Registro& f : db.registros(QStringLiteral("SELECT tipo_comprobante, COUNT(*) AS cant, "
+                                                         "COALESCE(SUM(total), 0.0) AS total FROM ventas "
+                                                         "WHERE caja_id = ? GROUP BY tipo_comprobante "
+                                                         "ORDER BY tipo_comprobante"),
+                                          {caja_id})) {
+        r.por_comprobante.push_back({f.texto("tipo_comprobante"), f.entero32("cant"), f.real("total")});
     }
     return r;
 }
@@ -219,12 +283,17 @@ CierreCaja cerrar_caja(Db& db, int caja_id, double monto_declarado) {
          resumen.monto_apertura, resumen.ventas_efectivo, resumen.ventas_tarjeta, resumen.ventas_cta_cte,
          resumen.total_ventas, resumen.cant_tickets, resumen.efectivo_esperado, c.monto_declarado, c.diferencia}));
     db.exec(QStringLiteral("UPDATE cajas SET estado = ? WHERE id = ?"), {QLatin1String(CAJA_CERRADA), caja_id});
+    auditar(db, {QStringLiteral("caja_cierre_z"), QStringLiteral("caja"), caja_id,
+                 QStringLiteral("Cierre Z de la caja #%1: diferencia %2")
+                     .arg(caja_id)
+                     .arg(QString::number(c.diferencia, 'f', 2)),
+                 QString::number(resumen.efectivo_esperado, 'f', 2), QString::number(c.monto_declarado, 'f', 2)});
     tx.commit();
     return c;
 }
 
 std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id) {
-    const auto fila = db.query_one(
+    const auto fila = db.registro(
         QStringLiteral("SELECT id, fecha_cierre, cajero_id, monto_apertura, ventas_efectivo, ventas_tarjeta, "
                        "ventas_cta_cte, total_ventas, cant_tickets, efectivo_esperado, monto_declarado, diferencia "
                        "FROM cierres_caja WHERE caja_id = ? ORDER BY id DESC LIMIT 1"),
@@ -232,27 +301,37 @@ std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id) {
     if (!fila) return std::nullopt;
     const auto resumen = calcular_resumen_z(db, caja_id);
     if (!resumen) return std::nullopt;
-    const Fila& f = *fila;
+    const Registro& f = *fila;
     CierreGuardado g;
     CierreCaja& c = g.cierre;
     // Opening time, cashier's name and the vouchers come from the register and its sales,
     // which a closed register no longer changes; the figures are the ones stored.
     static_cast<ResumenZ&>(c) = *resumen;
     c.ventas_en_espera = 0;  // today's count, not the closing's: not kept with it
-    c.cierre_id = f[0].toInt();
-    g.fecha_cierre = QDateTime::fromString(f[1].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    c.cierre_id = f.entero32("id");
+    g.fecha_cierre = QDateTime::fromString(f.texto("fecha_cierre"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!g.fecha_cierre.isValid()) g.fecha_cierre = QDateTime::currentDateTime();
-    c.cajero_id = f[2].isNull() ? std::nullopt : std::optional<int>(f[2].toInt());
-    c.monto_apertura = f[3].toDouble();
-    c.ventas_efectivo = f[4].toDouble();
-    c.ventas_tarjeta = f[5].toDouble();
-    c.ventas_cta_cte = f[6].toDouble();
-    c.total_ventas = f[7].toDouble();
-    c.cant_tickets = f[8].toInt();
-    c.efectivo_esperado = f[9].toDouble();
-    c.monto_declarado = f[10].toDouble();
-    c.diferencia = f[11].toDouble();
+    c.cajero_id = f.entero_o_nulo("cajero_id");
+    c.monto_apertura = f.real("monto_apertura");
+    c.ventas_efectivo = f.real("ventas_efectivo");
+    c.ventas_tarjeta = f.real("ventas_tarjeta");
+    c.ventas_cta_cte = f.real("ventas_cta_cte");
+    c.total_ventas = f.real("total_ventas");
+    c.cant_tickets = f.entero32("cant_tickets");
+    c.efectivo_esperado = f.real("efectivo_esperado");
+    c.monto_declarado = f.real("monto_declarado");
+    c.diferencia = f.real("diferencia");
     return g;
+}
+
+void anotar_ingreso(Db& db, const Cajero& cajero) {
+    auditar_solo(db, {QStringLiteral("login"), QStringLiteral("cajero"), cajero.id,
+                      QStringLiteral("Ingreso de %1 (%2)").arg(cajero.nombre, cajero.rol), std::nullopt, std::nullopt});
+}
+
+void anotar_informe_x(Db& db, int caja_id) {
+    auditar_solo(db, {QStringLiteral("informe_x"), QStringLiteral("caja"), caja_id,
+                      QStringLiteral("Informe X de la caja #%1").arg(caja_id), std::nullopt, std::nullopt});
 }
 
 std::optional<int> ultima_caja_cerrada(Db& db) {

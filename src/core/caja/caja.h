@@ -121,6 +121,9 @@ struct CierreGuardado {
 };
 // The stored closing of the register; nullopt when the register was never closed.
 std::optional<CierreGuardado> cierre_guardado(Db& db, int caja_id);
+// The audit trail's login and X reading, each a unit of work of its own (see auditoria.h).
+void anotar_ingreso(Db& db, const Cajero& cajero);
+void anotar_informe_x(Db& db, int caja_id);
 // The most recently closed register, if any.
 std::optional<int> ultima_caja_cerrada(Db& db);
 

@@ -1,5 +1,7 @@
 #include "core/caja/movimientos_caja.h"
 
+#include "core/base/auditoria.h"
+#include "core/base/credenciales.h"
 #include "core/base/db.h"
 #include "core/base/errores.h"
 #include "core/base/formato.h"
@@ -129,6 +131,16 @@ MovimientoCaja registrar_movimiento_caja(Db& db, int caja_id, TipoMovimientoCaja
     Transaccion tx(db, Transaccion::Modo::inmediata);
     exigir_caja_abierta(db, caja_id);
     if (saca_del_cajon(tipo)) exigir_efectivo_suficiente(db, caja_id, importe);
+    // The approver must be a supervisor now, not only when the window listed them.
+    QString aprobo;
+    if (autorizo_id) {
+        const auto supervisor =
+            db.registro(QStringLiteral("SELECT nombre, rol FROM cajeros WHERE id = ?"), {*autorizo_id});
+        if (!supervisor || supervisor->texto("rol") != QLatin1String(ROL_SUPERVISOR))
+            throw Rechazo(QStringLiteral("Autorización requerida"),
+                          QStringLiteral("Quien autoriza el movimiento debe ser un supervisor."));
+        aprobo = supervisor->texto("nombre");
+    }
     MovimientoCaja m;
     m.caja_id = caja_id;
     m.fecha = marca_de_tiempo_ahora();
@@ -139,6 +151,11 @@ MovimientoCaja registrar_movimiento_caja(Db& db, int caja_id, TipoMovimientoCaja
     m.autorizo_id = autorizo_id;
     m.id = insertar(db, caja_id, tipo, MedioCobro::efectivo, m.importe, m.motivo, cajero_id, autorizo_id, std::nullopt,
                     m.fecha);
+    const ConAprobacion aprobacion(db, autorizo_id ? autorizo_id : db.actor().aprobo_id,
+                                   autorizo_id ? aprobo : db.actor().aprobo);
+    auditar(db, {QStringLiteral("movimiento_caja"), QStringLiteral("caja"), caja_id,
+                 QStringLiteral("%1 en la caja #%2: %3").arg(nombre_movimiento(tipo)).arg(caja_id).arg(m.motivo),
+                 std::nullopt, QString::number(m.importe, 'f', 2)});
     tx.commit();
     return m;
 }
@@ -169,24 +186,30 @@ void registrar_pago_cuenta_en_caja(Db& db, const QString& entidad_tipo, int enti
         insertar(db, caja, proveedor ? TipoMovimientoCaja::pago_proveedor : TipoMovimientoCaja::cobro_cuenta, medio,
                  importe, {}, cajero_id, std::nullopt, cta_cte_id, marca_de_tiempo_ahora());
     }
+    auditar(db, {proveedor ? QStringLiteral("pago_proveedor") : QStringLiteral("pago_cta_cte"),
+                 proveedor ? QStringLiteral("proveedor") : QStringLiteral("cliente"), entidad_id,
+                 QStringLiteral("%1 de cuenta corriente (%2)")
+                     .arg(proveedor ? QStringLiteral("Pago") : QStringLiteral("Cobro"), nombre_medio(medio)),
+                 std::nullopt, QString::number(importe, 'f', 2)});
     tx.commit();
 }
 
 std::vector<MovimientoCaja> movimientos_de_caja(Db& db, int caja_id) {
     std::vector<MovimientoCaja> lista;
-    for (const Fila& f : db.query(QStringLiteral("SELECT id, caja_id, fecha, tipo, medio, importe, motivo, cajero_id, "
-                                                 "autorizo_id FROM movimientos_caja WHERE caja_id = ? ORDER BY id"),
-                                  {caja_id})) {
+    for (const Registro& f :
+         db.registros(QStringLiteral("SELECT id, caja_id, fecha, tipo, medio, importe, motivo, cajero_id, "
+                                     "autorizo_id FROM movimientos_caja WHERE caja_id = ? ORDER BY id"),
+                      {caja_id})) {
         MovimientoCaja m;
-        m.id = f[0].toInt();
-        m.caja_id = f[1].toInt();
-        m.fecha = f[2].toString();
-        m.tipo = movimiento_de_clave(f[3].toString()).value_or(TipoMovimientoCaja::ingreso);
-        m.medio = medio_de_clave(f[4].toString());
-        m.importe = f[5].toDouble();
-        m.motivo = f[6].toString();
-        if (!f[7].isNull()) m.cajero_id = f[7].toInt();
-        if (!f[8].isNull()) m.autorizo_id = f[8].toInt();
+        m.id = f.entero32("id");
+        m.caja_id = f.entero32("caja_id");
+        m.fecha = f.texto("fecha");
+        m.tipo = movimiento_de_clave(f.texto("tipo")).value_or(TipoMovimientoCaja::ingreso);
+        m.medio = medio_de_clave(f.texto("medio"));
+        m.importe = f.real("importe");
+        m.motivo = f.texto("motivo");
+        m.cajero_id = f.entero_o_nulo("cajero_id");
+        m.autorizo_id = f.entero_o_nulo("autorizo_id");
         lista.push_back(m);
     }
     return lista;
@@ -194,13 +217,14 @@ std::vector<MovimientoCaja> movimientos_de_caja(Db& db, int caja_id) {
 
 TotalesMovimientos totales_movimientos(Db& db, int caja_id) {
     TotalesMovimientos t;
-    for (const Fila& f : db.query(QStringLiteral("SELECT tipo, medio, COUNT(*), COALESCE(SUM(importe), 0.0) "
-                                                 "FROM movimientos_caja WHERE caja_id = ? GROUP BY tipo, medio"),
-                                  {caja_id})) {
-        const auto tipo = movimiento_de_clave(f[0].toString());
-        const MedioCobro medio = medio_de_clave(f[1].toString());
-        const int cantidad = f[2].toInt();
-        const double suma = redondear2(f[3].toDouble());
+    for (const Registro& f : db.registros(QStringLiteral("SELECT tipo, medio, COUNT(*) AS cant, "
+                                                         "COALESCE(SUM(importe), 0.0) AS suma FROM movimientos_caja "
+                                                         "WHERE caja_id = ? GROUP BY tipo, medio"),
+                                          {caja_id})) {
+        const auto tipo = movimiento_de_clave(f.texto("tipo"));
+        const MedioCobro medio = medio_de_clave(f.texto("medio"));
+        const int cantidad = f.entero32("cant");
+        const double suma = redondear2(f.real("suma"));
         if (!tipo) continue;
         switch (*tipo) {
         case TipoMovimientoCaja::ingreso:

@@ -5,6 +5,7 @@
 #include <string_view>
 #include "core/fiscal/comprobante_fiscal.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/catalogo/etiquetas.h"
@@ -225,6 +226,9 @@ Articulo fila_articulo(const Fila& f) {
 
 QVariant o_nulo(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
 
+// A price as the audit trail keeps it: two decimals and a point, whatever the locale.
+QString importe_auditado(double v) { return QString::number(v, 'f', 2); }
+
 }  // namespace
 
 std::vector<ArticuloLista> listar_articulos(Db& db, const QString& texto) {
@@ -373,6 +377,8 @@ int guardar_articulo(Db& db, const Articulo& a) {
     Transaccion tx(db);
     int id = 0;
     if (a.id) {
+        const auto antes =
+            db.registro(QStringLiteral("SELECT precio_unitario, precio_costo FROM articulos WHERE id = ?"), {*a.id});
         QVariantList p = valores;
         p << *a.id;
         const int cambiadas = db.exec(
@@ -385,6 +391,14 @@ int guardar_articulo(Db& db, const Articulo& a) {
             throw Rechazo(QStringLiteral("Artículo inexistente"),
                           QStringLiteral("El artículo ya no existe: fue eliminado desde otra caja."));
         id = *a.id;
+        for (const auto& [columna, nuevo, que] : {std::tuple{"precio_unitario", a.precio_unitario, "Precio de venta"},
+                                                  std::tuple{"precio_costo", a.precio_costo, "Costo"}}) {
+            const double previo = antes->real(columna);
+            if (std::fabs(previo - nuevo) < 0.005) continue;
+            auditar(db, {QStringLiteral("precio"), QStringLiteral("articulo"), id,
+                         QStringLiteral("%1 de %2 (%3)").arg(QLatin1String(que), a.descripcion, a.codigo),
+                         importe_auditado(previo), importe_auditado(nuevo)});
+        }
     } else {
         id = static_cast<int>(db.insertar(
             QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_costo, "
@@ -392,6 +406,9 @@ int guardar_articulo(Db& db, const Articulo& a) {
                            "proveedor_id, fecha_vencimiento, iva) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                            "(SELECT id FROM departamentos WHERE id = ?), ?, ?, ?)"),
             valores));
+        auditar(db, {QStringLiteral("articulo_alta"), QStringLiteral("articulo"), id,
+                     QStringLiteral("Alta de %1 (%2)").arg(a.descripcion, a.codigo), std::nullopt,
+                     importe_auditado(a.precio_unitario)});
     }
     tx.commit();
     return id;
@@ -399,8 +416,14 @@ int guardar_articulo(Db& db, const Articulo& a) {
 
 void eliminar_articulo(Db& db, int id) {
     Transaccion tx(db);
+    const auto previo =
+        db.registro(QStringLiteral("SELECT codigo, descripcion, precio_unitario FROM articulos WHERE id = ?"), {id});
     try {
-        db.exec(QStringLiteral("DELETE FROM articulos WHERE id = ?"), {id});
+        if (db.exec(QStringLiteral("DELETE FROM articulos WHERE id = ?"), {id}) > 0 && previo) {
+            auditar(db, {QStringLiteral("articulo_baja"), QStringLiteral("articulo"), id,
+                         QStringLiteral("Baja de %1 (%2)").arg(previo->texto("descripcion"), previo->texto("codigo")),
+                         importe_auditado(previo->real("precio_unitario")), std::nullopt});
+        }
     } catch (const DatoReferenciado&) {
         // Sale and purchase lines hold the article by a restricting reference.
         throw Rechazo(QStringLiteral("No se puede eliminar"),
@@ -460,6 +483,16 @@ int actualizar_precios_masivo(Db& db, double factor, std::optional<int> departam
                                      "WHERE departamento_id = ?"),
                       {factor, *departamento_id})
             : db.exec(QStringLiteral("UPDATE articulos SET precio_unitario = ROUND(precio_unitario * ?, 2)"), {factor});
+    const QString alcance =
+        departamento_id
+            ? QStringLiteral("departamento %1")
+                  .arg(db.scalar(QStringLiteral("SELECT nombre FROM departamentos WHERE id = ?"), {*departamento_id})
+                           .toString())
+            : QStringLiteral("todos los artículos");
+    const QString porcentaje = QString::number((factor - 1.0) * 100.0, 'f', 2);
+    auditar(db, {QStringLiteral("precios_masivos"), QStringLiteral("articulo"), std::nullopt,
+                 QStringLiteral("Precios masivos %1 %: %2, %3 artículo(s)").arg(porcentaje, alcance).arg(cambiadas),
+                 std::nullopt, porcentaje});
     tx.commit();
     return cambiadas;
 }

@@ -3,6 +3,7 @@
 #include "core/fiscal/comprobante_fiscal.h"
 
 #include "core/base/archivos.h"
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/indices.h"
 #include "core/base/log.h"
@@ -90,6 +91,7 @@ struct Alias {
     Columna columna;
 };
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the table keeps its documented name
 const Alias _ALIASES[] = {
     {"codigo_barras", C_CODIGO_BARRAS},
     {"codigo_de_barras", C_CODIGO_BARRAS},
@@ -1019,6 +1021,7 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
                 marca = ahora;
             }
             if (carga_inicial && inicio == 0) quitar_indices_articulos(conn);
+            const long long cambios_al_empezar = conn.cambios_totales();
             while (siguiente < validas.size()) {
                 const FilaValida& v = validas[siguiente++];
                 FilaArticulo fila = v.fila;
@@ -1029,6 +1032,16 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
             }
             catalogo.terminar();
             if (carga_inicial && siguiente == validas.size()) crear_indices_articulos(conn);
+            // Each unit that wrote tells its own part: a load cut short keeps the events of
+            // what it stored; a file that repeats the catalogue leaves none.
+            if (conn.cambios_totales() != cambios_al_empezar)
+                auditar(conn, {QStringLiteral("importacion_csv"), QStringLiteral("articulo"), std::nullopt,
+                               QStringLiteral("Importación CSV, líneas %1 a %2: %3 nuevos, %4 actualizados")
+                                   .arg(validas[inicio].linea)
+                                   .arg(validas[siguiente - 1].linea)
+                                   .arg(res.insertados - antes.insertados)
+                                   .arg(res.actualizados - antes.actualizados),
+                               std::nullopt, std::nullopt});
             tx.commit();
         } catch (const DbError& e) {
             // This unit is rolled back whole: its counts and reasons go, and so do the reasons

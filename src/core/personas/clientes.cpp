@@ -1,5 +1,6 @@
 #include "core/personas/clientes.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/personas/cuentacorriente.h"
@@ -97,6 +98,8 @@ int guardar_cliente(Db& db, std::optional<int> id, const Cliente& c) {
                 QStringLiteral("INSERT INTO clientes (nombre, cuit, domicilio, localidad, telefono, condicion_iva) "
                                "VALUES (?, ?, ?, ?, ?, ?)"),
                 valores));
+            auditar(db, {QStringLiteral("cliente_alta"), QStringLiteral("cliente"), nuevo_id,
+                         QStringLiteral("Alta del cliente %1").arg(nombre), std::nullopt, std::nullopt});
         }
         tx.commit();
         return nuevo_id;
@@ -113,10 +116,13 @@ void eliminar_cliente(Db& db, int id) {
         throw Rechazo(QStringLiteral("Operación no permitida"),
                       QStringLiteral("No se puede eliminar el cliente 'Consumidor Final'."));
     Transaccion tx(db, Transaccion::Modo::inmediata);
-    exigir_saldo_cero(db, QLatin1String(TIPO_CLIENTE), id,
-                      db.scalar(QStringLiteral("SELECT nombre FROM clientes WHERE id = ?"), {id}).toString());
+    const QString nombre = db.scalar(QStringLiteral("SELECT nombre FROM clientes WHERE id = ?"), {id}).toString();
+    exigir_saldo_cero(db, QLatin1String(TIPO_CLIENTE), id, nombre);
     db.exec(QStringLiteral("UPDATE ventas SET cliente_id = ? WHERE cliente_id = ?"), {ID_CONSUMIDOR_FINAL, id});
-    db.exec(QStringLiteral("DELETE FROM clientes WHERE id = ?"), {id});
+    if (db.exec(QStringLiteral("DELETE FROM clientes WHERE id = ?"), {id}) > 0) {
+        auditar(db, {QStringLiteral("cliente_baja"), QStringLiteral("cliente"), id,
+                     QStringLiteral("Baja del cliente %1").arg(nombre), std::nullopt, std::nullopt});
+    }
     tx.commit();
 }
 

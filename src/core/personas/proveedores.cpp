@@ -1,5 +1,6 @@
 #include "core/personas/proveedores.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/personas/clientes.h"
@@ -75,6 +76,8 @@ int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
                 QStringLiteral("INSERT INTO proveedores (nombre, cuit, telefono, domicilio, email, condicion_iva) "
                                "VALUES (?, ?, ?, ?, ?, ?)"),
                 valores));
+            auditar(db, {QStringLiteral("proveedor_alta"), QStringLiteral("proveedor"), nuevo_id,
+                         QStringLiteral("Alta del proveedor %1").arg(nombre), std::nullopt, std::nullopt});
         }
         tx.commit();
         return nuevo_id;
@@ -87,10 +90,13 @@ int guardar_proveedor(Db& db, std::optional<int> id, const Proveedor& p) {
 
 void eliminar_proveedor(Db& db, int id) {
     Transaccion tx(db, Transaccion::Modo::inmediata);
-    exigir_saldo_cero(db, QLatin1String(TIPO_PROVEEDOR), id,
-                      db.scalar(QStringLiteral("SELECT nombre FROM proveedores WHERE id = ?"), {id}).toString());
+    const QString nombre = db.scalar(QStringLiteral("SELECT nombre FROM proveedores WHERE id = ?"), {id}).toString();
+    exigir_saldo_cero(db, QLatin1String(TIPO_PROVEEDOR), id, nombre);
     db.exec(QStringLiteral("UPDATE compras SET proveedor_id = NULL WHERE proveedor_id = ?"), {id});
-    db.exec(QStringLiteral("DELETE FROM proveedores WHERE id = ?"), {id});
+    if (db.exec(QStringLiteral("DELETE FROM proveedores WHERE id = ?"), {id}) > 0) {
+        auditar(db, {QStringLiteral("proveedor_baja"), QStringLiteral("proveedor"), id,
+                     QStringLiteral("Baja del proveedor %1").arg(nombre), std::nullopt, std::nullopt});
+    }
     tx.commit();
 }
 

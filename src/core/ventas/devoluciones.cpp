@@ -2,6 +2,7 @@
 
 #include "core/fiscal/facturacion.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/errores.h"
 #include "core/base/formato.h"
@@ -258,6 +259,10 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
             0.0, imp.reintegro.pago_cta_cte, nc.id);
     }
     fiscal::encolar_comprobante(db, nc.id);
+    auditar(db, {QStringLiteral("nota_credito"), QStringLiteral("venta"), venta->venta_id,
+                 QStringLiteral("Nota de crédito %1 sobre %2 %3")
+                     .arg(nc.nro_comprobante, venta->tipo_comprobante, venta->nro_comprobante),
+                 std::nullopt, QString::number(imp.total, 'f', 2)});
     tx.commit();
 
     nc.nro_origen = venta->nro_comprobante;

@@ -54,6 +54,13 @@ bool LoginCajeroDialog::_confirmar() {
         prompts_.warning(this, atencion, QStringLiteral("Ingrese el PIN."));
         return false;
     }
+    if (bloqueo_.bloqueado()) {
+        prompts_.warning(this, QStringLiteral("Acceso bloqueado"),
+                         QStringLiteral("Se ingresaron tres PIN incorrectos seguidos. Esperá %1 segundos.")
+                             .arg(bloqueo_.segundos_restantes()));
+        texto.set({});
+        return false;
+    }
     std::optional<Cajero> cajero;
     try {
         cajero = verificar_cajero(db_, cajero_combo->currentData().toInt(), texto.texto());
@@ -63,10 +70,15 @@ bool LoginCajeroDialog::_confirmar() {
         return false;
     }
     if (!cajero) {
-        prompts_.error(this, QStringLiteral("Acceso denegado"), QStringLiteral("PIN incorrecto."));
+        prompts_.error(this, QStringLiteral("Acceso denegado"),
+                       bloqueo_.fallo() ? QStringLiteral("PIN incorrecto. Se ingresaron tres PIN incorrectos seguidos: "
+                                                         "el ingreso queda bloqueado %1 segundos.")
+                                              .arg(BloqueoPorIntentos::SEGUNDOS)
+                                        : QStringLiteral("PIN incorrecto."));
         texto.set({});
         return false;
     }
+    bloqueo_.acierto();
     al_terminar_ = [on_success = on_success_, c = *cajero] {
         if (on_success) on_success(c);
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The cashier's login: pick the name, type the PIN on the keypad or the keyboard.
 
+#include "core/caja/bloqueo_por_intentos.h"
 #include "core/caja/caja.h"
 #include "ui/caja/dialogo_caja.h"
 
@@ -30,6 +31,7 @@ private:
     Db& db_;
     std::vector<Cajero> cajeros_;
     std::function<void(const Cajero&)> on_success_;
+    BloqueoPorIntentos bloqueo_;
 };
 
 }  // namespace pos

@@ -19,8 +19,14 @@
 namespace pos {
 
 MovimientoCajaWindow::MovimientoCajaWindow(QWidget* parent, Db& db, Prompts& prompts, int caja_id, const Cajero& cajero,
-                                           const QString& simbolo, OnRegistrado on_registrado)
-    : db_(db), prompts_(prompts), caja_id_(caja_id), cajero_(cajero), on_registrado_(std::move(on_registrado)) {
+                                           const QString& simbolo, OnRegistrado on_registrado,
+                                           BloqueoPorIntentos* bloqueo)
+    : db_(db),
+      prompts_(prompts),
+      caja_id_(caja_id),
+      cajero_(cajero),
+      on_registrado_(std::move(on_registrado)),
+      bloqueo_(bloqueo ? bloqueo : &bloqueo_propio_) {
     preparar_ventana_hija(this, parent, QStringLiteral("Movimiento de caja"), 420, 300);
     auto* v = new QVBoxLayout(this);
     v->addWidget(etiqueta(QStringLiteral("Caja #%1  ·  Cajero: %2").arg(caja_id).arg(cajero.nombre), fuente(10, true)));
@@ -106,6 +112,13 @@ bool MovimientoCajaWindow::confirmar() {
     }
     std::optional<Cajero> autorizo;
     if (saca_del_cajon(t)) {
+        if (bloqueo_->bloqueado()) {
+            prompts_.error(this, QStringLiteral("Autorización requerida"),
+                           QStringLiteral("Se ingresaron tres PIN incorrectos seguidos. La autorización queda "
+                                          "bloqueada %1 segundos.")
+                               .arg(bloqueo_->segundos_restantes()));
+            return false;
+        }
         if (supervisor_combo->currentIndex() < 0) {
             prompts_.error(this, QStringLiteral("Autorización requerida"),
                            QStringLiteral("No hay supervisores cargados que puedan autorizarlo."));
@@ -121,12 +134,17 @@ bool MovimientoCajaWindow::confirmar() {
             log_line(QStringLiteral("PIN de supervisor incorrecto para un %1 (cajero %2)")
                          .arg(nombre_movimiento(t).toLower(), cajero_.nombre));
             prompts_.error(this, QStringLiteral("Autorización requerida"),
-                           QStringLiteral("El PIN del supervisor no es correcto."));
+                           bloqueo_->fallo() ? QStringLiteral("El PIN del supervisor no es correcto. Se ingresaron "
+                                                              "tres PIN incorrectos seguidos: la autorización queda "
+                                                              "bloqueada %1 segundos.")
+                                                   .arg(BloqueoPorIntentos::SEGUNDOS)
+                                             : QStringLiteral("El PIN del supervisor no es correcto."));
             pin_entry->clear();
             pin_entry->setFocus();
             return false;
         }
     }
+    if (autorizo) bloqueo_->acierto();
     MovimientoCaja m;
     try {
         m = registrar_movimiento_caja(db_, caja_id_, t, *importe, motivo_entry->text(), cajero_.id,

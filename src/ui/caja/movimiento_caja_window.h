@@ -2,6 +2,7 @@
 // Archivo → "Movimiento de caja": change brought in, cash taken to the safe, an expense paid
 // from the drawer. A retiro or a gasto takes a supervisor's name and PIN typed on the spot.
 
+#include "core/caja/bloqueo_por_intentos.h"
 #include "core/caja/caja.h"
 #include "core/caja/movimientos_caja.h"
 
@@ -24,8 +25,10 @@ class MovimientoCajaWindow : public QWidget {
 public:
     // `on_registrado`: the movement as stored, with the supervisor who approved it (if any).
     using OnRegistrado = std::function<void(const MovimientoCaja&, const std::optional<Cajero>& autorizo)>;
+    // `bloqueo`: the till's count of wrong supervisor PINs, shared with its other approval
+    // boxes (the window keeps one of its own without it).
     MovimientoCajaWindow(QWidget* parent, Db& db, Prompts& prompts, int caja_id, const Cajero& cajero,
-                         const QString& simbolo, OnRegistrado on_registrado);
+                         const QString& simbolo, OnRegistrado on_registrado, BloqueoPorIntentos* bloqueo = nullptr);
     // Records what the fields say; false (and the window stays open) when refused.
     bool confirmar();
 
@@ -46,6 +49,8 @@ private:
     OnRegistrado on_registrado_;
     QLabel* autoriza_label_ = nullptr;
     QLabel* pin_label_ = nullptr;
+    BloqueoPorIntentos bloqueo_propio_;
+    BloqueoPorIntentos* bloqueo_;
 };
 
 }  // namespace pos

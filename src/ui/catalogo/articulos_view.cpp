@@ -1,11 +1,13 @@
 #include "ui/catalogo/articulos_view.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "core/catalogo/departamentos.h"
 #include "core/fiscal/comprobante_fiscal.h"
 #include "core/personas/proveedores.h"
+#include "ui/comun/autorizacion.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
@@ -149,8 +151,11 @@ QString ArticulosManagerWindow::pregunta_eliminar(const ArticuloLista& articulo)
 }
 
 bool ArticulosManagerWindow::eliminar(const ArticuloLista& articulo) {
+    const auto autorizacion = autorizar(ctx_, this, Accion::editar_articulos);
+    if (!autorizacion) return false;
     Ocupado ocupado(this, eliminar_button);
     try {
+        const ConAprobacion aprobacion(ctx_.db, autorizacion->aprobo_id, autorizacion->aprobo);
         eliminar_articulo(ctx_.db, articulo.id);
     } catch (const Rechazo& r) {
         ctx_.prompts.error(this, r.titulo(), QString::fromUtf8(r.what()));
@@ -171,7 +176,10 @@ QWidget* ArticulosManagerWindow::open_bulk_price_form() {
     return w;
 }
 
-QWidget* ArticulosManagerWindow::open_etiquetas() { return abrir_etiquetas_ ? abrir_etiquetas_(this) : nullptr; }
+QWidget* ArticulosManagerWindow::open_etiquetas() {
+    if (!abrir_etiquetas_ || !autorizar(ctx_, this, Accion::editar_articulos)) return nullptr;
+    return abrir_etiquetas_(this);
+}
 
 // ---------------------------------------------------------------- article form
 
@@ -351,8 +359,11 @@ bool ArticuloFormWindow::guardar() {
     if (prov.isValid()) a.proveedor_id = prov.toInt();
     a.iva = iva_combo->currentData().toDouble();
 
+    const auto autorizacion = autorizar(ctx_, this, Accion::editar_articulos);
+    if (!autorizacion) return false;
     Ocupado ocupado(this, guardar_button);
     try {
+        const ConAprobacion aprobacion(ctx_.db, autorizacion->aprobo_id, autorizacion->aprobo);
         guardar_articulo(ctx_.db, a);
         return true;
     } catch (const DatoDuplicado& e) {
@@ -501,10 +512,13 @@ bool ActualizarPrecioMasivoWindow::apply_update() {
     }
 
     const double factor = reducir ? 1.0 - *porcentaje / 100.0 : 1.0 + *porcentaje / 100.0;
+    const auto autorizacion = autorizar(ctx_, this, Accion::editar_articulos);
+    if (!autorizacion) return false;
     int cambiados = 0;
     {
         Ocupado ocupado(this, aplicar_button);
         try {
+            const ConAprobacion aprobacion(ctx_.db, autorizacion->aprobo_id, autorizacion->aprobo);
             cambiados = actualizar_precios_masivo(ctx_.db, factor, departamento_id);
         } catch (const Rechazo& r) {
             ctx_.prompts.error(this, r.titulo(), QString::fromUtf8(r.what()));

@@ -1,10 +1,12 @@
 #include "ui/catalogo/importar_csv_view.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/errores.h"
 #include "core/base/log.h"
 #include "core/catalogo/csv_import.h"
 #include "ui/catalogo/articulos_view.h"
+#include "ui/comun/autorizacion.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
@@ -127,6 +129,8 @@ void ImportarCSVWindow::descargar_plantilla() {
 }
 
 bool ImportarCSVWindow::elegir_e_importar() {
+    const auto autorizacion = autorizar(ctx_, this, Accion::editar_articulos);
+    if (!autorizacion) return false;
     const QString ruta = ctx_.prompts.open_file(this, QStringLiteral("Elegir archivo CSV"), filtros_csv());
     if (ruta.isEmpty()) return false;
 
@@ -149,6 +153,7 @@ bool ImportarCSVWindow::elegir_e_importar() {
     {
         Ocupado ocupado(this, importar_button);
         try {
+            const ConAprobacion aprobacion(ctx_.db, autorizacion->aprobo_id, autorizacion->aprobo);
             res = importar_csv_utf8(ctx_.db, std::move(texto));
         } catch (const ErrorImportCsv& e) {
             fallo = e.mensaje();

@@ -13,6 +13,7 @@ class Db;
 class OsServices;
 class Prompts;
 class SesionCaja;
+class Autorizador;
 
 struct Contexto {
     Db& db;
@@ -24,6 +25,9 @@ struct Contexto {
     // Who sells on this till and into which register (money taken at a window goes there);
     // nullptr for a window opened outside the counter.
     const SesionCaja* sesion = nullptr;
+    // Asks a supervisor's approval where the cashier's role needs it (see autorizacion.h);
+    // nullptr outside the counter.
+    Autorizador* autorizador = nullptr;
 
     QString simbolo() const { return simbolo_moneda(config); }
     QColor color(const char* rol) const { return colors.value(QLatin1String(rol)); }

@@ -1,5 +1,6 @@
 #include "ui/comun/estilos.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include <QFontMetrics>
@@ -228,5 +229,8 @@ void ocultar_con_asteriscos(QLineEdit* campo) {
     // The desktop's style draws a bullet; the style sheet's own property makes it "*" (42).
     campo->setStyleSheet(campo->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
 }
+
+CursorEspera::CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
 
 }  // namespace pos

@@ -58,6 +58,15 @@ namespace pos {
 void al_presionar_enter(QWidget* w, std::function<void()> accion);
 // Likewise for one key (the key does nothing else in `w`).
 void al_presionar_tecla(QWidget* w, int tecla, std::function<void()> accion);
+
+// A wait cursor for as long as it lives (a query, a retry).
+class CursorEspera {
+public:
+    CursorEspera();
+    ~CursorEspera();
+    CursorEspera(const CursorEspera&) = delete;
+    CursorEspera& operator=(const CursorEspera&) = delete;
+};
 }  // namespace pos
 
 class QAbstractItemView;

@@ -2,8 +2,14 @@
 
 #include "core/base/formato.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -104,6 +110,40 @@ QString QtPrompts::save_file(QWidget* parent, const QString& titulo, const QStri
 
 QString QtPrompts::choose_folder(QWidget* parent, const QString& titulo) {
     return QFileDialog::getExistingDirectory(parent, titulo);
+}
+
+std::optional<Prompts::Firma> QtPrompts::ask_supervisor(QWidget* parent, const QString& titulo, const QString& texto,
+                                                        const std::vector<std::pair<int, QString>>& supervisores) {
+    QDialog caja(parent);
+    caja.setObjectName(QStringLiteral("aprobacion_supervisor"));
+    caja.setWindowTitle(titulo);
+    auto* forma = new QFormLayout(&caja);
+    auto* explicacion = new QLabel(texto);
+    explicacion->setWordWrap(true);
+    forma->addRow(explicacion);
+    auto* quien = new QComboBox;
+    quien->setObjectName(QStringLiteral("supervisor"));
+    for (const auto& [id, nombre] : supervisores) quien->addItem(nombre, id);
+    auto* pin = new QLineEdit;
+    pin->setObjectName(QStringLiteral("pin"));
+    pin->setEchoMode(QLineEdit::Password);
+    pin->setMaxLength(12);
+    auto* etiqueta_quien = new QLabel(QStringLiteral("&Supervisor:"));
+    etiqueta_quien->setBuddy(quien);
+    auto* etiqueta_pin = new QLabel(QStringLiteral("&PIN:"));
+    etiqueta_pin->setBuddy(pin);
+    forma->addRow(etiqueta_quien, quien);
+    forma->addRow(etiqueta_pin, pin);
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Autorizar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    forma->addRow(botones);
+    QObject::connect(botones, &QDialogButtonBox::accepted, &caja, &QDialog::accept);
+    QObject::connect(botones, &QDialogButtonBox::rejected, &caja, &QDialog::reject);
+    // The one supervisor there usually is needs no choosing: the PIN takes the keyboard.
+    pin->setFocus();
+    if (caja.exec() != QDialog::Accepted || quien->currentIndex() < 0) return std::nullopt;
+    return Firma{quien->currentData().toInt(), pin->text()};
 }
 
 }  // namespace pos

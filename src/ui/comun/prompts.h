@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -48,6 +50,15 @@ public:
     virtual QString save_file(QWidget* parent, const QString& titulo, const QString& nombre_sugerido,
                               const QStringList& filtros) = 0;
     virtual QString choose_folder(QWidget* parent, const QString& titulo) = 0;
+
+    // A supervisor's name (from `supervisores`: id and name) and PIN, typed for one action;
+    // nullopt when cancelled. The PIN is only passed on, never shown.
+    struct Firma {
+        int cajero_id = 0;
+        QString pin;
+    };
+    virtual std::optional<Firma> ask_supervisor(QWidget* parent, const QString& titulo, const QString& texto,
+                                                const std::vector<std::pair<int, QString>>& supervisores) = 0;
 };
 
 // The real boxes and choosers.
@@ -71,6 +82,8 @@ public:
     QString save_file(QWidget* parent, const QString& titulo, const QString& nombre_sugerido,
                       const QStringList& filtros) override;
     QString choose_folder(QWidget* parent, const QString& titulo) override;
+    std::optional<Firma> ask_supervisor(QWidget* parent, const QString& titulo, const QString& texto,
+                                        const std::vector<std::pair<int, QString>>& supervisores) override;
 };
 
 }  // namespace pos

@@ -1,4 +1,5 @@
 #include "ui/mostrador/pos_application.h"
+#include "ui/caja/autorizador_de_caja.h"
 #include "ui/mostrador/copia_del_carrito.h"
 #include "ui/mostrador/tickets_mostrador.h"
 #include "ui/mostrador/ventanas_de_gestion.h"
@@ -7,6 +8,7 @@
 #include "core/fiscal/reintentos.h"
 
 #include "core/base/app_paths.h"
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/esquema.h"
 #include "core/base/formato.h"
@@ -90,7 +92,10 @@ POSApplication::POSApplication(std::unique_ptr<Db> conexion, const AppPaths& pat
 
     colors_ = paleta_por_defecto();
     config_ = load_configurations();
-    ctx_ = std::make_unique<Contexto>(Contexto{*conn_, prompts_, os_, colors_, config_, paths_, &sesion_});
+    autorizador_ = std::make_unique<AutorizadorDeCaja>(*conn_, prompts_, sesion_);
+    ctx_ = std::make_unique<Contexto>(
+        Contexto{*conn_, prompts_, os_, colors_, config_, paths_, &sesion_, autorizador_.get()});
+    conn_->actor().terminal = terminal_;
     tickets_ = std::make_unique<TicketsMostrador>(*conn_, config_, paths_, os_, prompts_, this);
     ventanas_ =
         std::make_unique<VentanasDeGestion>(*this, *ctx_,
@@ -522,7 +527,8 @@ void POSApplication::create_menu_bar() {
              {QStringLiteral("&Nuevo cliente"), [this] { ventanas_->open_clientes_manager(); }}});
     cascada(QStringLiteral("&Reportes"),
             {{QStringLiteral("&Panel de reportes"), [this] { ventanas_->open_reportes(); }},
-             {QStringLiteral("&Vencimientos"), [this] { ventanas_->open_vencimientos(); }}});
+             {QStringLiteral("&Vencimientos"), [this] { ventanas_->open_vencimientos(); }},
+             {QStringLiteral("&Auditoría"), [this] { ventanas_->open_auditoria(); }}});
     cascada(QStringLiteral("C&onfiguración"),
             {{QStringLiteral("&General"), [this] { ventanas_->open_configuracion(TAB_NEGOCIO); }},
              {QStringLiteral("&Cajeros"), [this] { ventanas_->open_cajeros_manager(); }},

@@ -45,6 +45,8 @@ class Prompts;
 class TicketsMostrador;
 class CopiaDelCarrito;
 class VentanasDeGestion;
+class AutorizadorDeCaja;
+struct Autorizacion;
 class VigiaServidor;
 
 // One row of the cart as the counter shows it: its place in the list, the line, and
@@ -188,6 +190,10 @@ private:
     std::unique_ptr<TicketsMostrador> tickets_;
     std::unique_ptr<fiscal::ReintentosFiscales> reintentos_fiscales_;
     std::unique_ptr<VentanasDeGestion> ventanas_;
+    // Who may do what at this till, and a supervisor's approval on the spot.
+    std::unique_ptr<AutorizadorDeCaja> autorizador_;
+    // The payment window was opened for the sale on screen: deleting a line now needs approval.
+    bool cobro_abierto_ = false;
 
     void configure_styles();
     void create_menu_bar();
@@ -205,6 +211,10 @@ private:
     void mostrar_estado_servidor(bool responde);
     void create_department_buttons(QGroupBox* parent);
     void pedir_ajuste_global(bool descuento);
+    // An action done at the counter with the role's leave or a supervisor's, kept in the trail.
+    // A customer's history asks a copy of one of their tickets.
+    void reimprimir_de_historial(QWidget* historial, int venta_id);
+    void anotar_autorizado(const Autorizacion& autorizacion, const QString& accion, const QString& detalle);
     // Counter adding: the active list's price, scale stickers, and the line itself
     // (`importe`: a price sticker's amount, charged as printed).
     double precio_de_lista(const ArticuloVenta& item) const;

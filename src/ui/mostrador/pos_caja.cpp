@@ -2,6 +2,7 @@
 #include "ui/mostrador/pos_application.h"
 #include "ui/mostrador/ventanas_de_gestion.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "core/caja/caja.h"
@@ -33,6 +34,12 @@ void POSApplication::iniciar_sesion_caja() {
 
 void POSApplication::_on_login(const Cajero& cajero) {
     sesion_.iniciar(cajero);
+    conn_->actor() = Actor{terminal_, cajero.id, cajero.nombre, std::nullopt, {}};
+    try {
+        anotar_ingreso(conn(), cajero);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo anotar el ingreso en la auditoría: %1").arg(QString::fromUtf8(e.what())));
+    }
     apply_role_permissions();
     actualizar_barra_estado_caja();
     if (cajero.es_supervisor()) avisar_facturacion_incompleta();
@@ -62,6 +69,8 @@ void POSApplication::avisar_facturacion_incompleta() {
 void POSApplication::fijar_sesion(const std::optional<Cajero>& cajero, std::optional<int> caja_id) {
     sesion_ = SesionCaja{};
     if (cajero) sesion_.iniciar(*cajero);
+    conn_->actor() = Actor{terminal_, std::nullopt, {}, std::nullopt, {}};
+    if (cajero) conn_->actor() = Actor{terminal_, cajero->id, cajero->nombre, std::nullopt, {}};
     if (caja_id) sesion_.usar_caja(*caja_id);
     apply_role_permissions();
     actualizar_barra_estado_caja();

@@ -9,6 +9,7 @@
 #include "core/base/os_services.h"
 #include "core/caja/movimientos_caja.h"
 #include "core/impresion/emision.h"
+#include "ui/caja/autorizador_de_caja.h"
 #include "ui/caja/informe_x_window.h"
 #include "ui/caja/movimiento_caja_window.h"
 #include "ui/comun/acciones.h"
@@ -153,10 +154,12 @@ QWidget* POSApplication::open_movimiento_caja() {
                                         "movimientos de efectivo."));
         return nullptr;
     }
-    auto* w = new MovimientoCajaWindow(this, *conn_, prompts_, *sesion_.caja_id(), *sesion_.cajero(), simbolo(),
-                                       [this](const MovimientoCaja& m, const std::optional<Cajero>& autorizo) {
-                                           imprimir_comprobante_movimiento(m, autorizo);
-                                       });
+    auto* w = new MovimientoCajaWindow(
+        this, *conn_, prompts_, *sesion_.caja_id(), *sesion_.cajero(), simbolo(),
+        [this](const MovimientoCaja& m, const std::optional<Cajero>& autorizo) {
+            imprimir_comprobante_movimiento(m, autorizo);
+        },
+        &autorizador_->bloqueo());
     w->show();
     return w;
 }
@@ -203,6 +206,11 @@ QWidget* POSApplication::open_informe_x() {
         });
     w->show();
     log_line(QStringLiteral("Informe X de la caja #%1").arg(resumen->caja_id));
+    try {
+        anotar_informe_x(*conn_, resumen->caja_id);
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo anotar el informe X en la auditoría: %1").arg(QString::fromUtf8(e.what())));
+    }
     return w;
 }
 

@@ -1,6 +1,7 @@
 // The sale in progress on the counter: cart, totals, customer, voucher, new sale.
 #include "ui/mostrador/pos_application.h"
 
+#include "core/base/auditoria.h"
 #include "core/base/db.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
@@ -12,6 +13,7 @@
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
 #include "ui/comun/acciones.h"
+#include "ui/comun/autorizacion.h"
 #include "ui/comun/prompts.h"
 #include "ui/comun/vista_tabla.h"
 #include "ui/mostrador/articulos_busqueda.h"
@@ -210,9 +212,35 @@ std::optional<int> POSApplication::get_selected_item_id() {
 void POSApplication::remove_selected_item() {
     const auto id = get_selected_item_id();
     if (!id) return;
+    if (cobro_abierto_) {
+        const auto autorizacion = autorizar(*ctx_, this, Accion::borrar_linea_tras_cobro);
+        if (!autorizacion) return;
+        const LineaCarrito* linea = venta_.carrito.linea(*id);
+        if (!autorizacion->aprobo.isEmpty() && linea) {
+            try {
+                const ConAprobacion aprobacion(*conn_, autorizacion->aprobo_id, autorizacion->aprobo);
+                auditar_solo(*conn_,
+                             {QStringLiteral("linea_quitada"), QStringLiteral("articulo"), *id,
+                              QStringLiteral("Línea quitada después de abrir el cobro: %1").arg(linea->descripcion),
+                              QString::number(linea->cantidad * linea->precio_unitario, 'f', 2), std::nullopt});
+            } catch (const std::exception& e) {
+                log_line(QStringLiteral("No se pudo anotar la línea quitada: %1").arg(QString::fromUtf8(e.what())));
+            }
+        }
+    }
     venta_.carrito.quitar(*id);
     update_cart_view();
     barcode_entry->setFocus();
+}
+
+void POSApplication::anotar_autorizado(const Autorizacion& autorizacion, const QString& accion,
+                                       const QString& detalle) {
+    try {
+        const ConAprobacion aprobacion(*conn_, autorizacion.aprobo_id, autorizacion.aprobo);
+        auditar_solo(*conn_, {accion, QStringLiteral("venta"), std::nullopt, detalle, std::nullopt, std::nullopt});
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo anotar en la auditoría: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void POSApplication::apply_discount() { pedir_ajuste_global(true); }
@@ -230,6 +258,15 @@ void POSApplication::pedir_ajuste_global(bool descuento) {
     const double actual = descuento ? venta_.descuento_pct() : venta_.recargo_pct();
     const auto pct = prompts_.ask_decimal(this, titulo, QStringLiteral("Ingrese el % de %1 (0-100):").arg(nombre),
                                           actual > 0 ? std::optional(actual) : std::nullopt, 0.0, 100.0);
+    if (pct && *pct > ajuste_maximo_sin_aprobacion(config_) + 1e-9) {
+        const auto autorizacion = autorizar(*ctx_, this, Accion::descuento_mayor);
+        if (!autorizacion) {
+            barcode_entry->setFocus();
+            return;
+        }
+        anotar_autorizado(*autorizacion, QStringLiteral("descuento_mayor"),
+                          QStringLiteral("%1 de %2 % en la venta").arg(titulo, fmt_real_corto(*pct)));
+    }
     if (pct) {
         if (descuento) {
             venta_.fijar_descuento(*pct);
@@ -274,6 +311,17 @@ void POSApplication::change_price() {
     const auto precio = prompts_.ask_decimal(this, QStringLiteral("Cambiar Precio"),
                                              QStringLiteral("Nuevo precio unitario para '%1':").arg(linea.descripcion),
                                              linea.precio_unitario, 0.0, PRECIO_MAXIMO);
+    if (precio && *precio < linea.precio_costo - 0.005) {
+        const auto autorizacion = autorizar(*ctx_, this, Accion::vender_bajo_costo);
+        if (!autorizacion) {
+            barcode_entry->setFocus();
+            return;
+        }
+        anotar_autorizado(
+            *autorizacion, QStringLiteral("bajo_costo"),
+            QStringLiteral("%1 a %2 (costo %3)")
+                .arg(linea.descripcion, QString::number(*precio, 'f', 2), QString::number(linea.precio_costo, 'f', 2)));
+    }
     if (precio) {
         venta_.carrito.cambiar_precio(*id, *precio);
         update_cart_view();
@@ -325,6 +373,7 @@ QWidget* POSApplication::process_payment() {
         barcode_entry->setFocus();
         return nullptr;
     }
+    cobro_abierto_ = true;
     auto* dialogo = new CobrarVentaDialog(
         this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(),
         [this](const Pago& pago) {
@@ -474,15 +523,24 @@ void POSApplication::emitir_ticket(const VentaRegistrada& venta) {
 void POSApplication::reimprimir_ultimo_ticket() { tickets_->reimprimir_ultimo(); }
 
 void POSApplication::abrir_cajon_supervisor() {
-    if (!sesion_.es_supervisor()) {
-        prompts_.warning(this, QStringLiteral("Acceso restringido"),
-                         QStringLiteral("Sólo un supervisor puede abrir el cajón sin una venta."));
-        return;
-    }
+    const auto autorizacion = autorizar(*ctx_, this, Accion::abrir_cajon);
+    if (!autorizacion) return;
     const QString motivo = abrir_cajon(config_, os_);
-    const QString quien = sesion_.cajero() ? sesion_.cajero()->nombre : QStringLiteral("-");
+    const QString quien =
+        (sesion_.cajero() ? sesion_.cajero()->nombre : QStringLiteral("-")) +
+        (autorizacion->aprobo.isEmpty() ? QString() : QStringLiteral(", autorizó %1").arg(autorizacion->aprobo));
+    try {
+        const ConAprobacion aprobacion(*conn_, autorizacion->aprobo_id, autorizacion->aprobo);
+        auditar_solo(*conn_, {QStringLiteral("cajon_sin_venta"), QStringLiteral("caja"),
+                              sesion_.caja_id() ? std::optional<long long>(*sesion_.caja_id()) : std::nullopt,
+                              motivo.isEmpty() ? QStringLiteral("Cajón abierto sin venta")
+                                               : QStringLiteral("Cajón sin venta, no se abrió: %1").arg(motivo),
+                              std::nullopt, std::nullopt});
+    } catch (const std::exception& e) {
+        log_line(QStringLiteral("No se pudo anotar la apertura del cajón: %1").arg(QString::fromUtf8(e.what())));
+    }
     if (motivo.isEmpty()) {
-        log_line(QStringLiteral("Cajón abierto sin venta por el supervisor %1").arg(quien));
+        log_line(QStringLiteral("Cajón abierto sin venta por %1").arg(quien));
     } else {
         log_line(QStringLiteral("No se pudo abrir el cajón (supervisor %1): %2").arg(quien, motivo));
         prompts_.error(this, QStringLiteral("Cajón"), QStringLiteral("No se pudo abrir el cajón:\n%1").arg(motivo));
@@ -493,6 +551,7 @@ void POSApplication::abrir_cajon_supervisor() {
 
 void POSApplication::new_sale() {
     venta_sin_confirmar_.reset();  // the cashier chose to go on without knowing
+    cobro_abierto_ = false;
     venta_.nueva();
     barcode_entry->clear();
     qty_entry->setText(QStringLiteral("1"));

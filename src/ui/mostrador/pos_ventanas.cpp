@@ -1,4 +1,5 @@
 // The lookup and customer windows the counter opens.
+#include "ui/comun/autorizacion.h"
 #include "ui/comun/prompts.h"
 #include "ui/mostrador/articulos_busqueda.h"
 #include "ui/mostrador/pos_application.h"
@@ -59,8 +60,20 @@ QWidget* POSApplication::open_historial_cliente() {
             h->close();
             open_devolucion(venta_id);
         });
+        h->permitir_reimprimir([this, h](int venta_id) { reimprimir_de_historial(h, venta_id); });
     }
     return w;
+}
+
+void POSApplication::reimprimir_de_historial(QWidget* historial, int venta_id) {
+    // The last voucher is Ctrl+R's, free to any cashier; an older one needs a supervisor.
+    if (tickets_->ultimo() != venta_id) {
+        const auto autorizacion = autorizar(*ctx_, historial, Accion::reimprimir_anterior);
+        if (!autorizacion) return;
+        anotar_autorizado(*autorizacion, QStringLiteral("reimpresion"),
+                          QStringLiteral("Reimpresión del ticket de la venta %1").arg(venta_id));
+    }
+    tickets_->reimprimir(venta_id);
 }
 
 QWidget* POSApplication::open_devolucion(std::optional<int> venta_id) {

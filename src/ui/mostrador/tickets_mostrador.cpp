@@ -50,9 +50,13 @@ void TicketsMostrador::reimprimir_ultimo() {
         return;
     }
     ultimo_ = venta_id;
-    const TicketEmitido emitido = reimprimir_ticket(db_, config_, *venta_id, paths_.tickets_dir, os_);
+    reimprimir(*venta_id);
+}
+
+void TicketsMostrador::reimprimir(int venta_id) {
+    const TicketEmitido emitido = reimprimir_ticket(db_, config_, venta_id, paths_.tickets_dir, os_);
     log_line(QStringLiteral("Reimpresión del ticket de la venta %1%2")
-                 .arg(*venta_id)
+                 .arg(venta_id)
                  .arg(emitido.impreso ? QString() : QStringLiteral(": ") + emitido.motivo));
     avisar_si_no_se_imprimio(emitido, QStringLiteral("La venta"), false);
 }

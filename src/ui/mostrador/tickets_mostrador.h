@@ -32,6 +32,8 @@ public:
                 const QString& registrado = QStringLiteral("La venta"));
     // Ctrl+R: a copy of the last voucher this till issued (the register's last sale after a start).
     void reimprimir_ultimo();
+    // A copy of any voucher (a customer's history); who may ask it is the caller's to check.
+    void reimprimir(int venta_id);
     std::optional<int> ultimo() const { return ultimo_; }
 
 private:

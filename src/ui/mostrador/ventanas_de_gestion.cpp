@@ -9,8 +9,10 @@
 #include "ui/compras/compras_view.h"
 #include "ui/compras/proveedores_view.h"
 #include "ui/comun/acciones.h"
+#include "ui/comun/autorizacion.h"
 #include "ui/comun/contexto.h"
 #include "ui/personas/clientes_view.h"
+#include "ui/reportes/auditoria_window.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
 #include "ui/ventas/comprobantes_pendientes_window.h"
@@ -69,6 +71,12 @@ QWidget* VentanasDeGestion::open_reportes(std::optional<int> tab) {
 }
 
 QWidget* VentanasDeGestion::open_vencimientos() { return open_reportes(TAB_VENCIMIENTOS); }
+
+QWidget* VentanasDeGestion::open_auditoria() {
+    if (!autorizar(ctx_, &mostrador_, Accion::administrar)) return nullptr;
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir la auditoría"),
+                         [this]() -> QWidget* { return new AuditoriaWindow(&mostrador_, ctx_); });
+}
 
 QWidget* VentanasDeGestion::open_comprobantes_pendientes() {
     return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir los comprobantes pendientes"),

@@ -36,6 +36,8 @@ public:
     QWidget* open_compras_historial();
     QWidget* open_reportes(std::optional<int> tab = std::nullopt);
     QWidget* open_vencimientos();
+    // Who did what (a supervisor's: a cashier is refused).
+    QWidget* open_auditoria();
     // The electronic invoices ARCA has not authorised yet, to see why and try again.
     QWidget* open_comprobantes_pendientes();
     QWidget* open_cajeros_manager();

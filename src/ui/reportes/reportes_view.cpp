@@ -68,12 +68,6 @@ std::vector<ColumnaTabla<FilaReporte>> columnas_tabla(const std::vector<ColumnaR
     return cols;
 }
 
-// A wait cursor for as long as a query runs.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- chart

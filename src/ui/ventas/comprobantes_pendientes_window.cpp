@@ -25,11 +25,6 @@ QString estado_texto(const fiscal::ComprobanteFiscal& k) {
                                                                : QStringLiteral("Pendiente");
 }
 
-struct Espera {
-    Espera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Espera() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 ComprobantesPendientesWindow::ComprobantesPendientesWindow(QWidget* parent, const Contexto& ctx) : ctx_(ctx) {
@@ -136,7 +131,7 @@ void ComprobantesPendientesWindow::reintentar_seleccionado() {
     const QString numero = k->nro_local;
     fiscal::ResultadoAutorizacion r;
     try {
-        Espera espera;
+        CursorEspera espera;
         r = fiscal::Autorizador(ctx_.db, fiscal::ajustes_fiscales(cargar_config(ctx_.db))).reintentar(venta_id);
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, TITULO, QStringLiteral("No se pudo reintentar %1").arg(numero), e);
@@ -154,7 +149,7 @@ void ComprobantesPendientesWindow::reintentar_todos() {
     if (antes == 0) return;
     int autorizados = 0;
     try {
-        Espera espera;
+        CursorEspera espera;
         fiscal::Autorizador a(ctx_.db, fiscal::ajustes_fiscales(cargar_config(ctx_.db)));
         for (const fiscal::ComprobanteFiscal& k : fiscal::comprobantes_sin_autorizar(ctx_.db)) {
             const auto r = a.reintentar(k.venta_id);

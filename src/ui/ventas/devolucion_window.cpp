@@ -1,8 +1,11 @@
 #include "ui/ventas/devolucion_window.h"
 
+#include "core/base/auditoria.h"
+
 #include "core/base/errores.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
+#include "ui/comun/autorizacion.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
@@ -300,8 +303,11 @@ std::optional<NotaCreditoRegistrada> DevolucionWindow::confirmar() {
                                  Prompts::Defecto::no)) {
         return std::nullopt;
     }
+    const auto autorizacion = autorizar(ctx_, this, Accion::nota_de_credito);
+    if (!autorizacion) return std::nullopt;
     NotaCreditoRegistrada nota;
     try {
+        const ConAprobacion aprobacion(ctx_.db, autorizacion->aprobo_id, autorizacion->aprobo);
         nota = registrar_devolucion(ctx_.db, ctx_.config, p);
     } catch (const Rechazo& r) {
         ctx_.prompts.warning(this, r.titulo(), QString::fromUtf8(r.what()));
@@ -321,8 +327,11 @@ std::optional<NotaCreditoRegistrada> DevolucionWindow::confirmar() {
                                             "crédito quedó por %1.")
                                  .arg(fmt_moneda(nota.importes.total, ctx_.simbolo())));
     }
-    log_line(QStringLiteral("Nota de crédito %1 de %2 por %3")
-                 .arg(nota.nro_comprobante, nota.nro_origen, fmt_2dec(nota.importes.total)));
+    log_line(QStringLiteral("Nota de crédito %1 de %2 por %3 (cajero: %4%5)")
+                 .arg(nota.nro_comprobante, nota.nro_origen, fmt_2dec(nota.importes.total),
+                      ctx_.db.actor().cajero.isEmpty() ? QStringLiteral("-") : ctx_.db.actor().cajero,
+                      autorizacion->aprobo.isEmpty() ? QString()
+                                                     : QStringLiteral(", autorizó %1").arg(autorizacion->aprobo)));
     if (al_registrar_) al_registrar_(nota);
     close();
     return nota;

@@ -31,6 +31,17 @@ bool ScriptedPrompts::ask_yes_no(QWidget*, const QString& t, const QString& x, D
     return siguiente().toBool();
 }
 
+std::optional<Prompts::Firma> ScriptedPrompts::ask_supervisor(
+    QWidget*, const QString& t, const QString& x, const std::vector<std::pair<int, QString>>& supervisores) {
+    llamadas.push_back({"supervisor", t, x, false, visibles_ahora()});
+    supervisores_ofrecidos.clear();
+    for (const auto& s : supervisores) supervisores_ofrecidos << s.second;
+    const QVariant v = siguiente();
+    if (!v.isValid()) return std::nullopt;
+    const QVariantList firma = v.toList();
+    return Firma{firma.value(0).toInt(), firma.value(1).toString()};
+}
+
 std::optional<QString> ScriptedPrompts::ask_text(QWidget*, const QString& t, const QString& x, const QString&) {
     llamadas.push_back({"text", t, x});
     const QVariant v = siguiente();

@@ -56,6 +56,11 @@ public:
                                          std::optional<long long>, std::optional<long long>) override;
     std::optional<double> ask_decimal(QWidget*, const QString& t, const QString& x, std::optional<double> inicial,
                                       std::optional<double> minimo, std::optional<double> maximo) override;
+    // Answered by a QVariantList {cajero_id, pin}; an invalid QVariant cancels.
+    std::optional<Firma> ask_supervisor(QWidget*, const QString& t, const QString& x,
+                                        const std::vector<std::pair<int, QString>>& supervisores) override;
+    // The names the last supervisor box offered.
+    QStringList supervisores_ofrecidos;
     QString open_file(QWidget*, const QString& t, const QStringList&) override;
     QString save_file(QWidget*, const QString& t, const QString&, const QStringList&) override;
     QString choose_folder(QWidget*, const QString& t) override;
