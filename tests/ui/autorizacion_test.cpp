@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +192,7 @@ TEST_F(Autorizacion_, F6IsReadOnlyForACashierUntilASupervisorApproves) {
     como(ana, "Ana", ROL_CAJERO);
     auto* g = qobject_cast<ArticulosManagerWindow*>(w.ventanas().open_articulos_manager());
     ASSERT_NE(g, nullptr);
+    EXPECT_NE(g->findChild<QLabel*>("aviso_solo_consulta"), nullptr);
     g->lista->setCurrentIndex(g->modelo->index(0, 0));
     g->open_edit_form();
     auto* f = abierta<ArticuloFormWindow>(g);
@@ -209,6 +211,11 @@ TEST_F(Autorizacion_, F6IsReadOnlyForACashierUntilASupervisorApproves) {
 
     m.prompts.cancelar();
     EXPECT_EQ(g->open_etiquetas(), nullptr);
+
+    como(beto, "Beto", ROL_SUPERVISOR);
+    auto* del_supervisor = w.ventanas().open_articulos_manager();
+    ASSERT_NE(del_supervisor, nullptr);
+    EXPECT_EQ(del_supervisor->findChild<QLabel*>("aviso_solo_consulta"), nullptr);
 }
 
 // A return by a cashier waits for a supervisor; the note's event names both, and Auditoría

@@ -35,12 +35,16 @@ std::optional<Autorizacion> AutorizadorDeCaja::autorizar(QWidget* padre, Accion 
         return Autorizacion{};
     case Permiso::rechazado:
         prompts_.warning(padre, QStringLiteral("Permiso denegado"),
-                         QStringLiteral("Tu usuario no puede hacer %1.").arg(descripcion(accion)));
+                         QStringLiteral("Tu usuario no tiene permiso para %1.").arg(descripcion(accion)));
         return std::nullopt;
     case Permiso::pide_aprobacion:
         return pedir_supervisor(padre, accion);
     }
     return std::nullopt;
+}
+
+bool AutorizadorDeCaja::pide_aprobacion(Accion accion) const {
+    return sesion_.cajero() && permiso(sesion_.cajero()->rol, accion) == Permiso::pide_aprobacion;
 }
 
 std::optional<Autorizacion> AutorizadorDeCaja::pedir_supervisor(QWidget* padre, Accion accion) {

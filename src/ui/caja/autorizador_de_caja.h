@@ -21,6 +21,7 @@ public:
     AutorizadorDeCaja(Db& db, Prompts& prompts, const SesionCaja& sesion,
                       BloqueoPorIntentos bloqueo = BloqueoPorIntentos());
     std::optional<Autorizacion> autorizar(QWidget* padre, Accion accion) override;
+    bool pide_aprobacion(Accion accion) const override;
     // The till's count of wrong supervisor PINs, for the other boxes that ask one.
     BloqueoPorIntentos& bloqueo() { return bloqueo_; }
 

@@ -129,6 +129,15 @@ ArticulosManagerWindow::ArticulosManagerWindow(QWidget* parent, const Contexto& 
     connect(precios_button, &QPushButton::clicked, this, &ArticulosManagerWindow::open_bulk_price_form);
     connect(etiquetas_button, &QPushButton::clicked, this, &ArticulosManagerWindow::open_etiquetas);
 
+    // A cashier looks prices up here; what would write says beforehand who must approve it.
+    if (pide_aprobacion(ctx_, Accion::editar_articulos)) {
+        auto* aviso = etiqueta(QStringLiteral("Sólo consulta: guardar, borrar, cambiar precios, importar o imprimir "
+                                              "etiquetas pide la autorización de un supervisor."),
+                               fuente(9), ctx.color("danger").name());
+        aviso->setObjectName(QStringLiteral("aviso_solo_consulta"));
+        aviso->setWordWrap(true);
+        botonera()->addWidget(aviso);
+    }
     load_data();
     busqueda->setFocus();
 }

@@ -9,4 +9,8 @@ std::optional<Autorizacion> autorizar(const Contexto& ctx, QWidget* padre, Accio
     return ctx.autorizador->autorizar(padre, accion);
 }
 
+bool pide_aprobacion(const Contexto& ctx, Accion accion) {
+    return ctx.autorizador && ctx.autorizador->pide_aprobacion(accion);
+}
+
 }  // namespace pos

@@ -27,10 +27,13 @@ public:
     virtual ~Autorizador() = default;
     // nullopt when refused or cancelled; whatever had to be said was said in a box.
     virtual std::optional<Autorizacion> autorizar(QWidget* padre, Accion accion) = 0;
+    // Whether `accion` would ask a supervisor now (a window says so before the cashier types).
+    virtual bool pide_aprobacion(Accion accion) const = 0;
 };
 
 // Through the counter's Autorizador. A window opened outside the counter (a tool) has none
 // and is not limited.
 std::optional<Autorizacion> autorizar(const Contexto& ctx, QWidget* padre, Accion accion);
+bool pide_aprobacion(const Contexto& ctx, Accion accion);
 
 }  // namespace pos

@@ -117,6 +117,7 @@ std::optional<Prompts::Firma> QtPrompts::ask_supervisor(QWidget* parent, const Q
     QDialog caja(parent);
     caja.setObjectName(QStringLiteral("aprobacion_supervisor"));
     caja.setWindowTitle(titulo);
+    caja.setMinimumWidth(440);  // the title and the request read whole
     auto* forma = new QFormLayout(&caja);
     auto* explicacion = new QLabel(texto);
     explicacion->setWordWrap(true);

@@ -36,9 +36,9 @@ QLineEdit* campo_fecha(const QDate& fecha, const QString& nombre) {
     return e;
 }
 
-QLabel* rotulo(const QString& texto, QWidget* compañero) {
+QLabel* rotulo(const QString& texto, QWidget* campo) {
     auto* l = new QLabel(texto);
-    l->setBuddy(compañero);
+    l->setBuddy(campo);
     return l;
 }
 
