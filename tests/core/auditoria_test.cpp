@@ -306,6 +306,7 @@ TEST(Permisos, EachRoleAndAction) {
         {Accion::retiro_o_gasto, Permiso::pide_aprobacion},
         {Accion::reimprimir_anterior, Permiso::pide_aprobacion},
         {Accion::borrar_linea_tras_cobro, Permiso::pide_aprobacion},
+        {Accion::ajustar_stock, Permiso::pide_aprobacion},
         {Accion::administrar, Permiso::rechazado},
     };
     for (const auto& c : casos) {

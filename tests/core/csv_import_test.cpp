@@ -1,6 +1,7 @@
 #include "core/catalogo/csv_import.h"
 #include "core/base/db.h"
 #include "core/catalogo/articulos.h"
+#include "core/catalogo/movimientos_stock.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -579,11 +580,18 @@ TEST(Upsert, AStoredArticleIsWrittenOnlyWhereItsRowDiffers) {
     tienda.agregar_articulo("1", "COD1", "Primero", 10, 1);
     tienda.agregar_articulo("2", "COD2", "Segundo", 20, 2);
     const QString encabezado = u("codigo_barras;codigo;descripcion;precio\n");
+    // What an import's unit writes besides the articles: the cause of its stock changes, set
+    // and cleared (nothing on a server, which keeps it in the transaction's settings).
+    long long causa = tienda.db().cambios_totales();
+    pos::test::en_una_unidad(tienda.db(), [&] {
+        const CausaDeStock c(tienda.db(), {causa_stock::IMPORTACION, std::nullopt, std::nullopt, {}});
+    });
+    causa = tienda.db().cambios_totales() - causa;
     const long long antes = tienda.db().cambios_totales();
     ResultadoImport r = importar_csv_texto(tienda.db(), encabezado + u("1;COD1;Primero;10\n2;COD2;Segundo;20\n"));
     EXPECT_TRUE(r.errores.empty()) << r.resumen_texto().toStdString();
     EXPECT_EQ(r.actualizados, 2);
-    EXPECT_EQ(tienda.db().cambios_totales(), antes) << "the file repeats the catalogue: nothing to write";
+    EXPECT_EQ(tienda.db().cambios_totales(), antes + causa) << "the file repeats the catalogue: nothing to write";
 
     r = importar_csv_texto(tienda.db(), encabezado + u("1;COD1;Primero;15\n"    // raises the price
                                                        "1;COD1;Primero;10\n"    // and brings it back
@@ -594,7 +602,8 @@ TEST(Upsert, AStoredArticleIsWrittenOnlyWhereItsRowDiffers) {
     const QString ajeno = u("el código interno 'COD2' ya pertenece a otro artículo");
     EXPECT_EQ(r.errores, (Errores{{4, ajeno}, {5, ajeno}}));
     EXPECT_EQ(r.actualizados, 3);
-    EXPECT_EQ(tienda.db().cambios_totales(), antes + 3 + 1);  // and the import's line in the audit trail
+    // And the import's line in the audit trail, and its stated cause again.
+    EXPECT_EQ(tienda.db().cambios_totales(), antes + causa + 3 + 1 + causa);
     EXPECT_EQ(articulo(tienda.db(), "1")->precio_unitario, 10);
     EXPECT_EQ(articulo(tienda.db(), "1")->codigo, "COD1");
     EXPECT_EQ(articulo(tienda.db(), "2")->precio_unitario, 20.5);

@@ -166,8 +166,9 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
               QStringList({"Nueva venta (F4)", "Abrir caja", "Cerrar caja (Resumen Z)", "Informe X (lectura parcial)",
                            "Movimiento de caja…", "---", "Poner en espera (F12)", "Ventas en espera (Mayús+F12)", "---",
                            "Reimprimir último ticket (Ctrl+R)", "Devolución…", "Abrir cajón", "---", "Salir"}));
-    EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]), QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---",
-                                                                  "Importar CSV…", "Imprimir etiquetas…"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]),
+              QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---", "Importar CSV…", "Imprimir etiquetas…",
+                           "Ajuste de stock…"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]),
               QStringList({"Historial de ventas", "Anular última venta", "Devolución…", "---",
                            "Comprobantes electrónicos pendientes"}));

@@ -3,6 +3,7 @@
 #include "core/base/app_paths.h"
 #include "core/base/credenciales.h"
 #include "core/base/db.h"
+#include "core/base/formato.h"
 #include "core/base/indices.h"
 #include "core/base/log.h"
 
@@ -395,8 +396,99 @@ CREATE TRIGGER auditoria_sin_vaciado BEFORE TRUNCATE ON auditoria
     FOR EACH STATEMENT EXECUTE FUNCTION auditoria_inmutable();
 )";
 
+// The stock's history: one row per change of an article's stock, written by the database itself
+// (the trigger twins below) so that no path changes the stock without its movement. A deleted
+// article takes its history with it (its sales, which stay, refuse the deletion anyway).
+const char* const SQL_MOVIMIENTOS_STOCK = R"(
+CREATE TABLE movimientos_stock (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    articulo_id INTEGER NOT NULL REFERENCES articulos(id) ON DELETE CASCADE,
+    fecha TEXT NOT NULL,
+    terminal TEXT,
+    cajero_id INTEGER,
+    cajero TEXT,
+    causa TEXT NOT NULL,
+    cantidad REAL NOT NULL,
+    stock_resultante REAL NOT NULL,
+    venta_id INTEGER,
+    compra_id INTEGER,
+    motivo TEXT
+);
+CREATE INDEX idx_movimientos_stock_articulo ON movimientos_stock(articulo_id, id);
+CREATE INDEX idx_movimientos_stock_fecha ON movimientos_stock(fecha);
+)";
+
+// On the file the cause of the unit of work being written waits in one row (one writer holds
+// the lock at a time); the server keeps it in the transaction's own settings instead.
+const char* const SQL_STOCK_ARCHIVO = R"(
+CREATE TABLE contexto_stock (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    causa TEXT NOT NULL,
+    venta_id INTEGER,
+    compra_id INTEGER,
+    motivo TEXT,
+    terminal TEXT,
+    cajero_id INTEGER,
+    cajero TEXT
+);
+CREATE TRIGGER stock_movido AFTER UPDATE OF stock ON articulos
+WHEN NEW.stock IS NOT NULL AND NEW.stock IS NOT OLD.stock
+BEGIN
+    INSERT INTO movimientos_stock (articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
+                                   stock_resultante, venta_id, compra_id, motivo)
+    SELECT NEW.id, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), c.terminal, c.cajero_id, c.cajero,
+           COALESCE(c.causa, 'sin_causa'), round(NEW.stock - COALESCE(OLD.stock, 0.0), 3), round(NEW.stock, 3),
+           c.venta_id, c.compra_id, c.motivo
+    FROM (SELECT 1) LEFT JOIN contexto_stock c ON c.id = 1;
+END;
+CREATE TRIGGER stock_de_alta AFTER INSERT ON articulos
+WHEN NEW.stock IS NOT NULL AND NEW.stock <> 0
+BEGIN
+    INSERT INTO movimientos_stock (articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
+                                   stock_resultante, venta_id, compra_id, motivo)
+    SELECT NEW.id, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), c.terminal, c.cajero_id, c.cajero,
+           COALESCE(c.causa, 'sin_causa'), round(NEW.stock, 3), round(NEW.stock, 3), c.venta_id, c.compra_id,
+           c.motivo
+    FROM (SELECT 1) LEFT JOIN contexto_stock c ON c.id = 1;
+END;
+)";
+
+const char* const SQL_STOCK_SERVIDOR = R"(
+CREATE OR REPLACE FUNCTION stock_movido() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    anterior double precision := 0;
+BEGIN
+    IF NEW.stock IS NULL THEN RETURN NULL; END IF;
+    IF TG_OP = 'UPDATE' THEN
+        IF OLD.stock IS NOT DISTINCT FROM NEW.stock THEN RETURN NULL; END IF;
+        anterior := COALESCE(OLD.stock, 0);
+    ELSIF NEW.stock = 0 THEN
+        RETURN NULL;
+    END IF;
+    INSERT INTO movimientos_stock (articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
+                                   stock_resultante, venta_id, compra_id, motivo)
+    VALUES (NEW.id, to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS'),
+            NULLIF(current_setting('tolvane.terminal', true), ''),
+            NULLIF(current_setting('tolvane.cajero_id', true), '')::integer,
+            NULLIF(current_setting('tolvane.cajero', true), ''),
+            COALESCE(NULLIF(current_setting('tolvane.causa', true), ''), 'sin_causa'),
+            round((NEW.stock - anterior)::numeric, 3)::double precision, round(NEW.stock::numeric, 3)::double precision,
+            NULLIF(current_setting('tolvane.venta_id', true), '')::integer,
+            NULLIF(current_setting('tolvane.compra_id', true), '')::integer,
+            NULLIF(current_setting('tolvane.motivo', true), ''));
+    RETURN NULL;
+END $$;
+CREATE TRIGGER stock_movido AFTER INSERT OR UPDATE OF stock ON articulos
+    FOR EACH ROW EXECUTE FUNCTION stock_movido();
+)";
+
+// An existing shop's history starts with what each article has now.
+const char* const SQL_SALDO_INICIAL_STOCK =
+    "INSERT INTO movimientos_stock (articulo_id, fecha, causa, cantidad, stock_resultante) "
+    "SELECT id, ?, 'saldo_inicial', stock, stock FROM articulos WHERE stock IS NOT NULL AND stock <> 0";
+
 // The layout's changes after the converging pass, in order. The next one is
-// {8, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// {9, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
@@ -404,6 +496,12 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
              db.exec_script(QString::fromUtf8(SQL_AUDITORIA));
              db.exec_script(QString::fromUtf8(db.en_servidor() ? SQL_AUDITORIA_INMUTABLE_SERVIDOR
                                                                : SQL_AUDITORIA_INMUTABLE_ARCHIVO));
+         }},
+        {8, QStringLiteral("movimientos de stock"),
+         [](Db& db) {
+             db.exec_script(QString::fromUtf8(SQL_MOVIMIENTOS_STOCK));
+             db.exec_script(QString::fromUtf8(db.en_servidor() ? SQL_STOCK_SERVIDOR : SQL_STOCK_ARCHIVO));
+             db.exec(QString::fromUtf8(SQL_SALDO_INICIAL_STOCK), {marca_de_tiempo_ahora()});
          }},
     };
     return pasos;
@@ -500,6 +598,10 @@ const std::vector<TablaDelEsquema>& tablas_del_esquema() {
         {"fiscal_acceso"},
         // Who did what; copied like the rest (the database refuses only changes and deletions).
         {"auditoria"},
+        // The stock's history (after the articles, which it refers to), and on the file the
+        // cause of the unit being written (see movimientos_stock.h).
+        {"movimientos_stock"},
+        {"contexto_stock", false, true},
         {"ventas_dia_articulo", true},
         {"ventas_mes_articulo", true},
     };

@@ -17,7 +17,7 @@ namespace {
 std::vector<QString> tablas(bool sumadas) {
     std::vector<QString> r;
     for (const TablaDelEsquema& t : tablas_del_esquema())
-        if (t.sumada == sumadas) r.push_back(QLatin1String(t.nombre));
+        if (t.sumada == sumadas && !t.solo_archivo) r.push_back(QLatin1String(t.nombre));
     return r;
 }
 
@@ -33,6 +33,7 @@ const char* const SUMAS[][2] = {
     {"cierres_caja", "total_ventas"},
     {"comprobantes_fiscales", "total"},
     {"movimientos_caja", "importe"},
+    {"movimientos_stock", "cantidad"},
 };
 
 // Rows per INSERT: a few hundred rows travel in one round trip to the server.
@@ -150,7 +151,10 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
     for (const QString& t : sumadas) destino.exec(QStringLiteral("DELETE FROM %1").arg(t));
     for (auto it = copiadas_en_orden.rbegin(); it != copiadas_en_orden.rend(); ++it)
         destino.exec(QStringLiteral("DELETE FROM %1").arg(*it));
+    // The rows come with their sums and their stock history already made: the server's triggers
+    // would make them twice.
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas DISABLE TRIGGER resumen_al_vender"));
+    destino.exec(QStringLiteral("ALTER TABLE articulos DISABLE TRIGGER stock_movido"));
     for (const QString& tabla : copiadas_en_orden) {
         const long long copiadas = copiar_tabla(origen, destino, tabla);
         const long long en_archivo = cuenta(origen, tabla);
@@ -165,6 +169,7 @@ ResumenMigracion migrar_a_servidor(Db& origen, Db& destino) {
         resumen.tablas.push_back({tabla, copiadas});
     }
     destino.exec(QStringLiteral("ALTER TABLE detalle_ventas ENABLE TRIGGER resumen_al_vender"));
+    destino.exec(QStringLiteral("ALTER TABLE articulos ENABLE TRIGGER stock_movido"));
     conservar_balanza_de_tienda_con_articulos(destino);
     rellenar_resumen_ventas(destino);
     for (const QString& t : sumadas) resumen.tablas.push_back({t, cuenta(destino, t)});

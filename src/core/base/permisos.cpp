@@ -22,6 +22,7 @@ Permiso permiso(const QString& rol, Accion accion) {
     case Accion::retiro_o_gasto:
     case Accion::reimprimir_anterior:
     case Accion::borrar_linea_tras_cobro:
+    case Accion::ajustar_stock:
         return Permiso::pide_aprobacion;
     }
     return Permiso::rechazado;
@@ -52,6 +53,8 @@ QString descripcion(Accion accion) {
         return QStringLiteral("reimprimir un ticket anterior");
     case Accion::borrar_linea_tras_cobro:
         return QStringLiteral("quitar una línea después de abrir el cobro");
+    case Accion::ajustar_stock:
+        return QStringLiteral("ajustar el stock");
     case Accion::administrar:
         return QStringLiteral("una tarea de supervisor");
     }
@@ -78,6 +81,8 @@ QString clave_de_auditoria(Accion accion) {
         return QStringLiteral("reimpresion");
     case Accion::borrar_linea_tras_cobro:
         return QStringLiteral("linea_quitada");
+    case Accion::ajustar_stock:
+        return QStringLiteral("ajuste_stock");
     case Accion::administrar:
         return QStringLiteral("administracion");
     }

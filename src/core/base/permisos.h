@@ -19,6 +19,7 @@ enum class Accion {
     retiro_o_gasto,           // cash taken out of the drawer
     reimprimir_anterior,      // reprinting a ticket other than the last one
     borrar_linea_tras_cobro,  // deleting a line once the payment window was opened
+    ajustar_stock,            // stock added or removed by hand (breakage, expiry, theft…)
     administrar,              // purchases, customers, settings, cashiers, backups
 };
 

@@ -1,4 +1,5 @@
 #include "core/catalogo/articulos.h"
+#include "core/catalogo/movimientos_stock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -140,16 +141,6 @@ std::optional<double> stock_articulo(Db& db, int articulo_id) {
     const auto fila = db.query_one(QStringLiteral("SELECT stock FROM articulos WHERE id = ?"), {articulo_id});
     if (!fila || fila->value(0).isNull()) return std::nullopt;
     return fila->value(0).toDouble();
-}
-
-void descontar_stock(Db& db, int articulo_id, double cantidad) {
-    db.exec(QStringLiteral("UPDATE articulos SET stock = CASE WHEN stock > ?1 THEN stock - ?1 WHEN stock IS NULL "
-                           "THEN NULL ELSE 0.0 END WHERE id = ?2"),
-            {cantidad, articulo_id});
-}
-
-void reponer_stock(Db& db, int articulo_id, double cantidad) {
-    db.exec(QStringLiteral("UPDATE articulos SET stock = stock + ? WHERE id = ?"), {cantidad, articulo_id});
 }
 
 // ---------------------------------------------------------------- the catalogue (back office)
@@ -375,6 +366,8 @@ int guardar_articulo(Db& db, const Articulo& a) {
                                   a.fecha_vencimiento.isEmpty() ? QVariant() : QVariant(a.fecha_vencimiento),
                                   a.iva};
     Transaccion tx(db);
+    std::optional<CausaDeStock> causa;  // ended before the commit: it belongs to this unit only
+    causa.emplace(db, OrigenStock{causa_stock::EDICION, std::nullopt, std::nullopt, {}});
     int id = 0;
     if (a.id) {
         const auto antes =
@@ -410,6 +403,7 @@ int guardar_articulo(Db& db, const Articulo& a) {
                      QStringLiteral("Alta de %1 (%2)").arg(a.descripcion, a.codigo), std::nullopt,
                      importe_auditado(a.precio_unitario)});
     }
+    causa.reset();
     tx.commit();
     return id;
 }

@@ -40,11 +40,6 @@ std::vector<ArticuloVenta> cargar_articulos_departamento(Db& db, int departament
 // The article's stock now; nullopt when it has none or no longer exists.
 std::optional<double> stock_articulo(Db& db, int articulo_id);
 
-// Lowers the stock by `cantidad`, never below 0 (a null stock stays null), inside the caller's unit of work.
-void descontar_stock(Db& db, int articulo_id, double cantidad);
-// Puts back what a credit note returns.
-void reponer_stock(Db& db, int articulo_id, double cantidad);
-
 // In-memory filter of the lookup windows: rows whose lower-case code or
 // description contains `filtro` in lower case. Accents count; the filter is
 // used as given (the caller decides whether to trim it).

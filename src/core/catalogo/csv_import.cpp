@@ -1,4 +1,5 @@
 #include "core/catalogo/csv_import.h"
+#include "core/catalogo/movimientos_stock.h"
 
 #include "core/fiscal/comprobante_fiscal.h"
 
@@ -1014,6 +1015,9 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
         const auto hasta = std::chrono::steady_clock::now() + tramo;
         try {
             Transaccion tx(conn, Transaccion::Modo::inmediata);
+            // Ended before the commit: the cause belongs to this unit only.
+            std::optional<CausaDeStock> causa;
+            causa.emplace(conn, OrigenStock{causa_stock::IMPORTACION, std::nullopt, std::nullopt, {}});
             if (const long long ahora = conn.marca_de_cambios().first; conn.en_servidor() || ahora != marca) {
                 catalogo.desconfiar();
                 deptos.olvidar();
@@ -1042,6 +1046,7 @@ void escribir_por_tramos(Db& conn, const std::vector<FilaValida>& validas, Resul
                                    .arg(res.insertados - antes.insertados)
                                    .arg(res.actualizados - antes.actualizados),
                                std::nullopt, std::nullopt});
+            causa.reset();
             tx.commit();
         } catch (const DbError& e) {
             // This unit is rolled back whole: its counts and reasons go, and so do the reasons

@@ -1,4 +1,5 @@
 #include "core/compras/compras.h"
+#include "core/catalogo/movimientos_stock.h"
 
 #include "core/base/db.h"
 #include "core/base/formato.h"
@@ -86,7 +87,10 @@ int registrar_compra(Db& db, const DatosCompra& datos, const std::vector<LineaCo
                                "VALUES (?, ?, ?, ?)"),
                 {compra_id, l.articulo_id, l.cantidad, l.precio_costo});
     }
-    for (const LineaCompra& l : lineas) ingresar_mercaderia(db, l.articulo_id, l.cantidad, l.precio_costo);
+    {
+        const CausaDeStock causa(db, {causa_stock::COMPRA, std::nullopt, compra_id, nro});
+        for (const LineaCompra& l : lineas) ingresar_mercaderia(db, l.articulo_id, l.cantidad, l.precio_costo);
+    }
     for (const auto& [articulo_id, precio] : nuevos_precios) fijar_precio_venta(db, articulo_id, precio);
     if (datos.a_credito) {
         registrar_movimiento(db, QLatin1String(TIPO_PROVEEDOR), *datos.proveedor_id,

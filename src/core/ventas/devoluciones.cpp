@@ -1,4 +1,5 @@
 #include "core/ventas/devoluciones.h"
+#include "core/catalogo/movimientos_stock.h"
 
 #include "core/fiscal/facturacion.h"
 
@@ -247,10 +248,13 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
     fila.venta_origen_id = venta->venta_id;
     nc.id = insertar_venta(db, fila);
 
-    for (const LineaDevuelta& l : imp.lineas) {
-        insertar_linea_venta(db, nc.id, l.articulo_id, -l.cantidad, l.precio_unitario, -l.importe, l.precio_costo,
-                             l.linea_id);
-        reponer_stock(db, l.articulo_id, l.cantidad);
+    {
+        const CausaDeStock causa(db, {causa_stock::NOTA_CREDITO, nc.id, std::nullopt, nc.nro_comprobante});
+        for (const LineaDevuelta& l : imp.lineas) {
+            insertar_linea_venta(db, nc.id, l.articulo_id, -l.cantidad, l.precio_unitario, -l.importe, l.precio_costo,
+                                 l.linea_id);
+            sumar_stock(db, l.articulo_id, l.cantidad);
+        }
     }
     if (imp.reintegro.pago_cta_cte > 0) {
         registrar_movimiento(

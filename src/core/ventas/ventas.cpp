@@ -1,4 +1,5 @@
 #include "core/ventas/ventas.h"
+#include "core/catalogo/movimientos_stock.h"
 
 #include "core/fiscal/facturacion.h"
 
@@ -114,9 +115,12 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
     }
     r.venta_id = insertar_venta(db, fila);
 
-    for (const LineaCarrito& l : v.carrito.lineas()) {
-        insertar_linea_venta(db, r.venta_id, l.id, l.cantidad, l.precio_unitario, l.importe, l.precio_costo);
-        descontar_stock(db, l.id, l.cantidad);
+    {
+        const CausaDeStock causa(db, {causa_stock::VENTA, r.venta_id, std::nullopt, r.nro_comprobante});
+        for (const LineaCarrito& l : v.carrito.lineas()) {
+            insertar_linea_venta(db, r.venta_id, l.id, l.cantidad, l.precio_unitario, l.importe, l.precio_costo);
+            descontar_por_venta(db, l.id, l.cantidad, r.venta_id);
+        }
     }
 
     if (reparto.pago_cta_cte > 0 && !v.cliente().es_anonimo()) {

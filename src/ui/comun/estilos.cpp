@@ -230,6 +230,12 @@ void ocultar_con_asteriscos(QLineEdit* campo) {
     campo->setStyleSheet(campo->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
 }
 
+QLabel* rotulo_de(const QString& texto, QWidget* campo) {
+    auto* l = new QLabel(texto);
+    l->setBuddy(campo);
+    return l;
+}
+
 CursorEspera::CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
 

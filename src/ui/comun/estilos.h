@@ -59,6 +59,9 @@ void al_presionar_enter(QWidget* w, std::function<void()> accion);
 // Likewise for one key (the key does nothing else in `w`).
 void al_presionar_tecla(QWidget* w, int tecla, std::function<void()> accion);
 
+// A field's label whose &-letter (Alt+letter) takes the keyboard to `campo`.
+QLabel* rotulo_de(const QString& texto, QWidget* campo);
+
 // A wait cursor for as long as it lives (a query, a retry).
 class CursorEspera {
 public:

@@ -509,7 +509,8 @@ void POSApplication::create_menu_bar() {
              {QStringLiteral("&Nuevo artículo"), [this] { ventanas_->open_articulos_manager(); }},
              {{}, {}},
              {QStringLiteral("&Importar CSV…"), [this] { ventanas_->open_importar_csv(); }},
-             {QStringLiteral("Imprimir &etiquetas…"), [this] { ventanas_->open_etiquetas(); }}});
+             {QStringLiteral("Imprimir &etiquetas…"), [this] { ventanas_->open_etiquetas(); }},
+             {QStringLiteral("&Ajuste de stock…"), [this] { ventanas_->open_ajuste_stock(); }}});
     cascada(QStringLiteral("&Ventas"),
             {{QStringLiteral("&Historial de ventas"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},

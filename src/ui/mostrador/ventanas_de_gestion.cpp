@@ -3,6 +3,7 @@
 #include "core/caja/sesion_caja.h"
 #include "ui/caja/cajeros_manager_window.h"
 #include "ui/caja/dialogo_caja.h"
+#include "ui/catalogo/ajuste_stock_window.h"
 #include "ui/catalogo/articulos_view.h"
 #include "ui/catalogo/etiquetas_view.h"
 #include "ui/catalogo/importar_csv_view.h"
@@ -37,6 +38,11 @@ QWidget* VentanasDeGestion::open_importar_csv() {
                              // Departments created by the file show on the counter at once.
                              return new ImportarCSVWindow(&mostrador_, ctx_, al_cambiar_.departamentos);
                          });
+}
+
+QWidget* VentanasDeGestion::open_ajuste_stock() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir el ajuste de stock"),
+                         [this]() -> QWidget* { return new AjusteStockWindow(&mostrador_, ctx_); });
 }
 
 QWidget* VentanasDeGestion::open_etiquetas(QWidget* sobre) {

@@ -28,6 +28,8 @@ public:
 
     QWidget* open_articulos_manager();
     QWidget* open_importar_csv();
+    // Stock added or removed by hand, with its reason.
+    QWidget* open_ajuste_stock();
     // Over `sobre` when given (the article list), else over the counter.
     QWidget* open_etiquetas(QWidget* sobre = nullptr);
     QWidget* open_clientes_manager();

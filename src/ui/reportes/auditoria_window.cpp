@@ -36,12 +36,6 @@ QLineEdit* campo_fecha(const QDate& fecha, const QString& nombre) {
     return e;
 }
 
-QLabel* rotulo(const QString& texto, QWidget* campo) {
-    auto* l = new QLabel(texto);
-    l->setBuddy(campo);
-    return l;
-}
-
 }  // namespace
 
 AuditoriaWindow::AuditoriaWindow(QWidget* parent, const Contexto& ctx) : ctx_(ctx) {
@@ -69,15 +63,15 @@ AuditoriaWindow::AuditoriaWindow(QWidget* parent, const Contexto& ctx) : ctx_(ct
     texto_->setPlaceholderText(QStringLiteral("detalle, valores o nombres"));
     auto* consultar = boton(QStringLiteral("&Consultar"));
     auto* filtros = new QHBoxLayout;
-    filtros->addWidget(rotulo(QStringLiteral("&Desde:"), desde_));
+    filtros->addWidget(rotulo_de(QStringLiteral("&Desde:"), desde_));
     filtros->addWidget(desde_);
-    filtros->addWidget(rotulo(QStringLiteral("&Hasta:"), hasta_));
+    filtros->addWidget(rotulo_de(QStringLiteral("&Hasta:"), hasta_));
     filtros->addWidget(hasta_);
-    filtros->addWidget(rotulo(QStringLiteral("Ca&jero:"), cajero_));
+    filtros->addWidget(rotulo_de(QStringLiteral("Ca&jero:"), cajero_));
     filtros->addWidget(cajero_);
-    filtros->addWidget(rotulo(QStringLiteral("&Acción:"), accion_));
+    filtros->addWidget(rotulo_de(QStringLiteral("&Acción:"), accion_));
     filtros->addWidget(accion_);
-    filtros->addWidget(rotulo(QStringLiteral("&Texto:"), texto_));
+    filtros->addWidget(rotulo_de(QStringLiteral("&Texto:"), texto_));
     filtros->addWidget(texto_, 1);
     filtros->addWidget(consultar);
     v->addLayout(filtros);

@@ -2,6 +2,7 @@
 
 #include "core/base/esquema.h"
 #include "core/caja/caja.h"
+#include "core/catalogo/movimientos_stock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +109,7 @@ int TiendaTemporal::agregar_articulo(const QString& codigo_barras, const QString
                                      double precio, double stock, double lista2, double lista3, double costo) {
     int id = 0;
     en_una_unidad(db(), [&] {
+        const CausaDeStock causa(db(), {causa_stock::SALDO_INICIAL, std::nullopt, std::nullopt, {}});
         id = static_cast<int>(
             db().insertar(QStringLiteral("INSERT INTO articulos (codigo_barras, codigo, descripcion, precio_unitario, "
                                          "stock, precio_lista2, precio_lista3, precio_costo) VALUES (?, ?, ?, ?, ?, ?, "
