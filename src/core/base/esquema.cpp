@@ -415,7 +415,6 @@ CREATE TABLE movimientos_stock (
     motivo TEXT
 );
 CREATE INDEX idx_movimientos_stock_articulo ON movimientos_stock(articulo_id, id);
-CREATE INDEX idx_movimientos_stock_fecha ON movimientos_stock(fecha);
 )";
 
 // On the file the cause of the unit of work being written waits in one row (one writer holds
@@ -423,6 +422,7 @@ CREATE INDEX idx_movimientos_stock_fecha ON movimientos_stock(fecha);
 const char* const SQL_STOCK_ARCHIVO = R"(
 CREATE TABLE contexto_stock (
     id INTEGER PRIMARY KEY CHECK (id = 1),
+    fecha TEXT NOT NULL,
     causa TEXT NOT NULL,
     venta_id INTEGER,
     compra_id INTEGER,
@@ -436,7 +436,7 @@ WHEN NEW.stock IS NOT NULL AND NEW.stock IS NOT OLD.stock
 BEGIN
     INSERT INTO movimientos_stock (articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
                                    stock_resultante, venta_id, compra_id, motivo)
-    SELECT NEW.id, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), c.terminal, c.cajero_id, c.cajero,
+    SELECT NEW.id, COALESCE(c.fecha, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')), c.terminal, c.cajero_id, c.cajero,
            COALESCE(c.causa, 'sin_causa'), round(NEW.stock - COALESCE(OLD.stock, 0.0), 3), round(NEW.stock, 3),
            c.venta_id, c.compra_id, c.motivo
     FROM (SELECT 1) LEFT JOIN contexto_stock c ON c.id = 1;
@@ -446,7 +446,7 @@ WHEN NEW.stock IS NOT NULL AND NEW.stock <> 0
 BEGIN
     INSERT INTO movimientos_stock (articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
                                    stock_resultante, venta_id, compra_id, motivo)
-    SELECT NEW.id, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), c.terminal, c.cajero_id, c.cajero,
+    SELECT NEW.id, COALESCE(c.fecha, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')), c.terminal, c.cajero_id, c.cajero,
            COALESCE(c.causa, 'sin_causa'), round(NEW.stock, 3), round(NEW.stock, 3), c.venta_id, c.compra_id,
            c.motivo
     FROM (SELECT 1) LEFT JOIN contexto_stock c ON c.id = 1;
@@ -467,7 +467,8 @@ BEGIN
     END IF;
     INSERT INTO movimientos_stock (articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
                                    stock_resultante, venta_id, compra_id, motivo)
-    VALUES (NEW.id, to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS'),
+    VALUES (NEW.id, COALESCE(NULLIF(current_setting('tolvane.fecha', true), ''),
+                             to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')),
             NULLIF(current_setting('tolvane.terminal', true), ''),
             NULLIF(current_setting('tolvane.cajero_id', true), '')::integer,
             NULLIF(current_setting('tolvane.cajero', true), ''),

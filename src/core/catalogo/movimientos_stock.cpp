@@ -20,7 +20,7 @@ QString o_vacio(const std::optional<int>& v) { return v ? QString::number(*v) : 
 // one writer at a time holds the lock, in the one row of contexto_stock.
 const char* const AJUSTES_DEL_SERVIDOR[] = {"tolvane.causa",  "tolvane.venta_id", "tolvane.compra_id",
                                             "tolvane.motivo", "tolvane.terminal", "tolvane.cajero_id",
-                                            "tolvane.cajero"};
+                                            "tolvane.cajero", "tolvane.fecha"};
 
 }  // namespace
 
@@ -48,19 +48,21 @@ void fijar_causa(Db& db, const OrigenStock& o) {
     const Actor& a = db.actor();
     if (db.en_servidor()) {
         const QString valores[] = {
-            o.causa, o_vacio(o.venta_id), o_vacio(o.compra_id), o.motivo, a.terminal, o_vacio(a.cajero_id), a.cajero};
+            o.causa,  o_vacio(o.venta_id),    o_vacio(o.compra_id), o.motivo, a.terminal, o_vacio(a.cajero_id),
+            a.cajero, marca_de_tiempo_ahora()};
         for (size_t i = 0; i < std::size(AJUSTES_DEL_SERVIDOR); ++i)
             db.scalar(QStringLiteral("SELECT set_config(?, ?, true)"),
                       {QLatin1String(AJUSTES_DEL_SERVIDOR[i]), valores[i]});
         return;
     }
-    db.exec(QStringLiteral("INSERT INTO contexto_stock (id, causa, venta_id, compra_id, motivo, terminal, cajero_id, "
-                           "cajero) VALUES (1, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
-                           "causa = excluded.causa, venta_id = excluded.venta_id, compra_id = excluded.compra_id, "
-                           "motivo = excluded.motivo, terminal = excluded.terminal, cajero_id = excluded.cajero_id, "
-                           "cajero = excluded.cajero"),
-            {o.causa, o_nulo(o.venta_id), o_nulo(o.compra_id), o_nulo(o.motivo), o_nulo(a.terminal),
-             o_nulo(a.cajero_id), o_nulo(a.cajero)});
+    // The unit's time once, as every row the program writes carries it (the till's clock).
+    db.exec(QStringLiteral("INSERT INTO contexto_stock (id, fecha, causa, venta_id, compra_id, motivo, terminal, "
+                           "cajero_id, cajero) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+                           "fecha = excluded.fecha, causa = excluded.causa, venta_id = excluded.venta_id, "
+                           "compra_id = excluded.compra_id, motivo = excluded.motivo, terminal = excluded.terminal, "
+                           "cajero_id = excluded.cajero_id, cajero = excluded.cajero"),
+            {marca_de_tiempo_ahora(), o.causa, o_nulo(o.venta_id), o_nulo(o.compra_id), o_nulo(o.motivo),
+             o_nulo(a.terminal), o_nulo(a.cajero_id), o_nulo(a.cajero)});
 }
 
 }  // namespace
