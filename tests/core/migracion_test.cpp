@@ -122,6 +122,14 @@ TEST(Migracion, EveryRowWithItsIdAndTheServerGoesOnFromThere) {
     EXPECT_EQ(filas("comprobantes_fiscales"), 2);
     EXPECT_EQ(filas("movimientos_caja"), 1);
     EXPECT_EQ(filas("ventas_en_espera"), 1);
+    // The trail and the stock's history come whole; the unit's cause is empty between units.
+    for (const char* tabla : {"auditoria", "movimientos_stock"}) {
+        SCOPED_TRACE(tabla);
+        const long long en_archivo = origen.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toLongLong();
+        EXPECT_GT(en_archivo, 0);
+        EXPECT_EQ(filas(tabla), en_archivo);
+    }
+    EXPECT_EQ(filas("contexto_stock"), 0);
     EXPECT_DOUBLE_EQ(calcular_resumen_z(db, archivo.caja)->movimientos.retiros, 2500.25);
     ASSERT_EQ(ventas_en_espera(db, "caja-1").size(), 1u);
     EXPECT_EQ(ventas_en_espera(db, "caja-1")[0].nombre, "Señora Ñ");

@@ -382,12 +382,22 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     TiendaTemporal tienda;
     tienda.configurar_negocio();
     con_movimiento_y_venta_en_espera(tienda);
+    tienda.agregar_articulo("779", "A", "Yerba", 10, 5);  // its stock opens its history
     QTemporaryDir dir;
     const QString buena = hacer_respaldo(tienda.db(), dir.path(), MANANA_15_MARZO);
     {
         Db copia(buena, false);
         EXPECT_EQ(copia.scalar("SELECT motivo FROM movimientos_caja").toString(), "Cambio del banco");
         EXPECT_EQ(copia.scalar("SELECT nombre FROM ventas_en_espera").toString(), "Señora del perro");
+        // The trail and the stock's history are in the copy as in the shop (the trail's line of
+        // the backup itself is written after the copy).
+        for (const char* tabla : {"auditoria", "movimientos_stock"}) {
+            const QString cuenta =
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                    .arg(tabla, QLatin1String(QByteArray(tabla) == "auditoria" ? "accion <> 'respaldo'" : "1 = 1"));
+            EXPECT_GT(copia.scalar(cuenta).toInt(), 0) << tabla;
+            EXPECT_EQ(copia.scalar(cuenta).toInt(), tienda.db().scalar(cuenta).toInt()) << tabla;
+        }
     }
     const QString ajena = QDir(dir.path()).filePath("ajena.db");
     {
@@ -408,6 +418,23 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     {
         Db copia(sin_movimientos, false);
         copia.exec_script("DROP TABLE movimientos_caja");
+    }
+    // Likewise without each table this version added.
+    std::vector<std::pair<QString, QString>> sin_las_nuevas;
+    for (const char* tabla : {"auditoria", "movimientos_stock", "contexto_stock"}) {
+        const QString ruta = QDir(dir.path()).filePath(QStringLiteral("sin_%1.db").arg(tabla));
+        ASSERT_TRUE(QFile::copy(buena, ruta));
+        Db copia(ruta, false);
+        copia.exec_script(QStringLiteral("DROP TABLE %1").arg(tabla));
+        sin_las_nuevas.emplace_back(ruta, QStringLiteral("la copia no tiene la tabla %1 del negocio").arg(tabla));
+    }
+    for (const auto& [ruta, motivo] : sin_las_nuevas) {
+        try {
+            verificar_respaldo(ruta);
+            ADD_FAILURE() << motivo.toStdString();
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(motivo)) << e.what();
+        }
     }
     const std::pair<QString, const char*> casos[] = {
         {QDir(dir.path()).filePath("no_existe.db"), "la copia quedó vacía"},

@@ -415,11 +415,6 @@ CREATE TABLE movimientos_stock (
     motivo TEXT
 );
 CREATE INDEX idx_movimientos_stock_articulo ON movimientos_stock(articulo_id, id);
-)";
-
-// On the file the cause of the unit of work being written waits in one row (one writer holds
-// the lock at a time); the server keeps it in the transaction's own settings instead.
-const char* const SQL_STOCK_ARCHIVO = R"(
 CREATE TABLE contexto_stock (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     fecha TEXT NOT NULL,
@@ -431,6 +426,11 @@ CREATE TABLE contexto_stock (
     cajero_id INTEGER,
     cajero TEXT
 );
+)";
+
+// On the file the cause of the unit of work being written waits in one row (one writer holds
+// the lock at a time); the server keeps it in the transaction's own settings instead.
+const char* const SQL_STOCK_ARCHIVO = R"(
 CREATE TRIGGER stock_movido AFTER UPDATE OF stock ON articulos
 WHEN NEW.stock IS NOT NULL AND NEW.stock IS NOT OLD.stock
 BEGIN
@@ -599,10 +599,11 @@ const std::vector<TablaDelEsquema>& tablas_del_esquema() {
         {"fiscal_acceso"},
         // Who did what; copied like the rest (the database refuses only changes and deletions).
         {"auditoria"},
-        // The stock's history (after the articles, which it refers to), and on the file the
-        // cause of the unit being written (see movimientos_stock.h).
+        // The stock's history (after the articles, which it refers to), and the cause of the
+        // unit being written (see movimientos_stock.h: only the file fills it, and only inside
+        // a unit, so it is empty in every copy; the server has it too, for the same layout).
         {"movimientos_stock"},
-        {"contexto_stock", false, true},
+        {"contexto_stock"},
         {"ventas_dia_articulo", true},
         {"ventas_mes_articulo", true},
     };

@@ -55,8 +55,6 @@ RevisionBd revisar_archivo_bd(const QString& db_path);
 struct TablaDelEsquema {
     const char* nombre;
     bool sumada = false;
-    // The file's own bookkeeping, with no counterpart on a server (never copied there).
-    bool solo_archivo = false;
 };
 const std::vector<TablaDelEsquema>& tablas_del_esquema();
 

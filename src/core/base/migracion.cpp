@@ -17,7 +17,7 @@ namespace {
 std::vector<QString> tablas(bool sumadas) {
     std::vector<QString> r;
     for (const TablaDelEsquema& t : tablas_del_esquema())
-        if (t.sumada == sumadas && !t.solo_archivo) r.push_back(QLatin1String(t.nombre));
+        if (t.sumada == sumadas) r.push_back(QLatin1String(t.nombre));
     return r;
 }
 

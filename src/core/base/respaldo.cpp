@@ -49,13 +49,13 @@ constexpr int ESPERA_BLOQUEO_MAXIMA_MS = 15000;
 constexpr int SEGUNDOS_COPIA_RECIENTE = 60;
 
 const QString SUFIJO_TEMPORAL = QStringLiteral(".parcial");
-// A copy of the shop has every table of the layout (tablas_del_esquema) but the file's own
-// bookkeeping, so a table added to the layout is checked in the copies too. These three first: a database that is not
+// A copy of the shop has every table of the layout (tablas_del_esquema), so a table added to
+// the layout is checked in the copies too. These three first: a database that is not
 // the shop's is named by the first of them it lacks.
 QStringList tablas_del_negocio() {
     QStringList tablas = {QStringLiteral("articulos"), QStringLiteral("ventas"), QStringLiteral("configuracion")};
     for (const TablaDelEsquema& t : tablas_del_esquema())
-        if (!t.solo_archivo && !tablas.contains(QLatin1String(t.nombre))) tablas << QLatin1String(t.nombre);
+        if (!tablas.contains(QLatin1String(t.nombre))) tablas << QLatin1String(t.nombre);
     return tablas;
 }
 
