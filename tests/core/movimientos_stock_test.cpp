@@ -178,7 +178,7 @@ TEST(StockInicial, AnExistingShopStartsWithItsStockAsOpeningBalance) {
     // As before this version: no history yet.
     db.exec_script(
         "DROP TRIGGER stock_movido; DROP TRIGGER stock_de_alta; DROP TABLE contexto_stock; "
-        "DROP TABLE movimientos_stock; PRAGMA user_version = 7");
+        "DROP TABLE movimientos_stock; DROP TABLE recuento_lineas; DROP TABLE recuentos; PRAGMA user_version = 7");
     ejecutar_pasos_arranque(db, std::nullopt);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM movimientos_stock WHERE articulo_id = ? AND causa = 'saldo_inicial' "
                         "AND cantidad = 4.5",
@@ -186,7 +186,8 @@ TEST(StockInicial, AnExistingShopStartsWithItsStockAsOpeningBalance) {
                   .toInt(),
               1);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM movimientos_stock WHERE articulo_id = ?", {b}).toInt(), 0);
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 8);
+    TiendaTemporal nueva;
+    EXPECT_EQ(version_de_esquema(db), version_de_esquema(nueva.db())) << "every later step given too";
 }
 
 // An adjustment by hand: one movement with its reason, the audit trail with before and after,

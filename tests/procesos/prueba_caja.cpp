@@ -7,12 +7,15 @@
 //   prueba_caja cerrar BASE CAJA            closes register CAJA
 //   prueba_caja devolver BASE VENTA CANTIDAD CAJA  gives back one unit of the first line of sale
 //                                           VENTA, CANTIDAD times, cash out of register CAJA
+//   prueba_caja contar BASE RECUENTO CODIGO VECES  scans article CODIGO into count RECUENTO, one
+//                                           unit VECES times ("contadas N rechazadas M")
 // Prints one line "vendidas N rechazadas M" / "devueltas N rechazadas M" or "cerrada" /
 // "rechazo: <text>"; exit 0 unless
 // something other than a business refusal failed.
 #include "core/base/db.h"
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
+#include "core/catalogo/recuentos.h"
 #include "core/ventas/devoluciones.h"
 #include "core/ventas/ventas.h"
 
@@ -113,6 +116,26 @@ int devolver(const char* base, int venta_id, int cantidad, int caja) {
     return 0;
 }
 
+int contar_unidades(const char* base, int recuento, const char* codigo, int veces) {
+    Db db(QString::fromUtf8(base));
+    const auto articulo = buscar_articulo_por_codigo(db, QString::fromUtf8(codigo));
+    if (!articulo) {
+        std::fprintf(stderr, "sin articulo %s\n", codigo);
+        return 2;
+    }
+    int contadas = 0, rechazadas = 0;
+    for (int i = 0; i < veces; ++i) {
+        try {
+            contar(db, recuento, articulo->id, 1.0);
+            ++contadas;
+        } catch (const Rechazo&) {
+            ++rechazadas;
+        }
+    }
+    std::printf("contadas %d rechazadas %d\n", contadas, rechazadas);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +147,8 @@ int main(int argc, char** argv) {
         if (argc == 4 && std::strcmp(argv[1], "cerrar") == 0) return cerrar(argv[2], std::atoi(argv[3]));
         if (argc == 6 && std::strcmp(argv[1], "devolver") == 0)
             return devolver(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+        if (argc == 6 && std::strcmp(argv[1], "contar") == 0)
+            return contar_unidades(argv[2], std::atoi(argv[3]), argv[4], std::atoi(argv[5]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
@@ -131,6 +156,6 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "uso: prueba_caja vender BASE CANTIDAD CAJA | vender-hasta BASE CAJA PAUSA_MS FIN | cerrar BASE CAJA | "
-        "devolver BASE VENTA CANTIDAD CAJA\n");
+        "devolver BASE VENTA CANTIDAD CAJA | contar BASE RECUENTO CODIGO VECES\n");
     return 2;
 }

@@ -488,8 +488,39 @@ const char* const SQL_SALDO_INICIAL_STOCK =
     "INSERT INTO movimientos_stock (articulo_id, fecha, causa, cantidad, stock_resultante) "
     "SELECT id, ?, 'saldo_inicial', stock, stock FROM articulos WHERE stock IS NOT NULL AND stock <> 0";
 
+// Stock-taking: a count and its lines (see recuentos.h). The lines of a deleted article go with
+// it, as its history does.
+const char* const SQL_RECUENTOS = R"(
+CREATE TABLE recuentos (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    alcance TEXT NOT NULL CHECK (alcance IN ('todos', 'departamento', 'proveedor')),
+    departamento_id INTEGER REFERENCES departamentos(id) ON DELETE SET NULL,
+    proveedor_id INTEGER REFERENCES proveedores(id) ON DELETE SET NULL,
+    descripcion TEXT NOT NULL,
+    estado TEXT NOT NULL CHECK (estado IN ('abierto', 'aplicado', 'descartado')),
+    abierto_en TEXT NOT NULL,
+    abierto_por TEXT,
+    escaneos INTEGER NOT NULL DEFAULT 0,
+    cerrado_en TEXT,
+    cerrado_por TEXT,
+    sin_contar TEXT
+);
+CREATE TABLE recuento_lineas (
+    recuento_id INTEGER NOT NULL REFERENCES recuentos(id) ON DELETE CASCADE,
+    articulo_id INTEGER NOT NULL REFERENCES articulos(id) ON DELETE CASCADE,
+    contado REAL NOT NULL,
+    esperado REAL NOT NULL,
+    contado_en TEXT,
+    ultimo_en TEXT NOT NULL,
+    orden INTEGER NOT NULL,
+    costo REAL,
+    PRIMARY KEY (recuento_id, articulo_id)
+);
+CREATE INDEX idx_recuento_lineas_articulo ON recuento_lineas(articulo_id);
+)";
+
 // The layout's changes after the converging pass, in order. The next one is
-// {9, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// {10, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
@@ -504,6 +535,8 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
              db.exec_script(QString::fromUtf8(db.en_servidor() ? SQL_STOCK_SERVIDOR : SQL_STOCK_ARCHIVO));
              db.exec(QString::fromUtf8(SQL_SALDO_INICIAL_STOCK), {marca_de_tiempo_ahora()});
          }},
+        {9, QStringLiteral("recuentos de inventario"),
+         [](Db& db) { db.exec_script(QString::fromUtf8(SQL_RECUENTOS)); }},
     };
     return pasos;
 }
@@ -604,6 +637,9 @@ const std::vector<TablaDelEsquema>& tablas_del_esquema() {
         // a unit, so it is empty in every copy; the server has it too, for the same layout).
         {"movimientos_stock"},
         {"contexto_stock"},
+        // Stock-taking (after the departments, suppliers and articles its rows name).
+        {"recuentos"},
+        {"recuento_lineas"},
         {"ventas_dia_articulo", true},
         {"ventas_mes_articulo", true},
     };

@@ -166,4 +166,20 @@ std::vector<MovimientoStock> historial_stock(Db& db, int articulo_id, const QDat
     return r;
 }
 
+double stock_al_comenzar(Db& db, int articulo_id, const QDate& dia) {
+    return db
+        .scalar(QStringLiteral("SELECT stock_resultante FROM movimientos_stock WHERE articulo_id = ? AND fecha < ? "
+                               "ORDER BY id DESC LIMIT 1"),
+                {articulo_id, dia.toString(Qt::ISODate)})
+        .toDouble();
+}
+
+QStringList causas_de_stock() {
+    return {QLatin1String(causa_stock::VENTA),         QLatin1String(causa_stock::SIN_STOCK),
+            QLatin1String(causa_stock::NOTA_CREDITO),  QLatin1String(causa_stock::COMPRA),
+            QLatin1String(causa_stock::AJUSTE),        QLatin1String(causa_stock::RECUENTO),
+            QLatin1String(causa_stock::EDICION),       QLatin1String(causa_stock::IMPORTACION),
+            QLatin1String(causa_stock::SALDO_INICIAL), QLatin1String(causa_stock::SIN_CAUSA)};
+}
+
 }  // namespace pos

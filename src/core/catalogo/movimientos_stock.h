@@ -89,5 +89,10 @@ struct MovimientoStock {
 // (empty: every cause).
 std::vector<MovimientoStock> historial_stock(Db& db, int articulo_id, const QDate& desde, const QDate& hasta,
                                              const QString& causa = {});
+// The stock the article had when `dia` began (the one its last earlier movement left; 0 before
+// its first).
+double stock_al_comenzar(Db& db, int articulo_id, const QDate& dia);
+// Every cause, in the order a person picks them from a list.
+QStringList causas_de_stock();
 
 }  // namespace pos

@@ -510,7 +510,8 @@ void POSApplication::create_menu_bar() {
              {{}, {}},
              {QStringLiteral("&Importar CSV…"), [this] { ventanas_->open_importar_csv(); }},
              {QStringLiteral("Imprimir &etiquetas…"), [this] { ventanas_->open_etiquetas(); }},
-             {QStringLiteral("&Ajuste de stock…"), [this] { ventanas_->open_ajuste_stock(); }}});
+             {QStringLiteral("&Ajuste de stock…"), [this] { ventanas_->open_ajuste_stock(); }},
+             {QStringLiteral("&Recuento de inventario…"), [this] { ventanas_->open_recuento(); }}});
     cascada(QStringLiteral("&Ventas"),
             {{QStringLiteral("&Historial de ventas"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},
@@ -529,6 +530,8 @@ void POSApplication::create_menu_bar() {
     cascada(QStringLiteral("&Reportes"),
             {{QStringLiteral("&Panel de reportes"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Vencimientos"), [this] { ventanas_->open_vencimientos(); }},
+             {QStringLiteral("&Movimientos de stock"), [this] { ventanas_->open_movimientos_stock(); }},
+             {QStringLiteral("&Diferencias de inventario"), [this] { ventanas_->open_diferencias_inventario(); }},
              {QStringLiteral("&Auditoría"), [this] { ventanas_->open_auditoria(); }}});
     cascada(QStringLiteral("C&onfiguración"),
             {{QStringLiteral("&General"), [this] { ventanas_->open_configuracion(TAB_NEGOCIO); }},

@@ -7,6 +7,7 @@
 #include "ui/catalogo/articulos_view.h"
 #include "ui/catalogo/etiquetas_view.h"
 #include "ui/catalogo/importar_csv_view.h"
+#include "ui/catalogo/recuento_window.h"
 #include "ui/compras/compras_view.h"
 #include "ui/compras/proveedores_view.h"
 #include "ui/comun/acciones.h"
@@ -14,6 +15,8 @@
 #include "ui/comun/contexto.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/reportes/auditoria_window.h"
+#include "ui/reportes/diferencias_inventario_window.h"
+#include "ui/reportes/movimientos_stock_window.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
 #include "ui/ventas/comprobantes_pendientes_window.h"
@@ -43,6 +46,11 @@ QWidget* VentanasDeGestion::open_importar_csv() {
 QWidget* VentanasDeGestion::open_ajuste_stock() {
     return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir el ajuste de stock"),
                          [this]() -> QWidget* { return new AjusteStockWindow(&mostrador_, ctx_); });
+}
+
+QWidget* VentanasDeGestion::open_recuento() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir el recuento de inventario"),
+                         [this]() -> QWidget* { return new RecuentoWindow(&mostrador_, ctx_); });
 }
 
 QWidget* VentanasDeGestion::open_etiquetas(QWidget* sobre) {
@@ -82,6 +90,16 @@ QWidget* VentanasDeGestion::open_auditoria() {
     if (!autorizar(ctx_, &mostrador_, Accion::administrar)) return nullptr;
     return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir la auditoría"),
                          [this]() -> QWidget* { return new AuditoriaWindow(&mostrador_, ctx_); });
+}
+
+QWidget* VentanasDeGestion::open_movimientos_stock() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir los movimientos de stock"),
+                         [this]() -> QWidget* { return new MovimientosStockWindow(&mostrador_, ctx_); });
+}
+
+QWidget* VentanasDeGestion::open_diferencias_inventario() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir las diferencias de inventario"),
+                         [this]() -> QWidget* { return new DiferenciasInventarioWindow(&mostrador_, ctx_); });
 }
 
 QWidget* VentanasDeGestion::open_comprobantes_pendientes() {

@@ -30,6 +30,8 @@ public:
     QWidget* open_importar_csv();
     // Stock added or removed by hand, with its reason.
     QWidget* open_ajuste_stock();
+    // Stock-taking with the scanner, from one or several tills.
+    QWidget* open_recuento();
     // Over `sobre` when given (the article list), else over the counter.
     QWidget* open_etiquetas(QWidget* sobre = nullptr);
     QWidget* open_clientes_manager();
@@ -40,6 +42,9 @@ public:
     QWidget* open_vencimientos();
     // Who did what (a supervisor's: a cashier is refused).
     QWidget* open_auditoria();
+    // An article's stock history, and an applied count's differences at cost.
+    QWidget* open_movimientos_stock();
+    QWidget* open_diferencias_inventario();
     // The electronic invoices ARCA has not authorised yet, to see why and try again.
     QWidget* open_comprobantes_pendientes();
     QWidget* open_cajeros_manager();
