@@ -267,13 +267,12 @@ TEST(Encabezado, StructuralFailuresTouchNothing) {
     const Caso casos[] = {
         {"", "El archivo está vacío."},
         {"\xEF\xBB\xBF", "El archivo está vacío."},
-        {"\n1;A;B;5\n",
-         "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo, descripcion, precio_unitario."},
-        {"precio;descripcion\n1;A\n", "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo."},
+        {"\n1;A;B;5\n", "Faltan columnas obligatorias en el encabezado: codigo_barras, descripcion, precio_unitario."},
+        {"precio;descripcion\n1;A\n", "Faltan columnas obligatorias en el encabezado: codigo_barras."},
         {"ean;Código;Lista 2;costo\n1;A;5;5\n",
          "Faltan columnas obligatorias en el encabezado: descripcion, precio_unitario."},
         {"codigo_barras,codigo,descripcion,precio\n1,A,B,5\n",
-         "Faltan columnas obligatorias en el encabezado: codigo_barras, codigo, descripcion, precio_unitario."},
+         "Faltan columnas obligatorias en el encabezado: codigo_barras, descripcion, precio_unitario."},
     };
     TiendaTemporal tienda;
     tienda.agregar_articulo("1", "A", "Existente", 9, 9);
@@ -290,6 +289,59 @@ TEST(Encabezado, StructuralFailuresTouchNothing) {
     EXPECT_EQ(volcado(tienda.db()), antes);
 }
 
+// A supplier's own list: barcodes, descriptions and prices in its own words, never the shop's
+// internal codes. Without a code (no column, or a blank cell) an article keeps its own; a new
+// one takes its barcode as its code, refused only when another article already has that code.
+TEST(Encabezado, ASuppliersListWithoutTheShopsCodes) {
+    struct Caso {
+        const char* que;
+        const char* archivo;
+        const char* codigo_yerba;  // the stored article 779 afterwards
+        const char* codigo_nuevo;  // the new article 555 afterwards ("" when refused)
+        const char* error;         // the refusal of line 3, if any
+    };
+    const Caso casos[] = {
+        {"four columns, a supplier's words", "codigo_barras;descripcion;precio_venta;costo\n779;Yerba 1kg;130;80\n"
+                                             "555;Mate cocido;90;50\n",
+         "YER", "555", ""},
+        {"a header as a spreadsheet writes it",
+         "Código de Barras;Descripción;Precio Venta;Costo\n779;Yerba 1kg;130;80\n555;Mate cocido;90;50\n", "YER",
+         "555", ""},
+        {"a blank code keeps the stored one", "codigo_barras;codigo;descripcion;precio_venta;costo\n"
+                                              "779; ;Yerba 1kg;130;80\n555;;Mate cocido;90;50\n",
+         "YER", "555", ""},
+        {"a code given is written", "codigo_barras;codigo;descripcion;precio_venta;costo\n"
+                                    "779;Y-1;Yerba 1kg;130;80\n555;MC;Mate cocido;90;50\n",
+         "Y-1", "MC", ""},
+        {"a barcode that is another article's code", "codigo_barras;descripcion;precio_venta;costo\n"
+                                                     "779;Yerba 1kg;130;80\n111;Mate cocido;90;50\n",
+         "YER", "", "el código interno '111' ya pertenece a otro artículo"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        TiendaTemporal tienda;
+        tienda.agregar_articulo("779", "YER", "Yerba", 100, 5, 0, 0, 60);
+        tienda.agregar_articulo("999", "111", "Azúcar", 50, 3);
+        const ResultadoImport r = importar_csv_texto(tienda.db(), u(c.archivo));
+        EXPECT_EQ(r.actualizados, 1);
+        const auto yerba = articulo(tienda.db(), "779");
+        EXPECT_EQ(yerba->codigo, u(c.codigo_yerba));
+        EXPECT_EQ(yerba->descripcion, "Yerba 1kg");
+        EXPECT_EQ(yerba->precio_unitario, 130);
+        EXPECT_EQ(yerba->precio_costo, 80);
+        EXPECT_EQ(yerba->stock, 5) << "a list without stock keeps it";
+        const auto nuevo = articulo(tienda.db(), c.codigo_nuevo[0] ? "555" : "111");
+        if (c.codigo_nuevo[0]) {
+            ASSERT_TRUE(nuevo);
+            EXPECT_EQ(nuevo->codigo, u(c.codigo_nuevo));
+            EXPECT_EQ(r.errores, Errores{});
+        } else {
+            EXPECT_FALSE(nuevo);
+            EXPECT_EQ(r.errores, (Errores{{3, u(c.error)}}));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rows
 
@@ -301,7 +353,7 @@ TEST(Filas, EachRejectionWithItsRecordNumber) {
           "precio_lista3;fecha_vencimiento\n"
           "1001;A1;\"Queso; rallado\";10\n"
           ";A2;Sin barras;10\n"
-          "1003; ;Sin código;10\n"
+          "1003; ;Sin código: toma el de barras;10\n"
           "1004;A4;   ;10\n"
           "\"1005\";A5;\"Línea uno\nLínea dos\";0\n"
           "1006;A6;Vacío;\n"
@@ -325,7 +377,6 @@ TEST(Filas, EachRejectionWithItsRecordNumber) {
     const ResultadoImport r = importar_csv_texto(tienda.db(), texto);
     const Errores esperados = {
         {3, u("falta el código de barras")},
-        {4, u("falta el código interno")},
         {5, u("falta la descripción")},
         {6, u("el precio unitario debe ser mayor a 0")},
         {7, u("el precio unitario debe ser mayor a 0")},
@@ -346,9 +397,10 @@ TEST(Filas, EachRejectionWithItsRecordNumber) {
         {23, u("el precio unitario debe ser mayor a 0")},
     };
     EXPECT_EQ(r.errores, esperados);
-    EXPECT_EQ(r.insertados, 2);
-    EXPECT_EQ(contar(tienda.db(), "articulos"), 2);
+    EXPECT_EQ(r.insertados, 3);
+    EXPECT_EQ(contar(tienda.db(), "articulos"), 3);
     EXPECT_EQ(articulo(tienda.db(), "1001")->descripcion, "Queso; rallado");
+    EXPECT_EQ(articulo(tienda.db(), "1003")->codigo, "1003");
     EXPECT_EQ(articulo(tienda.db(), "1023")->precio_unitario, 12.5);
     EXPECT_EQ(articulo(tienda.db(), "1023")->fecha.toString(), "2028-02-29");
 }
@@ -811,7 +863,7 @@ TEST(DepartamentosYProveedores, AnImportCutShortKeepsWholeRowsAndTheSameFileComp
         EXPECT_EQ(completa.insertados, 30);
         EXPECT_EQ(completa.actualizados, 30);
         EXPECT_EQ(completa.deptos_creados + completa.provs_creados, 30);
-        EXPECT_EQ(completa.errores, (Errores{{62, u("falta el código interno")}}));
+        EXPECT_EQ(completa.errores, (Errores{{62, u("falta la descripción")}}));
         EXPECT_EQ(contar(tienda.db(), "articulos"), 60);
         EXPECT_EQ(contar(tienda.db(), "departamentos"), 1);
         EXPECT_EQ(contar(tienda.db(), "proveedores"), proveedores + 60);
@@ -919,8 +971,8 @@ TEST(Resumen, WholeTexts) {
 TEST(Plantilla, TextFileWithByteOrderMarkThatImports) {
     const QString esperado = u(
         "codigo_barras;codigo;descripcion;precio_unitario;precio_costo;stock;stock_minimo;precio_lista2;precio_lista3;"
-        "fecha_vencimiento;departamento;proveedor\n"
-        "7790001112223;A001;Yerba Mate 1kg;2500;1800;24;6;2650;2800;2027-05-31;Almacén;Distribuidora del Norte\n");
+        "fecha_vencimiento;departamento;proveedor;iva\n"
+        "7790001112223;A001;Yerba Mate 1kg;2500;1800;24;6;2650;2800;2027-05-31;Almacén;Distribuidora del Norte;21\n");
     EXPECT_EQ(generar_plantilla_csv(), esperado);
 
     TiendaTemporal tienda;

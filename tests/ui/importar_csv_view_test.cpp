@@ -110,14 +110,13 @@ TEST_F(ImportarCsv, OpensFromTheMenuWithItsTextsAndCloses) {
     EXPECT_EQ(v->size(), QSize(640, 560));
     EXPECT_EQ(v->minimumSize(), QSize(560, 480));
     EXPECT_EQ(v->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(v->instrucciones_label->text(),
-              u("El archivo debe estar separado por punto y coma (;) y codificado en UTF-8.\n"
-                "La primera fila son los encabezados (no importa el orden ni las mayúsculas).\n\n"
-                "Columnas obligatorias: codigo_barras, codigo, descripcion, precio_unitario.\n"
-                "Opcionales: precio_costo, stock, stock_minimo, precio_lista2, precio_lista3,\n"
-                "fecha_vencimiento (AAAA-MM-DD), departamento, proveedor.\n\n"
-                "Si el código de barras ya existe, el artículo se actualiza. Los departamentos\n"
-                "y proveedores nuevos se crean automáticamente."));
+    // What a supplier's list needs: no internal code, its own words for the prices, the VAT rate.
+    const QString instrucciones = v->instrucciones_label->text();
+    EXPECT_TRUE(instrucciones.startsWith(u("El archivo debe estar separado por punto y coma (;) y codificado en UTF-8.")));
+    for (const char* dice : {"Columnas obligatorias: codigo_barras, descripcion, precio_unitario (o precio_venta).",
+                             "Opcionales: codigo, precio_costo (o costo)", "proveedor, iva.",
+                             "Un artículo nuevo sin código toma su código de barras"})
+        EXPECT_TRUE(instrucciones.simplified().contains(u(dice))) << dice;
     QStringList grupos;
     for (auto* g : v->findChildren<QGroupBox*>()) grupos << g->title();
     EXPECT_EQ(grupos, QStringList({"Formato esperado", "Resultado"}));
@@ -212,7 +211,10 @@ TEST_F(ImportarCsv, SameResultAsTheCommandLineOnTheSameFile) {
                                   "digo de la yerba;10\n"
                                   "6;C;Vencido;10;;;;;;31/05/2027\n",
          3, "warning", u("Importación con observaciones"),
-         u("Se procesaron 2 artículos. 4 fila(s) tuvieron errores (ver detalle en pantalla).")},
+         u("Se procesaron 3 artículos. 3 fila(s) tuvieron errores (ver detalle en pantalla).")},
+        {"la lista de un proveedor: sin códigos internos, con sus palabras",
+         "codigo_barras;descripcion;precio_venta;costo\n7790001;Yerba 1kg;2500;1800\n7790002;Arroz;900,50;700\n", 0,
+         "info", u("Importación completa"), u("Se procesaron 2 artículos correctamente.")},
         {"ninguna fila aceptada", QByteArray(ENCABEZADO) + "1;A;Yerba;0\n2;B;Arroz;x\n", 3, "warning", u("Sin cambios"),
          u("No se importó ningún artículo. Revisá el detalle de errores en pantalla.")},
         {"faltan columnas", "codigo;descripcion\nA;Arroz\n", 1, "error", u("No se pudo importar"),

@@ -168,14 +168,16 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
                            "Reimprimir último ticket (Ctrl+R)", "Devolución…", "Abrir cajón", "---", "Salir"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]),
               QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---", "Importar CSV…", "Imprimir etiquetas…",
-                           "Ajuste de stock…"}));
+                           "Ajuste de stock…", "Recuento de inventario…"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]),
               QStringList({"Historial de ventas", "Anular última venta", "Devolución…", "---",
                            "Comprobantes electrónicos pendientes"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Compras"]),
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
-    EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]), QStringList({"Panel de reportes", "Vencimientos", "Auditoría"}));
+    EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]),
+              QStringList({"Panel de reportes", "Vencimientos", "Movimientos de stock", "Diferencias de inventario",
+                           "Auditoría"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]),
               QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica"}));
 }

@@ -48,7 +48,7 @@ const char* const SQL_CONTAR_ARTICULOS = "SELECT count(*) FROM articulos WHERE c
 // keeps what the article had (a supplier's price list never wipes stock or cost). Used for a
 // barcode the file names twice; a stored article gets an UPDATE of the columns that change.
 const char* const SQL_ACTUALIZAR_ARTICULO =
-    "UPDATE articulos SET codigo = ?1, descripcion = ?2, precio_costo = COALESCE(?3, precio_costo), "
+    "UPDATE articulos SET codigo = COALESCE(?1, codigo), descripcion = ?2, precio_costo = COALESCE(?3, precio_costo), "
     "precio_unitario = ?4, stock = COALESCE(?5, stock), stock_minimo = COALESCE(?6, stock_minimo), "
     "departamento_id = COALESCE(?7, departamento_id), proveedor_id = COALESCE(?8, proveedor_id), "
     "fecha_vencimiento = COALESCE(?9, fecha_vencimiento), precio_lista2 = COALESCE(?10, precio_lista2), "
@@ -132,9 +132,10 @@ const Alias _ALIASES[] = {
     {"alicuota", C_IVA},
 };
 
-// Required columns, in the order a missing one is listed.
-const Columna OBLIGATORIAS[] = {C_CODIGO_BARRAS, C_CODIGO, C_DESCRIPCION, C_PRECIO_UNITARIO};
-const char* const NOMBRES_OBLIGATORIAS[] = {"codigo_barras", "codigo", "descripcion", "precio_unitario"};
+// Required columns, in the order a missing one is listed. The internal code is not: a
+// supplier's list has barcodes, never the shop's codes (see FilaArticulo::codigo).
+const Columna OBLIGATORIAS[] = {C_CODIGO_BARRAS, C_DESCRIPCION, C_PRECIO_UNITARIO};
+const char* const NOMBRES_OBLIGATORIAS[] = {"codigo_barras", "descripcion", "precio_unitario"};
 
 // The optional numbers, in the order they are parsed and then checked for sign,
 // with the words a reason uses for each.
@@ -146,7 +147,7 @@ const NumeroArticulo RANGOS_NUMEROS[] = {NumeroArticulo::precio_costo, NumeroArt
 
 const char* const EJEMPLO_PLANTILLA[] = {
     "7790001112223", "A001",    "Yerba Mate 1kg",         "2500", "1800", "24", "6", "2650", "2800",
-    "2027-05-31",    "Almacén", "Distribuidora del Norte"};
+    "2027-05-31",    "Almacén", "Distribuidora del Norte", "21"};
 
 // ---------------------------------------------------------------------------
 // CSV records: ";" between fields, '"' quoting (";", line breaks and doubled
@@ -371,7 +372,10 @@ const char* const COLUMNAS_ARTICULO[N_CAMPOS] = {
 // What a valid row writes to its article. The optional values are nullopt where the file says
 // nothing: an update keeps the article's, an insert takes the column's default.
 struct FilaArticulo {
+    // No internal code (no column, or a blank cell): an update keeps the article's, a new
+    // article takes its barcode as its code.
     std::string_view barras, codigo, descripcion;
+    std::string_view codigo_a_guardar() const { return codigo.empty() ? barras : codigo; }
     double precio_unitario = 0;
     std::optional<double> precio_costo, stock, stock_minimo, precio_lista2, precio_lista3, iva;
     std::optional<long long> departamento, proveedor;
@@ -496,7 +500,7 @@ public:
             if (nuevo) por_barras_.emplace(std::string(fila.barras), Entrada{*nuevo, SIN_COPIA});
             ++(nuevo ? res_.insertados : res_.actualizados);
         } catch (const DbError& e) {
-            rechazar(linea, e, fila.codigo);
+            rechazar(linea, e, fila.codigo_a_guardar());
         }
     }
 
@@ -558,7 +562,7 @@ private:
     // The values of SQL_INSERTAR_ARTICULO as parameters `base` + 1 to `base` + 13; what the
     // file leaves out takes the column's default.
     static void enlazar_insercion(Sentencia& st, int base, const FilaArticulo& f) {
-        st.texto(base + 1, f.codigo);
+        st.texto(base + 1, f.codigo_a_guardar());
         st.texto(base + 2, f.descripcion);
         st.real(base + 3, f.precio_costo.value_or(0.0));
         st.real(base + 4, f.precio_unitario);
@@ -580,7 +584,8 @@ private:
             else st.nulo(i);
         };
         st.reiniciar();
-        st.texto(1, f.codigo);
+        if (f.codigo.empty()) st.nulo(1);
+        else st.texto(1, f.codigo);
         st.texto(2, f.descripcion);
         real_o_nulo(3, f.precio_costo);
         st.real(4, f.precio_unitario);
@@ -606,7 +611,7 @@ private:
             return nuevo && textos_.ver(guardado) != nuevo;
         };
         auto valor = [](const auto& guardado, const auto& nuevo) { return nuevo && guardado != nuevo; };
-        marcar(A_CODIGO, texto(a.codigo, f.codigo));
+        marcar(A_CODIGO, !f.codigo.empty() && texto(a.codigo, f.codigo));
         marcar(A_DESCRIPCION, texto(a.descripcion, f.descripcion));
         marcar(A_PRECIO_COSTO, valor(a.precio_costo, f.precio_costo));
         marcar(A_PRECIO_UNITARIO, a.precio_unitario != f.precio_unitario);
@@ -723,7 +728,7 @@ private:
                 ++res_.insertados;
             } catch (const DbError& e) {
                 por_barras_.erase(entrada);
-                rechazar(p.linea, e, p.fila.codigo);
+                rechazar(p.linea, e, p.fila.codigo_a_guardar());
             }
         }
         pendientes_.clear();
@@ -859,7 +864,6 @@ std::optional<QString> leer_fila(const Celda& celda, FilaArticulo& fila, std::st
     fila.codigo = recortar(celda(C_CODIGO));
     fila.descripcion = recortar(celda(C_DESCRIPCION));
     if (fila.barras.empty()) return QStringLiteral("falta el código de barras");
-    if (fila.codigo.empty()) return QStringLiteral("falta el código interno");
     if (fila.descripcion.empty()) return QStringLiteral("falta la descripción");
 
     const auto precio = _parse_decimal(celda(C_PRECIO_UNITARIO), tmp);

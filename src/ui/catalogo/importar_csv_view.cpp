@@ -29,12 +29,13 @@ const char* const INSTRUCCIONES =
     "El archivo debe estar separado por punto y coma (;) y codificado en UTF-8.\n"
     "La primera fila son los encabezados (no importa el orden ni las mayúsculas).\n"
     "\n"
-    "Columnas obligatorias: codigo_barras, codigo, descripcion, precio_unitario.\n"
-    "Opcionales: precio_costo, stock, stock_minimo, precio_lista2, precio_lista3,\n"
-    "fecha_vencimiento (AAAA-MM-DD), departamento, proveedor.\n"
+    "Columnas obligatorias: codigo_barras, descripcion, precio_unitario (o precio_venta).\n"
+    "Opcionales: codigo, precio_costo (o costo), stock, stock_minimo, precio_lista2,\n"
+    "precio_lista3, fecha_vencimiento (AAAA-MM-DD), departamento, proveedor, iva.\n"
     "\n"
-    "Si el código de barras ya existe, el artículo se actualiza. Los departamentos\n"
-    "y proveedores nuevos se crean automáticamente.";
+    "Si el código de barras ya existe, el artículo se actualiza; una celda vacía deja\n"
+    "el dato que tenía. Un artículo nuevo sin código toma su código de barras como\n"
+    "código. Los departamentos y proveedores nuevos se crean automáticamente.";
 
 // "*" rather than "*.*": a file saved without an extension must still be listed.
 QStringList filtros_csv() { return {QStringLiteral("Archivos CSV (*.csv)"), QStringLiteral("Todos los archivos (*)")}; }
