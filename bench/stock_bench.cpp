@@ -45,9 +45,10 @@ struct TiendaConHistoria {
         // The year's sale lines as the movements they leave.
         pos::Transaccion tx(*db);
         db->exec(QStringLiteral(
-            "INSERT INTO movimientos_stock (articulo_id, fecha, terminal, causa, cantidad, stock_resultante, venta_id) "
-            "SELECT d.articulo_id, v.fecha, 'caja-1', 'venta', -d.cantidad, 0, v.id FROM detalle_ventas d "
-            "JOIN ventas v ON v.id = d.venta_id ORDER BY v.id"));
+            "INSERT INTO movimientos_stock (id, articulo_id, fecha, terminal, causa, cantidad, stock_resultante, "
+            "venta_id) SELECT (SELECT COALESCE(max(id), 0) FROM movimientos_stock) + d.id, d.articulo_id, v.fecha, "
+            "'caja-1', 'venta', -d.cantidad, 0, v.id FROM detalle_ventas d JOIN ventas v ON v.id = d.venta_id "
+            "ORDER BY d.id"));
         tx.commit();
         movimientos = db->scalar(QStringLiteral("SELECT count(*) FROM movimientos_stock")).toLongLong();
         mas_vendido = db->scalar(QStringLiteral("SELECT articulo_id FROM movimientos_stock GROUP BY articulo_id "

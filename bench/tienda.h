@@ -15,9 +15,9 @@ namespace pos {
 class Db;
 namespace bench {
 
-// Bump whenever the generator changes what it writes: old cache files are then
-// simply not found, and a new one is built.
-inline constexpr int VERSION_GENERADOR = 3;
+// Bump whenever the generator changes what it writes, or the layout it is written on changes (a
+// new layout step): old cache files are then simply not found, and a new one is built.
+inline constexpr int VERSION_GENERADOR = 5;  // 5: built on the layout with the stock history kept by article
 
 struct TamanoTienda {
     int articulos = 100000;

@@ -301,20 +301,24 @@ TEST(Encabezado, ASuppliersListWithoutTheShopsCodes) {
         const char* error;         // the refusal of line 3, if any
     };
     const Caso casos[] = {
-        {"four columns, a supplier's words", "codigo_barras;descripcion;precio_venta;costo\n779;Yerba 1kg;130;80\n"
-                                             "555;Mate cocido;90;50\n",
+        {"four columns, a supplier's words",
+         "codigo_barras;descripcion;precio_venta;costo\n779;Yerba 1kg;130;80\n"
+         "555;Mate cocido;90;50\n",
          "YER", "555", ""},
         {"a header as a spreadsheet writes it",
-         "Código de Barras;Descripción;Precio Venta;Costo\n779;Yerba 1kg;130;80\n555;Mate cocido;90;50\n", "YER",
-         "555", ""},
-        {"a blank code keeps the stored one", "codigo_barras;codigo;descripcion;precio_venta;costo\n"
-                                              "779; ;Yerba 1kg;130;80\n555;;Mate cocido;90;50\n",
+         "Código de Barras;Descripción;Precio Venta;Costo\n779;Yerba 1kg;130;80\n555;Mate cocido;90;50\n", "YER", "555",
+         ""},
+        {"a blank code keeps the stored one",
+         "codigo_barras;codigo;descripcion;precio_venta;costo\n"
+         "779; ;Yerba 1kg;130;80\n555;;Mate cocido;90;50\n",
          "YER", "555", ""},
-        {"a code given is written", "codigo_barras;codigo;descripcion;precio_venta;costo\n"
-                                    "779;Y-1;Yerba 1kg;130;80\n555;MC;Mate cocido;90;50\n",
+        {"a code given is written",
+         "codigo_barras;codigo;descripcion;precio_venta;costo\n"
+         "779;Y-1;Yerba 1kg;130;80\n555;MC;Mate cocido;90;50\n",
          "Y-1", "MC", ""},
-        {"a barcode that is another article's code", "codigo_barras;descripcion;precio_venta;costo\n"
-                                                     "779;Yerba 1kg;130;80\n111;Mate cocido;90;50\n",
+        {"a barcode that is another article's code",
+         "codigo_barras;descripcion;precio_venta;costo\n"
+         "779;Yerba 1kg;130;80\n111;Mate cocido;90;50\n",
          "YER", "", "el código interno '111' ya pertenece a otro artículo"},
     };
     for (const Caso& c : casos) {

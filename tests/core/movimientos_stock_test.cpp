@@ -188,6 +188,15 @@ TEST(StockInicial, AnExistingShopStartsWithItsStockAsOpeningBalance) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM movimientos_stock WHERE articulo_id = ?", {b}).toInt(), 0);
     TiendaTemporal nueva;
     EXPECT_EQ(version_de_esquema(db), version_de_esquema(nueva.db())) << "every later step given too";
+
+    // The history was moved to its table kept by article: what it had is there with its ids, and
+    // the next movement takes the next one.
+    EXPECT_TRUE(db.scalar("SELECT sql FROM sqlite_master WHERE name = 'movimientos_stock'")
+                    .toString()
+                    .contains("WITHOUT ROWID"));
+    const long long ultimo = db.scalar("SELECT max(id) FROM movimientos_stock").toLongLong();
+    ajustar_stock(db, b, 3, "Otro: apareció");
+    EXPECT_EQ(db.scalar("SELECT id FROM movimientos_stock WHERE articulo_id = ?", {b}).toLongLong(), ultimo + 1);
 }
 
 // An adjustment by hand: one movement with its reason, the audit trail with before and after,

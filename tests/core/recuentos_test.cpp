@@ -100,6 +100,12 @@ TEST_F(Recuentos, SalesWhileCountingStayOutOfTheDifference) {
     EXPECT_EQ(recuentos_de(leche)[0].motivo, QStringLiteral("Recuento %1").arg(r));
     EXPECT_TRUE(recuentos_de(yogur).empty()) << "no difference, no movement";
     EXPECT_EQ(recuento(db(), r)->estado, EstadoRecuento::aplicado);
+    // Every article's history still adds up to its stock, each movement with its cause.
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM articulos a WHERE abs(a.stock - (SELECT COALESCE(SUM(m.cantidad), 0) "
+                          "FROM movimientos_stock m WHERE m.articulo_id = a.id)) > 0.0005")
+                  .toInt(),
+              0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM movimientos_stock WHERE causa = 'sin_causa'").toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM auditoria WHERE accion IN ('recuento_abierto', 'recuento_aplicado') "
                           "AND objeto_id = ?",
                           {r})

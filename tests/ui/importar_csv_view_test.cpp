@@ -112,7 +112,8 @@ TEST_F(ImportarCsv, OpensFromTheMenuWithItsTextsAndCloses) {
     EXPECT_EQ(v->windowModality(), Qt::ApplicationModal);
     // What a supplier's list needs: no internal code, its own words for the prices, the VAT rate.
     const QString instrucciones = v->instrucciones_label->text();
-    EXPECT_TRUE(instrucciones.startsWith(u("El archivo debe estar separado por punto y coma (;) y codificado en UTF-8.")));
+    EXPECT_TRUE(
+        instrucciones.startsWith(u("El archivo debe estar separado por punto y coma (;) y codificado en UTF-8.")));
     for (const char* dice : {"Columnas obligatorias: codigo_barras, descripcion, precio_unitario (o precio_venta).",
                              "Opcionales: codigo, precio_costo (o costo)", "proveedor, iva.",
                              "Un artículo nuevo sin código toma su código de barras"})

@@ -98,8 +98,8 @@ TEST_F(RecuentoVentana, ADepartmentCountedByScanningWithASaleDuringIt) {
     vender_en_otra_caja("YER", 2);  // after its count began: not a difference
     escanear(*v, "7790002");
     EXPECT_EQ(lineas(*v), QStringList({"ARR 1/4", "YER 5/10"})) << "the last counted first";
-    EXPECT_TRUE(hijo<QLabel>(*v, "ultimo")->text().startsWith("Arroz: 1 contados"))
-        << hijo<QLabel>(*v, "ultimo")->text().toStdString();
+    EXPECT_EQ(hijo<QLabel>(*v, "ultimo")->text(), "Arroz — contado: 1 · esperado: 4 · diferencia: -3");
+    EXPECT_TRUE(hijo<QLabel>(*v, "totales")->text().endsWith("Sin contar: 1")) << "the wine; said as it is counted";
 
     // Outside the department, or unknown: said, and nothing counted.
     escanear(*v, "2000123012551");  // a scale sticker of the cheese, 1.255 kg: Fiambrería
@@ -113,7 +113,6 @@ TEST_F(RecuentoVentana, ADepartmentCountedByScanningWithASaleDuringIt) {
     m.prompts.responder(3.0);
     QTest::keyClick(hijo<QLineEdit>(*v, "codigo"), Qt::Key_F3);
     EXPECT_EQ(lineas(*v), QStringList({"ARR 3/4", "YER 5/10"}));
-    EXPECT_TRUE(hijo<QLabel>(*v, "totales")->text().contains("Sin contar: 1")) << "the wine";
 
     // Printed and exported before it is applied.
     v->imprimir();
@@ -165,18 +164,24 @@ TEST_F(RecuentoVentana, ACashierCountsButASupervisorOpensAndApplies) {
     contar(db(), *v->recuento_actual(), db().scalar("SELECT id FROM articulos WHERE codigo = 'ARR'").toInt(), 4);
     v->revisar_cambios();  // what its timer does every few seconds
     EXPECT_EQ(lineas(*v), QStringList({"ARR 4/4", "VIN 1/6"}));
+    // A scan here after one of another till's brings that one too.
+    contar(db(), *v->recuento_actual(), db().scalar("SELECT id FROM articulos WHERE codigo = 'YER'").toInt(), 2);
+    escanear(*v, "7790009");
+    EXPECT_EQ(lineas(*v), QStringList({"VIN 2/6", "YER 2/10", "ARR 4/4"}));
 
     m.prompts.responder(true);  // leave the uncounted as they are
     m.prompts.responder(true);  // apply
     m.prompts.cancelar();       // no supervisor
     EXPECT_FALSE(v->aplicar());
     EXPECT_DOUBLE_EQ(stock("VIN"), 6);
+    EXPECT_TRUE(v->recuento_actual()) << "still open";
     m.prompts.responder(true);
     m.prompts.responder(true);
     m.prompts.responder(QVariantList{beto, "2222"});
     EXPECT_TRUE(v->aplicar());
-    EXPECT_DOUBLE_EQ(stock("VIN"), 1);
-    EXPECT_DOUBLE_EQ(stock("YER"), 10) << "left as it was";
+    EXPECT_DOUBLE_EQ(stock("VIN"), 2);
+    EXPECT_DOUBLE_EQ(stock("YER"), 2);
+    EXPECT_DOUBLE_EQ(stock("00123"), 2) << "left as it was";
     const auto evento = db().registro("SELECT cajero, aprobo FROM auditoria WHERE accion = 'recuento_aplicado'");
     ASSERT_TRUE(evento);
     EXPECT_EQ(evento->texto("cajero"), "Ana");
@@ -232,4 +237,23 @@ TEST_F(RecuentoVentana, TheReportsShowTheHistoryAndTheDifferences) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << "the extension is added";
     const QString texto = QString::fromUtf8(csv.readAll());
     EXPECT_TRUE(texto.contains("00123;Queso;2;0;-2;5000.00;-10000.00;sí")) << texto.toStdString();
+}
+
+// A count applied at another till closes here too: the window says so and counts no more into it.
+TEST_F(RecuentoVentana, ACountClosedAtAnotherTillIsSaid) {
+    m.w->fijar_sesion(Cajero{beto, "Beto", ROL_SUPERVISOR}, std::nullopt);
+    const int r = abrir_recuento(db(), AlcanceRecuento::todos);
+    RecuentoWindow* v = abrir();
+    ASSERT_NE(v, nullptr);
+    v->show();
+    ASSERT_EQ(v->recuento_actual(), r) << "the open count is taken up";
+    {
+        Db otra(m.tienda.db_path());
+        aplicar_recuento(otra, r, SinContar::dejar);
+    }
+    v->revisar_cambios();
+    EXPECT_FALSE(v->recuento_actual());
+    EXPECT_EQ(hijo<QLabel>(*v, "ultimo")->text(),
+              QStringLiteral("El recuento %1 ya no está abierto: se cerró en otra caja.").arg(r));
+    EXPECT_FALSE(hijo<QLineEdit>(*v, "codigo")->isEnabled());
 }

@@ -519,8 +519,62 @@ CREATE TABLE recuento_lineas (
 CREATE INDEX idx_recuento_lineas_articulo ON recuento_lineas(articulo_id);
 )";
 
+// On the file an article's history is read most: its rows are kept together, ordered by the
+// article and then the movement (a table without rowid, clustered on that key), so a year of a
+// best seller is a few hundred consecutive pages rather than one page per movement. The id,
+// which the table no longer numbers by itself, is the next after the highest (a unique index
+// finds it), given by the triggers. The server keeps its own table, numbered by its sequence.
+const char* const SQL_MOVIMIENTOS_STOCK_AGRUPADOS = R"(
+CREATE TABLE movimientos_stock_por_articulo (
+    id INTEGER NOT NULL,
+    articulo_id INTEGER NOT NULL REFERENCES articulos(id) ON DELETE CASCADE,
+    fecha TEXT NOT NULL,
+    terminal TEXT,
+    cajero_id INTEGER,
+    cajero TEXT,
+    causa TEXT NOT NULL,
+    cantidad REAL NOT NULL,
+    stock_resultante REAL NOT NULL,
+    venta_id INTEGER,
+    compra_id INTEGER,
+    motivo TEXT,
+    PRIMARY KEY (articulo_id, id)
+) WITHOUT ROWID;
+INSERT INTO movimientos_stock_por_articulo (id, articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
+                                            stock_resultante, venta_id, compra_id, motivo)
+    SELECT id, articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad, stock_resultante, venta_id,
+           compra_id, motivo FROM movimientos_stock ORDER BY articulo_id, id;
+DROP TRIGGER stock_movido;
+DROP TRIGGER stock_de_alta;
+DROP TABLE movimientos_stock;
+ALTER TABLE movimientos_stock_por_articulo RENAME TO movimientos_stock;
+CREATE UNIQUE INDEX idx_movimientos_stock_id ON movimientos_stock(id);
+CREATE TRIGGER stock_movido AFTER UPDATE OF stock ON articulos
+WHEN NEW.stock IS NOT NULL AND NEW.stock IS NOT OLD.stock
+BEGIN
+    INSERT INTO movimientos_stock (id, articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
+                                   stock_resultante, venta_id, compra_id, motivo)
+    SELECT (SELECT COALESCE(max(id), 0) + 1 FROM movimientos_stock), NEW.id,
+           COALESCE(c.fecha, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')), c.terminal, c.cajero_id, c.cajero,
+           COALESCE(c.causa, 'sin_causa'), round(NEW.stock - COALESCE(OLD.stock, 0.0), 3), round(NEW.stock, 3),
+           c.venta_id, c.compra_id, c.motivo
+    FROM (SELECT 1) LEFT JOIN contexto_stock c ON c.id = 1;
+END;
+CREATE TRIGGER stock_de_alta AFTER INSERT ON articulos
+WHEN NEW.stock IS NOT NULL AND NEW.stock <> 0
+BEGIN
+    INSERT INTO movimientos_stock (id, articulo_id, fecha, terminal, cajero_id, cajero, causa, cantidad,
+                                   stock_resultante, venta_id, compra_id, motivo)
+    SELECT (SELECT COALESCE(max(id), 0) + 1 FROM movimientos_stock), NEW.id,
+           COALESCE(c.fecha, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')), c.terminal, c.cajero_id, c.cajero,
+           COALESCE(c.causa, 'sin_causa'), round(NEW.stock, 3), round(NEW.stock, 3), c.venta_id, c.compra_id,
+           c.motivo
+    FROM (SELECT 1) LEFT JOIN contexto_stock c ON c.id = 1;
+END;
+)";
+
 // The layout's changes after the converging pass, in order. The next one is
-// {10, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// {11, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
@@ -537,6 +591,10 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
          }},
         {9, QStringLiteral("recuentos de inventario"),
          [](Db& db) { db.exec_script(QString::fromUtf8(SQL_RECUENTOS)); }},
+        {10, QStringLiteral("historia del stock agrupada por artículo"),
+         [](Db& db) {
+             if (!db.en_servidor()) db.exec_script(QString::fromUtf8(SQL_MOVIMIENTOS_STOCK_AGRUPADOS));
+         }},
     };
     return pasos;
 }

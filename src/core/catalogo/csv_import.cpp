@@ -146,7 +146,7 @@ const NumeroArticulo RANGOS_NUMEROS[] = {NumeroArticulo::precio_costo, NumeroArt
                                          NumeroArticulo::precio_lista3};
 
 const char* const EJEMPLO_PLANTILLA[] = {
-    "7790001112223", "A001",    "Yerba Mate 1kg",         "2500", "1800", "24", "6", "2650", "2800",
+    "7790001112223", "A001",    "Yerba Mate 1kg",          "2500", "1800", "24", "6", "2650", "2800",
     "2027-05-31",    "Almacén", "Distribuidora del Norte", "21"};
 
 // ---------------------------------------------------------------------------

@@ -31,8 +31,8 @@ class Db;
 
 // Columns of the template file, in order.
 inline constexpr std::array<const char*, 13> PLANTILLA_COLUMNAS = {
-    "codigo_barras", "codigo",        "descripcion",   "precio_unitario",   "precio_costo", "stock",    "stock_minimo",
-    "precio_lista2", "precio_lista3", "fecha_vencimiento", "departamento", "proveedor", "iva"};
+    "codigo_barras", "codigo",        "descripcion",       "precio_unitario", "precio_costo", "stock", "stock_minimo",
+    "precio_lista2", "precio_lista3", "fecha_vencimiento", "departamento",    "proveedor",    "iva"};
 
 // Outcome of one import.
 struct ResultadoImport {

@@ -144,25 +144,31 @@ double ajustar_stock(Db& db, int articulo_id, double cantidad, const QString& mo
 
 std::vector<MovimientoStock> historial_stock(Db& db, int articulo_id, const QDate& desde, const QDate& hasta,
                                              const QString& causa) {
+    // A best seller's year is tens of thousands of rows: read by position, in the order of the
+    // SELECT below.
+    enum Columna { ID, FECHA, CAUSA, CANTIDAD, STOCK_RESULTANTE, CAJERO, TERMINAL, VENTA_ID, COMPRA_ID, MOTIVO };
+    const auto entero_o_nulo = [](const FilaLeida& f, int i) {
+        return f.es_nulo(i) ? std::nullopt : std::optional<int>(static_cast<int>(f.entero(i)));
+    };
     std::vector<MovimientoStock> r;
-    for (const Registro& f :
-         db.registros(QStringLiteral("SELECT id, fecha, causa, cantidad, stock_resultante, cajero, terminal, venta_id, "
-                                     "compra_id, motivo FROM movimientos_stock WHERE articulo_id = ?1 AND fecha >= ?2 "
-                                     "AND fecha < ?3 AND (?4 = '' OR causa = ?4) ORDER BY id"),
-                      {articulo_id, desde.toString(Qt::ISODate), hasta.addDays(1).toString(Qt::ISODate), causa})) {
-        MovimientoStock m;
-        m.id = f.entero("id");
-        m.fecha = f.texto("fecha");
-        m.causa = f.texto("causa");
-        m.cantidad = f.real("cantidad");
-        m.stock_resultante = f.real("stock_resultante");
-        m.cajero = f.texto("cajero");
-        m.terminal = f.texto("terminal");
-        m.venta_id = f.entero_o_nulo("venta_id");
-        m.compra_id = f.entero_o_nulo("compra_id");
-        m.motivo = f.texto("motivo");
-        r.push_back(std::move(m));
-    }
+    db.recorrer(QStringLiteral("SELECT id, fecha, causa, cantidad, stock_resultante, cajero, terminal, venta_id, "
+                               "compra_id, motivo FROM movimientos_stock WHERE articulo_id = ?1 AND fecha >= ?2 "
+                               "AND fecha < ?3 AND (?4 = '' OR causa = ?4) ORDER BY id"),
+                {articulo_id, desde.toString(Qt::ISODate), hasta.addDays(1).toString(Qt::ISODate), causa},
+                [&](const FilaLeida& f) {
+                    MovimientoStock m;
+                    m.id = f.entero(ID);
+                    m.fecha = f.texto(FECHA);
+                    m.causa = f.texto(CAUSA);
+                    m.cantidad = f.real(CANTIDAD);
+                    m.stock_resultante = f.real(STOCK_RESULTANTE);
+                    m.cajero = f.texto(CAJERO);
+                    m.terminal = f.texto(TERMINAL);
+                    m.venta_id = entero_o_nulo(f, VENTA_ID);
+                    m.compra_id = entero_o_nulo(f, COMPRA_ID);
+                    m.motivo = f.texto(MOTIVO);
+                    r.push_back(std::move(m));
+                });
     return r;
 }
 

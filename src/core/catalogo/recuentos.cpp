@@ -50,7 +50,7 @@ const char* const EN_ALCANCE =
 
 const char* const SQL_RECUENTO =
     "SELECT id, alcance, departamento_id, proveedor_id, descripcion, estado, abierto_en, "
-    "abierto_por, cerrado_en, cerrado_por FROM recuentos";
+    "abierto_por, cerrado_en, cerrado_por, escaneos FROM recuentos";
 
 Recuento recuento_de(const Registro& f) {
     Recuento r;
@@ -64,6 +64,7 @@ Recuento recuento_de(const Registro& f) {
     r.abierto_por = f.texto("abierto_por");
     r.cerrado_en = f.texto("cerrado_en");
     r.cerrado_por = f.texto("cerrado_por");
+    r.escaneos = f.entero("escaneos");
     return r;
 }
 
@@ -71,7 +72,7 @@ Recuento recuento_de(const Registro& f) {
 // applied at.
 const char* const SQL_LINEAS =
     "SELECT l.articulo_id, a.codigo, a.descripcion, l.contado, l.esperado, "
-    "COALESCE(l.costo, a.precio_costo, 0) AS costo, l.contado_en "
+    "COALESCE(l.costo, a.precio_costo, 0) AS costo, l.contado_en, l.orden "
     "FROM recuento_lineas l JOIN articulos a ON a.id = l.articulo_id "
     "WHERE l.recuento_id = ?";
 
@@ -84,6 +85,7 @@ LineaRecuento linea_de(const Registro& f) {
     l.esperado = f.real("esperado");
     l.costo = f.real("costo");
     l.sin_contar = f.es_nulo("contado_en");
+    l.orden = f.entero("orden");
     return l;
 }
 

@@ -40,6 +40,7 @@ struct Recuento {
     QString abierto_por;
     QString cerrado_en;
     QString cerrado_por;
+    long long escaneos = 0;  // scans and corrections so far, from every till
 };
 
 struct LineaRecuento {
@@ -50,6 +51,7 @@ struct LineaRecuento {
     double esperado = 0;      // the stock when its count began
     double costo = 0;         // the article's cost now; once applied, the cost it was applied at
     bool sin_contar = false;  // nobody counted it: set to 0 when the count was applied
+    long long orden = 0;      // the count's scan that last changed it (Recuento::escaneos then)
     double diferencia() const;
     double valor() const { return diferencia() * costo; }
 };

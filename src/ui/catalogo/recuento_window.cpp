@@ -288,15 +288,23 @@ bool RecuentoWindow::escanear() {
     cantidad_->setText(QStringLiteral("1"));
     // The line goes to the top, as the last counted.
     std::vector<LineaRecuento> filas = modelo_->filas();
-    std::erase_if(filas, [&](const LineaRecuento& l) { return l.articulo_id == linea->articulo_id; });
+    const bool primera_vez =
+        std::erase_if(filas, [&](const LineaRecuento& l) { return l.articulo_id == linea->articulo_id; }) == 0;
+    if (primera_vez && std::fabs(linea->esperado) >= 0.0005 && resumen_.sin_contar > 0) {
+        // One fewer to count (the articles with stock nobody counted yet).
+        --resumen_.sin_contar;
+        resumen_.valor_sin_contar -= linea->esperado * linea->costo;
+    }
     filas.insert(filas.begin(), *linea);
     modelo_->set_filas(std::move(filas));
     lista_->setCurrentIndex(modelo_->index(0, 0));
-    ultimo_->setText(QStringLiteral("%1: %2 contados (esperado %3, diferencia %4)")
+    ultimo_->setText(QStringLiteral("%1 — contado: %2 · esperado: %3 · diferencia: %4")
                          .arg(linea->descripcion, fmt_cantidad(linea->contado), fmt_cantidad(linea->esperado),
                               con_signo(linea->diferencia())));
     mostrar_totales();
-    marca_ = ctx_.db.marca_de_cambios();  // our own scan is not a reason to read again
+    // Our own scan is no reason to read again; one of another till's in between is.
+    if (linea->orden == escaneos_vistos_ + 1) escaneos_vistos_ = linea->orden;
+    else recargar();
     return true;
 }
 
@@ -325,9 +333,10 @@ bool RecuentoWindow::corregir() {
 void RecuentoWindow::recargar() {
     const auto id = recuento_actual();
     try {
-        modelo_->set_filas(id ? lineas_recuento(ctx_.db, *id) : std::vector<LineaRecuento>{});
-        resumen_ = id ? resumen_recuento(ctx_.db, *id) : ResumenRecuento{};
-        marca_ = ctx_.db.marca_de_cambios();
+        const auto r = id ? recuento(ctx_.db, *id) : std::nullopt;
+        modelo_->set_filas(r ? lineas_recuento(ctx_.db, r->id) : std::vector<LineaRecuento>{});
+        resumen_ = r ? resumen_recuento(ctx_.db, r->id) : ResumenRecuento{};
+        escaneos_vistos_ = r ? r->escaneos : 0;
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, TITULO, QStringLiteral("No se pudo leer el recuento"), e);
     }
@@ -335,12 +344,21 @@ void RecuentoWindow::recargar() {
 }
 
 void RecuentoWindow::revisar_cambios() {
-    if (!isVisible() || !recuento_actual()) return;
+    const auto id = recuento_actual();
+    if (!isVisible() || !id) return;
+    std::optional<Recuento> r;
     try {
-        if (ctx_.db.marca_de_cambios() == marca_) return;
+        r = recuento(ctx_.db, *id);
     } catch (const std::exception&) {
         return;  // the next look, or the next action, says what is wrong
     }
+    if (!r || r->estado != EstadoRecuento::abierto) {
+        // Another till applied or discarded it.
+        cargar_recuentos(std::nullopt);
+        ultimo_->setText(QStringLiteral("El recuento %1 ya no está abierto: se cerró en otra caja.").arg(*id));
+        return;
+    }
+    if (r->escaneos == escaneos_vistos_) return;
     const int fila = fila_seleccionada(lista_);
     recargar();
     if (fila >= 0) lista_->setCurrentIndex(modelo_->index(std::min(fila, modelo_->rowCount() - 1), 0));
@@ -426,8 +444,11 @@ bool RecuentoWindow::aplicar() {
     if (resumen_.sin_contar > 0) {
         const bool dejar = ctx_.prompts.ask_choice(
             this, TITULO,
-            QStringLiteral("Quedan %1 artículos del recuento sin contar (su stock vale %2 al costo).\n\n"
-                           "¿Qué hacemos con ellos?")
+            (resumen_.sin_contar == 1
+                 ? QStringLiteral("Queda 1 artículo del recuento sin contar (su stock vale %2 al costo).\n\n"
+                                  "¿Qué hacemos con él?")
+                 : QStringLiteral("Quedan %1 artículos del recuento sin contar (su stock vale %2 al costo).\n\n"
+                                  "¿Qué hacemos con ellos?"))
                 .arg(resumen_.sin_contar)
                 .arg(fmt_moneda(resumen_.valor_sin_contar, simbolo)),
             QStringLiteral("Dejarlos como están"), QStringLiteral("Ponerlos en 0"));
@@ -436,8 +457,8 @@ bool RecuentoWindow::aplicar() {
     const double faltante = resumen_.valor_faltante + (sin_contar == SinContar::a_cero ? resumen_.valor_sin_contar : 0);
     const int diferencias = resumen_.con_diferencia + (sin_contar == SinContar::a_cero ? resumen_.sin_contar : 0);
     if (!ctx_.prompts.ask_yes_no(this, TITULO,
-                                 QStringLiteral("Se van a corregir %1 artículos: faltante %2, sobrante %3 al costo.\n\n"
-                                                "¿Aplicar el recuento al stock?")
+                                 QStringLiteral("Se va a corregir el stock de %1 artículo(s): faltante %2, sobrante %3 "
+                                                "al costo.\n\n¿Aplicar el recuento al stock?")
                                      .arg(diferencias)
                                      .arg(fmt_moneda(faltante, simbolo), fmt_moneda(resumen_.valor_sobrante, simbolo)),
                                  Prompts::Defecto::no))

@@ -44,8 +44,8 @@ public:
     // Applies the count after saying its differences and asking about what nobody counted.
     bool aplicar();
     bool descartar();
-    // Reads the lines again when any till changed the database since the last read (its timer
-    // calls it every few seconds).
+    // Reads the lines again when another till counted since the last read, or says the count was
+    // closed elsewhere (its timer calls it every few seconds).
     void revisar_cambios();
 
     std::optional<int> recuento_actual() const;
@@ -72,7 +72,7 @@ private:
     QLabel* totales_ = nullptr;
     QList<QPushButton*> acciones_;
     QTimer* vigia_ = nullptr;
-    std::pair<long long, long long> marca_{-1, -1};
+    long long escaneos_vistos_ = 0;  // the count's scans the list shows
     ResumenRecuento resumen_;
 };
 
