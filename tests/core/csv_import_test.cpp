@@ -299,6 +299,7 @@ TEST(Encabezado, ASuppliersListWithoutTheShopsCodes) {
         const char* codigo_yerba;  // the stored article 779 afterwards
         const char* codigo_nuevo;  // the new article 555 afterwards ("" when refused)
         const char* error;         // the refusal of line 3, if any
+        int actualizados = 1;
     };
     const Caso casos[] = {
         {"four columns, a supplier's words",
@@ -316,6 +317,10 @@ TEST(Encabezado, ASuppliersListWithoutTheShopsCodes) {
          "codigo_barras;codigo;descripcion;precio_venta;costo\n"
          "779;Y-1;Yerba 1kg;130;80\n555;MC;Mate cocido;90;50\n",
          "Y-1", "MC", ""},
+        {"a new article named twice, without its code the second time",
+         "codigo_barras;codigo;descripcion;precio_venta;costo\n"
+         "779;;Yerba 1kg;130;80\n555;MC;Mate cocido;90;50\n555;;Mate cocido;90;50\n",
+         "YER", "MC", "", 2},
         {"a barcode that is another article's code",
          "codigo_barras;descripcion;precio_venta;costo\n"
          "779;Yerba 1kg;130;80\n111;Mate cocido;90;50\n",
@@ -327,7 +332,7 @@ TEST(Encabezado, ASuppliersListWithoutTheShopsCodes) {
         tienda.agregar_articulo("779", "YER", "Yerba", 100, 5, 0, 0, 60);
         tienda.agregar_articulo("999", "111", "Azúcar", 50, 3);
         const ResultadoImport r = importar_csv_texto(tienda.db(), u(c.archivo));
-        EXPECT_EQ(r.actualizados, 1);
+        EXPECT_EQ(r.actualizados, c.actualizados);
         const auto yerba = articulo(tienda.db(), "779");
         EXPECT_EQ(yerba->codigo, u(c.codigo_yerba));
         EXPECT_EQ(yerba->descripcion, "Yerba 1kg");
@@ -959,7 +964,7 @@ TEST(Resumen, WholeTexts) {
     ResultadoImport con_todo = sin_errores;
     con_todo.deptos_creados = 2;
     con_todo.provs_creados = 1;
-    con_todo.errores = {{4, u("falta el código interno")}, {17, u("el stock no puede ser negativo")}};
+    con_todo.errores = {{4, u("falta la descripción")}, {17, u("el stock no puede ser negativo")}};
     EXPECT_EQ(con_todo.total_procesados(), 15);
     EXPECT_EQ(con_todo.resumen_texto(), u("Artículos insertados:   12\n"
                                           "Artículos actualizados: 3\n"
@@ -968,7 +973,7 @@ TEST(Resumen, WholeTexts) {
                                           "Filas con error:        2\n"
                                           "\n"
                                           "Detalle de errores:\n"
-                                          "  Línea 4: falta el código interno\n"
+                                          "  Línea 4: falta la descripción\n"
                                           "  Línea 17: el stock no puede ser negativo"));
 }
 
@@ -1025,8 +1030,7 @@ TEST(LineaDeComandos, SameResultAsTheLibraryOnTheSameFile) {
                            "1;A;Yerba;2500;1800;24;6;2650;2800;2027-05-31;Almac\xC3\xA9n;Distribuidora\r\n"
                            "2;B;\"Az\xC3\xBA"
                            "car; 1kg\";900;;;;;;;ALMAC\xC3\x89N\r\n"
-                           "3;;Sin c\xC3\xB3"
-                           "digo;10\r\n"
+                           "3;C;;10\r\n"
                            "1;A;Yerba nueva;2600\r\n";
     biblioteca.escribir("articulos.csv", csv);
     const QString ruta = QDir(biblioteca.dir()).filePath("articulos.csv");

@@ -175,10 +175,11 @@ TEST(StockInicial, AnExistingShopStartsWithItsStockAsOpeningBalance) {
     const int a = t.agregar_articulo("1", "A", "Arroz", 10, 4.5);
     const int b = t.agregar_articulo("2", "B", "Fideos", 10, 0);
     Db& db = t.db();
-    // As before this version: no history yet.
+    // As before this version: no history yet (nor what later steps made).
     db.exec_script(
         "DROP TRIGGER stock_movido; DROP TRIGGER stock_de_alta; DROP TABLE contexto_stock; "
-        "DROP TABLE movimientos_stock; DROP TABLE recuento_lineas; DROP TABLE recuentos; PRAGMA user_version = 7");
+        "DROP TABLE movimientos_stock; DROP TABLE recuento_lineas; DROP TABLE recuentos; DROP TABLE pagos_venta; "
+        "DROP TABLE planes_cuotas; DROP TABLE medios_pago; PRAGMA user_version = 7");
     ejecutar_pasos_arranque(db, std::nullopt);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM movimientos_stock WHERE articulo_id = ? AND causa = 'saldo_inicial' "
                         "AND cantidad = 4.5",

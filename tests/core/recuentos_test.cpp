@@ -138,6 +138,7 @@ TEST_F(Recuentos, ArticlesNobodyCountedAreLeftOrSetToZero) {
         EXPECT_EQ(despues.sin_contar, 2);
         EXPECT_DOUBLE_EQ(stock(yogur), c.queda_yogur);
         EXPECT_DOUBLE_EQ(stock(yerba), 8) << "another department is not touched";
+        EXPECT_EQ(recuentos_de(yogur).size(), c.movimientos_yogur);
         const auto lineas = lineas_recuento(db(), r);
         EXPECT_EQ(lineas.size(), c.lineas);
         EXPECT_EQ(std::count_if(lineas.begin(), lineas.end(), [](const LineaRecuento& l) { return l.sin_contar; }),
@@ -239,3 +240,18 @@ TEST_F(Recuentos, TwoTillsCountTheSameCountAtOnce) {
 }
 
 }  // namespace
+
+// An article another open count is counting is that count's: this one neither offers to set it
+// to 0 nor values it among what nobody counted.
+TEST_F(Recuentos, WhatAnotherOpenCountIsCountingIsNotUncountedHere) {
+    const int lacteos_r = abrir_recuento(db(), AlcanceRecuento::departamento, lacteos);
+    const int todos = abrir_recuento(db(), AlcanceRecuento::todos);
+    contar(db(), todos, yogur, 6);
+    contar(db(), lacteos_r, leche, 10);
+    const ResumenRecuento antes = resumen_recuento(db(), lacteos_r);
+    EXPECT_EQ(antes.sin_contar, 1) << "the cheese only";
+    EXPECT_DOUBLE_EQ(antes.valor_sin_contar, 4.5 * 900);
+    aplicar_recuento(db(), lacteos_r, SinContar::a_cero);
+    EXPECT_DOUBLE_EQ(stock(queso), 0);
+    EXPECT_DOUBLE_EQ(stock(yogur), 6) << "left to the count that is counting it";
+}

@@ -179,7 +179,7 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
               QStringList({"Panel de reportes", "Vencimientos", "Movimientos de stock", "Diferencias de inventario",
                            "Auditoría"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]),
-              QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica"}));
+              QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica", "Medios de pago"}));
 }
 
 TEST(Mostrador, RoleGatingOfTheMenus) {

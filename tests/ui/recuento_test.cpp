@@ -131,9 +131,16 @@ TEST_F(RecuentoVentana, ADepartmentCountedByScanningWithASaleDuringIt) {
     EXPECT_TRUE(exportado.contains("YER;Yerba;5;10;-5;60.00;-300.00;no")) << exportado.toStdString();
 
     // F10: the wine nobody counted is set to 0, the differences are confirmed, and applied.
-    m.prompts.responder(false);  // "Ponerlos en 0"
+    m.prompts.responder(false);  // "Ponerlo en 0"
     m.prompts.responder(true);   // apply
+    m.prompts.limpiar();
     QTest::keyClick(hijo<QLineEdit>(*v, "codigo"), Qt::Key_F10);
+    ASSERT_GE(m.prompts.llamadas.size(), 2u);
+    EXPECT_EQ(m.prompts.llamadas[0].texto,
+              "Queda 1 artículo del recuento sin contar (su stock vale $ 3000.00 al costo).\n\n¿Qué hacemos con él?");
+    EXPECT_EQ(m.prompts.llamadas[1].texto,
+              "Se va a corregir el stock de 3 artículo(s): faltante $ 3330.00, sobrante $ 0.00 al costo.\n\n"
+              "¿Aplicar el recuento al stock?");
     EXPECT_DOUBLE_EQ(stock("YER"), 8 - 5) << "8 after the sale, 5 missing";
     EXPECT_DOUBLE_EQ(stock("ARR"), 3);
     EXPECT_DOUBLE_EQ(stock("VIN"), 0);
@@ -242,6 +249,8 @@ TEST_F(RecuentoVentana, TheReportsShowTheHistoryAndTheDifferences) {
 // A count applied at another till closes here too: the window says so and counts no more into it.
 TEST_F(RecuentoVentana, ACountClosedAtAnotherTillIsSaid) {
     m.w->fijar_sesion(Cajero{beto, "Beto", ROL_SUPERVISOR}, std::nullopt);
+    const int otro = abrir_recuento(db(), AlcanceRecuento::departamento,
+                                    db().scalar("SELECT id FROM departamentos WHERE nombre = 'Fiambrería'").toInt());
     const int r = abrir_recuento(db(), AlcanceRecuento::todos);
     RecuentoWindow* v = abrir();
     ASSERT_NE(v, nullptr);
@@ -252,7 +261,8 @@ TEST_F(RecuentoVentana, ACountClosedAtAnotherTillIsSaid) {
         aplicar_recuento(otra, r, SinContar::dejar);
     }
     v->revisar_cambios();
-    EXPECT_FALSE(v->recuento_actual());
+    EXPECT_FALSE(v->recuento_actual()) << "scans do not slip into the other open count (" << otro << ")";
+    EXPECT_EQ(hijo<QComboBox>(*v, "recuento")->count(), 1) << "it is there to be chosen";
     EXPECT_EQ(hijo<QLabel>(*v, "ultimo")->text(),
               QStringLiteral("El recuento %1 ya no está abierto: se cerró en otra caja.").arg(r));
     EXPECT_FALSE(hijo<QLineEdit>(*v, "codigo")->isEnabled());

@@ -197,6 +197,7 @@ TEST_F(TrabajosMostrador, BackOfficeWindowsOpenOverTheirParentAndReportChangesTh
         {"vencimientos", [&] { return ventanas.open_vencimientos(); }},
         {"pendientes", [&] { return ventanas.open_comprobantes_pendientes(); }},
         {"cajeros", [&] { return ventanas.open_cajeros_manager(); }},
+        {"medios de pago", [&] { return ventanas.open_medios_pago(); }},
     };
     for (const auto& [nombre, abrir] : abridores) {
         SCOPED_TRACE(nombre);

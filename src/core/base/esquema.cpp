@@ -573,8 +573,54 @@ BEGIN
 END;
 )";
 
+// The ways the shop is paid (see medios_pago.h), its credit cards' plans, and each sale's
+// payment lines: a method, a plan, the part paid with its surcharge, a reference. A method
+// that was used is never deleted (the sale keeps pointing at it).
+const char* const SQL_MEDIOS_PAGO = R"(
+CREATE TABLE medios_pago (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    nombre TEXT NOT NULL,
+    tipo TEXT NOT NULL CHECK (tipo IN ('efectivo', 'cuenta_corriente', 'debito', 'credito', 'transferencia', 'qr',
+                                       'otro')),
+    activo INTEGER NOT NULL DEFAULT 1,
+    recargo REAL NOT NULL DEFAULT 0,
+    pide_referencia INTEGER NOT NULL DEFAULT 0,
+    abre_cajon INTEGER NOT NULL DEFAULT 0,
+    orden INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE planes_cuotas (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    medio_id INTEGER NOT NULL REFERENCES medios_pago(id) ON DELETE CASCADE,
+    cuotas INTEGER NOT NULL CHECK (cuotas >= 1),
+    recargo REAL NOT NULL DEFAULT 0,
+    UNIQUE (medio_id, cuotas)
+);
+CREATE TABLE pagos_venta (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    venta_id INTEGER NOT NULL REFERENCES ventas(id),
+    medio_id INTEGER NOT NULL REFERENCES medios_pago(id),
+    cuotas INTEGER,
+    importe REAL NOT NULL,
+    recargo REAL NOT NULL DEFAULT 0,
+    referencia TEXT
+);
+CREATE INDEX idx_pagos_venta_venta ON pagos_venta(venta_id);
+CREATE INDEX idx_pagos_venta_medio ON pagos_venta(medio_id);
+INSERT INTO medios_pago (nombre, tipo, abre_cajon, pide_referencia, orden) VALUES
+    ('Efectivo', 'efectivo', 1, 0, 1),
+    ('Débito', 'debito', 0, 1, 2),
+    ('Crédito', 'credito', 0, 1, 3),
+    ('Transferencia', 'transferencia', 0, 1, 4),
+    ('QR', 'qr', 0, 1, 5),
+    ('Cuenta corriente', 'cuenta_corriente', 0, 0, 6);
+INSERT INTO planes_cuotas (medio_id, cuotas, recargo)
+    SELECT m.id, p.cuotas, p.recargo FROM medios_pago m
+    JOIN (SELECT 1 AS cuotas, 0.0 AS recargo UNION ALL SELECT 3, 10.0 UNION ALL SELECT 6, 18.0) p ON 1 = 1
+    WHERE m.tipo = 'credito';
+)";
+
 // The layout's changes after the converging pass, in order. The next one is
-// {11, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// {12, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
@@ -595,6 +641,7 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
          [](Db& db) {
              if (!db.en_servidor()) db.exec_script(QString::fromUtf8(SQL_MOVIMIENTOS_STOCK_AGRUPADOS));
          }},
+        {11, QStringLiteral("medios de pago"), [](Db& db) { db.exec_script(QString::fromUtf8(SQL_MEDIOS_PAGO)); }},
     };
     return pasos;
 }
@@ -698,6 +745,10 @@ const std::vector<TablaDelEsquema>& tablas_del_esquema() {
         // Stock-taking (after the departments, suppliers and articles its rows name).
         {"recuentos"},
         {"recuento_lineas"},
+        // The ways to pay and each sale's payment lines (after the sales).
+        {"medios_pago"},
+        {"planes_cuotas"},
+        {"pagos_venta"},
         {"ventas_dia_articulo", true},
         {"ventas_mes_articulo", true},
     };

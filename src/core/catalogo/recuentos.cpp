@@ -105,7 +105,7 @@ long long tomar_abierto(Db& db, int recuento_id) {
     if (tomado) return tomado->entero("escaneos");
     const auto r = recuento(db, recuento_id);
     if (!r) throw Rechazo(TITULO, QStringLiteral("El recuento ya no existe."));
-    throw Rechazo(TITULO, QStringLiteral("El recuento %1 ya está %2: no se puede seguir contando.")
+    throw Rechazo(TITULO, QStringLiteral("El recuento %1 ya está %2 (en esta u otra caja).")
                               .arg(r->id)
                               .arg(nombre_estado(r->estado).toLower()));
 }
@@ -202,8 +202,8 @@ int abrir_recuento(Db& db, AlcanceRecuento alcance, std::optional<int> filtro_id
                        "COALESCE(departamento_id, proveedor_id, 0) = ?"),
         {QLatin1String(clave_alcance(alcance)), alcance == AlcanceRecuento::todos ? 0 : filtro_id.value_or(0)});
     if (!abierto.isNull())
-        throw Rechazo(TITULO, QStringLiteral("Ya hay un recuento abierto de %1 (el %2): seguí contando en ese.")
-                                  .arg(descripcion.toLower(), abierto.toString()));
+        throw Rechazo(TITULO, QStringLiteral("Ya hay un recuento abierto (N° %1, %2): seguí contando en ese.")
+                                  .arg(abierto.toString(), descripcion));
     const int id = static_cast<int>(db.insertar(
         QStringLiteral("INSERT INTO recuentos (alcance, departamento_id, proveedor_id, descripcion, estado, "
                        "abierto_en, abierto_por) VALUES (?, ?, ?, ?, 'abierto', ?, ?)"),
@@ -256,10 +256,11 @@ ResumenRecuento resumen_recuento(Db& db, int recuento_id) {
         (d < 0 ? r.valor_faltante : r.valor_sobrante) += std::fabs(l.valor());
     }
     const auto sin = db.registro(
-        QStringLiteral("SELECT count(*) AS cuantos, COALESCE(sum(a.stock * COALESCE(a.precio_costo, 0)), 0) AS valor "
-                       "FROM articulos a JOIN recuentos r ON r.id = ?1 WHERE r.estado = 'abierto' AND %1 "
-                       "AND a.stock <> 0 AND NOT EXISTS (SELECT 1 FROM recuento_lineas l WHERE l.recuento_id = r.id "
-                       "AND l.articulo_id = a.id)")
+        QStringLiteral("SELECT count(*) AS cuantos, COALESCE(sum(CASE WHEN a.stock > 0 THEN a.stock * "
+                       "COALESCE(a.precio_costo, 0) ELSE 0 END), 0) AS valor FROM articulos a JOIN recuentos r ON "
+                       "r.id = ?1 WHERE r.estado = 'abierto' AND %1 AND a.stock <> 0 AND NOT EXISTS (SELECT 1 FROM "
+                       "recuento_lineas l JOIN recuentos o ON o.id = l.recuento_id WHERE l.articulo_id = a.id AND "
+                       "(o.id = r.id OR o.estado = 'abierto'))")
             .arg(QLatin1String(EN_ALCANCE)),
         {recuento_id});
     r.sin_contar = sin->entero32("cuantos");

@@ -196,7 +196,7 @@ void RecuentoWindow::al_cambiar_alcance() {
     filtro_->setEnabled(alcance != AlcanceRecuento::todos);
 }
 
-void RecuentoWindow::cargar_recuentos(std::optional<int> elegir) {
+void RecuentoWindow::cargar_recuentos(std::optional<int> elegir, bool ninguno) {
     const QSignalBlocker sin_senales(recuento_);
     recuento_->clear();
     try {
@@ -206,6 +206,8 @@ void RecuentoWindow::cargar_recuentos(std::optional<int> elegir) {
     }
     if (recuento_->count() == 0) recuento_->addItem(QStringLiteral("Ninguno: abrí uno nuevo arriba"));
     if (elegir) recuento_->setCurrentIndex(std::max(0, recuento_->findData(*elegir)));
+    // After a count was closed, scans must not slip into another open one: the person picks it.
+    if (ninguno && recuento_->itemData(0).isValid()) recuento_->setCurrentIndex(-1);
     recargar();
     habilitar();
 }
@@ -310,18 +312,20 @@ bool RecuentoWindow::escanear() {
 
 bool RecuentoWindow::corregir() {
     const auto id = recuento_actual();
-    const LineaRecuento* l = modelo_->fila(fila_seleccionada(lista_));
-    if (!id || !l) {
+    const LineaRecuento* elegida = modelo_->fila(fila_seleccionada(lista_));
+    if (!id || !elegida) {
         ctx_.prompts.warning(this, TITULO, QStringLiteral("Elegí en la lista el artículo a corregir."));
         return false;
     }
+    // A copy: the list may be read again (another till's scan) while the box is open.
+    const LineaRecuento l = *elegida;
     const auto cantidad = ctx_.prompts.ask_decimal(
         this, TITULO,
-        QStringLiteral("¿Cuántos hay de «%1»? (lleva contados %2)").arg(l->descripcion, fmt_cantidad(l->contado)),
-        l->contado, 0.0, std::nullopt);
+        QStringLiteral("¿Cuántos hay de «%1»? (lleva contados %2)").arg(l.descripcion, fmt_cantidad(l.contado)),
+        l.contado, 0.0, std::nullopt);
     if (!cantidad) return false;
     try {
-        fijar_conteo(ctx_.db, *id, l->articulo_id, *cantidad);
+        fijar_conteo(ctx_.db, *id, l.articulo_id, *cantidad);
     } catch (const std::exception& e) {
         informar_error(ctx_.prompts, this, TITULO, QStringLiteral("No se pudo corregir"), e);
         return false;
@@ -354,7 +358,7 @@ void RecuentoWindow::revisar_cambios() {
     }
     if (!r || r->estado != EstadoRecuento::abierto) {
         // Another till applied or discarded it.
-        cargar_recuentos(std::nullopt);
+        cargar_recuentos(std::nullopt, true);
         ultimo_->setText(QStringLiteral("El recuento %1 ya no está abierto: se cerró en otra caja.").arg(*id));
         return;
     }
@@ -442,16 +446,18 @@ bool RecuentoWindow::aplicar() {
     const QString simbolo = ctx_.simbolo();
     SinContar sin_contar = SinContar::dejar;
     if (resumen_.sin_contar > 0) {
+        const bool uno = resumen_.sin_contar == 1;
         const bool dejar = ctx_.prompts.ask_choice(
             this, TITULO,
-            (resumen_.sin_contar == 1
-                 ? QStringLiteral("Queda 1 artículo del recuento sin contar (su stock vale %2 al costo).\n\n"
-                                  "¿Qué hacemos con él?")
-                 : QStringLiteral("Quedan %1 artículos del recuento sin contar (su stock vale %2 al costo).\n\n"
-                                  "¿Qué hacemos con ellos?"))
-                .arg(resumen_.sin_contar)
-                .arg(fmt_moneda(resumen_.valor_sin_contar, simbolo)),
-            QStringLiteral("Dejarlos como están"), QStringLiteral("Ponerlos en 0"));
+            uno ? QStringLiteral("Queda 1 artículo del recuento sin contar (su stock vale %1 al costo).\n\n"
+                                 "¿Qué hacemos con él?")
+                      .arg(fmt_moneda(resumen_.valor_sin_contar, simbolo))
+                : QStringLiteral("Quedan %1 artículos del recuento sin contar (su stock vale %2 al costo).\n\n"
+                                 "¿Qué hacemos con ellos?")
+                      .arg(resumen_.sin_contar)
+                      .arg(fmt_moneda(resumen_.valor_sin_contar, simbolo)),
+            uno ? QStringLiteral("Dejarlo como está") : QStringLiteral("Dejarlos como están"),
+            uno ? QStringLiteral("Ponerlo en 0") : QStringLiteral("Ponerlos en 0"));
         sin_contar = dejar ? SinContar::dejar : SinContar::a_cero;
     }
     const double faltante = resumen_.valor_faltante + (sin_contar == SinContar::a_cero ? resumen_.valor_sin_contar : 0);
@@ -478,7 +484,7 @@ bool RecuentoWindow::aplicar() {
                                      "inventario.")
                           .arg(*id));
     ultimo_->setText(QStringLiteral("—"));
-    cargar_recuentos(std::nullopt);
+    cargar_recuentos(std::nullopt, true);
     return true;
 }
 
@@ -500,7 +506,7 @@ bool RecuentoWindow::descartar() {
         return false;
     }
     ultimo_->setText(QStringLiteral("—"));
-    cargar_recuentos(std::nullopt);
+    cargar_recuentos(std::nullopt, true);
     return true;
 }
 

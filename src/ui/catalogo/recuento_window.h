@@ -52,7 +52,8 @@ public:
     const std::vector<LineaRecuento>& lineas() const { return modelo_->filas(); }
 
 private:
-    void cargar_recuentos(std::optional<int> elegir);
+    // The open counts into the chooser: `elegir` chosen, or the newest, or (`ninguno`) none.
+    void cargar_recuentos(std::optional<int> elegir, bool ninguno = false);
     void al_cambiar_alcance();
     void mostrar_totales();
     void habilitar();

@@ -537,7 +537,8 @@ void POSApplication::create_menu_bar() {
             {{QStringLiteral("&General"), [this] { ventanas_->open_configuracion(TAB_NEGOCIO); }},
              {QStringLiteral("&Cajeros"), [this] { ventanas_->open_cajeros_manager(); }},
              {QStringLiteral("&Departamentos"), [this] { ventanas_->open_configuracion(TAB_DEPARTAMENTOS); }},
-             {QStringLiteral("&Facturación electrónica"), [this] { ventanas_->open_configuracion(TAB_FISCAL); }}});
+             {QStringLiteral("&Facturación electrónica"), [this] { ventanas_->open_configuracion(TAB_FISCAL); }},
+             {QStringLiteral("&Medios de pago"), [this] { ventanas_->open_medios_pago(); }}});
 }
 
 void POSApplication::abrir_menu_principal() {

@@ -13,6 +13,7 @@
 #include "ui/comun/acciones.h"
 #include "ui/comun/autorizacion.h"
 #include "ui/comun/contexto.h"
+#include "ui/configuracion/medios_pago_window.h"
 #include "ui/personas/clientes_view.h"
 #include "ui/reportes/auditoria_window.h"
 #include "ui/reportes/diferencias_inventario_window.h"
@@ -123,6 +124,11 @@ QWidget* VentanasDeGestion::open_configuracion(int tab) {
                              return new ConfiguracionWindow(&mostrador_, ctx_, tab, al_cambiar_.config_guardada,
                                                             al_cambiar_.config_cerrada);
                          });
+}
+
+QWidget* VentanasDeGestion::open_medios_pago() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir los medios de pago"),
+                         [this]() -> QWidget* { return new MediosPagoWindow(&mostrador_, ctx_); });
 }
 
 void VentanasDeGestion::verificar_vencimientos() {

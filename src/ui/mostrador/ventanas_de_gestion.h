@@ -49,6 +49,8 @@ public:
     QWidget* open_comprobantes_pendientes();
     QWidget* open_cajeros_manager();
     QWidget* open_configuracion(int tab = TAB_NEGOCIO);
+    // The ways the shop is paid (cards and their instalments, transfers, QR).
+    QWidget* open_medios_pago();
     // The expiry alert, once a cashier is in and no register dialog is still on screen.
     void verificar_vencimientos();
 

@@ -116,27 +116,32 @@ bool MovimientosStockWindow::cargar() {
         ctx_.prompts.warning(this, lectura.titulo_error, lectura.texto_error);
         return false;
     }
+    // Nothing of the previous article stays on screen (or in the export) if this one fails.
+    articulo_id_.reset();
+    modelo_->set_filas({});
+    articulo_->setText(QStringLiteral("—"));
+    pie_->clear();
+    double al_terminar = 0;
     try {
         CursorEspera espera;
         const auto a = buscar_articulo_por_codigo(ctx_.db, codigo_->text().trimmed());
         if (!a) {
-            articulo_id_.reset();
-            modelo_->set_filas({});
-            articulo_->setText(QStringLiteral("—"));
-            pie_->clear();
             ctx_.prompts.warning(this, TITULO, QStringLiteral("Escribí o escaneá el código de un artículo."));
             codigo_->setFocus();
             return false;
         }
+        al_comenzar_ = stock_al_comenzar(ctx_.db, a->id, lectura.rango->desde);
+        // What every movement of the period left, whichever cause the list shows.
+        al_terminar = stock_al_comenzar(ctx_.db, a->id, lectura.rango->hasta.addDays(1));
+        modelo_->set_filas(historial_stock(ctx_.db, a->id, lectura.rango->desde, lectura.rango->hasta,
+                                           causa_->currentData().toString()));
         articulo_id_ = a->id;
         articulo_codigo_ = a->codigo;
         articulo_->setText(
             QStringLiteral("%1 (%2) — stock ahora: %3")
                 .arg(a->descripcion, a->codigo, a->stock ? fmt_cantidad(*a->stock) : QStringLiteral("—")));
-        al_comenzar_ = stock_al_comenzar(ctx_.db, a->id, lectura.rango->desde);
-        modelo_->set_filas(historial_stock(ctx_.db, a->id, lectura.rango->desde, lectura.rango->hasta,
-                                           causa_->currentData().toString()));
     } catch (const std::exception& e) {
+        modelo_->set_filas({});
         informar_error(ctx_.prompts, this, TITULO, QStringLiteral("No se pudo leer el historial"), e);
         return false;
     }
@@ -144,12 +149,9 @@ bool MovimientosStockWindow::cargar() {
     for (const MovimientoStock& m : modelo_->filas()) (m.cantidad > 0 ? entradas : salidas) += m.cantidad;
     const auto& filas = modelo_->filas();
     pie_->setText(
-        QStringLiteral("%1 movimiento(s) · Stock al comenzar: %2 · Entradas: %3 · Salidas: %4%5")
+        QStringLiteral("%1 movimiento(s) · Stock al comenzar: %2 · Entradas: %3 · Salidas: %4 · Stock al terminar: %5")
             .arg(filas.size())
-            .arg(fmt_cantidad(al_comenzar_), con_signo(entradas), fmt_cantidad(salidas),
-                 filas.empty()
-                     ? QString()
-                     : QStringLiteral(" · Stock al terminar: %1").arg(fmt_cantidad(filas.back().stock_resultante))));
+            .arg(fmt_cantidad(al_comenzar_), con_signo(entradas), fmt_cantidad(salidas), fmt_cantidad(al_terminar)));
     if (!filas.empty()) lista_->setCurrentIndex(modelo_->index(static_cast<int>(filas.size()) - 1, 0));
     return true;
 }

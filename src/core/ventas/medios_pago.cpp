@@ -1,0 +1,230 @@
+#include "core/ventas/medios_pago.h"
+
+#include "core/base/auditoria.h"
+#include "core/base/db.h"
+#include "core/base/errores.h"
+#include "core/base/formato.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace pos {
+
+namespace {
+
+const QString TITULO = QStringLiteral("Medios de pago");
+
+constexpr int CUOTAS_MAXIMAS = 72;
+
+struct Tipo {
+    TipoMedioPago tipo;
+    const char* clave;
+    const char* nombre;
+};
+
+const Tipo TIPOS[] = {
+    {TipoMedioPago::efectivo, "efectivo", "Efectivo"},
+    {TipoMedioPago::cuenta_corriente, "cuenta_corriente", "Cuenta corriente"},
+    {TipoMedioPago::debito, "debito", "Débito"},
+    {TipoMedioPago::credito, "credito", "Crédito"},
+    {TipoMedioPago::transferencia, "transferencia", "Transferencia"},
+    {TipoMedioPago::qr, "qr", "QR / billetera"},
+    {TipoMedioPago::otro, "otro", "Otro"},
+};
+
+// The one of each a shop always has.
+bool es_fijo(TipoMedioPago t) { return t == TipoMedioPago::efectivo || t == TipoMedioPago::cuenta_corriente; }
+
+MedioPago medio_de(const Registro& f) {
+    MedioPago m;
+    m.id = f.entero32("id");
+    m.nombre = f.texto("nombre");
+    m.tipo = tipo_de_clave(f.texto("tipo")).value_or(TipoMedioPago::otro);
+    m.activo = f.entero("activo") != 0;
+    m.recargo = f.real("recargo");
+    m.pide_referencia = f.entero("pide_referencia") != 0;
+    m.abre_cajon = f.entero("abre_cajon") != 0;
+    m.usado = f.entero("usado") != 0;
+    return m;
+}
+
+const char* const SQL_MEDIOS =
+    "SELECT m.id, m.nombre, m.tipo, m.activo, m.recargo, m.pide_referencia, m.abre_cajon, "
+    "CASE WHEN EXISTS (SELECT 1 FROM pagos_venta p WHERE p.medio_id = m.id) THEN 1 ELSE 0 END AS usado "
+    "FROM medios_pago m";
+
+void leer_planes(Db& db, MedioPago& m) {
+    for (const Registro& p : db.registros(
+             QStringLiteral("SELECT cuotas, recargo FROM planes_cuotas WHERE medio_id = ? ORDER BY cuotas"), {m.id}))
+        m.planes.push_back({p.entero32("cuotas"), p.real("recargo")});
+}
+
+void rechazar(const QString& texto, const char* campo) { throw DatoRechazado(TITULO, texto, QLatin1String(campo)); }
+
+void validar(Db& db, const MedioPago& m) {
+    const QString nombre = m.nombre.trimmed();
+    if (nombre.isEmpty()) rechazar(QStringLiteral("Escribí el nombre del medio de pago."), "nombre");
+    const QVariant otro_con_nombre =
+        db.scalar(QStringLiteral("SELECT id FROM medios_pago WHERE %1 AND id <> ?")
+                      .arg(db.dialecto().igual_sin_mayusculas(QStringLiteral("nombre"), QStringLiteral("?"))),
+                  {nombre, m.id});
+    if (!otro_con_nombre.isNull())
+        rechazar(QStringLiteral("Ya hay un medio de pago llamado «%1».").arg(nombre), "nombre");
+    if (!std::isfinite(m.recargo) || m.recargo <= -100 || m.recargo > 100)
+        rechazar(QStringLiteral("El recargo va de −99,99 % (un descuento) a 100 %."), "recargo");
+    if (es_fijo(m.tipo)) {
+        const QVariant ya = db.scalar(QStringLiteral("SELECT id FROM medios_pago WHERE tipo = ? AND id <> ?"),
+                                      {clave_tipo(m.tipo), m.id});
+        if (!ya.isNull())
+            rechazar(QStringLiteral("El comercio ya tiene su medio «%1».").arg(nombre_tipo(m.tipo)), "tipo");
+        if (!m.activo)
+            rechazar(QStringLiteral("«%1» siempre está disponible: no se puede desactivar.").arg(nombre), "activo");
+    }
+    if (m.tipo == TipoMedioPago::credito && m.planes.empty())
+        rechazar(QStringLiteral("Una tarjeta de crédito necesita al menos un plan (por ejemplo, 1 cuota sin recargo)."),
+                 "planes");
+    std::set<int> cuotas;
+    for (const PlanCuotas& p : m.planes) {
+        if (p.cuotas < 1 || p.cuotas > CUOTAS_MAXIMAS)
+            rechazar(QStringLiteral("Las cuotas de un plan van de 1 a %1.").arg(CUOTAS_MAXIMAS), "planes");
+        if (!cuotas.insert(p.cuotas).second)
+            rechazar(QStringLiteral("Hay dos planes de %1 cuotas.").arg(p.cuotas), "planes");
+        if (!std::isfinite(p.recargo) || p.recargo <= -100 || p.recargo > 100)
+            rechazar(QStringLiteral("El recargo del plan de %1 cuotas va de −99,99 % a 100 %.").arg(p.cuotas),
+                     "planes");
+    }
+}
+
+QString planes_texto(const std::vector<PlanCuotas>& planes) {
+    QStringList r;
+    for (const PlanCuotas& p : planes)
+        r << QStringLiteral("%1 cuotas %2 %").arg(p.cuotas).arg(fmt_cantidad(p.recargo));
+    return r.join(QStringLiteral(", "));
+}
+
+QString resumen(const MedioPago& m) {
+    QString s =
+        QStringLiteral("%1 (%2), recargo %3 %").arg(m.nombre.trimmed(), nombre_tipo(m.tipo), fmt_cantidad(m.recargo));
+    if (!m.planes.empty()) s += QStringLiteral(", planes: ") + planes_texto(m.planes);
+    if (!m.activo) s += QStringLiteral(", inactivo");
+    return s;
+}
+
+}  // namespace
+
+QString clave_tipo(TipoMedioPago tipo) {
+    for (const Tipo& t : TIPOS)
+        if (t.tipo == tipo) return QLatin1String(t.clave);
+    return QStringLiteral("otro");
+}
+
+std::optional<TipoMedioPago> tipo_de_clave(const QString& clave) {
+    for (const Tipo& t : TIPOS)
+        if (clave == QLatin1String(t.clave)) return t.tipo;
+    return std::nullopt;
+}
+
+QString nombre_tipo(TipoMedioPago tipo) {
+    for (const Tipo& t : TIPOS)
+        if (t.tipo == tipo) return QString::fromUtf8(t.nombre);
+    return QStringLiteral("Otro");
+}
+
+const std::vector<TipoMedioPago>& tipos_agregables() {
+    static const std::vector<TipoMedioPago> tipos = {TipoMedioPago::debito, TipoMedioPago::credito,
+                                                     TipoMedioPago::transferencia, TipoMedioPago::qr,
+                                                     TipoMedioPago::otro};
+    return tipos;
+}
+
+bool es_tarjeta(TipoMedioPago tipo) { return tipo == TipoMedioPago::debito || tipo == TipoMedioPago::credito; }
+
+std::vector<MedioPago> listar_medios_pago(Db& db, bool solo_activos) {
+    std::vector<MedioPago> r;
+    for (const Registro& f : db.registros(
+             QLatin1String(SQL_MEDIOS) + QStringLiteral(" WHERE (? = 0 OR m.activo = 1) ORDER BY m.orden, m.id"),
+             {solo_activos ? 1 : 0}))
+        r.push_back(medio_de(f));
+    for (MedioPago& m : r) leer_planes(db, m);
+    return r;
+}
+
+std::optional<MedioPago> medio_pago(Db& db, int id) {
+    const auto f = db.registro(QLatin1String(SQL_MEDIOS) + QStringLiteral(" WHERE m.id = ?"), {id});
+    if (!f) return std::nullopt;
+    MedioPago m = medio_de(*f);
+    leer_planes(db, m);
+    return m;
+}
+
+int guardar_medio_pago(Db& db, const MedioPago& medio) {
+    MedioPago m = medio;
+    std::sort(m.planes.begin(), m.planes.end(), [](const auto& a, const auto& b) { return a.cuotas < b.cuotas; });
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    validar(db, m);
+    std::optional<MedioPago> antes;
+    if (m.id != 0) {
+        antes = medio_pago(db, m.id);
+        if (!antes) throw Rechazo(TITULO, QStringLiteral("El medio de pago ya no existe."));
+        if (antes->tipo != m.tipo && antes->usado)
+            rechazar(QStringLiteral("«%1» ya se usó en ventas: su tipo no puede cambiar.").arg(antes->nombre), "tipo");
+    }
+    const QVariantList valores = {m.nombre.trimmed(), clave_tipo(m.tipo),        m.activo ? 1 : 0,
+                                  m.recargo,          m.pide_referencia ? 1 : 0, m.abre_cajon ? 1 : 0};
+    int id = m.id;
+    if (id == 0) {
+        id = static_cast<int>(db.insertar(
+            QStringLiteral(
+                "INSERT INTO medios_pago (nombre, tipo, activo, recargo, pide_referencia, abre_cajon, orden) "
+                "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(max(orden), 0) + 1 FROM medios_pago))"),
+            valores));
+    } else {
+        db.exec(
+            QStringLiteral("UPDATE medios_pago SET nombre = ?, tipo = ?, activo = ?, recargo = ?, pide_referencia = "
+                           "?, abre_cajon = ? WHERE id = ?"),
+            valores + QVariantList{id});
+        db.exec(QStringLiteral("DELETE FROM planes_cuotas WHERE medio_id = ?"), {id});
+    }
+    for (const PlanCuotas& p : m.planes)
+        db.exec(QStringLiteral("INSERT INTO planes_cuotas (medio_id, cuotas, recargo) VALUES (?, ?, ?)"),
+                {id, p.cuotas, p.recargo});
+    m.id = id;
+    auditar(db, {antes ? QStringLiteral("medio_pago_cambio") : QStringLiteral("medio_pago_alta"),
+                 QStringLiteral("medio_pago"), id, m.nombre.trimmed(),
+                 antes ? std::optional<QString>(resumen(*antes)) : std::nullopt, resumen(m)});
+    tx.commit();
+    return id;
+}
+
+void eliminar_medio_pago(Db& db, int id) {
+    Transaccion tx(db, Transaccion::Modo::inmediata);
+    const auto m = medio_pago(db, id);
+    if (!m) throw Rechazo(TITULO, QStringLiteral("El medio de pago ya no existe."));
+    if (const auto motivo = motivo_para_no_eliminar(*m)) throw Rechazo(TITULO, *motivo);
+    db.exec(QStringLiteral("DELETE FROM planes_cuotas WHERE medio_id = ?"), {id});
+    db.exec(QStringLiteral("DELETE FROM medios_pago WHERE id = ?"), {id});
+    auditar(db, {QStringLiteral("medio_pago_baja"), QStringLiteral("medio_pago"), id, m->nombre, resumen(*m),
+                 std::nullopt});
+    tx.commit();
+}
+
+std::optional<QString> motivo_para_no_eliminar(const MedioPago& m) {
+    if (es_fijo(m.tipo)) return QStringLiteral("«%1» siempre está disponible: no se puede eliminar.").arg(m.nombre);
+    if (m.usado)
+        return QStringLiteral(
+                   "«%1» ya se usó en ventas y queda en su historia: desactivalo para que no se ofrezca "
+                   "más.")
+            .arg(m.nombre);
+    return std::nullopt;
+}
+
+double recargo_de_parte(const PartePago& parte) { return redondear2(parte.base * parte.recargo_pct / 100.0); }
+
+double total_con_recargos(const std::vector<PartePago>& partes) {
+    double total = 0;
+    for (const PartePago& p : partes) total += redondear2(p.base) + recargo_de_parte(p);
+    return redondear2(total);
+}
+
+}  // namespace pos
