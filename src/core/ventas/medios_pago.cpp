@@ -98,8 +98,7 @@ void validar(Db& db, const MedioPago& m) {
 
 QString planes_texto(const std::vector<PlanCuotas>& planes) {
     QStringList r;
-    for (const PlanCuotas& p : planes)
-        r << QStringLiteral("%1 cuotas %2 %").arg(p.cuotas).arg(fmt_cantidad(p.recargo));
+    for (const PlanCuotas& p : planes) r << QStringLiteral("%1 cuotas %2 %").arg(p.cuotas).arg(fmt_cantidad(p.recargo));
     return r.join(QStringLiteral(", "));
 }
 

@@ -39,8 +39,7 @@ MedioPagoFormWindow::MedioPagoFormWindow(QWidget* parent, const Contexto& ctx, s
     recargo_entry->setObjectName(QStringLiteral("recargo"));
     recargo_entry->setToolTip(
         QStringLiteral("Porcentaje sobre lo que se paga con este medio; negativo es un descuento"));
-    referencia_check =
-        new QCheckBox(QStringLiteral("Pedir una referencia (cupón, lote, últimos 4 dígitos, operación)"));
+    referencia_check = new QCheckBox(QStringLiteral("Pedir una referencia (cupón, lote, operación)"));
     referencia_check->setObjectName(QStringLiteral("pide_referencia"));
     cajon_check = new QCheckBox(QStringLiteral("Abrir el cajón al cobrar"));
     cajon_check->setObjectName(QStringLiteral("abre_cajon"));

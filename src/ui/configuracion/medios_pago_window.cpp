@@ -17,8 +17,8 @@ QString porcentaje(double x) {
 QString planes(const MedioPago& m) {
     QStringList r;
     for (const PlanCuotas& p : m.planes)
-        r << (p.recargo == 0 ? QStringLiteral("%1 sin recargo").arg(p.cuotas)
-                             : QStringLiteral("%1 con %2").arg(p.cuotas).arg(porcentaje(p.recargo)));
+        r << (p.recargo == 0 ? QString::number(p.cuotas)
+                             : QStringLiteral("%1 (%2)").arg(p.cuotas).arg(porcentaje(p.recargo)));
     return r.isEmpty() ? QStringLiteral("—") : r.join(QStringLiteral(" · "));
 }
 
@@ -35,7 +35,7 @@ MediosPagoWindow::MediosPagoWindow(QWidget* parent, const Contexto& ctx)
            QStringLiteral("Editar medio"),
            QStringLiteral("Eliminar"),
            {},
-           900,
+           980,
            480},
           {.seleccion = QStringLiteral("Selección requerida"),
            .editar = QStringLiteral("Elegí el medio de pago que querés editar."),
@@ -47,7 +47,7 @@ MediosPagoWindow::MediosPagoWindow(QWidget* parent, const Contexto& ctx)
           {{QStringLiteral("Nombre"), [](const MedioPago& m) { return m.nombre; }, Qt::AlignLeft, 180},
            {QStringLiteral("Tipo"), [](const MedioPago& m) { return nombre_tipo(m.tipo); }, Qt::AlignLeft, 130},
            {QStringLiteral("Recargo"), [](const MedioPago& m) { return porcentaje(m.recargo); }, Qt::AlignRight, 80},
-           {QStringLiteral("Cuotas"), planes, Qt::AlignLeft, 220, true},
+           {QStringLiteral("Cuotas (recargo)"), planes, Qt::AlignLeft, 220, true},
            {QStringLiteral("Pide referencia"), [](const MedioPago& m) { return si_no(m.pide_referencia); },
             Qt::AlignLeft, 110},
            {QStringLiteral("Abre el cajón"), [](const MedioPago& m) { return si_no(m.abre_cajon); }, Qt::AlignLeft,
