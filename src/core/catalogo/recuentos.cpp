@@ -248,13 +248,20 @@ std::vector<LineaRecuento> lineas_recuento(Db& db, int recuento_id) {
 
 ResumenRecuento resumen_recuento(Db& db, int recuento_id) {
     ResumenRecuento r;
-    for (const LineaRecuento& l : lineas_recuento(db, recuento_id)) {
-        if (!l.sin_contar) ++r.contados;
-        const double d = l.diferencia();
-        if (std::fabs(d) < MEDIA_MILESIMA) continue;
-        ++r.con_diferencia;
-        (d < 0 ? r.valor_faltante : r.valor_sobrante) += std::fabs(l.valor());
-    }
+    // Summed by the database: a count of the whole catalogue is a hundred thousand lines.
+    const auto lineas = db.registro(
+        QStringLiteral("SELECT COALESCE(sum(CASE WHEN l.contado_en IS NOT NULL THEN 1 ELSE 0 END), 0) AS contados, "
+                       "COALESCE(sum(CASE WHEN abs(l.contado - l.esperado) >= ?2 THEN 1 ELSE 0 END), 0) AS con_dif, "
+                       "COALESCE(sum(CASE WHEN l.contado - l.esperado <= -?2 THEN (l.esperado - l.contado) * "
+                       "COALESCE(l.costo, a.precio_costo, 0) ELSE 0 END), 0) AS faltante, "
+                       "COALESCE(sum(CASE WHEN l.contado - l.esperado >= ?2 THEN (l.contado - l.esperado) * "
+                       "COALESCE(l.costo, a.precio_costo, 0) ELSE 0 END), 0) AS sobrante "
+                       "FROM recuento_lineas l JOIN articulos a ON a.id = l.articulo_id WHERE l.recuento_id = ?1"),
+        {recuento_id, MEDIA_MILESIMA});
+    r.contados = lineas->entero32("contados");
+    r.con_diferencia = lineas->entero32("con_dif");
+    r.valor_faltante = lineas->real("faltante");
+    r.valor_sobrante = lineas->real("sobrante");
     const auto sin = db.registro(
         QStringLiteral("SELECT count(*) AS cuantos, COALESCE(sum(CASE WHEN a.stock > 0 THEN a.stock * "
                        "COALESCE(a.precio_costo, 0) ELSE 0 END), 0) AS valor FROM articulos a JOIN recuentos r ON "
@@ -290,8 +297,8 @@ ResumenRecuento aplicar_recuento(Db& db, int recuento_id, SinContar sin_contar) 
     resumen.sin_contar = al_cerrar.sin_contar;
     resumen.valor_sin_contar = al_cerrar.valor_sin_contar;
     // The costs the differences were valued at stay with the count, for its report.
-    db.exec(QStringLiteral("UPDATE recuento_lineas SET costo = (SELECT COALESCE(a.precio_costo, 0) FROM articulos a "
-                           "WHERE a.id = recuento_lineas.articulo_id) WHERE recuento_id = ?"),
+    db.exec(QStringLiteral("UPDATE recuento_lineas SET costo = COALESCE(a.precio_costo, 0) FROM articulos a "
+                           "WHERE a.id = recuento_lineas.articulo_id AND recuento_lineas.recuento_id = ?"),
             {recuento_id});
     {
         const CausaDeStock causa(
@@ -299,11 +306,10 @@ ResumenRecuento aplicar_recuento(Db& db, int recuento_id, SinContar sin_contar) 
         // What was counted differs from what there was when it was counted: that difference,
         // on top of what the stock did since (the sales made while counting). Never below 0.
         db.exec(
-            QStringLiteral("UPDATE articulos SET stock = (SELECT CASE WHEN articulos.stock + l.contado - l.esperado "
-                           "< 0 THEN 0 ELSE articulos.stock + l.contado - l.esperado END FROM recuento_lineas l "
-                           "WHERE l.recuento_id = ?1 AND l.articulo_id = articulos.id) WHERE stock IS NOT NULL "
-                           "AND id IN (SELECT articulo_id FROM recuento_lineas WHERE recuento_id = ?1 AND "
-                           "abs(contado - esperado) >= ?2)"),
+            QStringLiteral("UPDATE articulos SET stock = CASE WHEN articulos.stock + l.contado - l.esperado < 0 "
+                           "THEN 0 ELSE articulos.stock + l.contado - l.esperado END FROM recuento_lineas l "
+                           "WHERE l.recuento_id = ?1 AND l.articulo_id = articulos.id AND articulos.stock IS NOT NULL "
+                           "AND abs(l.contado - l.esperado) >= ?2"),
             {recuento_id, MEDIA_MILESIMA});
     }
     db.exec(QStringLiteral("UPDATE recuentos SET estado = 'aplicado', cerrado_en = ?, cerrado_por = ?, sin_contar = ? "
