@@ -7,6 +7,7 @@
 #include "core/caja/caja.h"
 #include "core/caja/movimientos_caja.h"
 #include "core/catalogo/articulos.h"
+#include "core/catalogo/recuentos.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_en_espera.h"
 #include "fixtures.h"
@@ -68,6 +69,11 @@ struct ComercioEnArchivo {
         VentaEnCurso espera;
         espera.carrito.agregar(*yerba, 1.0, yerba->precio_unitario);
         poner_en_espera(db, "caja-1", "Señora Ñ", espera, "Lista 1");
+        // A count open with one line, and a sale's payment line by the card.
+        contar(db, abrir_recuento(db, AlcanceRecuento::todos), yerba->id, 37.5);
+        pos::test::escribir_sql(db,
+                                "INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, referencia) "
+                                "SELECT 3, id, 3, 9001, 818.27, 'CUPON 77' FROM medios_pago WHERE tipo = 'credito'");
     }
 };
 
@@ -122,8 +128,10 @@ TEST(Migracion, EveryRowWithItsIdAndTheServerGoesOnFromThere) {
     EXPECT_EQ(filas("comprobantes_fiscales"), 2);
     EXPECT_EQ(filas("movimientos_caja"), 1);
     EXPECT_EQ(filas("ventas_en_espera"), 1);
-    // The trail and the stock's history come whole; the unit's cause is empty between units.
-    for (const char* tabla : {"auditoria", "movimientos_stock"}) {
+    // The trail, the stock's history, the count, the ways to pay and the sale's payment lines come
+    // whole; the unit's cause is empty between units.
+    for (const char* tabla : {"auditoria", "movimientos_stock", "recuentos", "recuento_lineas", "medios_pago",
+                              "planes_cuotas", "pagos_venta"}) {
         SCOPED_TRACE(tabla);
         const long long en_archivo = origen.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toLongLong();
         EXPECT_GT(en_archivo, 0);

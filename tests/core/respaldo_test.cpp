@@ -3,6 +3,7 @@
 #include "core/base/registro_paginas.h"
 #include "core/caja/caja.h"
 #include "core/caja/movimientos_caja.h"
+#include "core/catalogo/recuentos.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -45,6 +46,16 @@ void con_movimiento_y_venta_en_espera(TiendaTemporal& tienda) {
     pos::test::escribir_sql(tienda.db(),
                             "INSERT INTO ventas_en_espera (terminal, en_espera, nombre, contenido) VALUES ('caja-1', "
                             "1, 'Señora del perro', '{}')");
+}
+
+// An open count with one line of article `articulo_id`, and a sale paid by card in 3 instalments.
+void con_recuento_y_pago(TiendaTemporal& tienda, int articulo_id) {
+    contar(tienda.db(), abrir_recuento(tienda.db(), AlcanceRecuento::todos), articulo_id, 37.5);
+    pos::test::escribir_sql(tienda.db(), "INSERT INTO ventas (tipo_comprobante, total) VALUES ('TICKET', 9001)");
+    pos::test::escribir_sql(tienda.db(),
+                            "INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, referencia) SELECT "
+                            "(SELECT max(id) FROM ventas), id, 3, 9001, 818.27, 'CUPON 77' FROM medios_pago WHERE "
+                            "tipo = 'credito'");
 }
 
 }  // namespace
@@ -382,16 +393,17 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     TiendaTemporal tienda;
     tienda.configurar_negocio();
     con_movimiento_y_venta_en_espera(tienda);
-    tienda.agregar_articulo("779", "A", "Yerba", 10, 5);  // its stock opens its history
+    con_recuento_y_pago(tienda, tienda.agregar_articulo("779", "A", "Yerba", 10, 5));  // its stock opens its history
     QTemporaryDir dir;
     const QString buena = hacer_respaldo(tienda.db(), dir.path(), MANANA_15_MARZO);
     {
         Db copia(buena, false);
         EXPECT_EQ(copia.scalar("SELECT motivo FROM movimientos_caja").toString(), "Cambio del banco");
         EXPECT_EQ(copia.scalar("SELECT nombre FROM ventas_en_espera").toString(), "Señora del perro");
-        // The trail and the stock's history are in the copy as in the shop (the trail's line of
-        // the backup itself is written after the copy).
-        for (const char* tabla : {"auditoria", "movimientos_stock"}) {
+        // The trail, the stock's history, the count and the payments are in the copy as in the
+        // shop (the trail's line of the backup itself is written after the copy).
+        for (const char* tabla : {"auditoria", "movimientos_stock", "recuentos", "recuento_lineas", "medios_pago",
+                                  "planes_cuotas", "pagos_venta"}) {
             const QString cuenta =
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
                     .arg(tabla, QLatin1String(QByteArray(tabla) == "auditoria" ? "accion <> 'respaldo'" : "1 = 1"));
@@ -421,7 +433,8 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     }
     // Likewise without each table this version added.
     std::vector<std::pair<QString, QString>> sin_las_nuevas;
-    for (const char* tabla : {"auditoria", "movimientos_stock", "contexto_stock"}) {
+    for (const char* tabla : {"auditoria", "movimientos_stock", "contexto_stock", "recuentos", "recuento_lineas",
+                              "medios_pago", "planes_cuotas", "pagos_venta"}) {
         const QString ruta = QDir(dir.path()).filePath(QStringLiteral("sin_%1.db").arg(tabla));
         ASSERT_TRUE(QFile::copy(buena, ruta));
         Db copia(ruta, false);
@@ -460,7 +473,7 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
 TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
     if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con la base en un servidor";
     TiendaTemporal tienda;
-    tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12);
+    con_recuento_y_pago(tienda, tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12));
     con_movimiento_y_venta_en_espera(tienda);
     Db otra_caja(tienda.db_path());
     Transaccion venta(otra_caja, Transaccion::Modo::inmediata);
@@ -481,7 +494,10 @@ TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
     EXPECT_TRUE(copia.contains("Yerba 1 kg")) << copia.toStdString();
     EXPECT_FALSE(copia.contains("A medio vender"));
     for (const auto& [tabla, dato] :
-         {std::pair{"movimientos_caja", "Cambio del banco"}, std::pair{"ventas_en_espera", "Señora del perro"}}) {
+         {std::pair{"movimientos_caja", "Cambio del banco"}, std::pair{"ventas_en_espera", "Señora del perro"},
+          std::pair{"movimientos_stock", "saldo_inicial"}, std::pair{"recuentos", "Todos los artículos"},
+          std::pair{"recuento_lineas", "37.5"}, std::pair{"medios_pago", "Transferencia"},
+          std::pair{"planes_cuotas", "18"}, std::pair{"pagos_venta", "CUPON 77"}}) {
         QProcess otra;
         otra.start("pg_restore", {"--data-only", QStringLiteral("--table=%1").arg(tabla), "--file=-", ruta});
         ASSERT_TRUE(otra.waitForFinished(60000));

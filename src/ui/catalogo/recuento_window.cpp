@@ -20,7 +20,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -390,28 +389,20 @@ void RecuentoWindow::mostrar_totales() {
 void RecuentoWindow::exportar() {
     const auto id = recuento_actual();
     if (!id) return;
-    QString ruta =
-        ctx_.prompts.save_file(this, QStringLiteral("Exportar a CSV"), QStringLiteral("recuento_%1.csv").arg(*id),
-                               {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
-    if (ruta.isEmpty()) return;
-    if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
-    std::vector<QStringList> filas;
-    for (const LineaRecuento& l : modelo_->filas())
-        filas.push_back({l.codigo, l.descripcion, fmt_cantidad(l.contado), fmt_cantidad(l.esperado),
-                         fmt_cantidad(l.diferencia()), fmt_2dec(l.costo), fmt_2dec(l.valor()),
-                         l.sin_contar ? QStringLiteral("sí") : QStringLiteral("no")});
-    try {
-        escribir_archivo_entero(
-            ruta, texto_csv({QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("contado"),
-                             QStringLiteral("esperado"), QStringLiteral("diferencia"), QStringLiteral("costo"),
-                             QStringLiteral("diferencia_al_costo"), QStringLiteral("sin_contar")},
-                            filas));
-    } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error al exportar"),
-                           QStringLiteral("No se pudo guardar el archivo:\n") + QString::fromUtf8(e.what()));
-        return;
-    }
-    ctx_.prompts.info(this, QStringLiteral("Exportación completa"), QStringLiteral("Recuento exportado a:\n") + ruta);
+    exportar_a_csv(
+        ctx_.prompts, this, QStringLiteral("recuento_%1.csv").arg(*id),
+        [this] {
+            std::vector<QStringList> filas;
+            for (const LineaRecuento& l : modelo_->filas())
+                filas.push_back({l.codigo, l.descripcion, fmt_cantidad(l.contado), fmt_cantidad(l.esperado),
+                                 fmt_cantidad(l.diferencia()), fmt_2dec(l.costo), fmt_2dec(l.valor()),
+                                 l.sin_contar ? QStringLiteral("sí") : QStringLiteral("no")});
+            return texto_csv({QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("contado"),
+                              QStringLiteral("esperado"), QStringLiteral("diferencia"), QStringLiteral("costo"),
+                              QStringLiteral("diferencia_al_costo"), QStringLiteral("sin_contar")},
+                             filas);
+        },
+        QStringLiteral("Recuento exportado a"));
 }
 
 void RecuentoWindow::imprimir() {

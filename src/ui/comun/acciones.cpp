@@ -1,9 +1,11 @@
 #include "ui/comun/acciones.h"
 
+#include "core/base/archivos.h"
 #include "core/base/db.h"
 #include "core/base/log.h"
 #include "ui/comun/prompts.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 namespace pos {
@@ -36,6 +38,23 @@ QWidget* abrir_ventana(Prompts& prompts, QWidget* padre, const QString& titulo_e
         informar_error(prompts, padre, titulo_error, QStringLiteral("Ocurrió un error inesperado"), e);
         return nullptr;
     }
+}
+
+void exportar_a_csv(Prompts& prompts, QWidget* padre, const QString& nombre_sugerido,
+                    const std::function<QByteArray()>& contenido, const QString& listo) {
+    QString ruta =
+        prompts.save_file(padre, QStringLiteral("Exportar a CSV"), nombre_sugerido,
+                          {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
+    if (ruta.isEmpty()) return;
+    if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
+    try {
+        escribir_archivo_entero(ruta, contenido());
+    } catch (const std::exception& e) {
+        prompts.error(padre, QStringLiteral("Error al exportar"),
+                      QStringLiteral("No se pudo guardar el archivo:\n") + QString::fromUtf8(e.what()));
+        return;
+    }
+    prompts.info(padre, QStringLiteral("Exportación completa"), QStringLiteral("%1:\n%2").arg(listo, ruta));
 }
 
 }  // namespace pos

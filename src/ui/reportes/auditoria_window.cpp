@@ -1,6 +1,5 @@
 #include "ui/reportes/auditoria_window.h"
 
-#include "core/base/archivos.h"
 #include "core/base/formato.h"
 #include "core/caja/caja.h"
 #include "core/reportes/reportes.h"
@@ -10,7 +9,6 @@
 #include "ui/comun/vista_tabla.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,29 +146,22 @@ void AuditoriaWindow::exportar() {
         ctx_.prompts.info(this, TITULO, QStringLiteral("No hay eventos para exportar."));
         return;
     }
-    QString ruta = ctx_.prompts.save_file(
-        this, QStringLiteral("Exportar a CSV"),
+    exportar_a_csv(
+        ctx_.prompts, this,
         QStringLiteral("auditoria_%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))),
-        {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
-    if (ruta.isEmpty()) return;
-    if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
-    std::vector<QStringList> filas;
-    for (const EventoAuditado& e : modelo_->filas())
-        filas.push_back({e.fecha, e.terminal, e.cajero, e.aprobo, e.accion, e.objeto,
-                         e.objeto_id ? QString::number(*e.objeto_id) : QString(), e.detalle, e.antes, e.despues});
-    try {
-        escribir_archivo_entero(
-            ruta, texto_csv({QStringLiteral("fecha"), QStringLiteral("terminal"), QStringLiteral("cajero"),
-                             QStringLiteral("autorizo"), QStringLiteral("accion"), QStringLiteral("objeto"),
-                             QStringLiteral("objeto_id"), QStringLiteral("detalle"), QStringLiteral("antes"),
-                             QStringLiteral("despues")},
-                            filas));
-    } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error al exportar"),
-                           QStringLiteral("No se pudo guardar el archivo:\n") + QString::fromUtf8(e.what()));
-        return;
-    }
-    ctx_.prompts.info(this, QStringLiteral("Exportación completa"), QStringLiteral("Auditoría exportada a:\n") + ruta);
+        [this] {
+            std::vector<QStringList> filas;
+            for (const EventoAuditado& e : modelo_->filas())
+                filas.push_back({e.fecha, e.terminal, e.cajero, e.aprobo, e.accion, e.objeto,
+                                 e.objeto_id ? QString::number(*e.objeto_id) : QString(), e.detalle, e.antes,
+                                 e.despues});
+            return texto_csv({QStringLiteral("fecha"), QStringLiteral("terminal"), QStringLiteral("cajero"),
+                              QStringLiteral("autorizo"), QStringLiteral("accion"), QStringLiteral("objeto"),
+                              QStringLiteral("objeto_id"), QStringLiteral("detalle"), QStringLiteral("antes"),
+                              QStringLiteral("despues")},
+                             filas);
+        },
+        QStringLiteral("Auditoría exportada a"));
 }
 
 }  // namespace pos

@@ -1,6 +1,5 @@
 #include "ui/reportes/diferencias_inventario_window.h"
 
-#include "core/base/archivos.h"
 #include "core/base/formato.h"
 #include "core/reportes/reportes.h"
 #include "ui/comun/acciones.h"
@@ -9,7 +8,6 @@
 #include "ui/comun/vista_tabla.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -124,29 +122,20 @@ void DiferenciasInventarioWindow::exportar() {
         ctx_.prompts.info(this, TITULO, QStringLiteral("No hay diferencias para exportar."));
         return;
     }
-    QString ruta = ctx_.prompts.save_file(
-        this, QStringLiteral("Exportar a CSV"), QStringLiteral("diferencias_recuento_%1.csv").arg(id.toInt()),
-        {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
-    if (ruta.isEmpty()) return;
-    if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
-    std::vector<QStringList> filas;
-    for (const LineaRecuento& l : modelo_->filas())
-        filas.push_back({l.codigo, l.descripcion, fmt_cantidad(l.esperado), fmt_cantidad(l.contado),
-                         fmt_cantidad(l.diferencia()), fmt_2dec(l.costo), fmt_2dec(l.valor()),
-                         l.sin_contar ? QStringLiteral("sí") : QStringLiteral("no")});
-    try {
-        escribir_archivo_entero(
-            ruta, texto_csv({QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("esperado"),
-                             QStringLiteral("contado"), QStringLiteral("diferencia"), QStringLiteral("costo"),
-                             QStringLiteral("valor"), QStringLiteral("sin_contar")},
-                            filas));
-    } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error al exportar"),
-                           QStringLiteral("No se pudo guardar el archivo:\n") + QString::fromUtf8(e.what()));
-        return;
-    }
-    ctx_.prompts.info(this, QStringLiteral("Exportación completa"),
-                      QStringLiteral("Diferencias exportadas a:\n") + ruta);
+    exportar_a_csv(
+        ctx_.prompts, this, QStringLiteral("diferencias_recuento_%1.csv").arg(id.toInt()),
+        [this] {
+            std::vector<QStringList> filas;
+            for (const LineaRecuento& l : modelo_->filas())
+                filas.push_back({l.codigo, l.descripcion, fmt_cantidad(l.esperado), fmt_cantidad(l.contado),
+                                 fmt_cantidad(l.diferencia()), fmt_2dec(l.costo), fmt_2dec(l.valor()),
+                                 l.sin_contar ? QStringLiteral("sí") : QStringLiteral("no")});
+            return texto_csv({QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("esperado"),
+                              QStringLiteral("contado"), QStringLiteral("diferencia"), QStringLiteral("costo"),
+                              QStringLiteral("valor"), QStringLiteral("sin_contar")},
+                             filas);
+        },
+        QStringLiteral("Diferencias exportadas a"));
 }
 
 }  // namespace pos

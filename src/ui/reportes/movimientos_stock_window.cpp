@@ -1,6 +1,5 @@
 #include "ui/reportes/movimientos_stock_window.h"
 
-#include "core/base/archivos.h"
 #include "core/base/formato.h"
 #include "core/catalogo/articulos.h"
 #include "core/reportes/reportes.h"
@@ -10,7 +9,6 @@
 #include "ui/comun/vista_tabla.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,28 +160,19 @@ void MovimientosStockWindow::exportar() {
                           QStringLiteral("No hay movimientos para exportar.\nConsultá primero un artículo."));
         return;
     }
-    QString ruta = ctx_.prompts.save_file(
-        this, QStringLiteral("Exportar a CSV"), QStringLiteral("movimientos_%1.csv").arg(articulo_codigo_),
-        {QStringLiteral("Archivo CSV (*.csv)"), QStringLiteral("Todos los archivos (*.*)")});
-    if (ruta.isEmpty()) return;
-    if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".csv");
-    std::vector<QStringList> filas;
-    for (const MovimientoStock& m : modelo_->filas())
-        filas.push_back({m.fecha, nombre_causa_stock(m.causa), fmt_cantidad(m.cantidad),
-                         fmt_cantidad(m.stock_resultante), comprobante(m), m.cajero, m.terminal, m.motivo});
-    try {
-        escribir_archivo_entero(
-            ruta, texto_csv({QStringLiteral("fecha"), QStringLiteral("causa"), QStringLiteral("cantidad"),
-                             QStringLiteral("stock"), QStringLiteral("comprobante"), QStringLiteral("cajero"),
-                             QStringLiteral("terminal"), QStringLiteral("motivo")},
-                            filas));
-    } catch (const std::exception& e) {
-        ctx_.prompts.error(this, QStringLiteral("Error al exportar"),
-                           QStringLiteral("No se pudo guardar el archivo:\n") + QString::fromUtf8(e.what()));
-        return;
-    }
-    ctx_.prompts.info(this, QStringLiteral("Exportación completa"),
-                      QStringLiteral("Movimientos exportados a:\n") + ruta);
+    exportar_a_csv(
+        ctx_.prompts, this, QStringLiteral("movimientos_%1.csv").arg(articulo_codigo_),
+        [this] {
+            std::vector<QStringList> filas;
+            for (const MovimientoStock& m : modelo_->filas())
+                filas.push_back({m.fecha, nombre_causa_stock(m.causa), fmt_cantidad(m.cantidad),
+                                 fmt_cantidad(m.stock_resultante), comprobante(m), m.cajero, m.terminal, m.motivo});
+            return texto_csv({QStringLiteral("fecha"), QStringLiteral("causa"), QStringLiteral("cantidad"),
+                              QStringLiteral("stock"), QStringLiteral("comprobante"), QStringLiteral("cajero"),
+                              QStringLiteral("terminal"), QStringLiteral("motivo")},
+                             filas);
+        },
+        QStringLiteral("Movimientos exportados a"));
 }
 
 }  // namespace pos
