@@ -242,6 +242,26 @@ QString tienda_anual(const QString& carpeta, const TamanoTienda& t, double* segu
     return ruta;
 }
 
+namespace {
+
+// Each sale after `desde_id` gets its payment lines from its three columns, as the counter
+// records them: cash, the shop's debit card, the customer's account.
+void lineas_de_pago(Db& db, long long desde_id) {
+    db.exec(QStringLiteral(R"(
+INSERT INTO pagos_venta (venta_id, medio_id, importe, recargo, recargo_pct)
+SELECT v.id, m.id, v.pago_efectivo, 0, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'efectivo'
+WHERE v.id > ? AND v.pago_efectivo <> 0
+UNION ALL
+SELECT v.id, m.id, v.pago_tarjeta, 0, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'debito'
+WHERE v.id > ? AND v.pago_tarjeta <> 0
+UNION ALL
+SELECT v.id, m.id, v.pago_cta_cte, 0, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'cuenta_corriente'
+WHERE v.id > ? AND v.pago_cta_cte <> 0)"),
+            {desde_id, desde_id, desde_id});
+}
+
+}  // namespace
+
 void generar_tienda(Db& db, const TamanoTienda& t) {
     std::mt19937_64 rng(t.semilla);
     auto uniforme = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
@@ -574,6 +594,7 @@ void generar_tienda(Db& db, const TamanoTienda& t) {
                     .correr();
             }
         }
+        lineas_de_pago(db, 0);
         tx.commit();
     }
 }
@@ -594,6 +615,7 @@ int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
     if (precios.empty()) throw std::runtime_error("la tienda no tiene artículos");
 
     const QDate dia = ultimo_dia(t).addDays(1);
+    const long long antes = db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ventas")).toLongLong();
     Transaccion tx(db, Transaccion::Modo::inmediata);
     {
         Carga ins_caja(db,
@@ -638,6 +660,7 @@ int caja_con_ventas(Db& db, int ventas, const TamanoTienda& t) {
                     .d(6, p->costo)
                     .correr();
         }
+        lineas_de_pago(db, antes);
         tx.commit();
         return int(caja);
     }

@@ -3,6 +3,8 @@
 //   BM_RegistrarVenta/0      one sale of 4 lines recorded whole: next voucher number, sale row,
 //                            lines, stock, commit to disk (cash, "Consumidor Final")
 //   BM_RegistrarVenta/1      the same on a customer's account: also the ledger debit
+//   BM_RegistrarVenta/2      the same paid three ways: part on the account, part with a credit
+//                            card in 3 instalments (its surcharge), cash the rest; the payment lines
 //   BM_RegistrarNotaCredito  a credit note giving back one line of a 4-line cash sale: the sale
 //                            and earlier notes read again under the lock, note row, line, stock
 //   BM_TicketPdf             the 80 mm PDF ticket of a 20-line sale, written to disk
@@ -12,12 +14,14 @@
 // Run: ./build/bin/bench_venta
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
+#include "core/base/formato.h"
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
 #include "core/impresion/ticket.h"
 #include "core/impresion/ticket_pdf.h"
 #include "core/personas/clientes.h"
 #include "core/ventas/devoluciones.h"
+#include "core/ventas/medios_pago.h"
 #include "core/ventas/venta_en_curso.h"
 #include "tienda.h"
 
@@ -54,6 +58,7 @@ struct Tienda {
     int caja_z = 0;
     int venta_20 = 0;
     pos::VentaRegistrada registrada_20;
+    pos::OpcionPago efectivo, credito_3, cuenta;
 
     Tienda() {
         double segundos = 0;
@@ -74,6 +79,11 @@ struct Tienda {
             if (auto a = pos::buscar_articulo_por_codigo(*db, codigo)) articulos.push_back(*a);
         }
         cliente = *pos::obtener_cliente(*db, 2);
+        for (const pos::OpcionPago& o : pos::opciones_de_pago(pos::listar_medios_pago(*db, true))) {
+            if (o.tipo == pos::TipoMedioPago::efectivo) efectivo = o;
+            if (o.tipo == pos::TipoMedioPago::cuenta_corriente) cuenta = o;
+            if (o.tipo == pos::TipoMedioPago::credito && o.cuotas == 3) credito_3 = o;
+        }
 
         // The 20-line sale the tickets are printed from.
         pos::VentaEnCurso v;
@@ -104,12 +114,22 @@ pos::VentaEnCurso cuatro_lineas(Tienda& t, size_t& siguiente) {
 void BM_RegistrarVenta(benchmark::State& state) {
     Tienda& t = tienda();
     const bool a_cuenta = state.range(0) == 1;
+    const bool tres_medios = state.range(0) == 2;
     size_t siguiente = 100;
     for (auto _ : state) {
         state.PauseTiming();
         pos::VentaEnCurso v = cuatro_lineas(t, siguiente);
         pos::Pago pago;
-        if (a_cuenta) {
+        if (tres_medios) {
+            v.set_cliente(t.cliente);
+            const double total = v.totales().total;
+            const auto cobro = pos::calcular_cobro(
+                total, {{t.cuenta, pos::redondear2(total / 3), {}}, {t.credito_3, pos::redondear2(total / 3), "0042"}},
+                t.efectivo, total);
+            pago.efectivo = total;
+            pago.vuelto = cobro.vuelto;
+            pago.lineas = cobro.lineas;
+        } else if (a_cuenta) {
             v.set_cliente(t.cliente);
             pago.cta_cte = v.totales().total;
             pago.forma_pago = QStringLiteral("Cta. Cte.");
@@ -119,9 +139,11 @@ void BM_RegistrarVenta(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(pos::registrar_venta(*t.db, t.config, v, t.caja_ventas, pago));
     }
-    state.SetLabel(a_cuenta ? "4 líneas, a cuenta del cliente" : "4 líneas, efectivo");
+    state.SetLabel(tres_medios ? "4 líneas, cuenta + crédito 3 cuotas + efectivo"
+                   : a_cuenta  ? "4 líneas, a cuenta del cliente"
+                               : "4 líneas, efectivo");
 }
-BENCHMARK(BM_RegistrarVenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegistrarVenta)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RegistrarNotaCredito(benchmark::State& state) {
     Tienda& t = tienda();

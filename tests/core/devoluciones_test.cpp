@@ -329,7 +329,7 @@ TEST_F(Devoluciones, TheNotesTicketNamesItsSaleAndWhatGoesBack) {
     EXPECT_TRUE(t.contains(QRegularExpression("Arroz +2 +50\\.00 +100\\.00"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QRegularExpression("TOTAL DEVUELTO: +\\$100\\.00"))) << t.toStdString();
     EXPECT_TRUE(t.contains("EN EFECTIVO: $62.50")) << t.toStdString();
-    EXPECT_TRUE(t.contains("ANULADO EN TARJETA: $37.50")) << t.toStdString();
+    EXPECT_TRUE(t.contains("ANULADO EN DÉBITO: $37.50")) << t.toStdString();
     EXPECT_FALSE(t.contains("\nVUELTO:")) << t.toStdString();  // no change on a note
     // The PDF's record of the note: positive amounts and the sale it gives back.
     const VentaRegistrada r = comprobante_de_nota(nc);

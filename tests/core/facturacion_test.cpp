@@ -9,6 +9,7 @@
 #include "core/impresion/ticket.h"
 #include "core/impresion/ticket_pdf.h"
 #include "core/ventas/devoluciones.h"
+#include "core/ventas/medios_pago.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
 #include "fixtures.h"
@@ -200,6 +201,34 @@ TEST_F(Facturacion, ASaleGetsItsCaeTheSaleColumnsAndTheQr) {
     EXPECT_DOUBLE_EQ(qr.value("importe").toDouble(), 352.5);
     EXPECT_EQ(qr.value("codAut").toInteger(), k.cae.toLongLong());
     EXPECT_EQ(qr.value("tipoCodAut").toString(), "E");
+}
+
+// A sale paid with a credit card in 3 instalments: ARCA receives the total the customer paid,
+// surcharge inside, spread over the rates like the rest (ARCA itself checks that the parts add up).
+TEST_F(Facturacion, ASurchargeForPayingByCardGoesToArcaSplitByRate) {
+    VentaEnCurso v;
+    v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "LEC"), 2, 121.0);
+    v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "PAN"), 1, 110.5);
+    std::optional<OpcionPago> credito_3, efectivo;
+    for (const OpcionPago& o : opciones_de_pago(listar_medios_pago(tienda.db(), true))) {
+        if (o.tipo == TipoMedioPago::credito && o.cuotas == 3) credito_3 = o;
+        if (o.tipo == TipoMedioPago::efectivo) efectivo = o;
+    }
+    Pago p;
+    p.lineas = calcular_cobro(352.5, {{*credito_3, 352.5, "lote 7"}}, *efectivo, 0).lineas;
+    const int venta = registrar_venta(tienda.db(), config(), v, caja, p).venta_id;
+    const ComprobanteFiscal k = comprobante(venta);
+    EXPECT_DOUBLE_EQ(k.total, 387.75);  // 352.50 and 10 %
+    EXPECT_DOUBLE_EQ(k.neto, 330.0);
+    EXPECT_DOUBLE_EQ(k.iva, 57.75);
+    ASSERT_EQ(k.alicuotas.size(), 2u);
+    EXPECT_DOUBLE_EQ(k.alicuotas[0].base, 110.0);  // 10.5 %: 121.55 of the total
+    EXPECT_DOUBLE_EQ(k.alicuotas[0].importe, 11.55);
+    EXPECT_DOUBLE_EQ(k.alicuotas[1].base, 220.0);  // 21 %: 266.20
+    EXPECT_DOUBLE_EQ(k.alicuotas[1].importe, 46.2);
+
+    ASSERT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
+    EXPECT_DOUBLE_EQ(autorizados()[0].toObject().value("total").toDouble(), 387.75);
 }
 
 TEST_F(Facturacion, TheVoucherClassFollowsTheEmitterAndTheCustomer) {

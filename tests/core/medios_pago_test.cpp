@@ -181,3 +181,150 @@ TEST(MediosPago, TheSurchargeOfEachPartToTheCent) {
         EXPECT_EQ(en_centavos(total_con_recargos(c.partes)), en_centavos(c.total));
     }
 }
+
+// ---------------------------------------------------------------- a payment split across ways
+
+namespace {
+
+OpcionPago via(TipoMedioPago tipo, const char* medio, double pct, std::optional<int> cuotas = std::nullopt) {
+    static int id = 0;
+    return OpcionPago{++id, QString::fromUtf8(medio), tipo, cuotas, pct, false, tipo == TipoMedioPago::efectivo};
+}
+
+QStringList como_texto(const std::vector<LineaPago>& lineas) {
+    QStringList r;
+    for (const LineaPago& l : lineas)
+        r << QStringLiteral("%1 %2%3").arg(l.opcion.nombre(), fmt_2dec(l.importe),
+                                           l.recargo != 0 ? QStringLiteral(" %1").arg(fmt_2dec(l.recargo)) : QString());
+    return r;
+}
+
+}  // namespace
+
+// The account takes the sale first, then the other ways in the order asked, each up to what is
+// left; cash covers the rest with its own surcharge or discount, and only cash gives change.
+// Whatever the case, the parts add up to the sale's total and the surcharges to the difference.
+TEST(MediosPago, APaymentSplitAcrossWaysToTheCent) {
+    const OpcionPago efectivo = via(TipoMedioPago::efectivo, "Efectivo", 0);
+    const OpcionPago efectivo_menos_10 = via(TipoMedioPago::efectivo, "Efectivo", -10);
+    const OpcionPago debito = via(TipoMedioPago::debito, "Débito", 0);
+    const OpcionPago credito_3 = via(TipoMedioPago::credito, "Crédito", 10, 3);
+    const OpcionPago credito_6 = via(TipoMedioPago::credito, "Crédito", 18, 6);
+    const OpcionPago cuenta = via(TipoMedioPago::cuenta_corriente, "Cuenta corriente", 0);
+    struct Caso {
+        const char* que;
+        double total;
+        std::vector<PedidoPago> otros;
+        OpcionPago en_efectivo;
+        double entregado;
+        QStringList lineas;
+        double a_pagar, a_cobrar_efectivo, vuelto;
+        bool alcanza;
+    };
+    const Caso casos[] = {
+        {"cash with change", 100, {}, efectivo, 150, {"Efectivo 100.00"}, 100, 100, 50, true},
+        {"cash and 3 instalments",
+         300,
+         {{credito_3, 180, "0042"}},
+         efectivo,
+         120,
+         {"Efectivo 120.00", "Crédito 3 cuotas 180.00 18.00"},
+         318,
+         120,
+         0,
+         true},
+        {"a discount for cash", 1000, {}, efectivo_menos_10, 900, {"Efectivo 1000.00 -100.00"}, 900, 900, 0, true},
+        {"each surcharge rounds once, on its part",
+         333.33,
+         {{credito_6, 111.11, {}}, {debito, 222.22, {}}},
+         efectivo,
+         0,
+         {"Crédito 6 cuotas 111.11 20.00", "Débito 222.22"},
+         353.33,
+         0,
+         0,
+         true},
+        {"the account first, whatever the order asked",
+         100,
+         {{debito, 80, {}}, {cuenta, 50, {}}},
+         efectivo,
+         0,
+         {"Débito 50.00", "Cuenta corriente 50.00"},
+         100,
+         0,
+         0,
+         true},
+        {"a card beyond the total takes only what is left",
+         100,
+         {{debito, 150, {}}},
+         efectivo,
+         100,
+         {"Débito 100.00"},
+         100,
+         0,
+         100,
+         true},
+        {"not enough cash",
+         100,
+         {{debito, 30, {}}},
+         efectivo,
+         50,
+         {"Efectivo 70.00", "Débito 30.00"},
+         100,
+         70,
+         0,
+         false},
+        {"0.29 and 0.71 exactly",
+         1,
+         {{debito, 0.71, {}}},
+         efectivo,
+         0.29,
+         {"Efectivo 0.29", "Débito 0.71"},
+         1,
+         0.29,
+         0,
+         true},
+        {"a negative amount is no part",
+         100,
+         {{debito, -20, {}}},
+         efectivo,
+         100,
+         {"Efectivo 100.00"},
+         100,
+         100,
+         0,
+         true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        const CobroCalculado r = calcular_cobro(c.total, c.otros, c.en_efectivo, c.entregado);
+        EXPECT_EQ(como_texto(r.lineas), c.lineas);
+        EXPECT_EQ(en_centavos(r.total), en_centavos(c.a_pagar));
+        EXPECT_EQ(en_centavos(r.efectivo_a_cobrar), en_centavos(c.a_cobrar_efectivo));
+        EXPECT_EQ(en_centavos(r.vuelto), en_centavos(c.vuelto));
+        EXPECT_EQ(r.alcanza, c.alcanza);
+        long long partes = 0, cobrado = 0;
+        for (const LineaPago& l : r.lineas) {
+            partes += en_centavos(l.importe);
+            cobrado += en_centavos(l.cobrado());
+        }
+        EXPECT_EQ(partes, en_centavos(c.total)) << "the parts cover the sale";
+        EXPECT_EQ(cobrado, en_centavos(r.total)) << "what each way charges adds up to the total to pay";
+        EXPECT_EQ(r.por_pedido.size(), c.otros.size());
+    }
+}
+
+// The texts the tickets and the counter show of a way and its surcharge.
+TEST(MediosPago, NamesOfWaysAndSurcharges) {
+    const OpcionPago credito_1 = via(TipoMedioPago::credito, "Crédito", 0, 1);
+    const OpcionPago credito_3 = via(TipoMedioPago::credito, "Crédito", 10, 3);
+    const OpcionPago efectivo = via(TipoMedioPago::efectivo, "Efectivo", -10);
+    EXPECT_EQ(credito_1.nombre(), "Crédito 1 cuota");
+    EXPECT_EQ(credito_3.nombre_con_recargo(), "Crédito 3 cuotas (+10 %)");
+    EXPECT_EQ(efectivo.nombre_con_recargo(), "Efectivo (−10 %)");
+    EXPECT_EQ(texto_recargo({credito_3, 180, 18, {}}), "Recargo Crédito 3 cuotas 10 %");
+    EXPECT_EQ(texto_recargo({efectivo, 1000, -100, {}}), "Descuento Efectivo 10 %");
+    const OpcionPago cuenta = via(TipoMedioPago::cuenta_corriente, "Cuenta corriente", 0);
+    EXPECT_EQ(forma_de_pago({{efectivo, 1, 0, {}}, {credito_3, 1, 0, {}}, {cuenta, 1, 0, {}}}),
+              "Efectivo y Crédito 3 cuotas y Cta. Cte.");
+}

@@ -143,10 +143,13 @@ TEST_F(RegistroDeVenta, TheLargestVoucherNumberIsRefusedInsteadOfRepeating) {
     EXPECT_EQ(contar("ventas"), 1);
 }
 
+// Nobody to charge: a part on the account for the anonymous customer is refused, not
+// recorded as money that nobody owes.
 TEST_F(RegistroDeVenta, TheAnonymousCustomerNeverGetsALedgerRow) {
     carrito.agregar(art(yerba), 4, 25.0);
-    registrar_venta(tienda.db(), {}, venta(1), caja, pago(0.0, 100.0));
+    EXPECT_THROW(registrar_venta(tienda.db(), {}, venta(1), caja, pago(0.0, 100.0)), Rechazo);
     EXPECT_EQ(contar("cta_cte_movimientos"), 0);
+    EXPECT_EQ(contar("ventas"), 0);
 }
 
 TEST_F(RegistroDeVenta, AFailureOnTheSecondLineLeavesNothing) {

@@ -2,10 +2,12 @@
 #include "core/caja/caja.h"
 #include "core/caja/sesion_caja.h"
 #include "core/personas/cuentacorriente.h"
+#include "core/ventas/medios_pago.h"
 #include "mostrador.h"
 #include "ui/mostrador/cobrar_venta_dialog.h"
 #include "ui/personas/cuentacorriente_view.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,15 @@ struct Cobro : ::testing::Test {
         w.search_and_add_item();
     }
     CobrarVentaDialog* cobrar() { return qobject_cast<CobrarVentaDialog*>(w.process_payment()); }
+    // On screen and active, for its shortcuts and its keyboard focus.
+    CobrarVentaDialog* cobrar_en_pantalla() {
+        w.show();
+        CobrarVentaDialog* d = cobrar();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        return d;
+    }
     double venta(const char* columna) {
         return w.conn()
             .scalar(QStringLiteral("SELECT %1 FROM ventas ORDER BY id DESC LIMIT 1").arg(columna))
@@ -81,14 +92,94 @@ TEST_F(Cobro, CashWithChange) {
     EXPECT_EQ(ui(w).voucher_number_label->text(), "TF-00000002");
 }
 
-TEST_F(Cobro, CardWithPrefilledCashGivesAllTheCashBack) {
+// A card line takes what is left; the cash received, not typed yet, follows down to 0; the
+// reference the method asks for is required before anything is recorded.
+TEST_F(Cobro, ACardLineTakesTheRestAndAsksForItsReference) {
     cargar();
-    CobrarVentaDialog* d = cobrar();
-    d->tarjeta_entry->setText("100");
-    EXPECT_EQ(d->vuelto_label->text(), "$ 100.00");
-    EXPECT_TRUE(d->run_confirm());
+    CobrarVentaDialog* d = cobrar_en_pantalla();
+    QTest::keyClick(d->efectivo_entry, Qt::Key_F3);
+    ASSERT_EQ(d->lineas().size(), 1u);
+    const auto& linea = *d->lineas()[0];
+    EXPECT_EQ(linea.medio->currentText(), "Débito");
+    EXPECT_TRUE(linea.medio->hasFocus());
+    EXPECT_EQ(linea.importe->text(), "100.00");
+    EXPECT_EQ(d->efectivo_entry->text(), "0.00");
+    EXPECT_EQ(d->vuelto_label->text(), "$ 0.00");
+    EXPECT_FALSE(d->run_confirm());
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Falta la referencia");
+    EXPECT_TRUE(linea.referencia->hasFocus());
+    EXPECT_EQ(contar("ventas"), 0);
+    QTest::keyClicks(linea.referencia, "lote 4411");
+    QTest::keyClick(linea.referencia, Qt::Key_Return);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");
     EXPECT_DOUBLE_EQ(venta("pago_tarjeta"), 100.0);
     EXPECT_DOUBLE_EQ(venta("pago_efectivo"), 0.0);
+    const auto lineas = pagos_de_venta(w.conn(), w.conn().scalar("SELECT MAX(id) FROM ventas").toInt());
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_EQ(lineas[0].opcion.nombre(), "Débito");
+    EXPECT_DOUBLE_EQ(lineas[0].importe, 100.0);
+    EXPECT_EQ(lineas[0].referencia, "lote 4411");
+}
+
+// The sale from the keyboard alone: part in cash, the rest with a credit card in 3
+// instalments; the total to pay grows by that part's surcharge, shown as its own line.
+TEST_F(Cobro, SplitBetweenCashAndThreeInstalmentsFromTheKeyboard) {
+    cargar(3);  // 300.00
+    CobrarVentaDialog* d = cobrar_en_pantalla();
+    QTest::keyClicks(d->efectivo_entry, "120");
+    QTest::keyClick(d->efectivo_entry, Qt::Key_F3);
+    ASSERT_EQ(d->lineas().size(), 1u);
+    const auto& linea = *d->lineas()[0];
+    EXPECT_EQ(linea.importe->text(), "180.00") << "what the cash typed does not cover";
+    QTest::keyClick(linea.medio, Qt::Key_Down);
+    QTest::keyClick(linea.medio, Qt::Key_Down);
+    EXPECT_EQ(linea.medio->currentText(), "Crédito 3 cuotas (+10 %)");
+    QTest::keyClick(linea.medio, Qt::Key_Tab);
+    EXPECT_TRUE(linea.importe->hasFocus());
+    QTest::keyClick(linea.importe, Qt::Key_Tab);
+    EXPECT_TRUE(linea.referencia->hasFocus());
+    QTest::keyClicks(linea.referencia, "0042");
+    EXPECT_EQ(d->total_label->text(), "$ 318.00");
+    EXPECT_EQ(d->recargos_label->text(), "Recargo Crédito 3 cuotas 10 %: + $ 18.00");
+    EXPECT_EQ(linea.detalle->text(), "Recargo Crédito 3 cuotas 10 %: $ 18.00  ·  a cobrar $ 198.00");
+    EXPECT_EQ(d->vuelto_label->text(), "$ 0.00");
+    QTest::keyClick(linea.referencia, Qt::Key_Up);
+    EXPECT_TRUE(d->efectivo_entry->hasFocus()) << "Up from the first line goes back to the cash";
+    QTest::keyClick(d->efectivo_entry, Qt::Key_Return);
+    EXPECT_EQ(m.prompts.ultima()->titulo, "Operación Exitosa");
+    EXPECT_DOUBLE_EQ(venta("total"), 318.0);
+    EXPECT_DOUBLE_EQ(venta("subtotal"), 300.0);
+    EXPECT_DOUBLE_EQ(venta("recargo"), 0.0) << "the sale's own surcharge is apart from the card's";
+    EXPECT_DOUBLE_EQ(venta("pago_efectivo"), 120.0);
+    EXPECT_DOUBLE_EQ(venta("pago_tarjeta"), 198.0);
+    const auto lineas = pagos_de_venta(w.conn(), w.conn().scalar("SELECT MAX(id) FROM ventas").toInt());
+    ASSERT_EQ(lineas.size(), 2u);
+    EXPECT_EQ(lineas[0].opcion.nombre(), "Efectivo");
+    EXPECT_EQ(lineas[1].opcion.nombre(), "Crédito 3 cuotas");
+    EXPECT_DOUBLE_EQ(lineas[1].importe, 180.0);
+    EXPECT_DOUBLE_EQ(lineas[1].recargo, 18.0);
+    EXPECT_DOUBLE_EQ(lineas[1].opcion.recargo_pct, 10.0);
+    EXPECT_EQ(lineas[1].referencia, "0042");
+}
+
+// A line taken away gives its part back to the cash; one beyond what is left says so and
+// charges only what was left.
+TEST_F(Cobro, RemovingOrOverpayingALine) {
+    cargar();
+    CobrarVentaDialog* d = cobrar_en_pantalla();
+    d->agregar_medio();
+    QTest::keyClick(d->lineas()[0]->medio, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(d->lineas().empty());
+    EXPECT_EQ(d->efectivo_entry->text(), "100.00");
+    EXPECT_TRUE(d->efectivo_entry->hasFocus());
+
+    d->efectivo_entry->setText("30");
+    auto& linea = d->agregar_medio();
+    EXPECT_EQ(linea.importe->text(), "70.00") << "what the cash typed does not cover";
+    linea.importe->setText("150");
+    EXPECT_EQ(linea.detalle->text(), "Solo quedaban $ 100.00 por pagar.  A cobrar $ 100.00");
+    EXPECT_EQ(d->vuelto_label->text(), "$ 30.00") << "the cash is not needed any more: all of it goes back";
+    d->close();
 }
 
 TEST_F(Cobro, NamedCustomerOnAccount) {

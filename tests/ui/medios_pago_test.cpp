@@ -3,14 +3,22 @@
 #include "core/ventas/medios_pago.h"
 #include "core/base/db.h"
 #include "core/caja/caja.h"
+#include "core/catalogo/articulos.h"
+#include "core/reportes/reportes.h"
+#include "core/ventas/ventas.h"
 #include "mostrador.h"
 #include "ui/configuracion/medio_pago_form_window.h"
 #include "ui/configuracion/medios_pago_window.h"
+#include "ui/reportes/ventas_por_medio_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,4 +109,65 @@ TEST_F(MediosPagoVentana, CashStaysAndAUsedMethodIsOnlyDeactivated) {
     g->activo_check->setChecked(false);
     ASSERT_TRUE(g->save_item());
     EXPECT_FALSE(medio_pago(m.w->conn(), qr)->activo);
+}
+
+// Reportes → "Ventas por medio de pago" from the keyboard: this month at first, one method and
+// one of its plans, and the export.
+TEST_F(MediosPagoVentana, TheReportByWayNarrowsAndExports) {
+    Db& db = m.w->conn();
+    int ana = 0;
+    en_una_unidad(db, [&] { ana = insertar_cajero(db, "Ana", "1111", ROL_CAJERO); });
+    const int caja = abrir_caja(db, ana, 0.0);
+    escribir_sql(db,
+                 "INSERT INTO articulos (codigo, codigo_barras, descripcion, precio_unitario, stock) VALUES "
+                 "('A', '1', 'Arroz', 100, 50)");
+    const auto opcion = [&](const char* nombre) {
+        for (const OpcionPago& o : opciones_de_pago(listar_medios_pago(db, true)))
+            if (o.nombre() == QString::fromUtf8(nombre)) return o;
+        return OpcionPago{};
+    };
+    for (const char* via : {"Débito", "Crédito 3 cuotas", "Crédito 6 cuotas"}) {
+        VentaEnCurso v;
+        v.carrito.agregar(*buscar_articulo_por_codigo(db, "A"), 1, 100.0);
+        Pago p;
+        p.lineas = calcular_cobro(100, {{opcion(via), 100, "1"}}, opcion("Efectivo"), 0).lineas;
+        registrar_venta(db, {}, v, caja, p);
+    }
+
+    m.w->show();
+    auto* r = qobject_cast<VentasPorMedioWindow*>(m.w->ventanas().open_ventas_por_medio());
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+    EXPECT_EQ(r->desde->text(), fmt_fecha(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1)));
+    ASSERT_EQ(r->filas().size(), 3u);
+    EXPECT_EQ(r->pie->text(), "Total: $ 328,00 · Tarjetas: $ 328,00 · Recargos incluidos: $ 28,00");
+    EXPECT_FALSE(r->plan->isEnabled()) << "all methods: no plan to choose";
+
+    r->medio->setFocus();
+    QTest::keyClick(r->medio, Qt::Key_Down);  // Efectivo
+    QTest::keyClick(r->medio, Qt::Key_Down);  // Débito
+    QTest::keyClick(r->medio, Qt::Key_Down);  // Crédito
+    EXPECT_EQ(r->medio->currentText(), "Crédito");
+    EXPECT_TRUE(r->plan->isEnabled());
+    QTest::keyClick(r->medio, Qt::Key_Tab);
+    ASSERT_TRUE(r->plan->hasFocus());
+    QTest::keyClick(r->plan, Qt::Key_Down);
+    QTest::keyClick(r->plan, Qt::Key_Down);
+    EXPECT_EQ(r->plan->currentText(), "3 cuotas");
+    QTest::keyClick(r->plan, Qt::Key_Return);
+    ASSERT_EQ(r->filas().size(), 1u);
+    EXPECT_EQ(r->filas()[0].nombre, "Crédito 3 cuotas");
+    EXPECT_DOUBLE_EQ(r->filas()[0].total, 110.0);
+
+    QTemporaryDir dir;
+    const QString ruta = QDir(dir.path()).filePath("por_medio");
+    m.prompts.responder(ruta);
+    r->exportar();
+    EXPECT_EQ(m.prompts.ultima()->texto, "Ventas por medio de pago exportadas a:\n" + ruta + ".csv");
+    QFile f(ruta + ".csv");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                      "medio;ventas;notas_credito;importe;recargo;total\r\n"
+                                      "Crédito 3 cuotas;1;0;100.00;10.00;110.00\r\n"));
+    r->close();
 }

@@ -176,8 +176,8 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]),
-              QStringList({"Panel de reportes", "Vencimientos", "Movimientos de stock", "Diferencias de inventario",
-                           "Auditoría"}));
+              QStringList({"Panel de reportes", "Vencimientos", "Ventas por medio de pago", "Movimientos de stock",
+                           "Diferencias de inventario", "Auditoría"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]),
               QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica", "Medios de pago"}));
 }

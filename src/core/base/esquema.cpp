@@ -619,8 +619,29 @@ INSERT INTO planes_cuotas (medio_id, cuotas, recargo)
     WHERE m.tipo = 'credito';
 )";
 
+// Each payment line keeps the percentage it was charged at (a plan's surcharge may change
+// later; its tickets and reports keep the one of the day). Sales recorded before the lines
+// existed get theirs from their three columns: cash, the account, and their card part under a
+// card of their own, inactive, since nobody recorded which card it was.
+const char* const SQL_PAGOS_DE_VENTAS_ANTERIORES = R"(
+ALTER TABLE pagos_venta ADD COLUMN recargo_pct REAL NOT NULL DEFAULT 0;
+INSERT INTO medios_pago (nombre, tipo, activo, recargo, pide_referencia, abre_cajon, orden)
+    SELECT 'Tarjeta (ventas anteriores)', 'debito', 0, 0, 0, 0, (SELECT COALESCE(MAX(orden), 0) + 1 FROM medios_pago)
+    WHERE EXISTS (SELECT 1 FROM ventas v WHERE v.pago_tarjeta <> 0
+                  AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id));
+INSERT INTO pagos_venta (venta_id, medio_id, importe, recargo)
+    SELECT v.id, m.id, v.pago_efectivo, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'efectivo'
+    WHERE v.pago_efectivo <> 0 AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id)
+    UNION ALL
+    SELECT v.id, m.id, v.pago_tarjeta, 0 FROM ventas v JOIN medios_pago m ON m.nombre = 'Tarjeta (ventas anteriores)'
+    WHERE v.pago_tarjeta <> 0 AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id)
+    UNION ALL
+    SELECT v.id, m.id, v.pago_cta_cte, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'cuenta_corriente'
+    WHERE v.pago_cta_cte <> 0 AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id);
+)";
+
 // The layout's changes after the converging pass, in order. The next one is
-// {12, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// {13, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
@@ -642,6 +663,8 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
              if (!db.en_servidor()) db.exec_script(QString::fromUtf8(SQL_MOVIMIENTOS_STOCK_AGRUPADOS));
          }},
         {11, QStringLiteral("medios de pago"), [](Db& db) { db.exec_script(QString::fromUtf8(SQL_MEDIOS_PAGO)); }},
+        {12, QStringLiteral("líneas de pago de cada venta"),
+         [](Db& db) { db.exec_script(QString::fromUtf8(SQL_PAGOS_DE_VENTAS_ANTERIORES)); }},
     };
     return pasos;
 }

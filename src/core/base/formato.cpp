@@ -185,3 +185,15 @@ QString marca_de_tiempo_ahora() { return QDateTime::currentDateTime().toString(Q
 QString texto_de_busqueda(const QString& texto) { return texto.trimmed().left(LARGO_MAXIMO_BUSQUEDA).trimmed(); }
 
 }  // namespace pos
+
+namespace pos {
+
+QString nombre_medio_pago(const QString& medio, std::optional<int> cuotas) {
+    if (!cuotas) return medio;
+    return QStringLiteral("%1 %2 %3")
+        .arg(medio)
+        .arg(*cuotas)
+        .arg(*cuotas == 1 ? QStringLiteral("cuota") : QStringLiteral("cuotas"));
+}
+
+}  // namespace pos

@@ -35,6 +35,9 @@ QString marca_de_tiempo_ahora();
 // A quantity as sold: up to 3 decimals (grams of a weighed article), trailing zeros and
 // point dropped (1, 1.5, 1.255).
 QString fmt_cantidad(double x);
+// A way of payment's name: the method's, and a credit card's plan after it ("Crédito 3 cuotas",
+// "Crédito 1 cuota").
+QString nombre_medio_pago(const QString& medio, std::optional<int> cuotas);
 // Catalogue number text: whole numbers without decimals, else 2 decimals without trailing zeros;
 // anything that is not a number gives "0".
 QString _fmt_num(const QVariant& valor);

@@ -194,6 +194,35 @@ int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
     return id;
 }
 
+bool VentasMedio::es_tarjeta() const { return tipo == QLatin1String("debito") || tipo == QLatin1String("credito"); }
+
+bool ResumenZ::con_otros_medios() const {
+    return std::any_of(por_medio.begin(), por_medio.end(), [](const VentasMedio& m) {
+        return m.tipo != QLatin1String("efectivo") && m.tipo != QLatin1String("cuenta_corriente");
+    });
+}
+
+namespace {
+
+std::vector<VentasMedio> ventas_por_medio(Db& db, int caja_id) {
+    std::vector<VentasMedio> r;
+    for (const Registro& f : db.registros(QStringLiteral(R"(
+SELECT m.nombre AS nombre, m.tipo AS tipo, p.cuotas AS cuotas,
+       COUNT(DISTINCT CASE WHEN v.venta_origen_id IS NULL THEN v.id END) AS cant,
+       COALESCE(SUM(p.importe + p.recargo), 0.0) AS total, COALESCE(SUM(p.recargo), 0.0) AS recargo
+FROM pagos_venta p JOIN ventas v ON v.id = p.venta_id JOIN medios_pago m ON m.id = p.medio_id
+WHERE v.caja_id = ?
+GROUP BY m.id, m.nombre, m.tipo, m.orden, p.cuotas
+ORDER BY m.orden, m.id, p.cuotas)"),
+                                          {caja_id})) {
+        r.push_back({nombre_medio_pago(f.texto("nombre"), f.entero_o_nulo("cuotas")), f.texto("tipo"),
+                     f.entero32("cant"), redondear2(f.real("total")), redondear2(f.real("recargo"))});
+    }
+    return r;
+}
+
+}  // namespace
+
 std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
     const auto caja =
         db.registro(QStringLiteral("SELECT c.fecha_apertura AS fecha_apertura, c.monto_apertura AS monto_apertura, "
@@ -247,6 +276,13 @@ std::optional<ResumenZ> calcular_resumen_z(Db& db, int caja_id) {
         // Likewise for the drawer's movements and the parked sales.
     }
     r.efectivo_esperado = redondear2(apertura + efectivo + r.movimientos.neto_efectivo());
+    try {
+        PasoAislado paso(db);
+        r.por_medio = ventas_por_medio(db, caja_id);
+        paso.commit();
+    } catch (const DbError&) {
+        // A file whose start-up steps have not kept the payment lines yet.
+    }
     for (const Registro& f : db.registros(QStringLiteral("SELECT tipo_comprobante, COUNT(*) AS cant, "
                                                          "COALESCE(SUM(total), 0.0) AS total FROM ventas "
                                                          "WHERE caja_id = ? GROUP BY tipo_comprobante "
@@ -384,6 +420,19 @@ void cuerpo_del_resumen(Renglones& r, const ResumenZ& c, const QString& simbolo)
     r.fila_monto_entera(QStringLiteral("  Efectivo"), dinero(c.ventas_efectivo));
     r.fila_monto_entera(QStringLiteral("  Tarjeta"), dinero(c.ventas_tarjeta));
     r.fila_monto_entera(QStringLiteral("  Cta. Cte."), dinero(c.ventas_cta_cte));
+    if (c.con_otros_medios()) {
+        r.simple();
+        r.linea(QStringLiteral("POR MEDIO DE PAGO"));
+        double tarjetas = 0, recargos = 0;
+        for (const VentasMedio& m : c.por_medio) {
+            r.fila_monto_entera(QStringLiteral("  %1 (%2)").arg(m.nombre).arg(m.cantidad), dinero(m.total));
+            if (m.es_tarjeta()) tarjetas += m.total;
+            recargos += m.recargo;
+        }
+        r.fila_monto_entera(QStringLiteral("  Total tarjetas"), dinero(redondear2(tarjetas)));
+        if (en_centavos(recargos) != 0)
+            r.fila_monto_entera(QStringLiteral("  Recargos incluidos"), dinero(redondear2(recargos)));
+    }
     if (c.cant_notas_credito > 0) {
         r.simple();
         r.linea(QStringLiteral("NOTAS DE CREDITO (%1), YA DESCONTADAS").arg(c.cant_notas_credito));

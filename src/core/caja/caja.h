@@ -39,6 +39,17 @@ struct VentasComprobante {
     double total = 0.0;  // unrounded
 };
 
+// What one way of payment (a method, or a credit card's plan) took in a register, net of
+// its credit notes.
+struct VentasMedio {
+    QString nombre;        // "Débito", "Crédito 3 cuotas"
+    QString tipo;          // the method's kind as stored: "efectivo", "debito", "credito", …
+    int cantidad = 0;      // sales (not notes) paid partly or wholly that way
+    double total = 0.0;    // with its surcharges
+    double recargo = 0.0;  // the surcharges (negative: discounts)
+    bool es_tarjeta() const;
+};
+
 // End-of-shift totals of one register.
 struct ResumenZ {
     int caja_id = 0;
@@ -65,6 +76,11 @@ struct ResumenZ {
     TotalesMovimientos movimientos;
     // Sales parked on the tills and not yet brought back (the Z warns of them).
     int ventas_en_espera = 0;
+    // Each way of payment, in the shop's order of its methods.
+    std::vector<VentasMedio> por_medio;
+    // Whether some sale was paid by a way other than cash and the account: the Z then lists
+    // each way.
+    bool con_otros_medios() const;
 };
 
 struct CierreCaja : ResumenZ {

@@ -7,6 +7,7 @@
 #include "core/base/os_services.h"
 #include "core/impresion/ticket.h"
 #include "core/impresion/ticket_pdf.h"
+#include "core/ventas/medios_pago.h"
 #include "core/ventas/venta_en_curso.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
@@ -88,8 +89,8 @@ TicketEmitido emitir_ticket_venta(Db& db, const ConfigMap& config, const VentaRe
         const auto ticket = construir_ticket_txt(db, config, venta.venta_id, venta.pago.efectivo, venta.pago.tarjeta,
                                                  venta.pago.vuelto, venta.pago.forma_pago);
         if (!ticket) return {false, QStringLiteral("No se encontró la venta %1.").arg(venta.venta_id), {}};
-        TicketEmitido r = imprimir_ticket_texto(*ticket, config, tickets_dir, os, modo == ModoTicket::escpos,
-                                                venta.pago.efectivo > 0);
+        const bool cajon = venta.pago.efectivo > 0 || abre_el_cajon(venta.pago.lineas);
+        TicketEmitido r = imprimir_ticket_texto(*ticket, config, tickets_dir, os, modo == ModoTicket::escpos, cajon);
         if (!r.impreso) log_line(QStringLiteral("Ticket no impreso (%1): %2").arg(venta.nro_comprobante, r.motivo));
         return r;
     } catch (const std::exception& e) {
@@ -111,8 +112,10 @@ TicketEmitido reimprimir_ticket(Db& db, const ConfigMap& config, int venta_id, c
         TicketTxt copia = *ticket;
         if (!primera)
             copia.nombre_archivo.insert(copia.nombre_archivo.lastIndexOf('.'), QStringLiteral("_reimpresion"));
+        // A note gives cash back: its lines open the drawer as a sale's do.
+        const bool cajon = pago->efectivo != 0 || abre_el_cajon(pagos_de_venta(db, venta_id));
         return imprimir_ticket_texto(copia, config, tickets_dir, os, modo_ticket(config) == ModoTicket::escpos,
-                                     primera && pago->efectivo != 0);  // a note gives cash back
+                                     primera && cajon);
     } catch (const std::exception& e) {
         return {false, QStringLiteral("No se pudo generar el ticket: %1").arg(QString::fromUtf8(e.what())), {}};
     }

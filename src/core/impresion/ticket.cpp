@@ -7,6 +7,7 @@
 #include "core/base/errores.h"
 #include "core/base/formato.h"
 #include "core/base/texto_fijo.h"
+#include "core/ventas/medios_pago.h"
 #include "core/ventas/venta_en_curso.h"
 #include "core/ventas/ventas_datos.h"
 
@@ -43,6 +44,7 @@ VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config
     v.efectivo = venta.pago.efectivo;
     v.tarjeta = venta.pago.tarjeta;
     v.vuelto = venta.pago.vuelto;
+    v.pagos = venta.pago.lineas;
     v.pie = config_valor(config, clave::PIE_TICKET, QStringLiteral("¡Gracias por su compra!"));
     if (!venta.comprobante_origen.isEmpty()) v.pie = QStringLiteral("Devolución de %1").arg(venta.comprobante_origen);
     return v;
@@ -106,6 +108,15 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         // till held the lock): it holds no notes, and the sale's ticket still prints.
     }
     const double signo = origen ? -1.0 : 1.0;
+    std::vector<LineaPago> pagos;
+    try {
+        pagos = pagos_de_venta(db, venta_id);
+    } catch (const DbError&) {
+        // A file whose start-up steps have not kept the payment lines yet: the columns say it.
+    }
+    const bool con_otros_medios = std::any_of(pagos.begin(), pagos.end(), [](const LineaPago& l) {
+        return columna_de(l.opcion.tipo) == ColumnaPago::tarjeta;
+    });
 
     const int w = ancho_ticket(config);
     const QString simbolo = simbolo_moneda(config);
@@ -179,6 +190,12 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     r.fila_monto(QStringLiteral("SUBTOTAL:"), dinero(signo * v->subtotal));
     if (signo * v->descuento > 0) r.fila_monto(QStringLiteral("DESCUENTO:"), '-' + dinero(signo * v->descuento));
     if (signo * v->recargo > 0) r.fila_monto(QStringLiteral("RECARGO:"), '+' + dinero(signo * v->recargo));
+    for (LineaPago l : pagos) {
+        l.recargo *= signo;  // a note's, as what goes back
+        if (l.recargo != 0)
+            r.fila_monto(texto_recargo(l) + QLatin1Char(':'),
+                         (l.recargo > 0 ? QStringLiteral("+") : QStringLiteral("-")) + dinero(std::abs(l.recargo)));
+    }
     r.doble();
     std::set<int> destacadas{0};
     destacadas.insert(r.cantidad());
@@ -187,14 +204,28 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         r.simple();
         const auto pago = pago_de_venta(db, venta_id);
         if (pago && pago->efectivo < 0) r.linea(QStringLiteral("EN EFECTIVO: ") + dinero(-pago->efectivo));
-        if (pago && pago->tarjeta < 0) r.linea(QStringLiteral("ANULADO EN TARJETA: ") + dinero(-pago->tarjeta));
+        if (con_otros_medios) {
+            for (const LineaPago& l : pagos)
+                if (columna_de(l.opcion.tipo) == ColumnaPago::tarjeta)
+                    r.linea(QStringLiteral("ANULADO EN %1: ").arg(l.opcion.nombre().toUpper()) + dinero(-l.cobrado()));
+        } else if (pago && pago->tarjeta < 0) {
+            r.linea(QStringLiteral("ANULADO EN TARJETA: ") + dinero(-pago->tarjeta));
+        }
         if (pago && pago->cta_cte < 0) r.linea(QStringLiteral("A CUENTA CORRIENTE: ") + dinero(-pago->cta_cte));
     } else {
         r.fila_monto(QStringLiteral("TOTAL A PAGAR:"), dinero(v->total));
         r.simple();
-        r.linea(QStringLiteral("FORMA DE PAGO: ") + forma_pago);
+        r.linea(QStringLiteral("FORMA DE PAGO: ") + (con_otros_medios ? forma_de_pago(pagos) : forma_pago));
         if (efectivo > 0) r.linea(QStringLiteral("PAGO CON EFECTIVO: ") + dinero(efectivo));
-        if (tarjeta > 0) r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));
+        if (con_otros_medios) {
+            for (const LineaPago& l : pagos) {
+                if (columna_de(l.opcion.tipo) != ColumnaPago::tarjeta) continue;
+                r.linea(QStringLiteral("PAGO CON %1: ").arg(l.opcion.nombre().toUpper()) + dinero(l.cobrado()));
+                if (!l.referencia.isEmpty()) r.linea(QStringLiteral("  REF.: ") + sin_controles(l.referencia));
+            }
+        } else if (tarjeta > 0) {
+            r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));
+        }
         r.linea(QStringLiteral("VUELTO: ") + dinero(vuelto));
     }
     r.doble();

@@ -4,6 +4,7 @@
 #include "core/base/archivos.h"
 #include "core/base/configuracion.h"
 #include "core/fiscal/comprobante_fiscal.h"
+#include "core/ventas/medios_pago.h"
 
 #include <QDate>
 #include <QString>
@@ -71,6 +72,8 @@ struct VentaData {
     double efectivo = 0.0;
     double tarjeta = 0.0;
     double vuelto = 0.0;
+    // Each way it was paid, with its surcharge (positive amounts, a note's too).
+    std::vector<LineaPago> pagos;
     QString pie = QStringLiteral("¡Gracias por su compra!");
     std::optional<FiscalTicket> fiscal;
 };

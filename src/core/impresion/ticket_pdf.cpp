@@ -16,6 +16,7 @@
 #include <hpdf.h>
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -311,13 +312,32 @@ _Ticket componer_ticket(const VentaData& v) {
     t.par_montos(QStringLiteral("Subtotal:"), dinero(v.subtotal));
     if (v.descuento > 0) t.par_montos(QStringLiteral("Descuento:"), QStringLiteral("- ") + dinero(v.descuento));
     if (v.recargo > 0) t.par_montos(QStringLiteral("Recargo:"), QStringLiteral("+ ") + dinero(v.recargo));
+    for (const LineaPago& l : v.pagos) {
+        if (l.recargo != 0)
+            t.par_montos(texto_recargo(l) + QLatin1Char(':'),
+                         (l.recargo > 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + dinero(std::abs(l.recargo)));
+    }
     t.separador();
     t.par_montos(QStringLiteral("TOTAL:"), dinero(v.total.value_or(v.subtotal - v.descuento + v.recargo)),
                  QStringLiteral("Helvetica-Bold"), 13);
     t.espacio(4);
-    t.texto(QStringLiteral("Forma de pago: ") + v.forma_pago, QStringLiteral("Helvetica"), 8, izquierda);
+    const bool con_otros_medios = std::any_of(v.pagos.begin(), v.pagos.end(), [](const LineaPago& l) {
+        return columna_de(l.opcion.tipo) == ColumnaPago::tarjeta;
+    });
+    t.texto(QStringLiteral("Forma de pago: ") + (con_otros_medios ? forma_de_pago(v.pagos) : v.forma_pago),
+            QStringLiteral("Helvetica"), 8, izquierda);
     if (v.efectivo > 0) t.par_montos(QStringLiteral("Efectivo:"), dinero(v.efectivo));
-    if (v.tarjeta > 0) t.par_montos(QStringLiteral("Tarjeta:"), dinero(v.tarjeta));
+    if (con_otros_medios) {
+        for (const LineaPago& l : v.pagos) {
+            if (columna_de(l.opcion.tipo) != ColumnaPago::tarjeta) continue;
+            t.par_montos(l.opcion.nombre() + QLatin1Char(':'), dinero(l.cobrado()));
+            if (!l.referencia.isEmpty())
+                t.texto(QStringLiteral("  Ref.: ") + sin_controles(l.referencia), QStringLiteral("Helvetica"), 7,
+                        izquierda);
+        }
+    } else if (v.tarjeta > 0) {
+        t.par_montos(QStringLiteral("Tarjeta:"), dinero(v.tarjeta));
+    }
     t.par_montos(QStringLiteral("Vuelto:"), dinero(v.vuelto));
     t.separador();
     if (v.fiscal && v.fiscal->discrimina_iva) {

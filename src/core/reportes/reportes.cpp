@@ -1,4 +1,5 @@
 #include "core/reportes/reportes.h"
+#include "core/reportes/ventas_por_medio.h"
 
 #include "core/base/archivos.h"
 #include "core/base/db.h"
@@ -436,6 +437,18 @@ ORDER BY v.fecha, v.id)"),
         r.filas.push_back({{hora, comprobante, cajero, cliente, pago, Celda::dinero(total)}, {}});
     }
     r.pie = QStringLiteral("Total del día: $") + _fmt_money(suma);
+    // A day with cards, transfers or wallets says what each way took, as its Z does.
+    std::vector<VentasPorMedio> medios;
+    try {
+        medios = ventas_por_medio_de_pago(db, rango);
+    } catch (const DbError&) {
+        // A file whose start-up steps have not kept the payment lines yet.
+    }
+    const bool con_otros = std::any_of(medios.begin(), medios.end(), [](const VentasPorMedio& m) {
+        return m.tipo != QLatin1String("efectivo") && m.tipo != QLatin1String("cuenta_corriente");
+    });
+    if (con_otros)
+        for (const VentasPorMedio& m : medios) r.pie += QStringLiteral(" · %1: $%2").arg(m.nombre, _fmt_money(m.total));
     r.exportacion.encabezados = QStringList{"Hora", "Comprobante", "Cajero", "Cliente", "Pago", "Total"};
     r.exportacion.nombre_sugerido = QStringLiteral("ventas_dia_") + texto_iso(dia);
     return r;

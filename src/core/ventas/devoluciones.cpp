@@ -63,6 +63,62 @@ RepartoPago repartir_reintegro(long long total, long long cta, long long tarjeta
     return {de_centavos(a_cta), de_centavos(a_tarjeta), de_centavos(a_efectivo)};
 }
 
+// Splits what goes back in one column (cash, cards, account) over that column's ways in
+// proportion to what each still holds, the last taking what is left so the parts add up; each
+// part carries its share of its way's surcharge, and the whole surcharge when it empties the
+// way. Beyond what the ways hold (the account's part given back in cash) goes to `resto`.
+void repartir_columna(long long monto, ColumnaPago columna, const std::vector<SaldoPago>& saldos,
+                      const OpcionPago& resto, std::vector<LineaPago>& pagos) {
+    if (monto <= 0) return;
+    std::vector<const SaldoPago*> vias;
+    long long disponible = 0;
+    for (const SaldoPago& s : saldos) {
+        if (columna_de(s.opcion.tipo) != columna || en_centavos(s.cobrado) <= 0) continue;
+        vias.push_back(&s);
+        disponible += en_centavos(s.cobrado);
+    }
+    const long long repartible = std::min(monto, disponible);
+    long long repartido = 0;
+    for (size_t i = 0; i < vias.size() && repartido < repartible; ++i) {
+        const long long cobrado = en_centavos(vias[i]->cobrado);
+        const long long recargo = en_centavos(vias[i]->recargo);
+        const long long parte =
+            i + 1 == vias.size()
+                ? repartible - repartido
+                : std::min(cobrado, std::llround(static_cast<double>(repartible) * cobrado / disponible));
+        if (parte <= 0) continue;
+        repartido += parte;
+        const long long su_recargo =
+            parte == cobrado ? recargo : std::llround(static_cast<double>(parte) * recargo / cobrado);
+        pagos.push_back({vias[i]->opcion, de_centavos(parte - su_recargo), de_centavos(su_recargo), {}});
+    }
+    if (monto > repartido) pagos.push_back({resto, de_centavos(monto - repartido), 0.0, {}});
+}
+
+// What each way of the sale still holds: its lines less what the notes gave back that way.
+std::vector<SaldoPago> saldos_de_pago(const std::vector<LineaPago>& de_la_venta,
+                                      const std::vector<LineaPago>& de_las_notas) {
+    std::vector<SaldoPago> saldos;
+    auto saldo_de = [&](const OpcionPago& o) -> SaldoPago* {
+        for (SaldoPago& s : saldos)
+            if (s.opcion.medio_id == o.medio_id && s.opcion.cuotas == o.cuotas) return &s;
+        return nullptr;
+    };
+    for (const LineaPago& l : de_la_venta) {
+        SaldoPago* s = saldo_de(l.opcion);
+        if (!s) s = &saldos.emplace_back(SaldoPago{l.opcion, 0.0, 0.0});
+        s->cobrado = redondear2(s->cobrado + l.cobrado());
+        s->recargo = redondear2(s->recargo + l.recargo);
+    }
+    for (const LineaPago& l : de_las_notas) {  // stored negative
+        if (SaldoPago* s = saldo_de(l.opcion)) {
+            s->cobrado = redondear2(s->cobrado + l.cobrado());
+            s->recargo = redondear2(s->recargo + l.recargo);
+        }
+    }
+    return saldos;
+}
+
 }  // namespace
 
 double LineaDevolvible::disponible() const { return de_milesimas(en_milesimas(vendida) - en_milesimas(devuelta)); }
@@ -107,6 +163,9 @@ std::optional<VentaDevolvible> venta_devolvible(Db& db, int venta_id) {
         v.lineas.push_back({l.linea_id, l.articulo_id, l.codigo, l.descripcion, l.cantidad, l.cantidad_devuelta,
                             l.precio_unitario, l.importe, l.importe_devuelto, l.precio_costo});
     }
+    v.pagos = saldos_de_pago(pagos_de_venta(db, venta_id), pagos_de_notas(db, venta_id));
+    v.efectivo = opcion_de_tipo(db, TipoMedioPago::efectivo).value_or(OpcionPago{});
+    v.cuenta = opcion_de_tipo(db, TipoMedioPago::cuenta_corriente).value_or(OpcionPago{});
     return v;
 }
 
@@ -186,6 +245,14 @@ ImportesDevolucion calcular_devolucion(const VentaDevolvible& venta, const Pedid
         r.reintegro.pago_efectivo = redondear2(r.reintegro.pago_efectivo + r.reintegro.pago_cta_cte);
         r.reintegro.pago_cta_cte = 0.0;
     }
+    repartir_columna(en_centavos(r.reintegro.pago_efectivo), ColumnaPago::efectivo, venta.pagos, venta.efectivo,
+                     r.pagos);
+    OpcionPago tarjeta = venta.efectivo;  // never needed: a card gives back no more than it holds
+    for (const SaldoPago& s : venta.pagos)
+        if (columna_de(s.opcion.tipo) == ColumnaPago::tarjeta) tarjeta = s.opcion;
+    repartir_columna(en_centavos(r.reintegro.pago_tarjeta), ColumnaPago::tarjeta, venta.pagos, tarjeta, r.pagos);
+    repartir_columna(en_centavos(r.reintegro.pago_cta_cte), ColumnaPago::cta_cte, venta.pagos, venta.cuenta, r.pagos);
+    r.recargo_pagos = suma_recargos(r.pagos);
     return r;
 }
 
@@ -206,13 +273,14 @@ VentaRegistrada comprobante_de_nota(const NotaCreditoRegistrada& nota) {
         v.lineas.push_back(c);
     }
     v.subtotal = nota.importes.subtotal;
-    v.descuento = std::max(0.0, -nota.importes.ajuste);
-    v.recargo = std::max(0.0, nota.importes.ajuste);
+    const double ajuste = redondear2(nota.importes.ajuste - nota.importes.recargo_pagos);
+    v.descuento = std::max(0.0, -ajuste);
+    v.recargo = std::max(0.0, ajuste);
     v.total = nota.importes.total;
     v.cliente.nombre = nota.cliente_nombre;
     const RepartoPago& r = nota.importes.reintegro;
-    v.pago = Pago{r.pago_efectivo, r.pago_tarjeta, r.pago_cta_cte, 0.0,
-                  forma_de_pago(r.pago_efectivo, r.pago_tarjeta, r.pago_cta_cte)};
+    v.pago = Pago{r.pago_efectivo,    r.pago_tarjeta, r.pago_cta_cte, 0.0, forma_de_pago(nota.importes.pagos),
+                  nota.importes.pagos};
     v.fecha = nota.fecha;
     v.comprobante_origen = nota.nro_origen;
     return v;
@@ -238,8 +306,10 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
     fila.nro_comprobante = nc.nro_comprobante;
     fila.cliente_id = venta->cliente_id;
     fila.subtotal = -imp.subtotal;
-    fila.descuento = imp.ajuste < 0 ? imp.ajuste : 0.0;
-    fila.recargo = imp.ajuste > 0 ? -imp.ajuste : 0.0;
+    // The sale's own discount or surcharge; the ways' surcharges go back on the payment lines.
+    const double ajuste = redondear2(imp.ajuste - imp.recargo_pagos);
+    fila.descuento = ajuste < 0 ? ajuste : 0.0;
+    fila.recargo = ajuste > 0 ? -ajuste : 0.0;
     fila.total = -imp.total;
     fila.pago_efectivo = -imp.reintegro.pago_efectivo;
     fila.pago_tarjeta = -imp.reintegro.pago_tarjeta;
@@ -247,6 +317,7 @@ NotaCreditoRegistrada registrar_devolucion(Db& db, const ConfigMap& config, cons
     fila.caja_id = pedido.caja_id;
     fila.venta_origen_id = venta->venta_id;
     nc.id = insertar_venta(db, fila);
+    insertar_pagos_venta(db, nc.id, imp.pagos, -1.0);
 
     {
         const CausaDeStock causa(db, {causa_stock::NOTA_CREDITO, nc.id, std::nullopt, nc.nro_comprobante});

@@ -36,6 +36,14 @@ struct LineaDevolvible {
     double disponible() const;  // what may still come back
 };
 
+// What one way of a sale's payment (a method, or a card's plan) still holds: what it charged
+// less what credit notes already gave back that way.
+struct SaldoPago {
+    OpcionPago opcion;
+    double cobrado = 0.0;
+    double recargo = 0.0;  // the part of `cobrado` that was its surcharge
+};
+
 struct VentaDevolvible {
     int venta_id = 0;
     QString fecha;
@@ -49,6 +57,9 @@ struct VentaDevolvible {
     RepartoPago devuelto;  // what earlier credit notes gave back, per way
     double total_devuelto = 0.0;
     std::vector<LineaDevolvible> lineas;
+    std::vector<SaldoPago> pagos;  // by way, in the order the sale recorded them
+    // Where money goes back that the sale did not take that way (the account's part in cash).
+    OpcionPago efectivo, cuenta;
     bool devuelta_entera() const;
     // What each way still holds. Cash given back beyond the cash paid came out of the
     // account part (a supervisor gave it back in cash), so it no longer counts there.
@@ -90,6 +101,9 @@ struct ImportesDevolucion {
     double ajuste = 0.0;    // the sale's discount (negative) or surcharge share
     double total = 0.0;     // what goes back, subtotal + ajuste
     RepartoPago reintegro;  // how it goes back; adds up to total
+    // The same by way of payment, each with its share of that way's surcharge (positive).
+    std::vector<LineaPago> pagos;
+    double recargo_pagos = 0.0;  // the surcharges given back, part of `ajuste`
 };
 
 // What the request gives back, checked against what may still come back (Rechazo

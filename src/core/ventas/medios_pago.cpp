@@ -226,4 +226,223 @@ double total_con_recargos(const std::vector<PartePago>& partes) {
     return redondear2(total);
 }
 
+// ---------------------------------------------------------------- ways to pay
+
+QString OpcionPago::nombre() const { return nombre_medio_pago(medio, cuotas); }
+
+QString OpcionPago::nombre_con_recargo() const {
+    if (recargo_pct == 0) return nombre();
+    return QStringLiteral("%1 (%2%3 %)")
+        .arg(nombre(), recargo_pct > 0 ? QStringLiteral("+") : QStringLiteral("−"),
+             fmt_cantidad(std::abs(recargo_pct)));
+}
+
+std::vector<OpcionPago> opciones_de_pago(const std::vector<MedioPago>& medios) {
+    std::vector<OpcionPago> r;
+    for (const MedioPago& m : medios) {
+        OpcionPago o{m.id, m.nombre, m.tipo, std::nullopt, m.recargo, m.pide_referencia, m.abre_cajon};
+        if (m.tipo != TipoMedioPago::credito || m.planes.empty()) {
+            r.push_back(o);
+            continue;
+        }
+        for (const PlanCuotas& p : m.planes) {
+            o.cuotas = p.cuotas;
+            o.recargo_pct = p.recargo;
+            r.push_back(o);
+        }
+    }
+    return r;
+}
+
+ColumnaPago columna_de(TipoMedioPago tipo) {
+    if (tipo == TipoMedioPago::efectivo) return ColumnaPago::efectivo;
+    if (tipo == TipoMedioPago::cuenta_corriente) return ColumnaPago::cta_cte;
+    return ColumnaPago::tarjeta;
+}
+
+double LineaPago::cobrado() const { return redondear2(importe + recargo); }
+
+QString texto_recargo(const LineaPago& l) {
+    const bool descuento = l.recargo < 0 || (l.recargo == 0 && l.opcion.recargo_pct < 0);
+    return QStringLiteral("%1 %2 %3 %")
+        .arg(descuento ? QStringLiteral("Descuento") : QStringLiteral("Recargo"), l.opcion.nombre(),
+             fmt_cantidad(std::abs(l.opcion.recargo_pct)));
+}
+
+QString forma_de_pago(const std::vector<LineaPago>& lineas) {
+    QStringList partes;
+    for (const LineaPago& l : lineas) {
+        const QString nombre = l.opcion.tipo == TipoMedioPago::efectivo           ? QStringLiteral("Efectivo")
+                               : l.opcion.tipo == TipoMedioPago::cuenta_corriente ? QStringLiteral("Cta. Cte.")
+                                                                                  : l.opcion.nombre();
+        if (!partes.contains(nombre)) partes << nombre;
+    }
+    return partes.isEmpty() ? QStringLiteral("Efectivo") : partes.join(QStringLiteral(" y "));
+}
+
+SumasPorColumna sumar_por_columna(const std::vector<LineaPago>& lineas) {
+    long long efectivo = 0, tarjeta = 0, cta_cte = 0;
+    for (const LineaPago& l : lineas) {
+        const long long c = en_centavos(l.cobrado());
+        switch (columna_de(l.opcion.tipo)) {
+        case ColumnaPago::efectivo:
+            efectivo += c;
+            break;
+        case ColumnaPago::tarjeta:
+            tarjeta += c;
+            break;
+        case ColumnaPago::cta_cte:
+            cta_cte += c;
+            break;
+        }
+    }
+    return {static_cast<double>(efectivo) / 100.0, static_cast<double>(tarjeta) / 100.0,
+            static_cast<double>(cta_cte) / 100.0};
+}
+
+double suma_recargos(const std::vector<LineaPago>& lineas) {
+    long long c = 0;
+    for (const LineaPago& l : lineas) c += en_centavos(l.recargo);
+    return static_cast<double>(c) / 100.0;
+}
+
+bool abre_el_cajon(const std::vector<LineaPago>& lineas) {
+    return std::any_of(lineas.begin(), lineas.end(),
+                       [](const LineaPago& l) { return l.opcion.abre_cajon && en_centavos(l.cobrado()) != 0; });
+}
+
+CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>& otros, const OpcionPago& efectivo,
+                              double efectivo_entregado) {
+    // In whole cents: the parts always add up to the sale's total.
+    auto pesos = [](long long c) { return static_cast<double>(c) / 100.0; };
+    CobroCalculado r;
+    r.por_pedido.resize(otros.size());
+    long long resto = std::max(0LL, en_centavos(total_venta));
+    auto tomar = [&](size_t i) {
+        const PedidoPago& p = otros[i];
+        const long long parte = std::min(resto, std::max(0LL, en_centavos(p.importe)));
+        resto -= parte;
+        LineaPago& l = r.por_pedido[i];
+        l = {p.opcion, pesos(parte), 0, p.referencia.trimmed()};
+        l.recargo = recargo_de_parte({l.importe, p.opcion.recargo_pct});
+    };
+    // The account's parts first, then the others in the order they were asked.
+    for (size_t i = 0; i < otros.size(); ++i)
+        if (otros[i].opcion.tipo == TipoMedioPago::cuenta_corriente) tomar(i);
+    for (size_t i = 0; i < otros.size(); ++i)
+        if (otros[i].opcion.tipo != TipoMedioPago::cuenta_corriente) tomar(i);
+
+    long long a_cobrar_efectivo = 0;
+    if (resto > 0) {
+        LineaPago l{efectivo, pesos(resto), recargo_de_parte({pesos(resto), efectivo.recargo_pct}), {}};
+        a_cobrar_efectivo = en_centavos(l.cobrado());
+        r.lineas.push_back(l);
+    }
+    for (const bool cuenta : {false, true})
+        for (const LineaPago& l : r.por_pedido)
+            if (en_centavos(l.importe) > 0 && (l.opcion.tipo == TipoMedioPago::cuenta_corriente) == cuenta)
+                r.lineas.push_back(l);
+    long long total = 0;
+    for (const LineaPago& l : r.lineas) total += en_centavos(l.cobrado());
+    r.total = pesos(total);
+    r.efectivo_a_cobrar = pesos(a_cobrar_efectivo);
+    const long long entregado = en_centavos(efectivo_entregado);
+    r.alcanza = std::isfinite(efectivo_entregado) && entregado >= a_cobrar_efectivo;
+    r.vuelto = r.alcanza ? pesos(entregado - a_cobrar_efectivo) : 0.0;
+    return r;
+}
+
+// ---------------------------------------------------------------- a sale's payment lines
+
+namespace {
+
+const char* const SQL_OPCIONES =
+    "SELECT m.id, m.nombre, m.tipo, m.recargo, m.pide_referencia, m.abre_cajon, p.cuotas, p.recargo AS recargo_plan "
+    "FROM medios_pago m LEFT JOIN planes_cuotas p ON p.medio_id = m.id ";
+
+OpcionPago opcion_de(const Registro& f) {
+    OpcionPago o;
+    o.medio_id = f.entero32("id");
+    o.medio = f.texto("nombre");
+    o.tipo = tipo_de_clave(f.texto("tipo")).value_or(TipoMedioPago::otro);
+    o.recargo_pct = f.real("recargo");
+    o.pide_referencia = f.entero("pide_referencia") != 0;
+    o.abre_cajon = f.entero("abre_cajon") != 0;
+    if (const auto cuotas = f.entero_o_nulo("cuotas")) {
+        o.cuotas = static_cast<int>(*cuotas);
+        o.recargo_pct = f.real("recargo_plan");
+    }
+    return o;
+}
+
+}  // namespace
+
+std::optional<OpcionPago> opcion_de_tipo(Db& db, TipoMedioPago tipo) {
+    const auto f = db.registro(
+        QLatin1String(SQL_OPCIONES) + QStringLiteral("WHERE m.tipo = ? ORDER BY m.activo DESC, m.orden, m.id LIMIT 1"),
+        {clave_tipo(tipo)});
+    if (!f) return std::nullopt;
+    return opcion_de(*f);
+}
+
+std::optional<OpcionPago> opcion_para_tarjeta(Db& db) {
+    // A card's 1-instalment plan first (its surcharge is not applied: the amount is final).
+    const auto f = db.registro(
+        QLatin1String(SQL_OPCIONES) +
+        QStringLiteral("WHERE m.activo = 1 AND m.tipo IN ('debito', 'credito') "
+                       "ORDER BY m.orden, m.id, CASE WHEN p.cuotas = 1 THEN 0 ELSE 1 END, p.cuotas LIMIT 1"));
+    if (!f) return std::nullopt;
+    OpcionPago o = opcion_de(*f);
+    o.recargo_pct = 0;
+    return o;
+}
+
+void insertar_pagos_venta(Db& db, int venta_id, const std::vector<LineaPago>& lineas, double signo) {
+    for (const LineaPago& l : lineas) {
+        const QString referencia = sin_controles(l.referencia.trimmed());
+        db.exec(QStringLiteral("INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, recargo_pct, "
+                               "referencia) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {venta_id, l.opcion.medio_id, l.opcion.cuotas ? QVariant(*l.opcion.cuotas) : QVariant(),
+                 redondear2(signo * l.importe), redondear2(signo * l.recargo), l.opcion.recargo_pct,
+                 referencia.isEmpty() ? QVariant() : QVariant(referencia)});
+    }
+}
+
+namespace {
+
+std::vector<LineaPago> lineas_leidas(Db& db, const QString& donde, int venta_id) {
+    std::vector<LineaPago> r;
+    for (const Registro& f : db.registros(
+             QStringLiteral("SELECT m.id, m.nombre, m.tipo, m.pide_referencia, m.abre_cajon, p.cuotas, p.importe, "
+                            "p.recargo, p.recargo_pct, p.referencia FROM pagos_venta p "
+                            "JOIN medios_pago m ON m.id = p.medio_id WHERE ") +
+                 donde + QStringLiteral(" ORDER BY p.id"),
+             {venta_id})) {
+        LineaPago l;
+        l.opcion.medio_id = f.entero32("id");
+        l.opcion.medio = f.texto("nombre");
+        l.opcion.tipo = tipo_de_clave(f.texto("tipo")).value_or(TipoMedioPago::otro);
+        l.opcion.pide_referencia = f.entero("pide_referencia") != 0;
+        l.opcion.abre_cajon = f.entero("abre_cajon") != 0;
+        if (const auto cuotas = f.entero_o_nulo("cuotas")) l.opcion.cuotas = static_cast<int>(*cuotas);
+        l.opcion.recargo_pct = f.real("recargo_pct");
+        l.importe = f.real("importe");
+        l.recargo = f.real("recargo");
+        l.referencia = f.texto("referencia");
+        r.push_back(l);
+    }
+    return r;
+}
+
+}  // namespace
+
+std::vector<LineaPago> pagos_de_venta(Db& db, int venta_id) {
+    return lineas_leidas(db, QStringLiteral("p.venta_id = ?"), venta_id);
+}
+
+std::vector<LineaPago> pagos_de_notas(Db& db, int venta_id) {
+    return lineas_leidas(db, QStringLiteral("p.venta_id IN (SELECT id FROM ventas WHERE venta_origen_id = ?)"),
+                         venta_id);
+}
+
 }  // namespace pos

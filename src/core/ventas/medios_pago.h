@@ -77,4 +77,86 @@ double recargo_de_parte(const PartePago& parte);
 // What the customer pays for the parts: each base plus its surcharge.
 double total_con_recargos(const std::vector<PartePago>& partes);
 
+// A way to pay as the counter offers it: a method, or one plan of a credit card.
+struct OpcionPago {
+    int medio_id = 0;
+    QString medio;  // the method's name
+    TipoMedioPago tipo = TipoMedioPago::efectivo;
+    std::optional<int> cuotas;  // a credit card's plan
+    double recargo_pct = 0;     // the method's, or the plan's
+    bool pide_referencia = false;
+    bool abre_cajon = false;
+    // "Débito", "Crédito 3 cuotas", "Crédito 1 cuota".
+    QString nombre() const;
+    // "Crédito 3 cuotas (+10 %)", "Efectivo (−10 %)", "Débito": the chooser's text.
+    QString nombre_con_recargo() const;
+};
+// Every way the methods offer, in their order: a method without plans is one, a credit card
+// one per plan.
+std::vector<OpcionPago> opciones_de_pago(const std::vector<MedioPago>& medios);
+
+// The kinds split the sale's three payment columns: cash, the account, and everything else
+// (cards, transfers, QR wallets) in the card column, so that the drawer counts only cash.
+enum class ColumnaPago { efectivo, tarjeta, cta_cte };
+ColumnaPago columna_de(TipoMedioPago tipo);
+
+// One line of a recorded payment.
+struct LineaPago {
+    OpcionPago opcion;
+    double importe = 0;      // the part of the sale it covers, before its surcharge
+    double recargo = 0;      // to the cent; negative: a discount
+    QString referencia;      // the coupon, batch, last digits or transfer id, when asked
+    double cobrado() const;  // importe + recargo: what that way charged
+};
+
+// "Recargo Crédito 3 cuotas 10 %" or "Descuento Efectivo 10 %": the ticket's line of a part's
+// surcharge.
+QString texto_recargo(const LineaPago& linea);
+// "Efectivo", "Crédito 3 cuotas", "Cta. Cte." of the lines, joined with " y ".
+QString forma_de_pago(const std::vector<LineaPago>& lineas);
+// The lines' sums in the sale's three columns.
+struct SumasPorColumna {
+    double efectivo = 0, tarjeta = 0, cta_cte = 0;
+};
+SumasPorColumna sumar_por_columna(const std::vector<LineaPago>& lineas);
+double suma_recargos(const std::vector<LineaPago>& lineas);
+// Whether one of the ways paid opens the drawer (cash does, as the shop sets its methods).
+bool abre_el_cajon(const std::vector<LineaPago>& lineas);
+
+// What the cashier asks for a way other than cash: the part of the sale's total it covers.
+struct PedidoPago {
+    OpcionPago opcion;
+    double importe = 0;
+    QString referencia;
+};
+
+// A payment worked out: the account's parts take the sale first, then the other ways in the
+// order they were asked, each up to what is left; cash covers the rest. Amounts above what is
+// left are not change: only cash goes back.
+struct CobroCalculado {
+    std::vector<LineaPago> lineas;      // cash first, the others in order, the account last; none of 0
+    std::vector<LineaPago> por_pedido;  // what each of `otros` took, in its order (importe 0: nothing)
+    double total = 0;                   // what the customer pays: the sale's total and the surcharges
+    double efectivo_a_cobrar = 0;       // the cash part with its surcharge
+    double vuelto = 0;
+    bool alcanza = false;  // the cash handed covers the cash part
+};
+CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>& otros, const OpcionPago& efectivo,
+                              double efectivo_entregado);
+
+// ---------------------------------------------------------------- a sale's payment lines
+
+// The shop's cash or account method as a way to pay (its first, in the shop's order).
+std::optional<OpcionPago> opcion_de_tipo(Db& db, TipoMedioPago tipo);
+// Where a payment that only says "tarjeta" goes: the shop's first active debit or credit card
+// (a credit card's 1-instalment plan, or its first).
+std::optional<OpcionPago> opcion_para_tarjeta(Db& db);
+// Stores the lines of a voucher inside the caller's unit of work: a sale's as they are, a
+// credit note's with `signo` −1 (negative amounts).
+void insertar_pagos_venta(Db& db, int venta_id, const std::vector<LineaPago>& lineas, double signo = 1.0);
+// A stored voucher's lines in the order they were recorded, as stored (a note's negative).
+std::vector<LineaPago> pagos_de_venta(Db& db, int venta_id);
+// The lines of every credit note against the sale, as stored (negative).
+std::vector<LineaPago> pagos_de_notas(Db& db, int venta_id);
+
 }  // namespace pos

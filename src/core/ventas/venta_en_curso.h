@@ -4,6 +4,7 @@
 #include "core/base/configuracion.h"
 #include "core/personas/clientes.h"
 #include "core/ventas/carrito.h"
+#include "core/ventas/medios_pago.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,12 +17,16 @@ namespace pos {
 class Db;
 
 // What the customer handed over, as the payment dialog read it.
+// `lineas`: each way the sale is paid, with its surcharge (see calcular_cobro); their parts add
+// up to the sale's total. Without lines, the sale is paid as the three amounts say: the
+// account's part first, then the card's (the shop's first card, no surcharge), cash the rest.
 struct Pago {
-    double efectivo = 0.0;
+    double efectivo = 0.0;  // the cash handed
     double tarjeta = 0.0;
     double cta_cte = 0.0;
     double vuelto = 0.0;
     QString forma_pago = QStringLiteral("Efectivo");
+    std::vector<LineaPago> lineas{};
 };
 
 // A sale as it was stored: the number actually recorded, its lines and amounts.
@@ -34,9 +39,9 @@ struct VentaRegistrada {
     double subtotal = 0.0;
     double descuento = 0.0;
     double recargo = 0.0;
-    double total = 0.0;
+    double total = 0.0;  // with the surcharges of the ways it was paid
     Cliente cliente;
-    Pago pago;
+    Pago pago;  // with the lines as recorded
     QDateTime fecha;
     QString comprobante_origen;  // a credit note's ticket: the number of the sale it gives back
 };
@@ -80,8 +85,10 @@ private:
 // Records the sale in one transaction: the sale row with the next voucher
 // number of its type (computed under the write lock, so two tills never record
 // the same number), its lines with the cost at sale time, the stock decrease
-// (never below 0) and, for a named customer, the account debit. Any failure
-// rolls everything back and reaches the caller.
+// (never below 0), its payment lines (the three columns hold their sums and the total
+// their surcharges) and, for a named customer, the account debit. Lines that no longer
+// cover the cart's total, or the account for an anonymous customer, are refused (Rechazo).
+// Any failure rolls everything back and reaches the caller.
 VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCurso& venta, std::optional<int> caja_id,
                                 const Pago& pago);
 

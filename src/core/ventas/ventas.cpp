@@ -4,6 +4,7 @@
 #include "core/fiscal/facturacion.h"
 
 #include "core/base/db.h"
+#include "core/base/errores.h"
 #include "core/base/formato.h"
 #include "core/base/log.h"
 #include "core/caja/caja.h"
@@ -78,10 +79,52 @@ VentaRegistrada VentaEnCurso::registrar(Db& db, const ConfigMap& config, std::op
     return r;
 }
 
+namespace {
+
+const QString COBRO = QStringLiteral("Cobro");
+
+// The lines of a payment given only as amounts: cash, the shop's first card, the account.
+std::vector<LineaPago> lineas_de_importes(Db& db, double total, const Pago& pago) {
+    const auto efectivo = opcion_de_tipo(db, TipoMedioPago::efectivo);
+    if (!efectivo) throw Rechazo(COBRO, QStringLiteral("El comercio no tiene el medio de pago Efectivo."));
+    OpcionPago en_efectivo = *efectivo;
+    en_efectivo.recargo_pct = 0;  // the amounts are final
+    std::vector<PedidoPago> otros;
+    if (pago.cta_cte > 0) {
+        auto cuenta = opcion_de_tipo(db, TipoMedioPago::cuenta_corriente);
+        if (!cuenta) throw Rechazo(COBRO, QStringLiteral("El comercio no tiene el medio de pago Cuenta corriente."));
+        cuenta->recargo_pct = 0;
+        otros.push_back({*cuenta, pago.cta_cte, {}});
+    }
+    if (pago.tarjeta > 0) {
+        const auto tarjeta = opcion_para_tarjeta(db);
+        if (!tarjeta)
+            throw Rechazo(COBRO, QStringLiteral("No hay ninguna tarjeta activa en Configuración → Medios de pago."));
+        otros.push_back({*tarjeta, pago.tarjeta, {}});
+    }
+    return calcular_cobro(total, otros, en_efectivo, pago.efectivo).lineas;
+}
+
+// The lines the dialog worked out must cover what the cart adds up to now, to the cent.
+void verificar_lineas(const std::vector<LineaPago>& lineas, double total, const Cliente& cliente) {
+    long long cubierto = 0;
+    for (const LineaPago& l : lineas) {
+        if (l.opcion.tipo == TipoMedioPago::cuenta_corriente && cliente.es_anonimo())
+            throw Rechazo(COBRO, QStringLiteral("Para cobrar a cuenta corriente elegí primero un cliente."));
+        if (l.opcion.medio_id <= 0 || en_centavos(l.importe) < 0)
+            throw Rechazo(COBRO, QStringLiteral("Una de las formas de pago no es válida."));
+        cubierto += en_centavos(l.importe);
+    }
+    if (cubierto != en_centavos(total))
+        throw Rechazo(COBRO, QStringLiteral("Las formas de pago suman %1 y la venta %2: volvé a cobrar.")
+                                 .arg(fmt_2dec(static_cast<double>(cubierto) / 100.0), fmt_2dec(total)));
+}
+
+}  // namespace
+
 VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCurso& v, std::optional<int> caja_id,
                                 const Pago& pago) {
     const TotalesVenta totales = v.totales();
-    const RepartoPago reparto = repartir_pago(totales.total, pago.tarjeta, pago.cta_cte);
     const int cliente_id = v.cliente().id;
 
     Transaccion tx(db, Transaccion::Modo::inmediata);
@@ -93,6 +136,10 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
                                      "registró: abrí una caja nueva y volvé a cobrar.")
                           .arg(*caja_id));
     }
+    const std::vector<LineaPago> lineas =
+        pago.lineas.empty() ? lineas_de_importes(db, totales.total, pago) : pago.lineas;
+    verificar_lineas(lineas, totales.total, v.cliente());
+    const SumasPorColumna reparto = sumar_por_columna(lineas);
     VentaRegistrada r;
     // An unreadable or exhausted numbering refuses the sale (Rechazo): a sale is never
     // stored without its own number.
@@ -104,16 +151,17 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
     fila.subtotal = totales.subtotal;
     fila.descuento = v.importe_descuento();
     fila.recargo = v.importe_recargo();
-    fila.total = totales.total;
-    fila.pago_efectivo = reparto.pago_efectivo;
-    fila.pago_tarjeta = reparto.pago_tarjeta;
-    fila.pago_cta_cte = reparto.pago_cta_cte;
+    fila.total = redondear2(totales.total + suma_recargos(lineas));
+    fila.pago_efectivo = reparto.efectivo;
+    fila.pago_tarjeta = reparto.tarjeta;
+    fila.pago_cta_cte = reparto.cta_cte;
     fila.caja_id = caja_id;
-    if (reparto.pago_efectivo > 0) {
+    if (reparto.efectivo > 0) {
         fila.efectivo_entregado = redondear2(pago.efectivo);
         fila.vuelto = redondear2(pago.vuelto);
     }
     r.venta_id = insertar_venta(db, fila);
+    insertar_pagos_venta(db, r.venta_id, lineas);
 
     {
         const CausaDeStock causa(db, {causa_stock::VENTA, r.venta_id, std::nullopt, r.nro_comprobante});
@@ -123,10 +171,10 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
         }
     }
 
-    if (reparto.pago_cta_cte > 0 && !v.cliente().es_anonimo()) {
+    if (reparto.cta_cte > 0 && !v.cliente().es_anonimo()) {
         const QString referencia = r.nro_comprobante.isEmpty() ? QString::number(r.venta_id) : r.nro_comprobante;
         registrar_movimiento(db, QLatin1String(TIPO_CLIENTE), cliente_id, QStringLiteral("Venta ") + referencia,
-                             reparto.pago_cta_cte, 0.0, r.venta_id);
+                             reparto.cta_cte, 0.0, r.venta_id);
     }
     fiscal::encolar_comprobante(db, r.venta_id);
     tx.commit();
@@ -139,6 +187,12 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
     r.total = fila.total;
     r.cliente = v.cliente();
     r.pago = pago;
+    if (!pago.lineas.empty()) {
+        r.pago.tarjeta = reparto.tarjeta;
+        r.pago.cta_cte = reparto.cta_cte;
+        r.pago.forma_pago = forma_de_pago(lineas);
+    }
+    r.pago.lineas = lineas;
     r.fecha = QDateTime::currentDateTime();
     return r;
 }

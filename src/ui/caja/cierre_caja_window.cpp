@@ -73,6 +73,11 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     fila(pagos, QStringLiteral("Tarjeta"), dinero(resumen->ventas_tarjeta), false);
     fila(pagos, QStringLiteral("TOTAL VENTAS"), dinero(resumen->total_ventas), true);
     fila(pagos, QStringLiteral("Cantidad de tickets"), QString::number(resumen->cant_tickets), true);
+    if (resumen->con_otros_medios()) {
+        QGridLayout* medios = grupo(QStringLiteral(" Por medio de pago "));
+        for (const VentasMedio& m : resumen->por_medio)
+            fila(medios, QStringLiteral("%1 (%2)").arg(m.nombre).arg(m.cantidad), dinero(m.total), false);
+    }
     QGridLayout* comprobantes = grupo(QStringLiteral(" Ventas por comprobante "));
     if (resumen->por_comprobante.empty()) {
         comprobantes->addWidget(etiqueta(QStringLiteral("Sin ventas en esta caja."), fuente(10)), 0, 0);

@@ -1,33 +1,95 @@
 #include "ui/mostrador/cobrar_venta_dialog.h"
 
 #include "core/base/formato.h"
-#include "core/ventas/ventas.h"
 #include "ui/comun/campo_numero.h"
 #include "ui/comun/estilos.h"
 #include "ui/comun/prompts.h"
 
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pos {
 
 namespace {
+
+constexpr int ANCHO = 620;
 
 double leer_importe(const QLineEdit* campo) {
     if (!campo) return 0.0;
     return parse_decimal_tipeado(campo->text()).value_or(0.0);
 }
 
+QLineEdit* campo_importe(const QString& inicial) {
+    auto* e = new QLineEdit(inicial);
+    e->setFont(fuente(12, true, true));
+    e->setAlignment(Qt::AlignRight);
+    filtrar_decimal(e);
+    e->setFixedWidth(ancho_caracteres(e, 15));
+    return e;
+}
+
+// Up and Down in a line's fields go to the same field of the line above or below.
+class FlechasEntreLineas : public QObject {
+public:
+    FlechasEntreLineas(QLineEdit* campo, std::function<void(int)> mover) : QObject(campo), mover_(std::move(mover)) {}
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(evento)->key();
+            if (tecla == Qt::Key_Up || tecla == Qt::Key_Down) {
+                mover_(tecla == Qt::Key_Up ? -1 : 1);
+                return true;
+            }
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void(int)> mover_;
+};
+
 }  // namespace
 
+std::optional<OpcionesDeCobro> opciones_de_cobro(const std::vector<MedioPago>& medios) {
+    OpcionesDeCobro r;
+    bool con_efectivo = false;
+    for (const OpcionPago& o : opciones_de_pago(medios)) {
+        switch (columna_de(o.tipo)) {
+        case ColumnaPago::efectivo:
+            if (!con_efectivo) r.efectivo = o;
+            con_efectivo = true;
+            break;
+        case ColumnaPago::cta_cte:
+            if (!r.cuenta) r.cuenta = o;
+            break;
+        case ColumnaPago::tarjeta:
+            r.otras.push_back(o);
+            break;
+        }
+    }
+    if (!con_efectivo) return std::nullopt;
+    return r;
+}
+
 CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double total, bool con_cuenta,
-                                     Registrar registrar, std::function<void()> al_terminar)
-    : ctx_(ctx), total_(total), registrar_(std::move(registrar)), al_terminar_(std::move(al_terminar)) {
-    preparar_ventana_hija(this, padre, QStringLiteral("Cobrar Venta"), 450, 420);
-    setFixedSize(450, 420);
+                                     OpcionesDeCobro opciones, Registrar registrar, std::function<void()> al_terminar)
+    : ctx_(ctx),
+      total_(total),
+      opciones_(std::move(opciones)),
+      registrar_(std::move(registrar)),
+      al_terminar_(std::move(al_terminar)) {
+    preparar_ventana_hija(this, padre, QStringLiteral("Cobrar Venta"), ANCHO, 420);
+    setFixedWidth(ANCHO);
     const QString simbolo = ctx.simbolo();
     const Paleta& c = ctx.colors;
 
@@ -39,32 +101,58 @@ CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double
     auto* bv = new QVBoxLayout(banda);
     bv->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR"), fuente(12, true), QStringLiteral("#A0AEC0")), 0,
                   Qt::AlignHCenter);
-    bv->addWidget(etiqueta(fmt_moneda(total, simbolo), fuente(32, true, true), c[QStringLiteral("total_fg")].name()), 0,
-                  Qt::AlignHCenter);
+    total_label = etiqueta(fmt_moneda(total, simbolo), fuente(32, true, true), c[QStringLiteral("total_fg")].name());
+    bv->addWidget(total_label, 0, Qt::AlignHCenter);
     v->addWidget(banda);
 
     auto* g = new QGridLayout;
     auto campo = [&](const QString& rotulo, const QString& inicial) {
         const int fila = g->rowCount();
         g->addWidget(etiqueta(rotulo, fuente(11, true)), fila, 0);
-        auto* e = new QLineEdit(inicial);
-        e->setFont(fuente(12, true, true));
-        e->setAlignment(Qt::AlignRight);
-        filtrar_decimal(e);
-        e->setFixedWidth(ancho_caracteres(e, 15));
+        QLineEdit* e = campo_importe(inicial);
         g->addWidget(e, fila, 1, Qt::AlignRight);
-        connect(e, &QLineEdit::textChanged, this, [this] { calculate_change(); });
         al_presionar_enter(e, [this] { run_confirm(); });
         return e;
     };
-    efectivo_entry = campo(QStringLiteral("Efectivo Recibido:"), fmt_2dec(total));
-    tarjeta_entry = campo(QStringLiteral("Tarjeta Recibido:"), QStringLiteral("0.00"));
-    if (con_cuenta) cta_cte_entry = campo(QStringLiteral("Cta. Cte. (fiado):"), QStringLiteral("0.00"));
-    const int fila = g->rowCount();
-    g->addWidget(etiqueta(QStringLiteral("Su Vuelto:"), fuente(11, true)), fila, 0);
-    vuelto_label = etiqueta(fmt_moneda(0.0, simbolo), fuente(16, true, true), QStringLiteral("#38A169"));
-    g->addWidget(vuelto_label, fila, 1, Qt::AlignRight);
+    efectivo_entry = campo(QStringLiteral("Efectivo Recibido:"), QString());
+    connect(efectivo_entry, &QLineEdit::textChanged, this, [this] {
+        if (!recalculando_) efectivo_tocado_ = true;  // typed by the cashier, not followed
+        calculate_change();
+    });
+    efectivo_detalle = etiqueta(QString(), fuente(9), QStringLiteral("#4A5568"));
+    g->addWidget(efectivo_detalle, g->rowCount(), 0, 1, 2, Qt::AlignRight);
+    if (con_cuenta && opciones_.cuenta) {
+        cta_cte_entry = campo(QStringLiteral("Cta. Cte. (fiado):"), QStringLiteral("0.00"));
+        connect(cta_cte_entry, &QLineEdit::textChanged, this, [this] { calculate_change(); });
+    }
     v->addLayout(g);
+
+    v->addWidget(etiqueta(QStringLiteral("Otros medios de pago (tarjeta, transferencia, QR):"), fuente(10, true)));
+    lineas_layout_ = new QVBoxLayout;
+    lineas_layout_->setSpacing(2);
+    v->addLayout(lineas_layout_);
+    agregar_button = boton(QStringLiteral("+ Agregar medio de pago [F3]"), QStringLiteral("control"));
+    agregar_button->setEnabled(!opciones_.otras.empty());
+    connect(agregar_button, &QPushButton::clicked, this, [this] { agregar_medio(); });
+    v->addWidget(agregar_button, 0, Qt::AlignLeft);
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, [this] {
+        if (!opciones_.otras.empty()) agregar_medio();
+    });
+    auto* quitar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), this);
+    connect(quitar, &QShortcut::activated, this, [this] {
+        if (const int i = indice_con_foco(); i >= 0) quitar_medio(i);
+    });
+
+    recargos_label = etiqueta(QString(), fuente(10, false, true), QStringLiteral("#C05621"));
+    recargos_label->setVisible(false);
+    v->addWidget(recargos_label, 0, Qt::AlignRight);
+
+    auto* pie = new QGridLayout;
+    pie->addWidget(etiqueta(QStringLiteral("Su Vuelto:"), fuente(11, true)), 0, 0);
+    vuelto_label = etiqueta(fmt_moneda(0.0, simbolo), fuente(16, true, true), QStringLiteral("#38A169"));
+    pie->addWidget(vuelto_label, 0, 1, Qt::AlignRight);
+    v->addLayout(pie);
     v->addStretch();
 
     confirmar_button = boton(QStringLiteral("Confirmar Pago [Enter]"), QStringLiteral("accent"));
@@ -72,24 +160,228 @@ CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double
     connect(confirmar_button, &QPushButton::clicked, this, [this] { run_confirm(); });
     al_presionar_enter(this, [this] { run_confirm(); });
 
+    seguir_efectivo(calcular());
+    mostrar(calcular());
     efectivo_entry->setFocus();
     efectivo_entry->selectAll();
+    adjustSize();
 }
 
-std::optional<Pago> CobrarVentaDialog::calculate_change() {
-    Pago i{leer_importe(efectivo_entry), leer_importe(tarjeta_entry), leer_importe(cta_cte_entry), 0.0, {}};
-    const auto vuelto = calcular_vuelto(total_, i.efectivo, i.tarjeta, i.cta_cte);
-    if (!vuelto) {
+const OpcionPago& CobrarVentaDialog::opcion_de(const LineaMedio& l) const {
+    const int i = std::clamp(l.medio->currentIndex(), 0, static_cast<int>(opciones_.otras.size()) - 1);
+    return opciones_.otras[static_cast<size_t>(i)];
+}
+
+std::vector<PedidoPago> CobrarVentaDialog::pedidos() const {
+    std::vector<PedidoPago> r;
+    if (cta_cte_entry) r.push_back({*opciones_.cuenta, leer_importe(cta_cte_entry), {}});
+    for (const auto& l : lineas_) r.push_back({opcion_de(*l), leer_importe(l->importe), l->referencia->text()});
+    return r;
+}
+
+CobroCalculado CobrarVentaDialog::calcular() const {
+    return calcular_cobro(total_, pedidos(), opciones_.efectivo, leer_importe(efectivo_entry));
+}
+
+void CobrarVentaDialog::seguir_efectivo(const CobroCalculado& c) {
+    if (efectivo_tocado_) return;
+    recalculando_ = true;
+    const bool tenia_todo = efectivo_entry->selectedText() == efectivo_entry->text();
+    efectivo_entry->setText(fmt_2dec(c.efectivo_a_cobrar));
+    if (tenia_todo) efectivo_entry->selectAll();
+    recalculando_ = false;
+}
+
+void CobrarVentaDialog::mostrar(const CobroCalculado& c) {
+    const QString simbolo = ctx_.simbolo();
+    total_label->setText(fmt_moneda(c.total, simbolo));
+
+    // Each line says what it charges: its part, its surcharge, or that nothing is left for it.
+    const size_t desde = cta_cte_entry ? 1 : 0;
+    for (size_t i = 0; i < lineas_.size() && desde + i < c.por_pedido.size(); ++i) {
+        const LineaPago& tomada = c.por_pedido[desde + i];
+        const double pedido = leer_importe(lineas_[i]->importe);
+        QString texto;
+        if (en_centavos(tomada.importe) <= 0) {
+            texto = en_centavos(pedido) > 0 ? QStringLiteral("No queda nada por cobrar con este medio.")
+                                            : QStringLiteral("Escribí el importe.");
+        } else if (tomada.recargo != 0) {
+            texto = QStringLiteral("%1: %2  ·  a cobrar %3")
+                        .arg(texto_recargo(tomada), fmt_moneda(tomada.recargo, simbolo),
+                             fmt_moneda(tomada.cobrado(), simbolo));
+        } else {
+            texto = QStringLiteral("A cobrar %1").arg(fmt_moneda(tomada.cobrado(), simbolo));
+        }
+        if (en_centavos(tomada.importe) > 0 && en_centavos(tomada.importe) < en_centavos(pedido))
+            texto = QStringLiteral("Solo quedaban %1 por pagar.  ").arg(fmt_moneda(tomada.importe, simbolo)) + texto;
+        lineas_[i]->detalle->setText(texto);
+    }
+
+    QStringList recargos;
+    for (const LineaPago& l : c.lineas)
+        if (l.recargo != 0)
+            recargos << QStringLiteral("%1: %2%3")
+                            .arg(texto_recargo(l), l.recargo > 0 ? QStringLiteral("+ ") : QStringLiteral("- "),
+                                 fmt_moneda(std::abs(l.recargo), simbolo));
+    recargos_label->setText(recargos.join(QLatin1Char('\n')));
+    recargos_label->setVisible(!recargos.isEmpty());
+    const bool con_otros = !lineas_.empty() || (cta_cte_entry && leer_importe(cta_cte_entry) > 0);
+    efectivo_detalle->setText(
+        con_otros ? QStringLiteral("En efectivo: %1").arg(fmt_moneda(c.efectivo_a_cobrar, simbolo)) : QString());
+    efectivo_detalle->setVisible(con_otros);
+
+    if (!c.alcanza) {
         vuelto_label->setText(QStringLiteral("Monto Insuficiente"));
         vuelto_label->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(ctx_.color("danger").name()));
-        return std::nullopt;
+        return;
     }
-    i.vuelto = *vuelto;
-    vuelto_label->setText(fmt_moneda(i.vuelto, ctx_.simbolo()));
-    i.forma_pago = forma_de_pago(i.efectivo, i.tarjeta, i.cta_cte);
+    vuelto_label->setText(fmt_moneda(c.vuelto, simbolo));
     vuelto_label->setStyleSheet(QStringLiteral("color: #38A169; background: transparent;"));
-    return i;
+}
+
+std::optional<Pago> CobrarVentaDialog::calculate_change() {
+    if (recalculando_) return std::nullopt;  // the cash field following: its caller shows the result
+    CobroCalculado c = calcular();
+    if (!efectivo_tocado_ && en_centavos(leer_importe(efectivo_entry)) != en_centavos(c.efectivo_a_cobrar)) {
+        seguir_efectivo(c);
+        c = calcular();
+    }
+    mostrar(c);
+    if (!c.alcanza) return std::nullopt;
+    Pago p;
+    p.efectivo = leer_importe(efectivo_entry);
+    p.vuelto = c.vuelto;
+    p.lineas = c.lineas;
+    const SumasPorColumna sumas = sumar_por_columna(c.lineas);
+    p.tarjeta = sumas.tarjeta;
+    p.cta_cte = sumas.cta_cte;
+    p.forma_pago = forma_de_pago(c.lineas);
+    return p;
+}
+
+CobrarVentaDialog::LineaMedio& CobrarVentaDialog::agregar_medio() {
+    // What the account and the other lines do not cover yet, less the cash the cashier typed.
+    const CobroCalculado antes = calcular();
+    long long cubierto = 0;
+    for (const LineaPago& l : antes.lineas)
+        if (l.opcion.tipo != TipoMedioPago::efectivo) cubierto += en_centavos(l.importe);
+    long long resto = std::max(0LL, en_centavos(total_) - cubierto);
+    if (efectivo_tocado_) resto = std::max(0LL, resto - en_centavos(leer_importe(efectivo_entry)));
+
+    auto linea = std::make_unique<LineaMedio>();
+    LineaMedio& l = *linea;
+    l.fila = new QWidget;
+    auto* col = new QVBoxLayout(l.fila);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* h = new QHBoxLayout;
+    l.medio = new QComboBox;
+    for (const OpcionPago& o : opciones_.otras) l.medio->addItem(o.nombre_con_recargo());
+    l.medio->setMinimumWidth(ancho_caracteres(l.medio, 24));
+    l.importe = campo_importe(fmt_2dec(static_cast<double>(resto) / 100.0));
+    l.importe->setFixedWidth(ancho_caracteres(l.importe, 11));
+    l.referencia = new QLineEdit;
+    l.referencia->setMaxLength(40);
+    l.referencia->setFixedWidth(ancho_caracteres(l.referencia, 12));
+    l.quitar = boton(QStringLiteral("✕"), QStringLiteral("danger"));
+    l.quitar->setToolTip(QStringLiteral("Quitar este medio de pago (Ctrl+Supr)"));
+    l.quitar->setFixedWidth(ancho_caracteres(l.quitar, 4));
+    h->addWidget(l.medio, 1);
+    h->addWidget(l.importe);
+    h->addWidget(l.referencia);
+    h->addWidget(l.quitar);
+    col->addLayout(h);
+    l.detalle = etiqueta(QString(), fuente(9), QStringLiteral("#4A5568"));
+    col->addWidget(l.detalle, 0, Qt::AlignRight);
+    lineas_layout_->addWidget(l.fila);
+    l.fila->show();  // at once, not at the next turn of the event loop: Tab reaches it right away
+
+    connect(l.medio, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, &l] {
+        al_cambiar_medio(l);
+        calculate_change();
+    });
+    connect(l.importe, &QLineEdit::textChanged, this, [this] { calculate_change(); });
+    connect(l.referencia, &QLineEdit::textChanged, this, [this] { calculate_change(); });
+    connect(l.quitar, &QPushButton::clicked, this, [this, &l] {
+        for (size_t i = 0; i < lineas_.size(); ++i) {
+            if (lineas_[i].get() != &l) continue;
+            quitar_medio(static_cast<int>(i));
+            return;
+        }
+    });
+    for (QLineEdit* e : {l.importe, l.referencia}) {
+        al_presionar_enter(e, [this] { run_confirm(); });
+        e->installEventFilter(new FlechasEntreLineas(e, [this, e](int paso) { mover_entre_lineas(e, paso); }));
+    }
+
+    // The tab order follows the lines: cash, each line's fields, the button that adds one.
+    QWidget* anterior = lineas_.empty() ? static_cast<QWidget*>(efectivo_entry) : lineas_.back()->quitar;
+    setTabOrder(anterior, l.medio);
+    setTabOrder(l.medio, l.importe);
+    setTabOrder(l.importe, l.referencia);
+    setTabOrder(l.referencia, l.quitar);
+    setTabOrder(l.quitar, agregar_button);
+
+    lineas_.push_back(std::move(linea));
+    al_cambiar_medio(l);
+    calculate_change();
+    adjustSize();
+    l.medio->setFocus();
+    return l;
+}
+
+void CobrarVentaDialog::al_cambiar_medio(LineaMedio& l) {
+    const OpcionPago& o = opcion_de(l);
+    l.referencia->setEnabled(o.pide_referencia);
+    l.referencia->setPlaceholderText(o.pide_referencia ? QStringLiteral("Referencia") : QString());
+    l.referencia->setToolTip(o.pide_referencia
+                                 ? QStringLiteral("Cupón o lote, últimos 4 dígitos o número de la transferencia")
+                                 : QStringLiteral("Este medio no pide referencia"));
+}
+
+void CobrarVentaDialog::quitar_medio(int indice) {
+    if (indice < 0 || indice >= static_cast<int>(lineas_.size())) return;
+    std::unique_ptr<LineaMedio> linea = std::move(lineas_[static_cast<size_t>(indice)]);
+    lineas_.erase(lineas_.begin() + indice);
+    // Its widgets go at the next turn of the event loop (its own button may be the caller);
+    // nothing of theirs reaches the dialog meanwhile.
+    for (QObject* o : std::initializer_list<QObject*>{linea->medio, linea->importe, linea->referencia, linea->quitar})
+        QObject::disconnect(o, nullptr, this, nullptr);
+    linea->fila->hide();
+    linea->fila->deleteLater();
+    calculate_change();
+    adjustSize();
+    if (lineas_.empty()) {
+        efectivo_entry->setFocus();
+    } else {
+        lineas_[static_cast<size_t>(std::min<int>(indice, static_cast<int>(lineas_.size()) - 1))]->importe->setFocus();
+    }
+}
+
+int CobrarVentaDialog::indice_con_foco() const {
+    const QWidget* foco = focusWidget();
+    for (size_t i = 0; i < lineas_.size(); ++i)
+        if (foco && lineas_[i]->fila->isAncestorOf(foco)) return static_cast<int>(i);
+    return -1;
+}
+
+void CobrarVentaDialog::mover_entre_lineas(QLineEdit* desde, int paso) {
+    for (size_t i = 0; i < lineas_.size(); ++i) {
+        const bool es_importe = lineas_[i]->importe == desde;
+        if (!es_importe && lineas_[i]->referencia != desde) continue;
+        const int destino = static_cast<int>(i) + paso;
+        if (destino < 0) {
+            efectivo_entry->setFocus();
+            return;
+        }
+        if (destino >= static_cast<int>(lineas_.size())) return;
+        LineaMedio& otra = *lineas_[static_cast<size_t>(destino)];
+        QLineEdit* campo = es_importe || !otra.referencia->isEnabled() ? otra.importe : otra.referencia;
+        campo->setFocus();
+        campo->selectAll();
+        return;
+    }
 }
 
 bool CobrarVentaDialog::run_confirm() {
@@ -98,6 +390,18 @@ bool CobrarVentaDialog::run_confirm() {
         ctx_.prompts.error(this, QStringLiteral("Error"), QStringLiteral("Monto recibido inválido o insuficiente."));
         efectivo_entry->setFocus();
         return false;
+    }
+    for (const auto& l : lineas_) {
+        const OpcionPago& o = opcion_de(*l);
+        if (o.pide_referencia && en_centavos(leer_importe(l->importe)) > 0 &&
+            l->referencia->text().trimmed().isEmpty()) {
+            ctx_.prompts.warning(this, QStringLiteral("Falta la referencia"),
+                                 QStringLiteral("Escribí la referencia del pago con %1 (el cupón o lote, los "
+                                                "últimos 4 dígitos o el número de la transferencia).")
+                                     .arg(o.nombre()));
+            l->referencia->setFocus();
+            return false;
+        }
     }
     if (!registrar_ || !registrar_(*pago)) return false;
     ctx_.prompts.info(this, QStringLiteral("Operación Exitosa"),

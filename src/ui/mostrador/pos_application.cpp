@@ -530,6 +530,7 @@ void POSApplication::create_menu_bar() {
     cascada(QStringLiteral("&Reportes"),
             {{QStringLiteral("&Panel de reportes"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Vencimientos"), [this] { ventanas_->open_vencimientos(); }},
+             {QStringLiteral("Ventas por m&edio de pago"), [this] { ventanas_->open_ventas_por_medio(); }},
              {QStringLiteral("&Movimientos de stock"), [this] { ventanas_->open_movimientos_stock(); }},
              {QStringLiteral("&Diferencias de inventario"), [this] { ventanas_->open_diferencias_inventario(); }},
              {QStringLiteral("&Auditoría"), [this] { ventanas_->open_auditoria(); }}});

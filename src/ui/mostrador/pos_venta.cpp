@@ -373,9 +373,23 @@ QWidget* POSApplication::process_payment() {
         barcode_entry->setFocus();
         return nullptr;
     }
+    std::optional<OpcionesDeCobro> opciones;
+    try {
+        opciones = opciones_de_cobro(listar_medios_pago(*conn_, true));
+    } catch (const std::exception& e) {
+        informar_error(prompts_, this, QStringLiteral("Cobrar"),
+                       QStringLiteral("No se pudieron leer los medios de pago"), e);
+        return nullptr;
+    }
+    if (!opciones) {
+        prompts_.error(this, QStringLiteral("Cobrar"),
+                       QStringLiteral("El comercio no tiene el medio de pago Efectivo. Revisá Configuración → "
+                                      "Medios de pago."));
+        return nullptr;
+    }
     cobro_abierto_ = true;
     auto* dialogo = new CobrarVentaDialog(
-        this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(),
+        this, *ctx_, venta_.totales().total, !venta_.cliente().es_anonimo(), std::move(*opciones),
         [this](const Pago& pago) {
             const auto registrada = save_sale_to_db(pago);
             if (registrada) {

@@ -20,6 +20,7 @@
 #include "ui/reportes/movimientos_stock_window.h"
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
+#include "ui/reportes/ventas_por_medio_window.h"
 #include "ui/ventas/comprobantes_pendientes_window.h"
 
 #include <QTimer>
@@ -96,6 +97,11 @@ QWidget* VentanasDeGestion::open_auditoria() {
 QWidget* VentanasDeGestion::open_movimientos_stock() {
     return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir los movimientos de stock"),
                          [this]() -> QWidget* { return new MovimientosStockWindow(&mostrador_, ctx_); });
+}
+
+QWidget* VentanasDeGestion::open_ventas_por_medio() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir las ventas por medio de pago"),
+                         [this]() -> QWidget* { return new VentasPorMedioWindow(&mostrador_, ctx_); });
 }
 
 QWidget* VentanasDeGestion::open_diferencias_inventario() {

@@ -44,6 +44,7 @@ public:
     QWidget* open_auditoria();
     // An article's stock history, and an applied count's differences at cost.
     QWidget* open_movimientos_stock();
+    QWidget* open_ventas_por_medio();
     QWidget* open_diferencias_inventario();
     // The electronic invoices ARCA has not authorised yet, to see why and try again.
     QWidget* open_comprobantes_pendientes();
