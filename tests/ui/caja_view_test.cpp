@@ -238,6 +238,34 @@ TEST_F(Cierre, LiveDifferenceForms) {
     c->close();
 }
 
+// A register where cards were used lists each way of payment and the cards' total; one paid
+// only in cash shows the window it always had.
+TEST_F(Cierre, CardsUsedListEachWayAndTheirTotal) {
+    auto* sin_tarjetas = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    ASSERT_NE(sin_tarjetas, nullptr);
+    EXPECT_EQ(sin_tarjetas->findChild<QLabel*>("valor_Total tarjetas"), nullptr);
+    sin_tarjetas->close();
+
+    escribir_sql(w().conn(),
+                 "INSERT INTO ventas (tipo_comprobante, nro_comprobante, cliente_id, subtotal, total, pago_tarjeta, "
+                 "caja_id) VALUES ('TICKET FISCAL', 'TF-2', 1, 200, 210, 210, ?)",
+                 {caja});
+    escribir_sql(w().conn(),
+                 "INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, recargo_pct) "
+                 "SELECT (SELECT MAX(id) FROM ventas), id, NULL, 100, 0, 0 FROM medios_pago WHERE tipo = 'debito' "
+                 "UNION ALL SELECT (SELECT MAX(id) FROM ventas), id, 3, 100, 10, 10 FROM medios_pago "
+                 "WHERE tipo = 'credito'");
+    auto* c = qobject_cast<CierreCajaWindow*>(w().open_cierre_caja());
+    ASSERT_NE(c, nullptr);
+    for (const auto& [rotulo, valor] : std::vector<std::pair<QString, QString>>{
+             {"Débito (1)", "$ 100.00"}, {"Crédito 3 cuotas (1)", "$ 110.00"}, {"Total tarjetas", "$ 210.00"}}) {
+        auto* l = c->findChild<QLabel*>("valor_" + rotulo);
+        ASSERT_NE(l, nullptr) << qPrintable(rotulo);
+        EXPECT_EQ(l->text(), valor);
+    }
+    c->close();
+}
+
 // F3 in the counted cash opens the count by bill and coin; its total, typed with Tab between
 // the rows and confirmed with Enter, becomes the declared cash.
 TEST_F(Cierre, CountingTheBillsFillsTheDeclaredCash) {

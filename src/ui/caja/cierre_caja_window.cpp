@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pos {
@@ -75,8 +77,12 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     fila(pagos, QStringLiteral("Cantidad de tickets"), QString::number(resumen->cant_tickets), true);
     if (resumen->con_otros_medios()) {
         QGridLayout* medios = grupo(QStringLiteral(" Por medio de pago "));
-        for (const VentasMedio& m : resumen->por_medio)
+        double tarjetas = 0;
+        for (const VentasMedio& m : resumen->por_medio) {
             fila(medios, QStringLiteral("%1 (%2)").arg(m.nombre).arg(m.cantidad), dinero(m.total), false);
+            if (m.es_tarjeta()) tarjetas += m.total;
+        }
+        fila(medios, QStringLiteral("Total tarjetas"), dinero(redondear2(tarjetas)), true);
     }
     QGridLayout* comprobantes = grupo(QStringLiteral(" Ventas por comprobante "));
     if (resumen->por_comprobante.empty()) {
@@ -122,7 +128,20 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     diferencia_label = etiqueta(QStringLiteral("Diferencia: —"), fuente(10, true), QStringLiteral("#718096"));
     arqueo->addWidget(diferencia_label, r + 1, 0, 1, 2, Qt::AlignRight);
     cuerpo->addStretch();
-    v->addLayout(cuerpo, 1);
+    // As tall as what it shows, up to what the screen leaves for it: a register with many ways
+    // of payment and notes scrolls here instead of pushing the buttons off the screen.
+    auto* contenido = new QWidget;
+    contenido->setLayout(cuerpo);
+    auto* desplazable = new QScrollArea;
+    desplazable->setWidget(contenido);
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const int libre = parent && parent->screen() ? parent->screen()->availableGeometry().height() - 260 : 560;
+    desplazable->setMinimumHeight(std::min(contenido->sizeHint().height(), std::max(320, libre)));
+    v->addWidget(desplazable, 1);
 
     auto* botones = new QHBoxLayout;
     botones->setContentsMargins(15, 0, 15, 0);
