@@ -326,5 +326,5 @@ TEST(MediosPago, NamesOfWaysAndSurcharges) {
     EXPECT_EQ(texto_recargo({efectivo, 1000, -100, {}}), "Descuento Efectivo 10 %");
     const OpcionPago cuenta = via(TipoMedioPago::cuenta_corriente, "Cuenta corriente", 0);
     EXPECT_EQ(forma_de_pago({{efectivo, 1, 0, {}}, {credito_3, 1, 0, {}}, {cuenta, 1, 0, {}}}),
-              "Efectivo y Crédito 3 cuotas y Cta. Cte.");
+              "Efectivo, Crédito 3 cuotas y Cta. Cte.");
 }

@@ -43,6 +43,7 @@ struct PagosVenta : ::testing::Test {
     void SetUp() override {
         tienda.agregar_articulo("1", "ARR", "Arroz", 100.0, 100.0, 0, 0, 60.0);
         tienda.agregar_articulo("2", "YER", "Yerba", 33.33, 100.0, 0, 0, 20.0);
+        tienda.agregar_articulo("3", "QUE", "Queso por kilo", 29.39, 100.0, 0, 0, 15.0);
         escribir_sql(db(), "INSERT INTO clientes (id, nombre) VALUES (2, 'Vecino')");
         caja = abrir_caja(db(), tienda.agregar_cajero("Ana", "1111", ROL_CAJERO), 1000.0);
     }
@@ -78,10 +79,11 @@ struct PagosVenta : ::testing::Test {
         const VentaEnCurso v = carrito(codigo, cantidad, cliente);
         return registrar_venta(db(), {}, v, caja, pago(v, otros, entregado));
     }
-    NotaCreditoRegistrada devolver(int venta, double cantidad) {
+    NotaCreditoRegistrada devolver(int venta, double cantidad, bool cuenta_en_efectivo = false) {
         PedidoDevolucion p;
         p.venta_id = venta;
         p.caja_id = caja;
+        p.cuenta_en_efectivo = cuenta_en_efectivo;
         p.cantidades[venta_devolvible(db(), venta)->lineas.at(0).linea_id] = cantidad;
         return registrar_devolucion(db(), {}, p);
     }
@@ -130,7 +132,7 @@ TEST_F(PagosVenta, ASaleSplitThreeWaysIsRecordedWithItsLines) {
     EXPECT_DOUBLE_EQ(columna(r.venta_id, "vuelto"), 200);
     EXPECT_DOUBLE_EQ(saldo_entidad(db(), TIPO_CLIENTE, VECINO), 200);
     EXPECT_DOUBLE_EQ(r.total, 1050);
-    EXPECT_EQ(r.pago.forma_pago, "Efectivo y Crédito 3 cuotas y Cta. Cte.");
+    EXPECT_EQ(r.pago.forma_pago, "Efectivo, Crédito 3 cuotas y Cta. Cte.");
 }
 
 // Lines worked out for another cart (a line scanned meanwhile on a parked copy, a stale
@@ -165,14 +167,14 @@ TEST_F(PagosVenta, CreditNotesGiveBackByTheSameLinesAndShares) {
          {{"Crédito 3 cuotas", 180, "9"}},
          120,
          1,
-         {"Efectivo 40.00 0.00 ", "Crédito 3 cuotas 60.00 6.00 "}},
+         {"Efectivo 40.00 0.00 ", "Crédito 3 cuotas 60.00 6.00 9"}},
         {"debit and 6 instalments, odd cents",
          "YER",
          3,
          {{"Débito", 33.33, "1"}, {"Crédito 6 cuotas", 66.66, "2"}},
          0,
          1,
-         {"Débito 11.11 0.00 ", "Crédito 6 cuotas 22.22 4.00 "}},
+         {"Débito 11.11 0.00 1", "Crédito 6 cuotas 22.22 4.00 2"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
@@ -192,6 +194,37 @@ TEST_F(PagosVenta, CreditNotesGiveBackByTheSameLinesAndShares) {
             EXPECT_EQ(neto.second, 0) << qPrintable(via) << ": nor of its surcharge";
         }
     }
+}
+
+// Each way's share of the surcharge is rounded on its own and the note's total as a whole; a
+// sale without a discount or surcharge of its own never gets a cent of one on its notes, and
+// what each note's lines give back is its total.
+TEST_F(PagosVenta, ANoteNeverShowsAnAdjustmentTheSaleDidNotHave) {
+    for (int gramos = 50; gramos < 1000; gramos += 50) {
+        SCOPED_TRACE(gramos);
+        const VentaRegistrada venta = vender("QUE", 1, {{"Crédito 6 cuotas", 9.72, "1"}}, 19.67);
+        ASSERT_DOUBLE_EQ(venta.total, 31.14);
+        const NotaCreditoRegistrada nota = devolver(venta.venta_id, gramos / 1000.0);
+        EXPECT_DOUBLE_EQ(columna(nota.id, "descuento"), 0.0);
+        EXPECT_DOUBLE_EQ(columna(nota.id, "recargo"), 0.0);
+        long long lineas = 0;
+        for (const LineaPago& l : pagos_de_venta(db(), nota.id)) lineas += en_centavos(l.cobrado());
+        EXPECT_EQ(lineas, en_centavos(columna(nota.id, "total")));
+        devolver(venta.venta_id, (1000 - gramos) / 1000.0);
+        for (const auto& [via, neto] : neto_por_via(venta.venta_id))
+            EXPECT_EQ(neto, std::make_pair(0LL, 0LL)) << qPrintable(via);
+    }
+}
+
+// The account's part given back in cash (the customer paid the account since): it goes out as
+// cash of its own, with no surcharge; the card part goes back to the card with its coupon.
+TEST_F(PagosVenta, TheAccountsPartGivenBackInCash) {
+    const VentaRegistrada venta = vender("ARR", 2, {{"Cuenta corriente", 100}, {"Débito", 50, "cupón 77"}}, 50, VECINO);
+    const NotaCreditoRegistrada nota = devolver(venta.venta_id, 2, true);
+    EXPECT_EQ(como_texto(nota.importes.pagos),
+              (QStringList{"Efectivo 50.00 0.00 ", "Efectivo 100.00 0.00 ", "Débito 50.00 0.00 cupón 77"}));
+    EXPECT_DOUBLE_EQ(saldo_entidad(db(), TIPO_CLIENTE, VECINO), 100) << "the account is not credited";
+    EXPECT_DOUBLE_EQ(columna(nota.id, "pago_efectivo"), -150);
 }
 
 // The note's ticket names the way each part goes back.
@@ -220,6 +253,15 @@ TEST_F(PagosVenta, TheTicketsListEachWayAndItsSurcharge) {
     EXPECT_TRUE(tn->texto.contains("\nRecargo Crédito 3 cuotas 10 %:      +$6.00\n")) << qPrintable(tn->texto);
     EXPECT_TRUE(tn->texto.contains("EN EFECTIVO: $40.00\nANULADO EN CRÉDITO 3 CUOTAS: $66.00\n"))
         << qPrintable(tn->texto);
+
+    // On a 32-column roll a long label and its amount go on two lines: neither is cut.
+    const auto angosto =
+        construir_ticket_txt(db(), {{"ticket_ancho_chars", "32"}}, venta.venta_id, 150, 0, venta.pago.vuelto, {});
+    ASSERT_TRUE(angosto);
+    EXPECT_TRUE(angosto->texto.contains("\nRecargo Crédito 3 cuotas 10 %:\n                         +$18.00\n"))
+        << qPrintable(angosto->texto);
+    EXPECT_TRUE(angosto->texto.contains("\nPAGO CON CRÉDITO 3 CUOTAS:\n                         $198.00\n"))
+        << qPrintable(angosto->texto);
 }
 
 // The Z lists each way and plan with its sales and total (net of notes), the cards' total
@@ -278,17 +320,27 @@ TEST_F(PagosVenta, SalesRecordedBeforeTheLinesGetThemFromTheirColumns) {
     ejecutar_pasos_arranque(db(), std::nullopt);  // the next start of the upgraded program
     ASSERT_EQ(version_de_esquema(db()), 12);
     EXPECT_EQ(como_texto(pagos_de_venta(db(), venta)),
-              (QStringList{"Efectivo 250.00 0.00 ", "Tarjeta (ventas anteriores) 150.00 0.00 ",
-                           "Cuenta corriente 100.00 0.00 "}));
+              (QStringList{"Efectivo 250.00 0.00 ", "Tarjeta 150.00 0.00 ", "Cuenta corriente 100.00 0.00 "}));
     long long nota_suma = 0;
     for (const LineaPago& l : pagos_de_venta(db(), nota)) nota_suma += en_centavos(l.cobrado());
     EXPECT_EQ(nota_suma, en_centavos(columna(nota, "total")));
     EXPECT_EQ(como_texto(pagos_de_venta(db(), en_efectivo)), (QStringList{"Efectivo 100.00 0.00 "}));
     const auto medios = listar_medios_pago(db());
-    const auto anterior = std::find_if(medios.begin(), medios.end(),
-                                       [](const MedioPago& m) { return m.nombre == "Tarjeta (ventas anteriores)"; });
+    const auto anterior =
+        std::find_if(medios.begin(), medios.end(), [](const MedioPago& m) { return m.nombre == "Tarjeta"; });
     ASSERT_NE(anterior, medios.end());
     EXPECT_FALSE(anterior->activo) << "never offered at the counter";
+    for (const int id : {venta, nota, en_efectivo}) {
+        long long suma = 0;
+        for (const LineaPago& l : pagos_de_venta(db(), id)) suma += en_centavos(l.cobrado());
+        EXPECT_EQ(suma, en_centavos(columna(id, "total"))) << id;
+    }
+    // A note on such a sale gives back by its lines like any other.
+    devolver(venta, 4);
+    for (const auto& [via, neto] : neto_por_via(venta)) EXPECT_EQ(neto.first, 0) << qPrintable(via);
+    EXPECT_TRUE(construir_ticket_txt(db(), {}, venta, 250, 150, 0, "Efectivo y Tarjeta", true)
+                    ->texto.contains("\nPAGO CON TARJETA: $150.00\n"))
+        << "an older sale's reprint reads as it always did";
 }
 
 // "Ventas por medio de pago" and the day's report: each way's figures add up to the sales'

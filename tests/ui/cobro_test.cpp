@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QFile>
 
@@ -121,8 +124,8 @@ TEST_F(Cobro, ACardLineTakesTheRestAndAsksForItsReference) {
     EXPECT_EQ(lineas[0].referencia, "lote 4411");
 }
 
-// The sale from the keyboard alone: part in cash, the rest with a credit card in 3
-// instalments; the total to pay grows by that part's surcharge, shown as its own line.
+// From the keyboard alone: part in cash, the rest with a credit card in 3 instalments; the
+// total to pay grows by that part's surcharge, shown as its own line.
 TEST_F(Cobro, SplitBetweenCashAndThreeInstalmentsFromTheKeyboard) {
     cargar(3);  // 300.00
     CobrarVentaDialog* d = cobrar_en_pantalla();
@@ -162,16 +165,30 @@ TEST_F(Cobro, SplitBetweenCashAndThreeInstalmentsFromTheKeyboard) {
     EXPECT_EQ(lineas[1].referencia, "0042");
 }
 
-// A line taken away gives its part back to the cash; one beyond what is left says so and
-// charges only what was left.
+// A line taken away, from wherever the cursor is in it or with its button, gives its part back
+// to the cash; one beyond what is left says so, charges only what was left, and a line left
+// with nothing to charge does not ask for its reference.
 TEST_F(Cobro, RemovingOrOverpayingALine) {
     cargar();
     CobrarVentaDialog* d = cobrar_en_pantalla();
-    d->agregar_medio();
-    QTest::keyClick(d->lineas()[0]->medio, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_TRUE(d->lineas().empty());
-    EXPECT_EQ(d->efectivo_entry->text(), "100.00");
-    EXPECT_TRUE(d->efectivo_entry->hasFocus());
+    using Linea = CobrarVentaDialog::LineaMedio;
+    const std::function<QWidget*(const Linea&)> donde[] = {
+        [](const Linea& l) { return l.medio; }, [](const Linea& l) { return l.importe; },
+        nullptr,  // its button, with the mouse
+    };
+    for (const auto& campo : donde) {
+        auto& l = d->agregar_medio();
+        if (campo) {
+            campo(l)->setFocus();
+            QTest::keyClick(campo(l), Qt::Key_Delete, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(l.quitar, Qt::LeftButton);
+        }
+        EXPECT_TRUE(d->lineas().empty());
+        EXPECT_EQ(d->efectivo_entry->text(), "100.00");
+        EXPECT_TRUE(d->efectivo_entry->hasFocus());
+        EXPECT_EQ(d->efectivo_entry->selectedText(), "100.00") << "what is typed next replaces it";
+    }
 
     d->efectivo_entry->setText("30");
     auto& linea = d->agregar_medio();
@@ -179,6 +196,34 @@ TEST_F(Cobro, RemovingOrOverpayingALine) {
     linea.importe->setText("150");
     EXPECT_EQ(linea.detalle->text(), "Solo quedaban $ 100.00 por pagar.  A cobrar $ 100.00");
     EXPECT_EQ(d->vuelto_label->text(), "$ 30.00") << "the cash is not needed any more: all of it goes back";
+    linea.referencia->setText("7");
+    auto& sobra = d->agregar_medio();
+    sobra.importe->setText("20");
+    EXPECT_EQ(sobra.detalle->text(), "No queda nada por cobrar con este medio.");
+    EXPECT_TRUE(d->run_confirm()) << "the line that charges nothing asks for no reference: "
+                                  << qPrintable(m.prompts.ultima()->texto);
+    EXPECT_EQ(pagos_de_venta(w.conn(), w.conn().scalar("SELECT MAX(id) FROM ventas").toInt()).size(), 1u);
+}
+
+// With a customer: Tab goes from the cash to the account and then to the lines; the arrows go
+// row by row, cash, account, each line.
+TEST_F(Cobro, TabAndArrowsGoThroughCashAccountAndLines) {
+    cargar();
+    w.set_selected_client(Cliente{2, "Vecino", "", "", "", "", "Consumidor Final"});
+    CobrarVentaDialog* d = cobrar_en_pantalla();
+    auto& l = d->agregar_medio();
+    d->efectivo_entry->setFocus();
+    QTest::keyClick(d->efectivo_entry, Qt::Key_Tab);
+    EXPECT_TRUE(d->cta_cte_entry->hasFocus());
+    QTest::keyClick(d->cta_cte_entry, Qt::Key_Tab);
+    EXPECT_TRUE(l.medio->hasFocus());
+    QTest::keyClick(d->efectivo_entry, Qt::Key_Down);
+    EXPECT_TRUE(d->cta_cte_entry->hasFocus());
+    QTest::keyClick(d->cta_cte_entry, Qt::Key_Down);
+    EXPECT_TRUE(l.importe->hasFocus());
+    QTest::keyClick(l.importe, Qt::Key_Up);
+    EXPECT_TRUE(d->cta_cte_entry->hasFocus());
+    EXPECT_EQ(d->cta_cte_entry->selectedText(), "0.00");
     d->close();
 }
 

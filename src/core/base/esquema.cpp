@@ -621,19 +621,21 @@ INSERT INTO planes_cuotas (medio_id, cuotas, recargo)
 
 // Each payment line keeps the percentage it was charged at (a plan's surcharge may change
 // later; its tickets and reports keep the one of the day). Sales recorded before the lines
-// existed get theirs from their three columns: cash, the account, and their card part under a
-// card of their own, inactive, since nobody recorded which card it was.
+// existed get theirs from their three columns: cash, the account, and their card part under an
+// inactive "Tarjeta" (the shop's own, when it has one by that name), since nobody recorded which
+// card it was; their reprints still say "PAGO CON TARJETA".
 const char* const SQL_PAGOS_DE_VENTAS_ANTERIORES = R"(
 ALTER TABLE pagos_venta ADD COLUMN recargo_pct REAL NOT NULL DEFAULT 0;
 INSERT INTO medios_pago (nombre, tipo, activo, recargo, pide_referencia, abre_cajon, orden)
-    SELECT 'Tarjeta (ventas anteriores)', 'debito', 0, 0, 0, 0, (SELECT COALESCE(MAX(orden), 0) + 1 FROM medios_pago)
-    WHERE EXISTS (SELECT 1 FROM ventas v WHERE v.pago_tarjeta <> 0
+    SELECT 'Tarjeta', 'debito', 0, 0, 0, 0, (SELECT COALESCE(MAX(orden), 0) + 1 FROM medios_pago)
+    WHERE NOT EXISTS (SELECT 1 FROM medios_pago WHERE lower(nombre) = 'tarjeta')
+      AND EXISTS (SELECT 1 FROM ventas v WHERE v.pago_tarjeta <> 0
                   AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id));
 INSERT INTO pagos_venta (venta_id, medio_id, importe, recargo)
     SELECT v.id, m.id, v.pago_efectivo, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'efectivo'
     WHERE v.pago_efectivo <> 0 AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id)
     UNION ALL
-    SELECT v.id, m.id, v.pago_tarjeta, 0 FROM ventas v JOIN medios_pago m ON m.nombre = 'Tarjeta (ventas anteriores)'
+    SELECT v.id, m.id, v.pago_tarjeta, 0 FROM ventas v JOIN medios_pago m ON lower(m.nombre) = 'tarjeta'
     WHERE v.pago_tarjeta <> 0 AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id)
     UNION ALL
     SELECT v.id, m.id, v.pago_cta_cte, 0 FROM ventas v JOIN medios_pago m ON m.tipo = 'cuenta_corriente'

@@ -53,6 +53,18 @@ void Renglones::fila_monto_entera(const QString& etiqueta, const QString& monto)
     linea(etiqueta + QString(std::max(0, w_ - largo(monto) - largo(etiqueta)), ' ') + monto);
 }
 
+void Renglones::fila_monto_partida(const QString& etiqueta, const QString& monto) {
+    if (largo(etiqueta) < w_ - largo(monto)) return fila_monto(etiqueta, monto);
+    for (const QString& l : envolver(etiqueta, w_)) linea(l);
+    linea(der(monto, w_));
+}
+
+void Renglones::texto_y_monto(const QString& texto, const QString& monto) {
+    if (largo(texto) + largo(monto) <= w_) return linea(texto + monto);
+    for (const QString& l : envolver(texto, w_)) linea(l);
+    linea(der(monto, w_));
+}
+
 QString Renglones::texto() const { return (l_ + QStringList{QString(5, '\n')}).join('\n'); }
 
 }  // namespace pos

@@ -31,6 +31,12 @@ public:
     void fila_monto(const QString& etiqueta, const QString& monto);
     // Label on the left, amount flush right, never cut (the amount pushes past the width).
     void fila_monto_entera(const QString& etiqueta, const QString& monto);
+    // Label on the left, amount flush right; when both do not fit, the label (wrapped) and the
+    // amount flush right on a line of its own, so neither is cut.
+    void fila_monto_partida(const QString& etiqueta, const QString& monto);
+    // The text with the amount right after it; when both do not fit, the text (wrapped) and
+    // the amount flush right on a line of its own.
+    void texto_y_monto(const QString& texto, const QString& monto);
     void doble() { linea(QString(w_, '=')); }
     // Lines so far: the index the next line will have.
     int cantidad() const { return static_cast<int>(l_.size()); }

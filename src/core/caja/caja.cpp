@@ -418,7 +418,10 @@ void cuerpo_del_resumen(Renglones& r, const ResumenZ& c, const QString& simbolo)
     r.simple();
     r.linea(QStringLiteral("VENTAS POR FORMA DE PAGO"));
     r.fila_monto_entera(QStringLiteral("  Efectivo"), dinero(c.ventas_efectivo));
-    r.fila_monto_entera(QStringLiteral("  Tarjeta"), dinero(c.ventas_tarjeta));
+    // With transfers or wallets beside the cards, the column says it holds them all.
+    r.fila_monto_entera(
+        c.con_otros_medios() ? QStringLiteral("  Tarjetas y otros medios") : QStringLiteral("  Tarjeta"),
+        dinero(c.ventas_tarjeta));
     r.fila_monto_entera(QStringLiteral("  Cta. Cte."), dinero(c.ventas_cta_cte));
     if (c.con_otros_medios()) {
         r.simple();

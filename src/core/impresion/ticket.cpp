@@ -193,8 +193,9 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     for (LineaPago l : pagos) {
         l.recargo *= signo;  // a note's, as what goes back
         if (l.recargo != 0)
-            r.fila_monto(texto_recargo(l) + QLatin1Char(':'),
-                         (l.recargo > 0 ? QStringLiteral("+") : QStringLiteral("-")) + dinero(std::abs(l.recargo)));
+            r.fila_monto_partida(
+                texto_recargo(l) + QLatin1Char(':'),
+                (l.recargo > 0 ? QStringLiteral("+") : QStringLiteral("-")) + dinero(std::abs(l.recargo)));
     }
     r.doble();
     std::set<int> destacadas{0};
@@ -207,7 +208,11 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         if (con_otros_medios) {
             for (const LineaPago& l : pagos)
                 if (columna_de(l.opcion.tipo) == ColumnaPago::tarjeta)
-                    r.linea(QStringLiteral("ANULADO EN %1: ").arg(l.opcion.nombre().toUpper()) + dinero(-l.cobrado()));
+                    r.texto_y_monto(
+                        QStringLiteral("%1 %2: ").arg(
+                            es_tarjeta(l.opcion.tipo) ? QStringLiteral("ANULADO EN") : QStringLiteral("DEVUELTO POR"),
+                            l.opcion.nombre().toUpper()),
+                        dinero(-l.cobrado()));
         } else if (pago && pago->tarjeta < 0) {
             r.linea(QStringLiteral("ANULADO EN TARJETA: ") + dinero(-pago->tarjeta));
         }
@@ -220,7 +225,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         if (con_otros_medios) {
             for (const LineaPago& l : pagos) {
                 if (columna_de(l.opcion.tipo) != ColumnaPago::tarjeta) continue;
-                r.linea(QStringLiteral("PAGO CON %1: ").arg(l.opcion.nombre().toUpper()) + dinero(l.cobrado()));
+                r.texto_y_monto(QStringLiteral("PAGO CON %1: ").arg(l.opcion.nombre().toUpper()), dinero(l.cobrado()));
                 if (!l.referencia.isEmpty()) r.linea(QStringLiteral("  REF.: ") + sin_controles(l.referencia));
             }
         } else if (tarjeta > 0) {

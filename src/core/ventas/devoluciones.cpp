@@ -90,9 +90,14 @@ void repartir_columna(long long monto, ColumnaPago columna, const std::vector<Sa
         repartido += parte;
         const long long su_recargo =
             parte == cobrado ? recargo : std::llround(static_cast<double>(parte) * recargo / cobrado);
-        pagos.push_back({vias[i]->opcion, de_centavos(parte - su_recargo), de_centavos(su_recargo), {}});
+        pagos.push_back(
+            {vias[i]->opcion, de_centavos(parte - su_recargo), de_centavos(su_recargo), vias[i]->referencia});
     }
-    if (monto > repartido) pagos.push_back({resto, de_centavos(monto - repartido), 0.0, {}});
+    if (monto > repartido) {
+        OpcionPago sin_recargo = resto;  // money the sale did not take that way: no surcharge of its own
+        sin_recargo.recargo_pct = 0;
+        pagos.push_back({sin_recargo, de_centavos(monto - repartido), 0.0, {}});
+    }
 }
 
 // What each way of the sale still holds: its lines less what the notes gave back that way.
@@ -106,7 +111,7 @@ std::vector<SaldoPago> saldos_de_pago(const std::vector<LineaPago>& de_la_venta,
     };
     for (const LineaPago& l : de_la_venta) {
         SaldoPago* s = saldo_de(l.opcion);
-        if (!s) s = &saldos.emplace_back(SaldoPago{l.opcion, 0.0, 0.0});
+        if (!s) s = &saldos.emplace_back(SaldoPago{l.opcion, 0.0, 0.0, l.referencia});
         s->cobrado = redondear2(s->cobrado + l.cobrado());
         s->recargo = redondear2(s->recargo + l.recargo);
     }
@@ -156,6 +161,7 @@ std::optional<VentaDevolvible> venta_devolvible(Db& db, int venta_id) {
     v.subtotal = cab->subtotal;
     v.total = cab->total;
     v.pago = {cab->pago_cta_cte, cab->pago_tarjeta, cab->pago_efectivo};
+    v.con_ajuste_propio = en_centavos(cab->descuento) != 0 || en_centavos(cab->recargo) != 0;
     const DevueltoDeVenta d = devuelto_de_venta(db, venta_id);
     v.devuelto = {d.cta_cte, d.tarjeta, d.efectivo};
     v.total_devuelto = d.total;
@@ -252,6 +258,18 @@ ImportesDevolucion calcular_devolucion(const VentaDevolvible& venta, const Pedid
         if (columna_de(s.opcion.tipo) == ColumnaPago::tarjeta) tarjeta = s.opcion;
     repartir_columna(en_centavos(r.reintegro.pago_tarjeta), ColumnaPago::tarjeta, venta.pagos, tarjeta, r.pagos);
     repartir_columna(en_centavos(r.reintegro.pago_cta_cte), ColumnaPago::cta_cte, venta.pagos, venta.cuenta, r.pagos);
+    // Each way's surcharge share is rounded on its own and the note's total as a whole: a sale
+    // without a discount or surcharge of its own must not show a cent of one on its note, so
+    // the cent goes to the surcharge of a way that had one (what that way gives back stays).
+    if (!venta.con_ajuste_propio) {
+        const long long desvio = en_centavos(r.ajuste) - en_centavos(suma_recargos(r.pagos));
+        const auto con_recargo = std::find_if(r.pagos.begin(), r.pagos.end(),
+                                              [](const LineaPago& l) { return en_centavos(l.recargo) != 0; });
+        if (desvio != 0 && con_recargo != r.pagos.end()) {
+            con_recargo->recargo = de_centavos(en_centavos(con_recargo->recargo) + desvio);
+            con_recargo->importe = de_centavos(en_centavos(con_recargo->importe) - desvio);
+        }
+    }
     r.recargo_pagos = suma_recargos(r.pagos);
     return r;
 }

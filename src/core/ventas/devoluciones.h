@@ -42,6 +42,7 @@ struct SaldoPago {
     OpcionPago opcion;
     double cobrado = 0.0;
     double recargo = 0.0;  // the part of `cobrado` that was its surcharge
+    QString referencia;    // the sale's (the coupon to reverse at the card terminal)
 };
 
 struct VentaDevolvible {
@@ -57,7 +58,8 @@ struct VentaDevolvible {
     RepartoPago devuelto;  // what earlier credit notes gave back, per way
     double total_devuelto = 0.0;
     std::vector<LineaDevolvible> lineas;
-    std::vector<SaldoPago> pagos;  // by way, in the order the sale recorded them
+    std::vector<SaldoPago> pagos;    // by way, in the order the sale recorded them
+    bool con_ajuste_propio = false;  // the sale had a discount or surcharge of its own
     // Where money goes back that the sale did not take that way (the account's part in cash).
     OpcionPago efectivo, cuenta;
     bool devuelta_entera() const;

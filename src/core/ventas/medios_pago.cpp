@@ -277,7 +277,9 @@ QString forma_de_pago(const std::vector<LineaPago>& lineas) {
                                                                                   : l.opcion.nombre();
         if (!partes.contains(nombre)) partes << nombre;
     }
-    return partes.isEmpty() ? QStringLiteral("Efectivo") : partes.join(QStringLiteral(" y "));
+    if (partes.isEmpty()) return QStringLiteral("Efectivo");
+    const QString ultima = partes.takeLast();
+    return partes.isEmpty() ? ultima : partes.join(QStringLiteral(", ")) + QStringLiteral(" y ") + ultima;
 }
 
 SumasPorColumna sumar_por_columna(const std::vector<LineaPago>& lineas) {

@@ -112,7 +112,7 @@ struct LineaPago {
 // "Recargo Crédito 3 cuotas 10 %" or "Descuento Efectivo 10 %": the ticket's line of a part's
 // surcharge.
 QString texto_recargo(const LineaPago& linea);
-// "Efectivo", "Crédito 3 cuotas", "Cta. Cte." of the lines, joined with " y ".
+// "Efectivo, Crédito 3 cuotas y Cta. Cte.": the ways of the lines, each once.
 QString forma_de_pago(const std::vector<LineaPago>& lineas);
 // The lines' sums in the sale's three columns.
 struct SumasPorColumna {

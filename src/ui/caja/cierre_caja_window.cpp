@@ -73,6 +73,10 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
     QGridLayout* pagos = grupo(QStringLiteral(" Ventas por forma de pago "));
     fila(pagos, QStringLiteral("Efectivo"), dinero(resumen->ventas_efectivo), false);
     fila(pagos, QStringLiteral("Tarjeta"), dinero(resumen->ventas_tarjeta), false);
+    if (resumen->con_otros_medios()) {  // the column holds transfers and wallets too
+        auto* rotulo = qobject_cast<QLabel*>(pagos->itemAtPosition(pagos->rowCount() - 1, 0)->widget());
+        if (rotulo) rotulo->setText(QStringLiteral("Tarjetas y otros medios"));
+    }
     fila(pagos, QStringLiteral("TOTAL VENTAS"), dinero(resumen->total_ventas), true);
     fila(pagos, QStringLiteral("Cantidad de tickets"), QString::number(resumen->cant_tickets), true);
     if (resumen->con_otros_medios()) {

@@ -125,6 +125,8 @@ CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double
         cta_cte_entry = campo(QStringLiteral("Cta. Cte. (fiado):"), QStringLiteral("0.00"));
         connect(cta_cte_entry, &QLineEdit::textChanged, this, [this] { calculate_change(); });
     }
+    for (QLineEdit* e : {efectivo_entry, cta_cte_entry})
+        if (e) e->installEventFilter(new FlechasEntreLineas(e, [this, e](int paso) { mover_entre_lineas(e, paso); }));
     v->addLayout(g);
 
     v->addWidget(etiqueta(QStringLiteral("Otros medios de pago (tarjeta, transferencia, QR):"), fuente(10, true)));
@@ -175,7 +177,10 @@ const OpcionPago& CobrarVentaDialog::opcion_de(const LineaMedio& l) const {
 std::vector<PedidoPago> CobrarVentaDialog::pedidos() const {
     std::vector<PedidoPago> r;
     if (cta_cte_entry) r.push_back({*opciones_.cuenta, leer_importe(cta_cte_entry), {}});
-    for (const auto& l : lineas_) r.push_back({opcion_de(*l), leer_importe(l->importe), l->referencia->text()});
+    for (const auto& l : lineas_) {
+        const OpcionPago& o = opcion_de(*l);
+        r.push_back({o, leer_importe(l->importe), o.pide_referencia ? l->referencia->text() : QString()});
+    }
     return r;
 }
 
@@ -207,7 +212,7 @@ void CobrarVentaDialog::mostrar(const CobroCalculado& c) {
                                             : QStringLiteral("Escribí el importe.");
         } else if (tomada.recargo != 0) {
             texto = QStringLiteral("%1: %2  ·  a cobrar %3")
-                        .arg(texto_recargo(tomada), fmt_moneda(tomada.recargo, simbolo),
+                        .arg(texto_recargo(tomada), fmt_moneda(std::abs(tomada.recargo), simbolo),
                              fmt_moneda(tomada.cobrado(), simbolo));
         } else {
             texto = QStringLiteral("A cobrar %1").arg(fmt_moneda(tomada.cobrado(), simbolo));
@@ -316,7 +321,9 @@ CobrarVentaDialog::LineaMedio& CobrarVentaDialog::agregar_medio() {
     }
 
     // The tab order follows the lines: cash, each line's fields, the button that adds one.
-    QWidget* anterior = lineas_.empty() ? static_cast<QWidget*>(efectivo_entry) : lineas_.back()->quitar;
+    QWidget* anterior = !lineas_.empty() ? static_cast<QWidget*>(lineas_.back()->quitar)
+                        : cta_cte_entry  ? static_cast<QWidget*>(cta_cte_entry)
+                                         : static_cast<QWidget*>(efectivo_entry);
     setTabOrder(anterior, l.medio);
     setTabOrder(l.medio, l.importe);
     setTabOrder(l.importe, l.referencia);
@@ -334,6 +341,7 @@ CobrarVentaDialog::LineaMedio& CobrarVentaDialog::agregar_medio() {
 void CobrarVentaDialog::al_cambiar_medio(LineaMedio& l) {
     const OpcionPago& o = opcion_de(l);
     l.referencia->setEnabled(o.pide_referencia);
+    if (!o.pide_referencia) l.referencia->clear();
     l.referencia->setPlaceholderText(o.pide_referencia ? QStringLiteral("Referencia") : QString());
     l.referencia->setToolTip(o.pide_referencia
                                  ? QStringLiteral("Cupón o lote, últimos 4 dígitos o número de la transferencia")
@@ -353,9 +361,9 @@ void CobrarVentaDialog::quitar_medio(int indice) {
     calculate_change();
     adjustSize();
     if (lineas_.empty()) {
-        efectivo_entry->setFocus();
+        enfocar(efectivo_entry);
     } else {
-        lineas_[static_cast<size_t>(std::min<int>(indice, static_cast<int>(lineas_.size()) - 1))]->importe->setFocus();
+        enfocar(lineas_[static_cast<size_t>(std::min<int>(indice, static_cast<int>(lineas_.size()) - 1))]->importe);
     }
 }
 
@@ -366,40 +374,57 @@ int CobrarVentaDialog::indice_con_foco() const {
     return -1;
 }
 
+void CobrarVentaDialog::enfocar(QLineEdit* campo) {
+    campo->setFocus();
+    campo->selectAll();  // what is typed next replaces it
+}
+
 void CobrarVentaDialog::mover_entre_lineas(QLineEdit* desde, int paso) {
+    // The rows, top to bottom: the cash, the account, each line (its amount or its reference).
+    std::vector<QLineEdit*> filas = {efectivo_entry};
+    if (cta_cte_entry) filas.push_back(cta_cte_entry);
+    const size_t primera_linea = filas.size();
+    int actual = -1;
+    bool en_referencia = false;
+    for (size_t i = 0; i < filas.size(); ++i)
+        if (filas[i] == desde) actual = static_cast<int>(i);
     for (size_t i = 0; i < lineas_.size(); ++i) {
-        const bool es_importe = lineas_[i]->importe == desde;
-        if (!es_importe && lineas_[i]->referencia != desde) continue;
-        const int destino = static_cast<int>(i) + paso;
-        if (destino < 0) {
-            efectivo_entry->setFocus();
-            return;
+        filas.push_back(lineas_[i]->importe);
+        if (lineas_[i]->importe == desde || lineas_[i]->referencia == desde) {
+            actual = static_cast<int>(primera_linea + i);
+            en_referencia = lineas_[i]->referencia == desde;
         }
-        if (destino >= static_cast<int>(lineas_.size())) return;
-        LineaMedio& otra = *lineas_[static_cast<size_t>(destino)];
-        QLineEdit* campo = es_importe || !otra.referencia->isEnabled() ? otra.importe : otra.referencia;
-        campo->setFocus();
-        campo->selectAll();
-        return;
     }
+    const int destino = actual + paso;
+    if (actual < 0 || destino < 0 || destino >= static_cast<int>(filas.size())) return;
+    QLineEdit* campo = filas[static_cast<size_t>(destino)];
+    if (en_referencia && destino >= static_cast<int>(primera_linea)) {
+        QLineEdit* referencia = lineas_[static_cast<size_t>(destino) - primera_linea]->referencia;
+        if (referencia->isEnabled()) campo = referencia;
+    }
+    enfocar(campo);
 }
 
 bool CobrarVentaDialog::run_confirm() {
     const auto pago = calculate_change();
     if (!pago) {
         ctx_.prompts.error(this, QStringLiteral("Error"), QStringLiteral("Monto recibido inválido o insuficiente."));
-        efectivo_entry->setFocus();
+        enfocar(efectivo_entry);
         return false;
     }
-    for (const auto& l : lineas_) {
-        const OpcionPago& o = opcion_de(*l);
-        if (o.pide_referencia && en_centavos(leer_importe(l->importe)) > 0 &&
-            l->referencia->text().trimmed().isEmpty()) {
+    // A line asks for its reference only when it charges something.
+    const CobroCalculado c = calcular();
+    const size_t desde = cta_cte_entry ? 1 : 0;
+    for (size_t i = 0; i < lineas_.size(); ++i) {
+        const LineaMedio& l = *lineas_[i];
+        const OpcionPago& o = opcion_de(l);
+        const bool cobra = desde + i < c.por_pedido.size() && en_centavos(c.por_pedido[desde + i].importe) > 0;
+        if (o.pide_referencia && cobra && l.referencia->text().trimmed().isEmpty()) {
             ctx_.prompts.warning(this, QStringLiteral("Falta la referencia"),
                                  QStringLiteral("Escribí la referencia del pago con %1 (el cupón o lote, los "
                                                 "últimos 4 dígitos o el número de la transferencia).")
                                      .arg(o.nombre()));
-            l->referencia->setFocus();
+            l.referencia->setFocus();
             return false;
         }
     }

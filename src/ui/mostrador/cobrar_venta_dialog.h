@@ -79,7 +79,9 @@ private:
     void al_cambiar_medio(LineaMedio& l);
     // While the cashier has not typed the cash received, it follows the cash part.
     void seguir_efectivo(const CobroCalculado& c);
+    // Up and Down: the same field of the row above or below (cash, account, each line).
     void mover_entre_lineas(QLineEdit* desde, int paso);
+    void enfocar(QLineEdit* campo);
     int indice_con_foco() const;
 
     Contexto ctx_;
