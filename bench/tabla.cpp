@@ -46,6 +46,7 @@ const Meta METAS[] = {
     {"BM_RegistrarVenta/0", "Registrar una venta de 4 líneas en efectivo (todo, hasta el disco)", 5},
     {"BM_RegistrarVenta/1", "Registrar una venta de 4 líneas a cuenta corriente", 5},
     {"BM_RegistrarVenta/2", "Registrar una venta pagada de tres maneras (cuenta, crédito en 3 cuotas, efectivo)", 5},
+    {"BM_PromocionesCarrito", "Promociones de un carrito de 50 líneas con 500 vigentes, tras un escaneo", 1},
     {"BM_RegistrarNotaCredito", "Registrar una nota de crédito de una línea (todo, hasta el disco)", 5},
     {"BM_TicketPdf", "Ticket PDF de una venta de 20 líneas", 5},
     {"BM_TicketTexto", "Ticket de texto de una venta de 20 líneas", 1},

@@ -1,4 +1,5 @@
 #include "ui/reportes/auditoria_window.h"
+#include "ui/reportes/campo_fecha.h"
 
 #include "core/base/formato.h"
 #include "core/caja/caja.h"
@@ -25,13 +26,6 @@ const QString TITULO = QStringLiteral("Auditoría");
 
 QString quien(const EventoAuditado& e) {
     return e.aprobo.isEmpty() ? e.cajero : QStringLiteral("%1 (autorizó %2)").arg(e.cajero, e.aprobo);
-}
-
-QLineEdit* campo_fecha(const QDate& fecha, const QString& nombre) {
-    auto* e = new QLineEdit(fmt_fecha(fecha));
-    e->setObjectName(nombre);
-    e->setFixedWidth(ancho_caracteres(e, 12));
-    return e;
 }
 
 }  // namespace

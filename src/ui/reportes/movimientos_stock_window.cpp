@@ -1,4 +1,5 @@
 #include "ui/reportes/movimientos_stock_window.h"
+#include "ui/reportes/campo_fecha.h"
 
 #include "core/base/formato.h"
 #include "core/catalogo/articulos.h"
@@ -21,13 +22,6 @@ namespace pos {
 namespace {
 
 const QString TITULO = QStringLiteral("Movimientos de stock");
-
-QLineEdit* campo_fecha(const QDate& fecha, const QString& nombre) {
-    auto* e = new QLineEdit(fmt_fecha(fecha));
-    e->setObjectName(nombre);
-    e->setFixedWidth(ancho_caracteres(e, 12));
-    return e;
-}
 
 // The voucher a movement came from, as a person looks it up.
 QString comprobante(const MovimientoStock& m) {

@@ -1,4 +1,5 @@
 #include "ui/reportes/reportes_view.h"
+#include "ui/reportes/campo_fecha.h"
 
 #include "core/base/db.h"
 #include "core/base/log.h"
@@ -36,12 +37,6 @@ QPushButton* boton_teclado(const QString& texto) {
     auto* b = boton(texto);
     b->setAutoDefault(true);
     return b;
-}
-
-QLineEdit* campo_fecha(const QDate& fecha) {
-    auto* e = new QLineEdit(fmt_fecha(fecha));
-    e->setFixedWidth(ancho_caracteres(e, 12));
-    return e;
 }
 
 Qt::Alignment alineacion_qt(Alineacion a) {

@@ -1,4 +1,5 @@
 #include "ui/reportes/ventas_por_medio_window.h"
+#include "ui/reportes/campo_fecha.h"
 
 #include "core/base/formato.h"
 #include "ui/comun/acciones.h"
@@ -19,13 +20,6 @@ namespace pos {
 namespace {
 
 const QString TITULO = QStringLiteral("Ventas por medio de pago");
-
-QLineEdit* campo_fecha(const QDate& fecha, const QString& nombre) {
-    auto* e = new QLineEdit(fmt_fecha(fecha));
-    e->setObjectName(nombre);
-    e->setFixedWidth(ancho_caracteres(e, 12));
-    return e;
-}
 
 bool es_tarjeta(const VentasPorMedio& v) {
     return v.tipo == QLatin1String("debito") || v.tipo == QLatin1String("credito");

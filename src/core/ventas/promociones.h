@@ -1,0 +1,83 @@
+#pragma once
+// Promotions as an Argentine shop runs them: "2x1 en gaseosas", "segunda unidad al 50 %",
+// "llevando 6, $ 900 c/u", "miércoles 20 % en lácteos". Each has a name, the articles it
+// covers (some articles, a department, a supplier's, or every article), the days of the week
+// and the dates it runs, whether it combines with others, and an active switch.
+//
+// What a cart saves is worked out here from its lines alone (no database), so the counter can
+// run it after every scan: each promotion on the lines it covers, the cheapest units going free
+// or discounted; when promotions that do not combine compete for the same lines, the one that
+// saves the customer most takes them (on a tie, the oldest), and so on with what is left;
+// promotions that combine add their saving to any line no such winner took.
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pos {
+
+enum class TipoPromocion {
+    lleva_paga,            // N×M: takes N, pays M (2x1, 3x2); the cheapest N − M of each N go free
+    unidad_con_descuento,  // every Nth unit at X % off (second unit at 50 %): the cheapest ones
+    precio_por_cantidad,   // from N units of an article, each at a price of its own
+    porcentaje,            // X % off each unit covered
+};
+
+enum class AlcancePromocion { articulos, departamento, proveedor, todos };
+
+struct Promocion {
+    int id = 0;
+    QString nombre;
+    TipoPromocion tipo = TipoPromocion::porcentaje;
+    AlcancePromocion alcance = AlcancePromocion::articulos;
+    std::vector<int> articulos;          // alcance articulos
+    std::optional<int> departamento_id;  // alcance departamento
+    std::optional<int> proveedor_id;     // alcance proveedor
+    int cantidad = 0;                   // N: units taken (lleva_paga), every Nth (unidad), from N (precio_por_cantidad)
+    int paga = 0;                       // M of lleva_paga
+    double porcentaje = 0;              // unidad_con_descuento and porcentaje
+    double precio = 0;                  // precio_por_cantidad: each unit's price from N units
+    unsigned dias = 0x7F;               // bit 0 Monday … bit 6 Sunday
+    std::optional<QDate> desde, hasta;  // both included
+    bool combinable = false;
+    bool activa = true;
+
+    // Runs that day: active, inside its dates, on that weekday.
+    bool vigente(const QDate& dia) const;
+};
+
+// What the promotions see of a cart line.
+struct LineaPromocionable {
+    int articulo_id = 0;
+    std::optional<int> departamento_id;
+    std::optional<int> proveedor_id;
+    double cantidad = 0;  // only whole units count for the unit promotions (a weighed line, none)
+    double precio_unitario = 0;
+    double importe = 0;
+};
+
+// One promotion's saving on one line, to the cent.
+struct AhorroPromocion {
+    int promocion_id = 0;
+    QString nombre;
+    double ahorro = 0;
+};
+
+struct AhorrosCarrito {
+    std::vector<std::vector<AhorroPromocion>> por_linea;  // in the cart's order
+    double total = 0;
+    // What a line is charged once its savings are taken off (never below 0).
+    double importe_con_ahorro(size_t linea, double importe) const;
+};
+
+// Whether the promotion covers the line's article.
+bool cubre(const Promocion& p, const LineaPromocionable& l);
+// The promotion alone on the lines (every one it covers), each line's saving to the cent.
+std::vector<double> ahorro_de(const Promocion& p, const std::vector<LineaPromocionable>& lineas);
+// Every promotion running on `dia` applied to the cart, as the header above says.
+AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas,
+                                   const std::vector<Promocion>& promociones, const QDate& dia);
+
+}  // namespace pos
