@@ -318,3 +318,23 @@ TEST(TicketPdf, OpeningFailsForAMissingFileAndForAViewerThatCannotStart) {
     EXPECT_THROW(imprimir_pdf(ruta, os), std::runtime_error);
     EXPECT_EQ(os.aperturas, 1);
 }
+
+// A sale paid with a credit card in instalments: its surcharge before the total, and each way
+// with its amount and reference.
+TEST(TicketPdf, EachWayItsSurchargeAndReference) {
+    TiendaTemporal tienda;
+    VentaData v = venta_de_ejemplo();
+    OpcionPago credito{7, QStringLiteral("Crédito"), TipoMedioPago::credito, 3, 10, true, false};
+    OpcionPago efectivo{1, QStringLiteral("Efectivo"), TipoMedioPago::efectivo, std::nullopt, 0, false, true};
+    v.pagos = {{efectivo, 3200, 0, {}}, {credito, 5000, 500, QStringLiteral("0042")}};
+    v.total = *v.total + 500;
+    v.efectivo = 3200;
+    const QString ruta = generar_ticket_pdf(v, QDir(tienda.dir()).filePath("tickets"));
+    const QString texto = correr("pdftotext", {"-layout", ruta, "-"});
+    if (texto.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+    EXPECT_TRUE(texto.contains(QRegularExpression("Recargo Crédito 3 cuotas 10 %:\\s+\\+ \\$ 500\\.00")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Forma de pago: Efectivo y Crédito 3 cuotas")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QRegularExpression("Crédito 3 cuotas:\\s+\\$ 5500\\.00"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Ref.: 0042")) << texto.toStdString();
+}
