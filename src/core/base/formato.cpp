@@ -50,6 +50,8 @@ double redondear2(double x) {
 
 long long en_centavos(double x) { return std::llround(redondear2(x) * 100.0); }
 
+double de_centavos(long long centavos) { return static_cast<double>(centavos) / 100.0; }
+
 QString fmt_2dec(double x) { return con_decimales(x, 2); }
 
 QString fmt_moneda(double monto, const QString& simbolo) { return simbolo + ' ' + fmt_2dec(monto); }
@@ -187,6 +189,14 @@ QString texto_de_busqueda(const QString& texto) { return texto.trimmed().left(LA
 }  // namespace pos
 
 namespace pos {
+
+bool tipo_es_tarjeta(const QString& clave) {
+    return clave == QLatin1String("debito") || clave == QLatin1String("credito");
+}
+
+bool tipo_es_otro_medio(const QString& clave) {
+    return clave != QLatin1String("efectivo") && clave != QLatin1String("cuenta_corriente");
+}
 
 QString nombre_medio_pago(const QString& medio, std::optional<int> cuotas) {
     if (!cuotas) return medio;

@@ -18,6 +18,8 @@ inline constexpr double PRECIO_MAXIMO = 1e9;         // one unit price or amount
 double redondear2(double x);
 // The amount in whole cents, for comparing money: never compare two sums of doubles.
 long long en_centavos(double x);
+// Whole cents back to an amount.
+double de_centavos(long long centavos);
 
 // "$ 12.50": windows and the PDF ticket.
 QString fmt_moneda(double monto, const QString& simbolo = QStringLiteral("$"));
@@ -38,6 +40,10 @@ QString fmt_cantidad(double x);
 // A way of payment's name: the method's, and a credit card's plan after it ("Crédito 3 cuotas",
 // "Crédito 1 cuota").
 QString nombre_medio_pago(const QString& medio, std::optional<int> cuotas);
+// A payment method's kind as stored ("debito", "efectivo", …): a debit or credit card; and a
+// way other than cash and the customer's account (cards, transfers, wallets).
+bool tipo_es_tarjeta(const QString& clave);
+bool tipo_es_otro_medio(const QString& clave);
 // Catalogue number text: whole numbers without decimals, else 2 decimals without trailing zeros;
 // anything that is not a number gives "0".
 QString _fmt_num(const QVariant& valor);

@@ -194,12 +194,28 @@ int abrir_caja(Db& db, int cajero_id, double monto_apertura) {
     return id;
 }
 
-bool VentasMedio::es_tarjeta() const { return tipo == QLatin1String("debito") || tipo == QLatin1String("credito"); }
+bool VentasMedio::es_tarjeta() const { return tipo_es_tarjeta(tipo); }
 
 bool ResumenZ::con_otros_medios() const {
-    return std::any_of(por_medio.begin(), por_medio.end(), [](const VentasMedio& m) {
-        return m.tipo != QLatin1String("efectivo") && m.tipo != QLatin1String("cuenta_corriente");
-    });
+    return std::any_of(por_medio.begin(), por_medio.end(),
+                       [](const VentasMedio& m) { return tipo_es_otro_medio(m.tipo); });
+}
+
+double ResumenZ::total_tarjetas() const {
+    long long c = 0;
+    for (const VentasMedio& m : por_medio)
+        if (m.es_tarjeta()) c += en_centavos(m.total);
+    return de_centavos(c);
+}
+
+double ResumenZ::recargos_por_medio() const {
+    long long c = 0;
+    for (const VentasMedio& m : por_medio) c += en_centavos(m.recargo);
+    return de_centavos(c);
+}
+
+QString ResumenZ::rotulo_tarjeta() const {
+    return con_otros_medios() ? QStringLiteral("Tarjetas y otros medios") : QStringLiteral("Tarjeta");
 }
 
 namespace {
@@ -418,23 +434,16 @@ void cuerpo_del_resumen(Renglones& r, const ResumenZ& c, const QString& simbolo)
     r.simple();
     r.linea(QStringLiteral("VENTAS POR FORMA DE PAGO"));
     r.fila_monto_entera(QStringLiteral("  Efectivo"), dinero(c.ventas_efectivo));
-    // With transfers or wallets beside the cards, the column says it holds them all.
-    r.fila_monto_entera(
-        c.con_otros_medios() ? QStringLiteral("  Tarjetas y otros medios") : QStringLiteral("  Tarjeta"),
-        dinero(c.ventas_tarjeta));
+    r.fila_monto_entera(QStringLiteral("  ") + c.rotulo_tarjeta(), dinero(c.ventas_tarjeta));
     r.fila_monto_entera(QStringLiteral("  Cta. Cte."), dinero(c.ventas_cta_cte));
     if (c.con_otros_medios()) {
         r.simple();
         r.linea(QStringLiteral("POR MEDIO DE PAGO"));
-        double tarjetas = 0, recargos = 0;
-        for (const VentasMedio& m : c.por_medio) {
+        for (const VentasMedio& m : c.por_medio)
             r.fila_monto_entera(QStringLiteral("  %1 (%2)").arg(m.nombre).arg(m.cantidad), dinero(m.total));
-            if (m.es_tarjeta()) tarjetas += m.total;
-            recargos += m.recargo;
-        }
-        r.fila_monto_entera(QStringLiteral("  Total tarjetas"), dinero(redondear2(tarjetas)));
-        if (en_centavos(recargos) != 0)
-            r.fila_monto_entera(QStringLiteral("  Recargos incluidos"), dinero(redondear2(recargos)));
+        r.fila_monto_entera(QStringLiteral("  Total tarjetas"), dinero(c.total_tarjetas()));
+        if (en_centavos(c.recargos_por_medio()) != 0)
+            r.fila_monto_entera(QStringLiteral("  Recargos incluidos"), dinero(c.recargos_por_medio()));
     }
     if (c.cant_notas_credito > 0) {
         r.simple();

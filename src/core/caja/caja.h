@@ -81,6 +81,13 @@ struct ResumenZ {
     // Whether some sale was paid by a way other than cash and the account: the Z then lists
     // each way.
     bool con_otros_medios() const;
+    // What the debit and credit cards took (to compare with the terminal's batch), and the
+    // surcharges inside the ways' totals.
+    double total_tarjetas() const;
+    double recargos_por_medio() const;
+    // The card column's caption: "Tarjeta", or "Tarjetas y otros medios" when transfers or
+    // wallets share it.
+    QString rotulo_tarjeta() const;
 };
 
 struct CierreCaja : ResumenZ {

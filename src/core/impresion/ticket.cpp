@@ -226,7 +226,7 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
             for (const LineaPago& l : pagos) {
                 if (columna_de(l.opcion.tipo) != ColumnaPago::tarjeta) continue;
                 r.texto_y_monto(QStringLiteral("PAGO CON %1: ").arg(l.opcion.nombre().toUpper()), dinero(l.cobrado()));
-                if (!l.referencia.isEmpty()) r.linea(QStringLiteral("  REF.: ") + sin_controles(l.referencia));
+                if (!l.referencia.isEmpty()) r.linea(QStringLiteral("  REF.: ") + l.referencia);
             }
         } else if (tarjeta > 0) {
             r.linea(QStringLiteral("PAGO CON TARJETA: ") + dinero(tarjeta));

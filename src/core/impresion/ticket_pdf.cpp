@@ -332,8 +332,7 @@ _Ticket componer_ticket(const VentaData& v) {
             if (columna_de(l.opcion.tipo) != ColumnaPago::tarjeta) continue;
             t.par_montos(l.opcion.nombre() + QLatin1Char(':'), dinero(l.cobrado()));
             if (!l.referencia.isEmpty())
-                t.texto(QStringLiteral("  Ref.: ") + sin_controles(l.referencia), QStringLiteral("Helvetica"), 7,
-                        izquierda);
+                t.texto(QStringLiteral("  Ref.: ") + l.referencia, QStringLiteral("Helvetica"), 7, izquierda);
         }
     } else if (v.tarjeta > 0) {
         t.par_montos(QStringLiteral("Tarjeta:"), dinero(v.tarjeta));

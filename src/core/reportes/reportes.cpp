@@ -444,9 +444,8 @@ ORDER BY v.fecha, v.id)"),
     } catch (const DbError&) {
         // A file whose start-up steps have not kept the payment lines yet.
     }
-    const bool con_otros = std::any_of(medios.begin(), medios.end(), [](const VentasPorMedio& m) {
-        return m.tipo != QLatin1String("efectivo") && m.tipo != QLatin1String("cuenta_corriente");
-    });
+    const bool con_otros =
+        std::any_of(medios.begin(), medios.end(), [](const VentasPorMedio& m) { return tipo_es_otro_medio(m.tipo); });
     if (con_otros)
         for (const VentasPorMedio& m : medios) r.pie += QStringLiteral(" · %1: $%2").arg(m.nombre, _fmt_money(m.total));
     r.exportacion.encabezados = QStringList{"Hora", "Comprobante", "Cajero", "Cliente", "Pago", "Total"};

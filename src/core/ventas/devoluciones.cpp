@@ -26,7 +26,6 @@ const QString DEVOLUCION = QStringLiteral("Devolución");
 // Quantities are kept to the gram: whole thousandths.
 long long en_milesimas(double x) { return std::llround(x * 1000.0); }
 double de_milesimas(long long x) { return static_cast<double>(x) / 1000.0; }
-double de_centavos(long long x) { return static_cast<double>(x) / 100.0; }
 
 QString cantidad_texto(double x) { return fmt_cantidad(x); }
 

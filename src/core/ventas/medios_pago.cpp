@@ -137,7 +137,7 @@ const std::vector<TipoMedioPago>& tipos_agregables() {
     return tipos;
 }
 
-bool es_tarjeta(TipoMedioPago tipo) { return tipo == TipoMedioPago::debito || tipo == TipoMedioPago::credito; }
+bool es_tarjeta(TipoMedioPago tipo) { return tipo_es_tarjeta(clave_tipo(tipo)); }
 
 std::vector<MedioPago> listar_medios_pago(Db& db, bool solo_activos) {
     std::vector<MedioPago> r;
@@ -298,14 +298,13 @@ SumasPorColumna sumar_por_columna(const std::vector<LineaPago>& lineas) {
             break;
         }
     }
-    return {static_cast<double>(efectivo) / 100.0, static_cast<double>(tarjeta) / 100.0,
-            static_cast<double>(cta_cte) / 100.0};
+    return {de_centavos(efectivo), de_centavos(tarjeta), de_centavos(cta_cte)};
 }
 
 double suma_recargos(const std::vector<LineaPago>& lineas) {
     long long c = 0;
     for (const LineaPago& l : lineas) c += en_centavos(l.recargo);
-    return static_cast<double>(c) / 100.0;
+    return de_centavos(c);
 }
 
 bool abre_el_cajon(const std::vector<LineaPago>& lineas) {
@@ -316,7 +315,6 @@ bool abre_el_cajon(const std::vector<LineaPago>& lineas) {
 CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>& otros, const OpcionPago& efectivo,
                               double efectivo_entregado) {
     // In whole cents: the parts always add up to the sale's total.
-    auto pesos = [](long long c) { return static_cast<double>(c) / 100.0; };
     CobroCalculado r;
     r.por_pedido.resize(otros.size());
     long long resto = std::max(0LL, en_centavos(total_venta));
@@ -325,7 +323,7 @@ CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>&
         const long long parte = std::min(resto, std::max(0LL, en_centavos(p.importe)));
         resto -= parte;
         LineaPago& l = r.por_pedido[i];
-        l = {p.opcion, pesos(parte), 0, p.referencia.trimmed()};
+        l = {p.opcion, de_centavos(parte), 0, p.referencia.trimmed()};
         l.recargo = recargo_de_parte({l.importe, p.opcion.recargo_pct});
     };
     // The account's parts first, then the others in the order they were asked.
@@ -336,7 +334,7 @@ CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>&
 
     long long a_cobrar_efectivo = 0;
     if (resto > 0) {
-        LineaPago l{efectivo, pesos(resto), recargo_de_parte({pesos(resto), efectivo.recargo_pct}), {}};
+        LineaPago l{efectivo, de_centavos(resto), recargo_de_parte({de_centavos(resto), efectivo.recargo_pct}), {}};
         a_cobrar_efectivo = en_centavos(l.cobrado());
         r.lineas.push_back(l);
     }
@@ -346,12 +344,29 @@ CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>&
                 r.lineas.push_back(l);
     long long total = 0;
     for (const LineaPago& l : r.lineas) total += en_centavos(l.cobrado());
-    r.total = pesos(total);
-    r.efectivo_a_cobrar = pesos(a_cobrar_efectivo);
+    r.total = de_centavos(total);
+    r.efectivo_a_cobrar = de_centavos(a_cobrar_efectivo);
     const long long entregado = en_centavos(efectivo_entregado);
     r.alcanza = std::isfinite(efectivo_entregado) && entregado >= a_cobrar_efectivo;
-    r.vuelto = r.alcanza ? pesos(entregado - a_cobrar_efectivo) : 0.0;
+    r.vuelto = r.alcanza ? de_centavos(entregado - a_cobrar_efectivo) : 0.0;
     return r;
+}
+
+std::optional<size_t> falta_referencia(const std::vector<PedidoPago>& otros, const CobroCalculado& cobro) {
+    for (size_t i = 0; i < otros.size() && i < cobro.por_pedido.size(); ++i)
+        if (otros[i].opcion.pide_referencia && en_centavos(cobro.por_pedido[i].importe) > 0 &&
+            otros[i].referencia.trimmed().isEmpty())
+            return i;
+    return std::nullopt;
+}
+
+double resto_para_otro_medio(double total_venta, const CobroCalculado& cobro, std::optional<double> efectivo_tipeado) {
+    long long cubierto = 0;
+    for (const LineaPago& l : cobro.lineas)
+        if (l.opcion.tipo != TipoMedioPago::efectivo) cubierto += en_centavos(l.importe);
+    long long resto = std::max(0LL, en_centavos(total_venta) - cubierto);
+    if (efectivo_tipeado) resto = std::max(0LL, resto - en_centavos(*efectivo_tipeado));
+    return de_centavos(resto);
 }
 
 // ---------------------------------------------------------------- a sale's payment lines

@@ -143,6 +143,11 @@ struct CobroCalculado {
 };
 CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>& otros, const OpcionPago& efectivo,
                               double efectivo_entregado);
+// The first of `otros` that charges something in `cobro` without the reference its way asks for.
+std::optional<size_t> falta_referencia(const std::vector<PedidoPago>& otros, const CobroCalculado& cobro);
+// What a way added now would cover: what the account and the other ways leave of the sale's
+// total, less the cash the cashier typed (when typed).
+double resto_para_otro_medio(double total_venta, const CobroCalculado& cobro, std::optional<double> efectivo_tipeado);
 
 // ---------------------------------------------------------------- a sale's payment lines
 

@@ -9,8 +9,6 @@ namespace pos {
 
 namespace {
 
-double pesos(long long centavos) { return static_cast<double>(centavos) / 100.0; }
-
 // The whole units of a line; a weighed line (2.35 kg) has none.
 long long unidades(const LineaPromocionable& l) {
     const long long milesimas = std::llround(l.cantidad * 1000.0);
@@ -48,7 +46,7 @@ double AhorrosCarrito::importe_con_ahorro(size_t linea, double importe) const {
     long long ahorro = 0;
     if (linea < por_linea.size())
         for (const AhorroPromocion& a : por_linea[linea]) ahorro += en_centavos(a.ahorro);
-    return pesos(std::max(0LL, en_centavos(importe) - ahorro));
+    return de_centavos(std::max(0LL, en_centavos(importe) - ahorro));
 }
 
 bool cubre(const Promocion& p, const LineaPromocionable& l) {
@@ -91,12 +89,13 @@ std::vector<double> ahorro_de(const Promocion& p, const std::vector<LineaPromoci
         const std::vector<Unidad> u = unidades_cubiertas(p, lineas);
         const size_t con_descuento = u.size() / static_cast<size_t>(p.cantidad);
         for (size_t k = 0; k < con_descuento; ++k)
-            c[u[k].linea] += en_centavos(redondear2(pesos(u[k].precio) * p.porcentaje / 100.0));
+            c[u[k].linea] += en_centavos(redondear2(de_centavos(u[k].precio) * p.porcentaje / 100.0));
         break;
     }
     }
     std::vector<double> r(lineas.size(), 0.0);
-    for (size_t i = 0; i < lineas.size(); ++i) r[i] = pesos(std::clamp(c[i], 0LL, en_centavos(lineas[i].importe)));
+    for (size_t i = 0; i < lineas.size(); ++i)
+        r[i] = de_centavos(std::clamp(c[i], 0LL, en_centavos(lineas[i].importe)));
     return r;
 }
 
@@ -160,13 +159,13 @@ AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas
             long long ya = 0;
             for (const AhorroPromocion& x : r.por_linea[i]) ya += en_centavos(x.ahorro);
             const long long cabe = std::min(en_centavos(a[i]), en_centavos(lineas[i].importe) - ya);
-            if (cabe > 0) r.por_linea[i].push_back({p->id, p->nombre, pesos(cabe)});
+            if (cabe > 0) r.por_linea[i].push_back({p->id, p->nombre, de_centavos(cabe)});
         }
     }
     long long total = 0;
     for (const auto& l : r.por_linea)
         for (const AhorroPromocion& a : l) total += en_centavos(a.ahorro);
-    r.total = pesos(total);
+    r.total = de_centavos(total);
     return r;
 }
 

@@ -117,7 +117,7 @@ void verificar_lineas(const std::vector<LineaPago>& lineas, double total, const 
     }
     if (cubierto != en_centavos(total))
         throw Rechazo(COBRO, QStringLiteral("Las formas de pago suman %1 y la venta %2: volvé a cobrar.")
-                                 .arg(fmt_2dec(static_cast<double>(cubierto) / 100.0), fmt_2dec(total)));
+                                 .arg(fmt_2dec(de_centavos(cubierto)), fmt_2dec(total)));
 }
 
 }  // namespace

@@ -63,30 +63,25 @@ CierreCajaWindow::CierreCajaWindow(QWidget* parent, Db& db, const Paleta& colors
         cuerpo->addWidget(g);
         return grid;
     };
-    auto fila = [](QGridLayout* g, const QString& rotulo, const QString& valor, bool negrita) {
+    // `clave` names the figure's label (valor_<clave>) for the refresh; the caption by default.
+    auto fila = [](QGridLayout* g, const QString& rotulo, const QString& valor, bool negrita,
+                   const QString& clave = {}) {
         const int r = g->rowCount();
         g->addWidget(etiqueta(rotulo, fuente(10, negrita)), r, 0);
         auto* l = etiqueta(valor, fuente(11, negrita, true));
-        l->setObjectName(QStringLiteral("valor_") + rotulo);
+        l->setObjectName(QStringLiteral("valor_") + (clave.isEmpty() ? rotulo : clave));
         g->addWidget(l, r, 1, Qt::AlignRight);
     };
     QGridLayout* pagos = grupo(QStringLiteral(" Ventas por forma de pago "));
     fila(pagos, QStringLiteral("Efectivo"), dinero(resumen->ventas_efectivo), false);
-    fila(pagos, QStringLiteral("Tarjeta"), dinero(resumen->ventas_tarjeta), false);
-    if (resumen->con_otros_medios()) {  // the column holds transfers and wallets too
-        auto* rotulo = qobject_cast<QLabel*>(pagos->itemAtPosition(pagos->rowCount() - 1, 0)->widget());
-        if (rotulo) rotulo->setText(QStringLiteral("Tarjetas y otros medios"));
-    }
+    fila(pagos, resumen->rotulo_tarjeta(), dinero(resumen->ventas_tarjeta), false, QStringLiteral("Tarjeta"));
     fila(pagos, QStringLiteral("TOTAL VENTAS"), dinero(resumen->total_ventas), true);
     fila(pagos, QStringLiteral("Cantidad de tickets"), QString::number(resumen->cant_tickets), true);
     if (resumen->con_otros_medios()) {
         QGridLayout* medios = grupo(QStringLiteral(" Por medio de pago "));
-        double tarjetas = 0;
-        for (const VentasMedio& m : resumen->por_medio) {
+        for (const VentasMedio& m : resumen->por_medio)
             fila(medios, QStringLiteral("%1 (%2)").arg(m.nombre).arg(m.cantidad), dinero(m.total), false);
-            if (m.es_tarjeta()) tarjetas += m.total;
-        }
-        fila(medios, QStringLiteral("Total tarjetas"), dinero(redondear2(tarjetas)), true);
+        fila(medios, QStringLiteral("Total tarjetas"), dinero(resumen->total_tarjetas()), true);
     }
     QGridLayout* comprobantes = grupo(QStringLiteral(" Ventas por comprobante "));
     if (resumen->por_comprobante.empty()) {

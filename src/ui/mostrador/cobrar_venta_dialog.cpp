@@ -266,13 +266,8 @@ std::optional<Pago> CobrarVentaDialog::calculate_change() {
 }
 
 CobrarVentaDialog::LineaMedio& CobrarVentaDialog::agregar_medio() {
-    // What the account and the other lines do not cover yet, less the cash the cashier typed.
-    const CobroCalculado antes = calcular();
-    long long cubierto = 0;
-    for (const LineaPago& l : antes.lineas)
-        if (l.opcion.tipo != TipoMedioPago::efectivo) cubierto += en_centavos(l.importe);
-    long long resto = std::max(0LL, en_centavos(total_) - cubierto);
-    if (efectivo_tocado_) resto = std::max(0LL, resto - en_centavos(leer_importe(efectivo_entry)));
+    const double resto = resto_para_otro_medio(
+        total_, calcular(), efectivo_tocado_ ? std::optional<double>(leer_importe(efectivo_entry)) : std::nullopt);
 
     auto linea = std::make_unique<LineaMedio>();
     LineaMedio& l = *linea;
@@ -284,7 +279,7 @@ CobrarVentaDialog::LineaMedio& CobrarVentaDialog::agregar_medio() {
     l.medio = new QComboBox;
     for (const OpcionPago& o : opciones_.otras) l.medio->addItem(o.nombre_con_recargo());
     l.medio->setMinimumWidth(ancho_caracteres(l.medio, 24));
-    l.importe = campo_importe(fmt_2dec(static_cast<double>(resto) / 100.0));
+    l.importe = campo_importe(fmt_2dec(resto));
     l.importe->setFixedWidth(ancho_caracteres(l.importe, 11));
     l.referencia = new QLineEdit;
     l.referencia->setMaxLength(40);
@@ -413,20 +408,15 @@ bool CobrarVentaDialog::run_confirm() {
         return false;
     }
     // A line asks for its reference only when it charges something.
-    const CobroCalculado c = calcular();
     const size_t desde = cta_cte_entry ? 1 : 0;
-    for (size_t i = 0; i < lineas_.size(); ++i) {
-        const LineaMedio& l = *lineas_[i];
-        const OpcionPago& o = opcion_de(l);
-        const bool cobra = desde + i < c.por_pedido.size() && en_centavos(c.por_pedido[desde + i].importe) > 0;
-        if (o.pide_referencia && cobra && l.referencia->text().trimmed().isEmpty()) {
-            ctx_.prompts.warning(this, QStringLiteral("Falta la referencia"),
-                                 QStringLiteral("Escribí la referencia del pago con %1 (el cupón o lote, los "
-                                                "últimos 4 dígitos o el número de la transferencia).")
-                                     .arg(o.nombre()));
-            l.referencia->setFocus();
-            return false;
-        }
+    if (const auto falta = falta_referencia(pedidos(), calcular()); falta && *falta >= desde) {
+        const LineaMedio& l = *lineas_[*falta - desde];
+        ctx_.prompts.warning(this, QStringLiteral("Falta la referencia"),
+                             QStringLiteral("Escribí la referencia del pago con %1 (el cupón o lote, los "
+                                            "últimos 4 dígitos o el número de la transferencia).")
+                                 .arg(opcion_de(l).nombre()));
+        l.referencia->setFocus();
+        return false;
     }
     if (!registrar_ || !registrar_(*pago)) return false;
     ctx_.prompts.info(this, QStringLiteral("Operación Exitosa"),

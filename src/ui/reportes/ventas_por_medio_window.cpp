@@ -21,10 +21,6 @@ namespace {
 
 const QString TITULO = QStringLiteral("Ventas por medio de pago");
 
-bool es_tarjeta(const VentasPorMedio& v) {
-    return v.tipo == QLatin1String("debito") || v.tipo == QLatin1String("credito");
-}
-
 }  // namespace
 
 VentasPorMedioWindow::VentasPorMedioWindow(QWidget* parent, const Contexto& ctx) : ctx_(ctx) {
@@ -39,6 +35,7 @@ VentasPorMedioWindow::VentasPorMedioWindow(QWidget* parent, const Contexto& ctx)
     medio->setObjectName(QStringLiteral("medio"));
     plan = new QComboBox;
     plan->setObjectName(QStringLiteral("plan"));
+    plan->setMinimumWidth(ancho_caracteres(plan, 12));  // "12 cuotas" whole
     medios_ = medios_del_reporte(ctx_.db);
     medio->addItem(QStringLiteral("Todos"), 0);
     for (const MedioDelReporte& m : medios_) medio->addItem(m.nombre, m.id);
@@ -131,11 +128,11 @@ bool VentasPorMedioWindow::cargar() {
     for (const VentasPorMedio& f : modelo_->filas()) {
         total += en_centavos(f.total);
         recargos += en_centavos(f.recargo);
-        if (es_tarjeta(f)) tarjetas += en_centavos(f.total);
+        if (tipo_es_tarjeta(f.tipo)) tarjetas += en_centavos(f.total);
     }
-    auto pesos = [](long long c) { return _fmt_money(static_cast<double>(c) / 100.0); };
-    pie->setText(QStringLiteral("Total: $ %1 · Tarjetas: $ %2 · Recargos incluidos: $ %3")
-                     .arg(pesos(total), pesos(tarjetas), pesos(recargos)));
+    pie->setText(
+        QStringLiteral("Total: $ %1 · Tarjetas: $ %2 · Recargos incluidos: $ %3")
+            .arg(_fmt_money(de_centavos(total)), _fmt_money(de_centavos(tarjetas)), _fmt_money(de_centavos(recargos))));
     periodo_ =
         lectura.rango->desde.toString(Qt::ISODate) + QLatin1Char('_') + lectura.rango->hasta.toString(Qt::ISODate);
     return true;
