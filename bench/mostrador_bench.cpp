@@ -5,6 +5,9 @@
 //   BM_FiltroBusqueda     one keystroke in the article search window (100 000 rows in memory)
 //   BM_EsperaYRetomar     a 50-line sale put aside and brought back (two units of work, to the disk)
 //   BM_GuardarCarrito     the copy of a 50-line sale being typed that follows a change of the cart
+//   BM_EscaneoConPromociones  BM_EscaneoAlCarrito with 500 active promotions in the shop, none
+//                         touching what is scanned (read at each sale's first scan, worked out
+//                         again after each scan): it must cost what a scan costs without them
 // Run: ./build/bin/bench_mostrador
 #include "catalogo.h"
 #include "core/base/apertura.h"
@@ -13,6 +16,7 @@
 #include "core/base/esquema.h"
 #include "core/base/os_services.h"
 #include "core/catalogo/articulos.h"
+#include "core/ventas/promociones_datos.h"
 #include "core/ventas/ventas_en_espera.h"
 #include "ui/comun/prompts.h"
 #include "ui/mostrador/articulos_busqueda.h"
@@ -146,6 +150,44 @@ void BM_GuardarCarrito(benchmark::State& state) {
         pos::guardar_carrito_en_curso(w.conn(), QStringLiteral("caja-1"), venta, QStringLiteral("Lista 1"));
 }
 BENCHMARK(BM_GuardarCarrito)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Last: the promotions stay in the shop for what runs after.
+void BM_EscaneoConPromociones(benchmark::State& state) {
+    pos::POSApplication& w = *Tienda::una().ventana;
+    if (pos::listar_promociones(w.conn()).empty()) {
+        // 500 promotions of every kind on 3 articles each, among the last 2 000 of the catalogue:
+        // the scans below take the others.
+        const pos::TipoPromocion tipos[] = {pos::TipoPromocion::lleva_paga, pos::TipoPromocion::unidad_con_descuento,
+                                            pos::TipoPromocion::precio_por_cantidad, pos::TipoPromocion::porcentaje};
+        for (int i = 0; i < 500; ++i) {
+            pos::Promocion p;
+            p.nombre = QStringLiteral("Promoción %1").arg(i + 1);
+            p.tipo = tipos[i % 4];
+            p.cantidad = 2 + i % 5;
+            p.paga = 1;
+            p.porcentaje = 10 + i % 40;
+            p.precio = 400;
+            p.combinable = i % 6 == 0;
+            for (int k = 0; k < 3; ++k) p.articulos.push_back(ARTICULOS - (i * 3 + k) % 2000);
+            pos::guardar_promocion(w.conn(), p);
+        }
+    }
+    w.new_sale();
+    std::mt19937 rng(7);
+    int escaneos = 0;
+    auto* codigo = w.findChild<QLineEdit*>(QStringLiteral("barcode_entry"));
+    for (auto _ : state) {
+        if (++escaneos % 40 == 0) {
+            state.PauseTiming();
+            w.new_sale();
+            state.ResumeTiming();
+        }
+        codigo->setText(pos::bench::codigo_barras(static_cast<int>(rng() % (ARTICULOS - 2000))));
+        w.search_and_add_item();
+    }
+    state.counters["lineas_max"] = 40;
+}
+BENCHMARK(BM_EscaneoConPromociones)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -39,6 +39,7 @@ const Meta METAS[] = {
     {"BM_MemoriaResidente", "Memoria residente con la búsqueda de artículos abierta (100 000)", 150, "rss_busqueda_mb"},
     {"BM_MemoriaResidente", "Memoria residente con la gestión de artículos abierta (100 000)", 150, "rss_gestion_mb"},
     {"BM_EscaneoAlCarrito", "Escaneo hasta la línea del carrito con totales (100 000 artículos)", 0.05},
+    {"BM_EscaneoConPromociones", "  el mismo escaneo con 500 promociones vigentes que no lo tocan", 0.05},
     {"BM_FiltroBusqueda", "Tecla en la búsqueda de artículos (100 000 filas)", 3},
     {"BM_EscaneoBalanza", "Escaneo de una etiqueta de balanza", 0.1},
     {"BM_EsperaYRetomar", "Poner en espera y retomar una venta de 50 líneas (hasta el disco)", 5},

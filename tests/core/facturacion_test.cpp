@@ -10,6 +10,7 @@
 #include "core/impresion/ticket_pdf.h"
 #include "core/ventas/devoluciones.h"
 #include "core/ventas/medios_pago.h"
+#include "core/ventas/promociones_datos.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
 #include "fixtures.h"
@@ -229,6 +230,31 @@ TEST_F(Facturacion, ASurchargeForPayingByCardGoesToArcaSplitByRate) {
 
     ASSERT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
     EXPECT_DOUBLE_EQ(autorizados()[0].toObject().value("total").toDouble(), 387.75);
+}
+
+// A 2x1 on the milk: ARCA receives what the customer was charged, each rate's part from the
+// lines as charged (spreading the total over the lines at their prices would put the milk's
+// free unit into the bread's rate).
+TEST_F(Facturacion, APromotionReachesArcaAsTheLinesWereCharged) {
+    Promocion dos_por_uno;
+    dos_por_uno.nombre = QStringLiteral("2x1 Leche");
+    dos_por_uno.tipo = TipoPromocion::lleva_paga;
+    dos_por_uno.articulos = {leche};
+    dos_por_uno.cantidad = 2;
+    dos_por_uno.paga = 1;
+    guardar_promocion(tienda.db(), dos_por_uno);
+    VentaEnCurso v;
+    v.fijar_promociones(promociones_vigentes_desde(tienda.db(), QDate::currentDate()), QDate::currentDate());
+    v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "LEC"), 2, 121.0);
+    v.carrito.agregar(*buscar_articulo_por_codigo(tienda.db(), "PAN"), 1, 110.5);
+    const int venta = registrar_venta(tienda.db(), config(), v, caja, Pago{}).venta_id;
+    const ComprobanteFiscal k = comprobante(venta);
+    EXPECT_DOUBLE_EQ(k.total, 231.5);
+    EXPECT_DOUBLE_EQ(k.neto, 200.0);
+    ASSERT_EQ(k.alicuotas.size(), 2u);
+    EXPECT_DOUBLE_EQ(k.alicuotas[0].importe, 10.5);  // the bread, 10.5 %
+    EXPECT_DOUBLE_EQ(k.alicuotas[1].importe, 21.0);  // one milk, 21 %
+    ASSERT_EQ(autorizador().autorizar(venta).resultado, Resultado::autorizado);
 }
 
 TEST_F(Facturacion, TheVoucherClassFollowsTheEmitterAndTheCustomer) {

@@ -74,6 +74,18 @@ struct ComercioEnArchivo {
         pos::test::escribir_sql(db,
                                 "INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, referencia) "
                                 "SELECT 3, id, 3, 9001, 818.27, 'CUPON 77' FROM medios_pago WHERE tipo = 'credito'");
+        // A promotion on the yerba, and what sale 3 saved with it.
+        pos::test::escribir_sql(
+            db,
+            "INSERT INTO promociones (nombre, tipo, alcance, cantidad, paga) VALUES ('2x1 Yerba', 'lleva_paga', "
+            "'articulos', 2, 1)");
+        pos::test::escribir_sql(db,
+                                "INSERT INTO promocion_articulos (promocion_id, articulo_id) SELECT max(id), ? "
+                                "FROM promociones",
+                                {yerba->id});
+        pos::test::escribir_sql(db,
+                                "INSERT INTO ahorros_venta (venta_id, promocion_id, nombre, ahorro) SELECT "
+                                "(SELECT max(id) FROM ventas), max(id), '2x1 Yerba', 450.5 FROM promociones");
     }
 };
 
@@ -131,7 +143,7 @@ TEST(Migracion, EveryRowWithItsIdAndTheServerGoesOnFromThere) {
     // The trail, the stock's history, the count, the ways to pay and the sale's payment lines come
     // whole; the unit's cause is empty between units.
     for (const char* tabla : {"auditoria", "movimientos_stock", "recuentos", "recuento_lineas", "medios_pago",
-                              "planes_cuotas", "pagos_venta"}) {
+                              "planes_cuotas", "pagos_venta", "promociones", "promocion_articulos", "ahorros_venta"}) {
         SCOPED_TRACE(tabla);
         const long long en_archivo = origen.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabla)).toLongLong();
         EXPECT_GT(en_archivo, 0);

@@ -178,8 +178,9 @@ TEST(StockInicial, AnExistingShopStartsWithItsStockAsOpeningBalance) {
     // As before this version: no history yet (nor what later steps made).
     db.exec_script(
         "DROP TRIGGER stock_movido; DROP TRIGGER stock_de_alta; DROP TABLE contexto_stock; "
-        "DROP TABLE movimientos_stock; DROP TABLE recuento_lineas; DROP TABLE recuentos; DROP TABLE pagos_venta; "
-        "DROP TABLE planes_cuotas; DROP TABLE medios_pago; PRAGMA user_version = 7");
+        "DROP TABLE movimientos_stock; DROP TABLE recuento_lineas; DROP TABLE recuentos; DROP TABLE ahorros_venta; "
+        "DROP TABLE promocion_articulos; DROP TABLE promociones; DROP TABLE pagos_venta; DROP TABLE planes_cuotas; "
+        "DROP TABLE medios_pago; PRAGMA user_version = 7");
     ejecutar_pasos_arranque(db, std::nullopt);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM movimientos_stock WHERE articulo_id = ? AND causa = 'saldo_inicial' "
                         "AND cantidad = 4.5",

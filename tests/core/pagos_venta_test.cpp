@@ -312,13 +312,16 @@ TEST_F(PagosVenta, SalesRecordedBeforeTheLinesGetThemFromTheirColumns) {
     const int nota = devolver(venta, 1).id;
     const int en_efectivo = vender("ARR", 1, {}, 100).venta_id;
     // As an older program left it: no lines, no percentage column, layout version 11.
+    escribir_sql(db(), "DROP TABLE ahorros_venta");  // nor what later steps made
+    escribir_sql(db(), "DROP TABLE promocion_articulos");
+    escribir_sql(db(), "DROP TABLE promociones");
     escribir_sql(db(), "DELETE FROM pagos_venta");
     escribir_sql(db(), "ALTER TABLE pagos_venta DROP COLUMN recargo_pct");
     if (db().en_servidor()) escribir_sql(db(), "UPDATE version_esquema SET version = 11");
     else escribir_sql(db(), "PRAGMA user_version = 11");
 
     ejecutar_pasos_arranque(db(), std::nullopt);  // the next start of the upgraded program
-    ASSERT_EQ(version_de_esquema(db()), 12);
+    ASSERT_GE(version_de_esquema(db()), 12);
     EXPECT_EQ(como_texto(pagos_de_venta(db(), venta)),
               (QStringList{"Efectivo 250.00 0.00 ", "Tarjeta 150.00 0.00 ", "Cuenta corriente 100.00 0.00 "}));
     long long nota_suma = 0;

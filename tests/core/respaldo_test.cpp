@@ -56,6 +56,18 @@ void con_recuento_y_pago(TiendaTemporal& tienda, int articulo_id) {
                             "INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, referencia) SELECT "
                             "(SELECT max(id) FROM ventas), id, 3, 9001, 818.27, 'CUPON 77' FROM medios_pago WHERE "
                             "tipo = 'credito'");
+    // A promotion on the article, and what that sale saved with it.
+    pos::test::escribir_sql(
+        tienda.db(),
+        "INSERT INTO promociones (nombre, tipo, alcance, cantidad, paga) VALUES ('2x1 Yerba', 'lleva_paga', "
+        "'articulos', 2, 1)");
+    pos::test::escribir_sql(tienda.db(),
+                            "INSERT INTO promocion_articulos (promocion_id, articulo_id) SELECT max(id), ? "
+                            "FROM promociones",
+                            {articulo_id});
+    pos::test::escribir_sql(tienda.db(),
+                            "INSERT INTO ahorros_venta (venta_id, promocion_id, nombre, ahorro) SELECT "
+                            "(SELECT max(id) FROM ventas), max(id), '2x1 Yerba', 450.5 FROM promociones");
 }
 
 }  // namespace
@@ -402,8 +414,9 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
         EXPECT_EQ(copia.scalar("SELECT nombre FROM ventas_en_espera").toString(), "Señora del perro");
         // The trail, the stock's history, the count and the payments are in the copy as in the
         // shop (the trail's line of the backup itself is written after the copy).
-        for (const char* tabla : {"auditoria", "movimientos_stock", "recuentos", "recuento_lineas", "medios_pago",
-                                  "planes_cuotas", "pagos_venta"}) {
+        for (const char* tabla :
+             {"auditoria", "movimientos_stock", "recuentos", "recuento_lineas", "medios_pago", "planes_cuotas",
+              "pagos_venta", "promociones", "promocion_articulos", "ahorros_venta"}) {
             const QString cuenta =
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
                     .arg(tabla, QLatin1String(QByteArray(tabla) == "auditoria" ? "accion <> 'respaldo'" : "1 = 1"));
@@ -433,8 +446,9 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
     }
     // Likewise without each table this version added.
     std::vector<std::pair<QString, QString>> sin_las_nuevas;
-    for (const char* tabla : {"auditoria", "movimientos_stock", "contexto_stock", "recuentos", "recuento_lineas",
-                              "medios_pago", "planes_cuotas", "pagos_venta"}) {
+    for (const char* tabla :
+         {"auditoria", "movimientos_stock", "contexto_stock", "recuentos", "recuento_lineas", "medios_pago",
+          "planes_cuotas", "pagos_venta", "ahorros_venta", "promocion_articulos", "promociones"}) {
         const QString ruta = QDir(dir.path()).filePath(QStringLiteral("sin_%1.db").arg(tabla));
         ASSERT_TRUE(QFile::copy(buena, ruta));
         Db copia(ruta, false);
@@ -497,7 +511,8 @@ TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
          {std::pair{"movimientos_caja", "Cambio del banco"}, std::pair{"ventas_en_espera", "Señora del perro"},
           std::pair{"movimientos_stock", "saldo_inicial"}, std::pair{"recuentos", "Todos los artículos"},
           std::pair{"recuento_lineas", "37.5"}, std::pair{"medios_pago", "Transferencia"},
-          std::pair{"planes_cuotas", "18"}, std::pair{"pagos_venta", "CUPON 77"}}) {
+          std::pair{"planes_cuotas", "18"}, std::pair{"pagos_venta", "CUPON 77"}, std::pair{"promociones", "2x1 Yerba"},
+          std::pair{"ahorros_venta", "450.5"}}) {
         QProcess otra;
         otra.start("pg_restore", {"--data-only", QStringLiteral("--table=%1").arg(tabla), "--file=-", ruta});
         ASSERT_TRUE(otra.waitForFinished(60000));

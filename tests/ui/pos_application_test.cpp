@@ -168,7 +168,7 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
                            "Reimprimir último ticket (Ctrl+R)", "Devolución…", "Abrir cajón", "---", "Salir"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Artículos"]),
               QStringList({"Lista de artículos (F6)", "Nuevo artículo", "---", "Importar CSV…", "Imprimir etiquetas…",
-                           "Ajuste de stock…", "Recuento de inventario…"}));
+                           "Ajuste de stock…", "Recuento de inventario…", "---", "Promociones"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Ventas"]),
               QStringList({"Historial de ventas", "Anular última venta", "Devolución…", "---",
                            "Comprobantes electrónicos pendientes"}));
@@ -176,8 +176,8 @@ TEST(Mostrador, MenuBarCascadesAndEntries) {
               QStringList({"Nueva compra", "Historial de compras", "---", "Proveedores"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Clientes"]), QStringList({"Lista de clientes", "Nuevo cliente"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Reportes"]),
-              QStringList({"Panel de reportes", "Vencimientos", "Ventas por medio de pago", "Movimientos de stock",
-                           "Diferencias de inventario", "Auditoría"}));
+              QStringList({"Panel de reportes", "Vencimientos", "Ventas por medio de pago", "Ventas por promoción",
+                           "Movimientos de stock", "Diferencias de inventario", "Auditoría"}));
     EXPECT_EQ(entradas(ui(*m.w).menus["Configuración"]),
               QStringList({"General", "Cajeros", "Departamentos", "Facturación electrónica", "Medios de pago"}));
 }

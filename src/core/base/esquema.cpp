@@ -644,6 +644,45 @@ INSERT INTO pagos_venta (venta_id, medio_id, importe, recargo)
 
 // The layout's changes after the converging pass, in order. The next one is
 // {13, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
+// Promotions, the articles each covers, and what each sale saved with them: on one of its
+// lines, or on one of its payment lines (the part paid with a promotion's method).
+const char* const SQL_PROMOCIONES = R"(
+CREATE TABLE promociones (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    nombre TEXT NOT NULL,
+    tipo TEXT NOT NULL CHECK (tipo IN ('lleva_paga', 'unidad_con_descuento', 'precio_por_cantidad', 'porcentaje')),
+    alcance TEXT NOT NULL CHECK (alcance IN ('articulos', 'departamento', 'proveedor', 'todos')),
+    departamento_id INTEGER REFERENCES departamentos(id) ON DELETE SET NULL,
+    proveedor_id INTEGER REFERENCES proveedores(id) ON DELETE SET NULL,
+    medio_id INTEGER REFERENCES medios_pago(id),
+    cantidad INTEGER NOT NULL DEFAULT 0,
+    paga INTEGER NOT NULL DEFAULT 0,
+    porcentaje REAL NOT NULL DEFAULT 0,
+    precio REAL NOT NULL DEFAULT 0,
+    dias INTEGER NOT NULL DEFAULT 127,
+    desde TEXT,
+    hasta TEXT,
+    combinable INTEGER NOT NULL DEFAULT 0,
+    activa INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE promocion_articulos (
+    promocion_id INTEGER NOT NULL REFERENCES promociones(id) ON DELETE CASCADE,
+    articulo_id INTEGER NOT NULL REFERENCES articulos(id) ON DELETE CASCADE,
+    PRIMARY KEY (promocion_id, articulo_id)
+);
+CREATE TABLE ahorros_venta (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    venta_id INTEGER NOT NULL REFERENCES ventas(id),
+    detalle_id INTEGER REFERENCES detalle_ventas(id),
+    pago_id INTEGER REFERENCES pagos_venta(id),
+    promocion_id INTEGER REFERENCES promociones(id),
+    nombre TEXT NOT NULL,
+    ahorro REAL NOT NULL
+);
+CREATE INDEX idx_ahorros_venta_venta ON ahorros_venta(venta_id);
+CREATE INDEX idx_ahorros_venta_promocion ON ahorros_venta(promocion_id);
+)";
+
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
@@ -667,6 +706,7 @@ const std::vector<PasoEsquema>& pasos_del_esquema() {
         {11, QStringLiteral("medios de pago"), [](Db& db) { db.exec_script(QString::fromUtf8(SQL_MEDIOS_PAGO)); }},
         {12, QStringLiteral("líneas de pago de cada venta"),
          [](Db& db) { db.exec_script(QString::fromUtf8(SQL_PAGOS_DE_VENTAS_ANTERIORES)); }},
+        {13, QStringLiteral("promociones"), [](Db& db) { db.exec_script(QString::fromUtf8(SQL_PROMOCIONES)); }},
     };
     return pasos;
 }
@@ -774,6 +814,10 @@ const std::vector<TablaDelEsquema>& tablas_del_esquema() {
         {"medios_pago"},
         {"planes_cuotas"},
         {"pagos_venta"},
+        // The promotions, and each sale's savings (after its lines and payment lines).
+        {"promociones"},
+        {"promocion_articulos"},
+        {"ahorros_venta"},
         {"ventas_dia_articulo", true},
         {"ventas_mes_articulo", true},
     };

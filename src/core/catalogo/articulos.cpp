@@ -23,8 +23,8 @@ namespace pos {
 namespace {
 // Columns of an article as the counter sells it, in the order articulo_desde_fila reads them.
 const QString SQL_ARTICULO_VENTA = QStringLiteral(
-    "SELECT id, codigo, descripcion, precio_unitario, stock, precio_costo, precio_lista2, precio_lista3 "
-    "FROM articulos");
+    "SELECT id, codigo, descripcion, precio_unitario, stock, precio_costo, precio_lista2, precio_lista3, "
+    "departamento_id, proveedor_id FROM articulos");
 }  // namespace
 
 ArticuloVenta articulo_desde_fila(const QVariantList& f) {
@@ -37,6 +37,8 @@ ArticuloVenta articulo_desde_fila(const QVariantList& f) {
     a.precio_costo = f.value(5).toDouble();
     a.precio_lista2 = f.value(6).toDouble();
     a.precio_lista3 = f.value(7).toDouble();
+    if (!f.value(8).isNull()) a.departamento_id = f.value(8).toInt();
+    if (!f.value(9).isNull()) a.proveedor_id = f.value(9).toInt();
     return a;
 }
 

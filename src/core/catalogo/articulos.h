@@ -23,10 +23,14 @@ struct ArticuloVenta {
     double precio_costo = 0.0;
     double precio_lista2 = 0.0;
     double precio_lista3 = 0.0;
+    // What the promotions by department or by supplier look at.
+    std::optional<int> departamento_id;
+    std::optional<int> proveedor_id;
 };
 
 // An article row of the selling columns (id, codigo, descripcion, precio_unitario, stock,
-// precio_costo, precio_lista2, precio_lista3), nulls read as 0.
+// precio_costo, precio_lista2, precio_lista3, departamento_id, proveedor_id), nulls read as 0
+// (the last two as none).
 ArticuloVenta articulo_desde_fila(const QVariantList& fila);
 // Exact match on barcode or internal code; nullopt when none.
 std::optional<ArticuloVenta> buscar_articulo_por_codigo(Db& db, const QString& codigo);

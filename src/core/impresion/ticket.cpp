@@ -8,6 +8,7 @@
 #include "core/base/formato.h"
 #include "core/base/texto_fijo.h"
 #include "core/ventas/medios_pago.h"
+#include "core/ventas/promociones_datos.h"
 #include "core/ventas/venta_en_curso.h"
 #include "core/ventas/ventas_datos.h"
 
@@ -33,8 +34,13 @@ VentaData armar_venta_data(const VentaRegistrada& venta, const ConfigMap& config
     v.nro_comprobante = venta.nro_comprobante;
     v.cajero = cajero.isEmpty() ? QStringLiteral("-") : cajero;
     v.tipo_comprobante = venta.tipo_comprobante;
-    for (const LineaCarrito& l : venta.lineas)
-        v.items.push_back({l.descripcion, l.cantidad, l.precio_unitario, l.importe});
+    for (size_t i = 0; i < venta.lineas.size(); ++i) {
+        const LineaCarrito& l = venta.lineas[i];
+        v.items.push_back(
+            {l.descripcion, l.cantidad, l.precio_unitario, l.importe,
+             i < venta.ahorros.por_linea.size() ? venta.ahorros.por_linea[i] : std::vector<AhorroPromocion>{}});
+    }
+    v.ahorro_total = venta.ahorro_total;
     v.subtotal = venta.subtotal;
     v.descuento = venta.descuento;
     v.recargo = venta.recargo;
@@ -114,6 +120,12 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     } catch (const DbError&) {
         // A file whose start-up steps have not kept the payment lines yet: the columns say it.
     }
+    std::vector<AhorroGuardado> ahorros;
+    try {
+        ahorros = ahorros_de_venta(db, venta_id);
+    } catch (const DbError&) {
+        // A file whose start-up steps have not made the promotions' tables yet: it saved nothing.
+    }
     const bool con_otros_medios = std::any_of(pagos.begin(), pagos.end(), [](const LineaPago& l) {
         return columna_de(l.opcion.tipo) == ColumnaPago::tarjeta;
     });
@@ -173,7 +185,11 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         const QString desc = sin_controles(l.descripcion);
         const double cant = signo * l.cantidad;
         const double punit = l.precio_unitario;
-        const double importe = signo * l.importe;
+        // The line at its prices, and what each promotion took off it under it.
+        double ahorro_linea = 0;
+        for (const AhorroGuardado& a : ahorros)
+            if (a.linea_id == l.id) ahorro_linea += a.ahorro;
+        const double importe = signo * redondear2(l.importe + ahorro_linea);
         const QString t_cant = fmt_cantidad(cant), t_punit = fmt_2dec(punit), t_total = fmt_2dec(importe);
         // One row only when every figure leaves a blank before it in its column; otherwise
         // the two-line form, so figures never run together.
@@ -185,6 +201,9 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
             r.linea(cortar(desc, w));
             r.fila_monto(QStringLiteral("  %1 x %2").arg(fmt_cantidad(cant), dinero(punit)), dinero(importe));
         }
+        for (const AhorroGuardado& a : ahorros)
+            if (a.linea_id == l.id)
+                r.fila_monto_partida(QStringLiteral("  ") + sin_controles(a.nombre), '-' + dinero(a.ahorro));
     }
     r.doble();
     r.fila_monto(QStringLiteral("SUBTOTAL:"), dinero(signo * v->subtotal));
@@ -259,6 +278,12 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
         } else {
             r.centrada(QString::fromUtf8(TEXTO_PENDIENTE_AUTORIZACION));
         }
+        r.doble();
+    }
+    double ahorro_total = 0;
+    for (const AhorroGuardado& a : ahorros) ahorro_total += a.ahorro;
+    if (!origen && en_centavos(ahorro_total) > 0) {
+        r.fila_monto(QStringLiteral("USTED AHORRÓ:"), dinero(redondear2(ahorro_total)));
         r.doble();
     }
     for (const QString& l : envolver(ajuste(clave::PIE_TICKET, "¡Muchas gracias por su visita!"), w)) r.centrada(l);

@@ -5,6 +5,7 @@
 #include "core/base/configuracion.h"
 #include "core/fiscal/comprobante_fiscal.h"
 #include "core/ventas/medios_pago.h"
+#include "core/ventas/promociones.h"
 
 #include <QDate>
 #include <QString>
@@ -28,7 +29,8 @@ struct ItemTicket {
     QString descripcion;
     double cantidad = 0.0;
     double precio_unitario = 0.0;
-    double importe = 0.0;
+    double importe = 0.0;                    // at its prices
+    std::vector<AhorroPromocion> ahorros{};  // what each promotion took off it, printed under it
 };
 
 // An electronic invoice's data on its ticket: the CAE, its due date and the fiscal QR's
@@ -74,6 +76,7 @@ struct VentaData {
     double vuelto = 0.0;
     // Each way it was paid, with its surcharge (positive amounts, a note's too).
     std::vector<LineaPago> pagos;
+    double ahorro_total = 0.0;  // what the promotions saved: "Usted ahorró"
     QString pie = QStringLiteral("¡Gracias por su compra!");
     std::optional<FiscalTicket> fiscal;
 };

@@ -284,6 +284,15 @@ QStringList _filas_items(const std::vector<ItemTicket>& items) {
             filas << lineas;
             filas << der(numeros, CHARS_POR_LINEA);
         }
+        for (const AhorroPromocion& a : it.ahorros) {
+            const QString monto = columna(QLatin1Char('-') + fmt_2dec(a.ahorro), COL_IMPORTE);
+            const QString nombre = QStringLiteral("  ") + sin_controles(a.nombre);
+            if (nombre.size() + monto.size() <= CHARS_POR_LINEA) {
+                filas << izq(nombre, CHARS_POR_LINEA - static_cast<int>(monto.size())) + monto;
+            } else {
+                filas << nombre.left(CHARS_POR_LINEA) << der(monto, CHARS_POR_LINEA);
+            }
+        }
     }
     return filas;
 }
@@ -338,6 +347,10 @@ _Ticket componer_ticket(const VentaData& v) {
         t.par_montos(QStringLiteral("Tarjeta:"), dinero(v.tarjeta));
     }
     t.par_montos(QStringLiteral("Vuelto:"), dinero(v.vuelto));
+    if (en_centavos(v.ahorro_total) > 0) {
+        t.espacio(4);
+        t.par_montos(QStringLiteral("Usted ahorró:"), dinero(v.ahorro_total), QStringLiteral("Helvetica-Bold"), 9);
+    }
     t.separador();
     if (v.fiscal && v.fiscal->discrimina_iva) {
         if (!v.fiscal->cuit_receptor.isEmpty())

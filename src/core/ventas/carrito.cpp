@@ -27,7 +27,8 @@ void Carrito::agregar(const ArticuloVenta& a, double cantidad, double precio) {
                                          : redondear2(l->cantidad * l->precio_unitario);
         return;
     }
-    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad, redondear2(cantidad * precio)});
+    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad, redondear2(cantidad * precio),
+                       false, a.departamento_id, a.proveedor_id});
 }
 
 void Carrito::agregar_con_importe(const ArticuloVenta& a, double cantidad, double precio, double importe) {
@@ -37,7 +38,8 @@ void Carrito::agregar_con_importe(const ArticuloVenta& a, double cantidad, doubl
         l->importe_etiqueta = true;
         return;
     }
-    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad, redondear2(importe), true});
+    lineas_.push_back({a.id, a.codigo, a.descripcion, precio, a.precio_costo, cantidad, redondear2(importe), true,
+                       a.departamento_id, a.proveedor_id});
 }
 
 void Carrito::quitar(int articulo_id) {
@@ -60,17 +62,22 @@ void Carrito::cambiar_precio(int articulo_id, double precio) {
     }
 }
 
-TotalesVenta calcular_totales(const Carrito& carrito, double descuento_pct, double recargo_pct) {
+double TotalesVenta::con_promociones() const { return redondear2(subtotal - promociones); }
+
+TotalesVenta calcular_totales(const Carrito& carrito, double descuento_pct, double recargo_pct,
+                              double ahorro_promociones) {
     TotalesVenta t;
     double suma = 0.0;
     for (const auto& l : carrito.lineas()) suma += l.importe;
     t.subtotal = redondear2(suma);
+    t.promociones = redondear2(ahorro_promociones);
+    const double base = t.con_promociones();
     if (descuento_pct > 0) {
-        t.ajuste = -redondear2(t.subtotal * descuento_pct / 100.0);
+        t.ajuste = -redondear2(base * descuento_pct / 100.0);
     } else if (recargo_pct > 0) {
-        t.ajuste = redondear2(t.subtotal * recargo_pct / 100.0);
+        t.ajuste = redondear2(base * recargo_pct / 100.0);
     }
-    t.total = std::max(0.0, redondear2(t.subtotal + t.ajuste));
+    t.total = std::max(0.0, redondear2(base + t.ajuste));
     return t;
 }
 

@@ -25,6 +25,8 @@ struct LineaCarrito {
     // from cantidad x precio_unitario when more comes in; a typed quantity or price
     // makes the line ordinary again.
     bool importe_etiqueta = false;
+    std::optional<int> departamento_id;  // for the promotions
+    std::optional<int> proveedor_id;
 };
 
 // Unit price for the active price list ("Lista 1", "Lista 2", "Lista 3"):
@@ -56,10 +58,16 @@ private:
 };
 
 struct TotalesVenta {
-    double subtotal = 0.0;
-    double ajuste = 0.0;  // negative for a discount, positive for a surcharge
-    double total = 0.0;   // never below 0
+    double subtotal = 0.0;     // the lines at their prices
+    double promociones = 0.0;  // what the promotions save (positive)
+    double ajuste = 0.0;       // negative for a discount, positive for a surcharge
+    double total = 0.0;        // never below 0
+    // What the lines are charged: the subtotal less the promotions, which the discount or
+    // surcharge then applies to.
+    double con_promociones() const;
 };
-TotalesVenta calcular_totales(const Carrito& carrito, double descuento_pct, double recargo_pct);
+// `ahorro_promociones`: what the cart's promotions save (see promociones.h).
+TotalesVenta calcular_totales(const Carrito& carrito, double descuento_pct, double recargo_pct,
+                              double ahorro_promociones = 0.0);
 
 }  // namespace pos

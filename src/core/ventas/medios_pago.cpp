@@ -232,9 +232,9 @@ QString OpcionPago::nombre() const { return nombre_medio_pago(medio, cuotas); }
 
 QString OpcionPago::nombre_con_recargo() const {
     if (recargo_pct == 0) return nombre();
-    return QStringLiteral("%1 (%2%3 %)")
-        .arg(nombre(), recargo_pct > 0 ? QStringLiteral("+") : QStringLiteral("−"),
-             fmt_cantidad(std::abs(recargo_pct)));
+    return QStringLiteral("%1 (%2%3 %%4)")
+        .arg(nombre(), recargo_pct > 0 ? QStringLiteral("+") : QStringLiteral("−"), fmt_cantidad(std::abs(recargo_pct)),
+             promocion_id ? QStringLiteral(", promoción") : QString());
 }
 
 std::vector<OpcionPago> opciones_de_pago(const std::vector<MedioPago>& medios) {
@@ -263,6 +263,7 @@ ColumnaPago columna_de(TipoMedioPago tipo) {
 double LineaPago::cobrado() const { return redondear2(importe + recargo); }
 
 QString texto_recargo(const LineaPago& l) {
+    if (!l.opcion.promocion.isEmpty()) return l.opcion.promocion;
     const bool descuento = l.recargo < 0 || (l.recargo == 0 && l.opcion.recargo_pct < 0);
     return QStringLiteral("%1 %2 %3 %")
         .arg(descuento ? QStringLiteral("Descuento") : QStringLiteral("Recargo"), l.opcion.nombre(),
@@ -414,15 +415,18 @@ std::optional<OpcionPago> opcion_para_tarjeta(Db& db) {
     return o;
 }
 
-void insertar_pagos_venta(Db& db, int venta_id, const std::vector<LineaPago>& lineas, double signo) {
+std::vector<int> insertar_pagos_venta(Db& db, int venta_id, const std::vector<LineaPago>& lineas, double signo) {
+    std::vector<int> ids;
     for (const LineaPago& l : lineas) {
         const QString referencia = sin_controles(l.referencia.trimmed());
-        db.exec(QStringLiteral("INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, recargo_pct, "
-                               "referencia) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {venta_id, l.opcion.medio_id, l.opcion.cuotas ? QVariant(*l.opcion.cuotas) : QVariant(),
-                 redondear2(signo * l.importe), redondear2(signo * l.recargo), l.opcion.recargo_pct,
-                 referencia.isEmpty() ? QVariant() : QVariant(referencia)});
+        ids.push_back(static_cast<int>(db.insertar(
+            QStringLiteral("INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, recargo_pct, "
+                           "referencia) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {venta_id, l.opcion.medio_id, l.opcion.cuotas ? QVariant(*l.opcion.cuotas) : QVariant(),
+             redondear2(signo * l.importe), redondear2(signo * l.recargo), l.opcion.recargo_pct,
+             referencia.isEmpty() ? QVariant() : QVariant(referencia)})));
     }
+    return ids;
 }
 
 namespace {
@@ -431,8 +435,9 @@ std::vector<LineaPago> lineas_leidas(Db& db, const QString& donde, int venta_id)
     std::vector<LineaPago> r;
     for (const Registro& f : db.registros(
              QStringLiteral("SELECT m.id, m.nombre, m.tipo, m.pide_referencia, m.abre_cajon, p.cuotas, p.importe, "
-                            "p.recargo, p.recargo_pct, p.referencia FROM pagos_venta p "
-                            "JOIN medios_pago m ON m.id = p.medio_id WHERE ") +
+                            "p.recargo, p.recargo_pct, p.referencia, a.promocion_id, a.nombre AS promocion "
+                            "FROM pagos_venta p JOIN medios_pago m ON m.id = p.medio_id "
+                            "LEFT JOIN ahorros_venta a ON a.pago_id = p.id WHERE ") +
                  donde + QStringLiteral(" ORDER BY p.id"),
              {venta_id})) {
         LineaPago l;
@@ -446,6 +451,8 @@ std::vector<LineaPago> lineas_leidas(Db& db, const QString& donde, int venta_id)
         l.importe = f.real("importe");
         l.recargo = f.real("recargo");
         l.referencia = f.texto("referencia");
+        l.opcion.promocion_id = f.entero_o_nulo("promocion_id");
+        if (l.opcion.promocion_id) l.opcion.promocion = f.texto("promocion");
         r.push_back(l);
     }
     return r;

@@ -86,9 +86,15 @@ struct OpcionPago {
     double recargo_pct = 0;     // the method's, or the plan's
     bool pide_referencia = false;
     bool abre_cajon = false;
+    // A promotion for paying this way ("10 % pagando con débito"): its percentage is already
+    // off `recargo_pct`. A recorded line reads back its id and name from what it saved.
+    std::optional<int> promocion_id;
+    QString promocion;
+    double promocion_pct = 0;
     // "Débito", "Crédito 3 cuotas", "Crédito 1 cuota".
     QString nombre() const;
-    // "Crédito 3 cuotas (+10 %)", "Efectivo (−10 %)", "Débito": the chooser's text.
+    // "Crédito 3 cuotas (+10 %)", "Efectivo (−10 %)", "Débito (−10 %, promoción)", "Débito": the
+    // chooser's text.
     QString nombre_con_recargo() const;
 };
 // Every way the methods offer, in their order: a method without plans is one, a credit card
@@ -110,7 +116,7 @@ struct LineaPago {
 };
 
 // "Recargo Crédito 3 cuotas 10 %" or "Descuento Efectivo 10 %": the ticket's line of a part's
-// surcharge.
+// surcharge; a promoted way's, the promotion's name.
 QString texto_recargo(const LineaPago& linea);
 // "Efectivo, Crédito 3 cuotas y Cta. Cte.": the ways of the lines, each once.
 QString forma_de_pago(const std::vector<LineaPago>& lineas);
@@ -157,8 +163,8 @@ std::optional<OpcionPago> opcion_de_tipo(Db& db, TipoMedioPago tipo);
 // (a credit card's 1-instalment plan, or its first).
 std::optional<OpcionPago> opcion_para_tarjeta(Db& db);
 // Stores the lines of a voucher inside the caller's unit of work: a sale's as they are, a
-// credit note's with `signo` −1 (negative amounts).
-void insertar_pagos_venta(Db& db, int venta_id, const std::vector<LineaPago>& lineas, double signo = 1.0);
+// credit note's with `signo` −1 (negative amounts). Returns their ids, in their order.
+std::vector<int> insertar_pagos_venta(Db& db, int venta_id, const std::vector<LineaPago>& lineas, double signo = 1.0);
 // A stored voucher's lines in the order they were recorded, as stored (a note's negative).
 std::vector<LineaPago> pagos_de_venta(Db& db, int venta_id);
 // The lines of every credit note against the sale, as stored (negative).

@@ -106,7 +106,7 @@ AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas
     // Only what runs today and covers some line of this cart is looked at.
     std::vector<const Promocion*> exclusivas, combinables;
     for (const Promocion& p : promociones) {
-        if (!p.vigente(dia)) continue;
+        if (!p.vigente(dia) || p.medio_id) continue;
         if (std::none_of(lineas.begin(), lineas.end(), [&](const LineaPromocionable& l) { return cubre(p, l); }))
             continue;
         (p.combinable ? combinables : exclusivas).push_back(&p);
@@ -167,6 +167,28 @@ AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas
         for (const AhorroPromocion& a : l) total += en_centavos(a.ahorro);
     r.total = de_centavos(total);
     return r;
+}
+
+void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::vector<Promocion>& promociones,
+                                  const QDate& dia) {
+    for (OpcionPago& o : opciones) {
+        const Promocion* mejor = nullptr;
+        for (const Promocion& p : promociones) {
+            if (p.medio_id != o.medio_id || !p.vigente(dia) || p.porcentaje <= 0) continue;
+            if (!mejor || p.porcentaje > mejor->porcentaje || (p.porcentaje == mejor->porcentaje && p.id < mejor->id))
+                mejor = &p;
+        }
+        if (!mejor) continue;
+        o.recargo_pct -= mejor->porcentaje;
+        o.promocion_id = mejor->id;
+        o.promocion = mejor->nombre;
+        o.promocion_pct = mejor->porcentaje;
+    }
+}
+
+double ahorro_de_pago(const LineaPago& l) {
+    if (!l.opcion.promocion_id || l.opcion.promocion_pct <= 0) return 0;
+    return recargo_de_parte({l.importe, l.opcion.promocion_pct});
 }
 
 }  // namespace pos

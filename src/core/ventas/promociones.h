@@ -10,6 +10,8 @@
 // saves the customer most takes them (on a tie, the oldest), and so on with what is left;
 // promotions that combine add their saving to any line no such winner took.
 
+#include "core/ventas/medios_pago.h"
+
 #include <QDate>
 #include <QString>
 
@@ -43,6 +45,9 @@ struct Promocion {
     std::optional<QDate> desde, hasta;  // both included
     bool combinable = false;
     bool activa = true;
+    // Only paying with this method (a percentage off the part it pays, at the payment window);
+    // the cart's promotions leave such a promotion alone.
+    std::optional<int> medio_id;
 
     // Runs that day: active, inside its dates, on that weekday.
     bool vigente(const QDate& dia) const;
@@ -56,6 +61,7 @@ struct LineaPromocionable {
     double cantidad = 0;  // only whole units count for the unit promotions (a weighed line, none)
     double precio_unitario = 0;
     double importe = 0;
+    bool operator==(const LineaPromocionable&) const = default;
 };
 
 // One promotion's saving on one line, to the cent.
@@ -79,5 +85,16 @@ std::vector<double> ahorro_de(const Promocion& p, const std::vector<LineaPromoci
 // Every promotion running on `dia` applied to the cart, as the header above says.
 AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas,
                                    const std::vector<Promocion>& promociones, const QDate& dia);
+
+// ---------------------------------------------------------------- paying with a promoted method
+
+// Each way to pay whose method has a promotion running on `dia` ("10 % pagando con débito")
+// gets it: the percentage off comes out of the way's surcharge (so it falls on the part paid
+// that way, as a surcharge does), and the way names the promotion. Of several for one method,
+// the largest percentage (on a tie, the oldest).
+void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::vector<Promocion>& promociones,
+                                  const QDate& dia);
+// What a payment line saved with its method's promotion, to the cent (0 without one).
+double ahorro_de_pago(const LineaPago& linea);
 
 }  // namespace pos

@@ -5,6 +5,7 @@
 #include "core/personas/clientes.h"
 #include "core/ventas/carrito.h"
 #include "core/ventas/medios_pago.h"
+#include "core/ventas/promociones.h"
 
 #include <QDateTime>
 #include <QString>
@@ -42,6 +43,10 @@ struct VentaRegistrada {
     double total = 0.0;  // with the surcharges of the ways it was paid
     Cliente cliente;
     Pago pago;  // with the lines as recorded
+    // What each line saved with the promotions (its `importe` is before them), in the lines'
+    // order; `ahorro_total` adds what paying with a promoted method saved.
+    AhorrosCarrito ahorros;
+    double ahorro_total = 0.0;
     QDateTime fecha;
     QString comprobante_origen;  // a credit note's ticket: the number of the sale it gives back
 };
@@ -63,13 +68,20 @@ public:
     void fijar_descuento(double pct);
     void fijar_recargo(double pct);
 
-    // Computed from the cart at each call: nothing is cached.
+    // The promotions the sale works with (read as it starts) and the day they run on.
+    void fijar_promociones(std::vector<Promocion> promociones, const QDate& dia);
+    const std::vector<Promocion>& promociones() const { return promociones_; }
+    const QDate& dia_promociones() const { return dia_promociones_; }
+    // What the cart saves with them, line by line; worked out again only after the cart changed.
+    const AhorrosCarrito& ahorros() const;
+
+    // Computed from the cart at each call (the promotions' savings as ahorros() keeps them).
     TotalesVenta totales() const;
     // Amounts of the adjustment, rounded to cents; 0 for the one not applied.
     double importe_descuento() const;
     double importe_recargo() const;
 
-    // Empties the cart and the adjustment, back to "Consumidor Final".
+    // Empties the cart and the adjustment, back to "Consumidor Final"; the promotions stay.
     void nueva();
 
     // Records the sale (see registrar_venta) and returns it as stored; the number on
@@ -80,13 +92,19 @@ private:
     Cliente cliente_;
     double descuento_pct_ = 0.0;
     double recargo_pct_ = 0.0;
+    std::vector<Promocion> promociones_;
+    QDate dia_promociones_;
+    // The cart as the savings were last worked out for, and those savings.
+    mutable std::vector<LineaPromocionable> lineas_vistas_;
+    mutable AhorrosCarrito ahorros_;
 };
 
 // Records the sale in one transaction: the sale row with the next voucher
 // number of its type (computed under the write lock, so two tills never record
 // the same number), its lines with the cost at sale time, the stock decrease
 // (never below 0), its payment lines (the three columns hold their sums and the total
-// their surcharges) and, for a named customer, the account debit. Lines that no longer
+// their surcharges), what each promotion saved (each line stored at the price charged, the
+// sale's subtotal after the promotions) and, for a named customer, the account debit. Lines that no longer
 // cover the cart's total, or the account for an anonymous customer, are refused (Rechazo).
 // Any failure rolls everything back and reaches the caller.
 VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCurso& venta, std::optional<int> caja_id,

@@ -11,6 +11,7 @@
 #include "core/catalogo/articulos.h"
 #include "core/personas/cuentacorriente.h"
 #include "core/ventas/comprobantes.h"
+#include "core/ventas/promociones_datos.h"
 #include "core/ventas/ventas_datos.h"
 
 #include <QStringList>
@@ -56,14 +57,38 @@ void VentaEnCurso::fijar_recargo(double pct) {
     descuento_pct_ = 0.0;
 }
 
-TotalesVenta VentaEnCurso::totales() const { return calcular_totales(carrito, descuento_pct_, recargo_pct_); }
+void VentaEnCurso::fijar_promociones(std::vector<Promocion> promociones, const QDate& dia) {
+    promociones_ = std::move(promociones);
+    dia_promociones_ = dia;
+    lineas_vistas_.clear();
+    ahorros_ = {};
+}
+
+const AhorrosCarrito& VentaEnCurso::ahorros() const {
+    std::vector<LineaPromocionable> lineas;
+    lineas.reserve(carrito.lineas().size());
+    for (const LineaCarrito& l : carrito.lineas())
+        lineas.push_back({l.id, l.departamento_id, l.proveedor_id, l.cantidad, l.precio_unitario, l.importe});
+    // A cart like the last one saves what it saved; an empty list of promotions saves nothing.
+    if (lineas != lineas_vistas_ || ahorros_.por_linea.size() != lineas.size()) {
+        ahorros_ = promociones_.empty() ? AhorrosCarrito{std::vector<std::vector<AhorroPromocion>>(lineas.size()), 0}
+                                        : aplicar_promociones(lineas, promociones_, dia_promociones_);
+        lineas_vistas_ = std::move(lineas);
+    }
+    return ahorros_;
+}
+
+TotalesVenta VentaEnCurso::totales() const {
+    return calcular_totales(carrito, descuento_pct_, recargo_pct_, ahorros().total);
+}
 
 double VentaEnCurso::importe_descuento() const {
-    return descuento_pct_ > 0 ? redondear2(totales().subtotal * descuento_pct_ / 100.0) : 0.0;
+    return descuento_pct_ > 0 ? redondear2(totales().con_promociones() * descuento_pct_ / 100.0) : 0.0;
 }
 
 double VentaEnCurso::importe_recargo() const {
-    return descuento_pct_ <= 0 && recargo_pct_ > 0 ? redondear2(totales().subtotal * recargo_pct_ / 100.0) : 0.0;
+    return descuento_pct_ <= 0 && recargo_pct_ > 0 ? redondear2(totales().con_promociones() * recargo_pct_ / 100.0)
+                                                   : 0.0;
 }
 
 void VentaEnCurso::nueva() {
@@ -148,7 +173,7 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
     fila.tipo_comprobante = v.tipo_comprobante;
     fila.nro_comprobante = r.nro_comprobante;
     fila.cliente_id = cliente_id;
-    fila.subtotal = totales.subtotal;
+    fila.subtotal = totales.con_promociones();
     fila.descuento = v.importe_descuento();
     fila.recargo = v.importe_recargo();
     fila.total = redondear2(totales.total + suma_recargos(lineas));
@@ -161,14 +186,31 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
         fila.vuelto = redondear2(pago.vuelto);
     }
     r.venta_id = insertar_venta(db, fila);
-    insertar_pagos_venta(db, r.venta_id, lineas);
+    const std::vector<int> pagos_ids = insertar_pagos_venta(db, r.venta_id, lineas);
 
+    // Each line at the price charged, so that the reports, the credit notes and ARCA see what
+    // was paid; what each promotion saved on it beside it.
+    const AhorrosCarrito& ahorros = v.ahorros();
+    double ahorro_total = ahorros.total;
     {
         const CausaDeStock causa(db, {causa_stock::VENTA, r.venta_id, std::nullopt, r.nro_comprobante});
-        for (const LineaCarrito& l : v.carrito.lineas()) {
-            insertar_linea_venta(db, r.venta_id, l.id, l.cantidad, l.precio_unitario, l.importe, l.precio_costo);
+        const auto& lineas_carrito = v.carrito.lineas();
+        for (size_t i = 0; i < lineas_carrito.size(); ++i) {
+            const LineaCarrito& l = lineas_carrito[i];
+            const int linea_id = insertar_linea_venta(db, r.venta_id, l.id, l.cantidad, l.precio_unitario,
+                                                      ahorros.importe_con_ahorro(i, l.importe), l.precio_costo);
+            for (const AhorroPromocion& a : ahorros.por_linea[i])
+                insertar_ahorro_venta(db, r.venta_id, {linea_id, std::nullopt, a.promocion_id, a.nombre, a.ahorro});
             descontar_por_venta(db, l.id, l.cantidad, r.venta_id);
         }
+    }
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        const double ahorro = ahorro_de_pago(lineas[i]);
+        if (ahorro <= 0) continue;
+        insertar_ahorro_venta(
+            db, r.venta_id,
+            {std::nullopt, pagos_ids[i], lineas[i].opcion.promocion_id, lineas[i].opcion.promocion, ahorro});
+        ahorro_total += ahorro;
     }
 
     if (reparto.cta_cte > 0 && !v.cliente().es_anonimo()) {
@@ -193,6 +235,8 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
         r.pago.forma_pago = forma_de_pago(lineas);
     }
     r.pago.lineas = lineas;
+    r.ahorros = ahorros;
+    r.ahorro_total = redondear2(ahorro_total);
     r.fecha = QDateTime::currentDateTime();
     return r;
 }

@@ -45,11 +45,11 @@ std::vector<VentaResumen> historial_cliente(Db& db, int cliente_id) {
 
 std::vector<LineaDetalle> detalle_venta(Db& db, int venta_id) {
     std::vector<LineaDetalle> lineas;
-    for (const Fila& f : db.query(QStringLiteral("SELECT a.descripcion, d.cantidad, d.precio_unitario, d.importe "
+    for (const Fila& f : db.query(QStringLiteral("SELECT a.descripcion, d.cantidad, d.precio_unitario, d.importe, d.id "
                                                  "FROM detalle_ventas d JOIN articulos a ON a.id = d.articulo_id "
                                                  "WHERE d.venta_id = ? ORDER BY d.id"),
                                   {venta_id})) {
-        lineas.push_back({f[0].toString(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+        lineas.push_back({f[0].toString(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toInt()});
     }
     return lineas;
 }
@@ -179,17 +179,18 @@ std::optional<int> ultima_venta_sin(Db& db, const QString& excluido, std::option
     return f->value(0).toInt();
 }
 
-void insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad, double precio_unitario,
-                          double importe, double precio_costo, std::optional<int> linea_origen_id) {
+int insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad, double precio_unitario, double importe,
+                         double precio_costo, std::optional<int> linea_origen_id) {
     if (!linea_origen_id) {
-        db.exec(QStringLiteral("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, "
-                               "importe, precio_costo) VALUES (?, ?, ?, ?, ?, ?)"),
-                {venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo});
-        return;
+        return static_cast<int>(
+            db.insertar(QStringLiteral("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, "
+                                       "importe, precio_costo) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo}));
     }
-    db.exec(QStringLiteral("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe, "
-                           "precio_costo, linea_origen_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo, *linea_origen_id});
+    return static_cast<int>(
+        db.insertar(QStringLiteral("INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, "
+                                   "importe, precio_costo, linea_origen_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {venta_id, articulo_id, cantidad, precio_unitario, importe, precio_costo, *linea_origen_id}));
 }
 
 std::optional<PagoGuardado> pago_de_venta(Db& db, int venta_id) {

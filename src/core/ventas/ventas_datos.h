@@ -63,7 +63,8 @@ struct LineaDetalle {
     QString descripcion;
     double cantidad = 0.0;
     double precio_unitario = 0.0;
-    double importe = 0.0;
+    double importe = 0.0;  // as charged (after the line's promotions)
+    int id = 0;
 };
 // A stored sale's lines, in the order they were recorded.
 std::vector<LineaDetalle> detalle_venta(Db& db, int venta_id);
@@ -89,9 +90,9 @@ struct NuevaVentaFila {
     std::optional<double> vuelto;
 };
 int insertar_venta(Db& db, const NuevaVentaFila& venta);
-// `linea_origen_id`: a credit note's line, the sale line it gives back.
-void insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad, double precio_unitario,
-                          double importe, double precio_costo, std::optional<int> linea_origen_id = std::nullopt);
+// `linea_origen_id`: a credit note's line, the sale line it gives back. Returns the line's id.
+int insertar_linea_venta(Db& db, int venta_id, int articulo_id, double cantidad, double precio_unitario, double importe,
+                         double precio_costo, std::optional<int> linea_origen_id = std::nullopt);
 
 // ---- What a return reads of a recorded sale
 

@@ -24,7 +24,9 @@ QJsonObject linea_a_json(const LineaCarrito& l) {
             {QStringLiteral("precio_costo"), l.precio_costo},
             {QStringLiteral("cantidad"), l.cantidad},
             {QStringLiteral("importe"), l.importe},
-            {QStringLiteral("importe_etiqueta"), l.importe_etiqueta}};
+            {QStringLiteral("importe_etiqueta"), l.importe_etiqueta},
+            {QStringLiteral("departamento_id"), l.departamento_id ? QJsonValue(*l.departamento_id) : QJsonValue()},
+            {QStringLiteral("proveedor_id"), l.proveedor_id ? QJsonValue(*l.proveedor_id) : QJsonValue()}};
 }
 
 LineaCarrito linea_de_json(const QJsonObject& o) {
@@ -37,6 +39,9 @@ LineaCarrito linea_de_json(const QJsonObject& o) {
     l.cantidad = o.value(QStringLiteral("cantidad")).toDouble();
     l.importe = o.value(QStringLiteral("importe")).toDouble();
     l.importe_etiqueta = o.value(QStringLiteral("importe_etiqueta")).toBool();
+    // A cart kept before the promotions has no department or supplier: none.
+    if (const QJsonValue d = o.value(QStringLiteral("departamento_id")); d.isDouble()) l.departamento_id = d.toInt();
+    if (const QJsonValue p = o.value(QStringLiteral("proveedor_id")); p.isDouble()) l.proveedor_id = p.toInt();
     return l;
 }
 

@@ -81,6 +81,18 @@ std::optional<OpcionesDeCobro> opciones_de_cobro(const std::vector<MedioPago>& m
     return r;
 }
 
+void aplicar_promociones_de_medio(OpcionesDeCobro& opciones, const std::vector<Promocion>& promociones,
+                                  const QDate& dia) {
+    std::vector<OpcionPago> todas{opciones.efectivo};
+    if (opciones.cuenta) todas.push_back(*opciones.cuenta);
+    todas.insert(todas.end(), opciones.otras.begin(), opciones.otras.end());
+    ::pos::aplicar_promociones_de_medio(todas, promociones, dia);
+    size_t i = 0;
+    opciones.efectivo = todas[i++];
+    if (opciones.cuenta) opciones.cuenta = todas[i++];
+    for (OpcionPago& o : opciones.otras) o = todas[i++];
+}
+
 CobrarVentaDialog::CobrarVentaDialog(QWidget* padre, const Contexto& ctx, double total, bool con_cuenta,
                                      OpcionesDeCobro opciones, Registrar registrar, std::function<void()> al_terminar)
     : ctx_(ctx),

@@ -4,6 +4,7 @@
 // the confirmation. The total to pay grows by each way's surcharge on the part paid that way.
 
 #include "core/ventas/medios_pago.h"
+#include "core/ventas/promociones.h"
 #include "core/ventas/venta_en_curso.h"
 #include "ui/comun/contexto.h"
 
@@ -30,6 +31,9 @@ struct OpcionesDeCobro {
 };
 // The shop's active methods as the dialog offers them; nullopt when it has no cash method.
 std::optional<OpcionesDeCobro> opciones_de_cobro(const std::vector<MedioPago>& medios);
+// Each way whose method has a promotion running on `dia` gets it (see promociones.h).
+void aplicar_promociones_de_medio(OpcionesDeCobro& opciones, const std::vector<Promocion>& promociones,
+                                  const QDate& dia);
 
 class CobrarVentaDialog : public QWidget {
     Q_OBJECT

@@ -39,21 +39,29 @@ PanelTotales::PanelTotales(const Paleta& colores, QWidget* parent) : QFrame(pare
     g->addWidget(etiqueta(QStringLiteral("SUBTOTAL:"), fuente(12, true), QStringLiteral("#A0AEC0")), 0, 0);
     subtotal_value = etiqueta(QStringLiteral("$ 0.00"), fuente(14, true), QStringLiteral("#E2E8F0"));
     g->addWidget(subtotal_value, 0, 1, Qt::AlignRight);
+    // Shown only while the cart's promotions save something.
+    promociones_caption = etiqueta(QStringLiteral("PROMOCIONES:"), fuente(10, true), QStringLiteral("#68D391"));
+    g->addWidget(promociones_caption, 1, 0);
+    promociones_value = etiqueta(QStringLiteral("- $ 0.00"), fuente(10, true), QStringLiteral("#9AE6B4"));
+    g->addWidget(promociones_value, 1, 1, Qt::AlignRight);
+    promociones_caption->hide();
+    promociones_value->hide();
     adjust_caption = etiqueta(QStringLiteral("DESCUENTO/RECARGO:"), fuente(10), QStringLiteral("#A0AEC0"));
-    g->addWidget(adjust_caption, 1, 0);
+    g->addWidget(adjust_caption, 2, 0);
     adjust_value = etiqueta(QStringLiteral("$ 0.00 (0%)"), fuente(10), QStringLiteral("#E2E8F0"));
-    g->addWidget(adjust_value, 1, 1, Qt::AlignRight);
+    g->addWidget(adjust_value, 2, 1, Qt::AlignRight);
     auto* linea = new QFrame;
     linea->setFixedHeight(2);
     linea->setStyleSheet(
         QStringLiteral("background: %1; border: none;").arg(colores[QStringLiteral("primary_light")].name()));
-    g->addWidget(linea, 2, 0, 1, 2);
-    g->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR:"), fuente(16, true), QStringLiteral("white")), 3, 0);
+    g->addWidget(linea, 3, 0, 1, 2);
+    g->addWidget(etiqueta(QStringLiteral("TOTAL A PAGAR:"), fuente(16, true), QStringLiteral("white")), 4, 0);
     total_value =
         new MontoGrande(QStringLiteral("$ 0.00"), fuente(36, true, true), colores[QStringLiteral("total_fg")].name());
     total_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g->addWidget(total_value, 3, 1);
+    g->addWidget(total_value, 4, 1);
     nombrar({{subtotal_value, "subtotal_value"},
+             {promociones_value, "promociones_value"},
              {adjust_caption, "adjust_caption"},
              {adjust_value, "adjust_value"},
              {total_value, "total_value"}});
@@ -77,6 +85,10 @@ void PanelTotales::mostrar(const TotalesVenta& t, double descuento_pct, double r
         colorear(adjust_value, QStringLiteral("#E2E8F0"));
     }
     subtotal_value->setText(fmt_moneda(t.subtotal, simbolo));
+    const bool con_promociones = en_centavos(t.promociones) > 0;
+    promociones_caption->setVisible(con_promociones);
+    promociones_value->setVisible(con_promociones);
+    promociones_value->setText(QStringLiteral("- ") + fmt_moneda(t.promociones, simbolo));
     total_value->setText(fmt_moneda(t.total, simbolo));
 }
 

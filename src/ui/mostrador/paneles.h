@@ -21,6 +21,8 @@ public:
     void mostrar(const TotalesVenta& t, double descuento_pct, double recargo_pct, const QString& simbolo);
 
     QLabel* subtotal_value = nullptr;
+    QLabel* promociones_caption = nullptr;
+    QLabel* promociones_value = nullptr;  // what the promotions save
     QLabel* adjust_caption = nullptr;
     QLabel* adjust_value = nullptr;
     MontoGrande* total_value = nullptr;

@@ -254,8 +254,12 @@ QWidget* POSApplication::crear_columna_izquierda() {
         {
             {QStringLiteral("#"), [](const FilaCarrito& f) { return QString::number(f.numero); }, Qt::AlignCenter, 40},
             {QStringLiteral("Código"), [](const FilaCarrito& f) { return f.linea.codigo; }, Qt::AlignLeft, 100},
-            {QStringLiteral("Descripción"), [](const FilaCarrito& f) { return f.linea.descripcion; }, Qt::AlignLeft,
-             220, true},
+            {QStringLiteral("Descripción"),
+             [](const FilaCarrito& f) {
+                 return f.promociones.isEmpty() ? f.linea.descripcion
+                                                : f.linea.descripcion + QLatin1Char('\n') + f.promociones;
+             },
+             Qt::AlignLeft, 220, true},
             {QStringLiteral("Cant."), [](const FilaCarrito& f) { return fmt_cantidad(f.linea.cantidad); },
              Qt::AlignCenter, 60},
             {QStringLiteral("P. Unitario"),
@@ -265,6 +269,7 @@ QWidget* POSApplication::crear_columna_izquierda() {
         },
         this);
     cart_tree = nueva_vista_tabla();
+    cart_tree->setUniformRowHeights(false);  // a promoted line shows its saving under it
     cart_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mostrar_modelo(cart_tree, modelo_carrito, AnchoColumnas::fijo);
     cart_tree->header()->setMinimumSectionSize(40);
@@ -511,7 +516,9 @@ void POSApplication::create_menu_bar() {
              {QStringLiteral("&Importar CSV…"), [this] { ventanas_->open_importar_csv(); }},
              {QStringLiteral("Imprimir &etiquetas…"), [this] { ventanas_->open_etiquetas(); }},
              {QStringLiteral("&Ajuste de stock…"), [this] { ventanas_->open_ajuste_stock(); }},
-             {QStringLiteral("&Recuento de inventario…"), [this] { ventanas_->open_recuento(); }}});
+             {QStringLiteral("&Recuento de inventario…"), [this] { ventanas_->open_recuento(); }},
+             {{}, {}},
+             {QStringLiteral("&Promociones"), [this] { ventanas_->open_promociones(); }}});
     cascada(QStringLiteral("&Ventas"),
             {{QStringLiteral("&Historial de ventas"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Anular última venta"), [this] { anular_ultima_venta(); }},
@@ -531,6 +538,7 @@ void POSApplication::create_menu_bar() {
             {{QStringLiteral("&Panel de reportes"), [this] { ventanas_->open_reportes(); }},
              {QStringLiteral("&Vencimientos"), [this] { ventanas_->open_vencimientos(); }},
              {QStringLiteral("Ventas por m&edio de pago"), [this] { ventanas_->open_ventas_por_medio(); }},
+             {QStringLiteral("Ventas por pr&omoción"), [this] { ventanas_->open_ventas_por_promocion(); }},
              {QStringLiteral("&Movimientos de stock"), [this] { ventanas_->open_movimientos_stock(); }},
              {QStringLiteral("&Diferencias de inventario"), [this] { ventanas_->open_diferencias_inventario(); }},
              {QStringLiteral("&Auditoría"), [this] { ventanas_->open_auditoria(); }}});

@@ -55,6 +55,7 @@ struct FilaCarrito {
     int numero = 0;
     LineaCarrito linea;
     QString simbolo;
+    QString promociones;  // what the promotions take off the line, one per row ("2x1 Gaseosas  − $ 1500.00")
 };
 
 class POSApplication : public QMainWindow {
@@ -93,6 +94,9 @@ public:
     void update_cart_view();
     void mostrar_linea_de(int articulo_id);
     void mostrar_totales();
+    // The shop's promotions for the sale starting (read again at its first scan).
+    void cargar_promociones();
+    FilaCarrito fila_carrito(size_t indice) const;
     std::optional<int> get_selected_item_id();
     void remove_selected_item();
     void apply_discount();

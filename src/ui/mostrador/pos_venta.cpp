@@ -10,6 +10,7 @@
 #include "core/impresion/ticket_pdf.h"
 #include "core/ventas/balanza.h"
 #include "core/ventas/comprobantes.h"
+#include "core/ventas/promociones_datos.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
 #include "ui/comun/acciones.h"
@@ -151,6 +152,8 @@ void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, doubl
         if (existente) texto += QStringLiteral(" Se procederá con el stock límite de seguridad si continúa.");
         prompts_.warning(this, STOCK_INSUFICIENTE, texto);
     }
+    // The first scan of a sale reads the promotions, so one set up meanwhile runs from this sale on.
+    if (cart.vacio()) cargar_promociones();
     if (importe) {
         cart.agregar_con_importe(item, qty, precio, *importe);
     } else {
@@ -164,31 +167,55 @@ void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, doubl
 
 // ---------------------------------------------------------------- view and totals
 
-void POSApplication::update_cart_view() {
+void POSApplication::cargar_promociones() {
+    const QDate hoy = QDate::currentDate();
+    try {
+        venta_.fijar_promociones(promociones_vigentes_desde(*conn_, hoy), hoy);
+    } catch (const std::exception& e) {
+        // The sale goes on with the promotions read last time.
+        log_line(QStringLiteral("No se pudieron leer las promociones: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+FilaCarrito POSApplication::fila_carrito(size_t i) const {
     const QString simbolo = this->simbolo();
+    FilaCarrito f{static_cast<int>(i) + 1, venta_.carrito.lineas()[i], simbolo, {}};
+    const AhorrosCarrito& ahorros = venta_.ahorros();
+    if (i < ahorros.por_linea.size()) {
+        QStringList textos;
+        for (const AhorroPromocion& a : ahorros.por_linea[i])
+            textos << QStringLiteral("    %1  − %2").arg(a.nombre, fmt_moneda(a.ahorro, simbolo));
+        f.promociones = textos.join(QLatin1Char('\n'));
+    }
+    return f;
+}
+
+void POSApplication::update_cart_view() {
     std::vector<FilaCarrito> filas;
-    int numero = 1;
-    for (const LineaCarrito& l : venta_.carrito.lineas()) filas.push_back({numero++, l, simbolo});
+    for (size_t i = 0; i < venta_.carrito.lineas().size(); ++i) filas.push_back(fila_carrito(i));
     modelo_carrito->set_filas(std::move(filas));
     mostrar_totales();
 }
 
 // After a scan only one line changed: a new line at the end, or the article's own line
-// with more units. Only that row is drawn again; anything else redraws the list.
+// with more units. Only that row is drawn again (and a row whose promotions changed with
+// it); anything else redraws the list.
 void POSApplication::mostrar_linea_de(int articulo_id) {
     const auto& lineas = venta_.carrito.lineas();
     const int filas = modelo_carrito->rowCount();
     const int total = static_cast<int>(lineas.size());
     if (total == filas + 1 && lineas.back().id == articulo_id) {
-        modelo_carrito->agregar_fila({total, lineas.back(), simbolo()});
-    } else if (total == filas) {
-        for (int i = 0; i < total; ++i) {
-            if (lineas[static_cast<size_t>(i)].id == articulo_id)
-                modelo_carrito->cambiar_fila(i, {i + 1, lineas[static_cast<size_t>(i)], simbolo()});
-        }
-    } else {
+        modelo_carrito->agregar_fila(fila_carrito(lineas.size() - 1));
+    } else if (total != filas) {
         update_cart_view();
         return;
+    }
+    for (int i = 0; i < total; ++i) {
+        const FilaCarrito* actual = modelo_carrito->fila(i);
+        if (lineas[static_cast<size_t>(i)].id == articulo_id ||
+            (!venta_.promociones().empty() && actual &&
+             actual->promociones != fila_carrito(static_cast<size_t>(i)).promociones))
+            modelo_carrito->cambiar_fila(i, fila_carrito(static_cast<size_t>(i)));
     }
     mostrar_totales();
 }
@@ -376,6 +403,7 @@ QWidget* POSApplication::process_payment() {
     std::optional<OpcionesDeCobro> opciones;
     try {
         opciones = opciones_de_cobro(listar_medios_pago(*conn_, true));
+        if (opciones) aplicar_promociones_de_medio(*opciones, venta_.promociones(), venta_.dia_promociones());
     } catch (const std::exception& e) {
         informar_error(prompts_, this, QStringLiteral("Cobrar"),
                        QStringLiteral("No se pudieron leer los medios de pago"), e);

@@ -7,6 +7,7 @@
 #include "ui/catalogo/articulos_view.h"
 #include "ui/catalogo/etiquetas_view.h"
 #include "ui/catalogo/importar_csv_view.h"
+#include "ui/catalogo/promociones_window.h"
 #include "ui/catalogo/recuento_window.h"
 #include "ui/compras/compras_view.h"
 #include "ui/compras/proveedores_view.h"
@@ -21,6 +22,7 @@
 #include "ui/reportes/reportes_view.h"
 #include "ui/reportes/vencimientos_view.h"
 #include "ui/reportes/ventas_por_medio_window.h"
+#include "ui/reportes/ventas_por_promocion_window.h"
 #include "ui/ventas/comprobantes_pendientes_window.h"
 
 #include <QTimer>
@@ -97,6 +99,16 @@ QWidget* VentanasDeGestion::open_auditoria() {
 QWidget* VentanasDeGestion::open_movimientos_stock() {
     return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir los movimientos de stock"),
                          [this]() -> QWidget* { return new MovimientosStockWindow(&mostrador_, ctx_); });
+}
+
+QWidget* VentanasDeGestion::open_promociones() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir las promociones"),
+                         [this]() -> QWidget* { return new PromocionesWindow(&mostrador_, ctx_); });
+}
+
+QWidget* VentanasDeGestion::open_ventas_por_promocion() {
+    return abrir_ventana(ctx_.prompts, &mostrador_, QStringLiteral("Error al abrir las ventas por promoción"),
+                         [this]() -> QWidget* { return new VentasPorPromocionWindow(&mostrador_, ctx_); });
 }
 
 QWidget* VentanasDeGestion::open_ventas_por_medio() {

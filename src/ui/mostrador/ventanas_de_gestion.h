@@ -32,6 +32,8 @@ public:
     QWidget* open_ajuste_stock();
     // Stock-taking with the scanner, from one or several tills.
     QWidget* open_recuento();
+    // The shop's promotions (2x1, second unit, price by quantity, by day, by way of payment).
+    QWidget* open_promociones();
     // Over `sobre` when given (the article list), else over the counter.
     QWidget* open_etiquetas(QWidget* sobre = nullptr);
     QWidget* open_clientes_manager();
@@ -45,6 +47,7 @@ public:
     // An article's stock history, and an applied count's differences at cost.
     QWidget* open_movimientos_stock();
     QWidget* open_ventas_por_medio();
+    QWidget* open_ventas_por_promocion();
     QWidget* open_diferencias_inventario();
     // The electronic invoices ARCA has not authorised yet, to see why and try again.
     QWidget* open_comprobantes_pendientes();

@@ -1,0 +1,258 @@
+// Promotions on the counter (each saving under its line, the totals, a promoted way of payment),
+// Artículos → "Promociones" with its trial cart, and Reportes → "Ventas por promoción".
+#include "core/base/db.h"
+#include "core/caja/caja.h"
+#include "core/caja/sesion_caja.h"
+#include "core/ventas/medios_pago.h"
+#include "core/ventas/promociones_datos.h"
+#include "mostrador.h"
+#include "ui/catalogo/promocion_form_window.h"
+#include "ui/catalogo/promociones_window.h"
+#include "ui/mostrador/cobrar_venta_dialog.h"
+#include "ui/reportes/ventas_por_promocion_window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pos;
+using namespace pos::test;
+
+namespace {
+
+struct PromocionesMostrador : ::testing::Test {
+    Mostrador m{[](TiendaTemporal& t) {
+        t.agregar_articulo("100", "GAS", "Gaseosa", 100.0, 50.0, 0, 0, 60.0);
+        t.agregar_articulo("200", "PAN", "Pan lactal", 250.0, 50.0, 0, 0, 150.0);
+        t.agregar_cajero("Ana", "1111", "cajero");
+    }};
+    POSApplication& w = *m.w;
+
+    void SetUp() override { w.fijar_sesion(Cajero{1, "Ana", "cajero"}, abrir_caja(w.conn(), 1, 0.0)); }
+    int promocion(const char* nombre, TipoPromocion tipo, std::vector<int> articulos, int n, int paga, double pct = 0,
+                  std::optional<int> medio = std::nullopt) {
+        Promocion p;
+        p.nombre = QString::fromUtf8(nombre);
+        p.tipo = tipo;
+        p.alcance = articulos.empty() ? AlcancePromocion::todos : AlcancePromocion::articulos;
+        p.articulos = std::move(articulos);
+        p.cantidad = n;
+        p.paga = paga;
+        p.porcentaje = pct;
+        p.medio_id = medio;
+        return guardar_promocion(w.conn(), p);
+    }
+    int articulo(const char* codigo) {
+        return w.conn().scalar("SELECT id FROM articulos WHERE codigo = ?", {QString::fromUtf8(codigo)}).toInt();
+    }
+    int medio(TipoMedioPago tipo) {
+        for (const MedioPago& x : listar_medios_pago(w.conn()))
+            if (x.tipo == tipo) return x.id;
+        return 0;
+    }
+    void escanear(const char* codigo, int unidades = 1) {
+        ui(w).qty_entry->setText(QString::number(unidades));
+        ui(w).barcode_entry->setText(QString::fromUtf8(codigo));
+        w.search_and_add_item();
+    }
+    QString descripcion(int fila) { return textos_fila(ui(w).cart_tree, fila).value(2); }
+    QLabel* ahorro_en_totales() { return w.findChild<QLabel*>("promociones_value"); }
+};
+
+// The saving shows under the line it falls on, and moves to whichever line it falls on as the
+// cart changes; the totals say what the promotions take off.
+TEST_F(PromocionesMostrador, EachSavingShowsUnderItsLineAndInTheTotals) {
+    promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    w.show();
+    escanear("100");
+    EXPECT_EQ(descripcion(0), "Gaseosa");
+    EXPECT_FALSE(ahorro_en_totales()->isVisible());
+    escanear("200");
+    escanear("100");  // the second unit: the line above changes
+    EXPECT_EQ(descripcion(0), "Gaseosa\n    2x1 Gaseosas  − $ 100.00");
+    EXPECT_EQ(descripcion(1), "Pan lactal");
+    EXPECT_TRUE(ahorro_en_totales()->isVisible());
+    EXPECT_EQ(ahorro_en_totales()->text(), "- $ 100.00");
+    EXPECT_EQ(ui(w).subtotal_value->text(), "$ 450.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 350.00");
+
+    // A 10 % discount applies after the promotions.
+    m.prompts.responder(10.0);
+    w.apply_discount();
+    EXPECT_EQ(ui(w).adjust_value->text(), "- $ 35.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 315.00");
+}
+
+// A promotion saved while the counter waits runs from the next sale's first scan.
+TEST_F(PromocionesMostrador, APromotionSavedMeanwhileRunsFromTheNextSale) {
+    escanear("100", 2);
+    EXPECT_EQ(ui(w).total_value->text(), "$ 200.00");
+    promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    w.new_sale();
+    escanear("100", 2);
+    EXPECT_EQ(ui(w).total_value->text(), "$ 100.00");
+}
+
+// Paying part with the promoted way: its percentage comes off that part, the chooser says so,
+// and the sale keeps what each promotion saved.
+TEST_F(PromocionesMostrador, PayingPartWithThePromotedWayTakesItsPercentageOffThatPart) {
+    promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    promocion("10 % con débito", TipoPromocion::porcentaje, {}, 0, 0, 10, medio(TipoMedioPago::debito));
+    escanear("100", 2);
+    escanear("200");  // 350.00 after the 2x1
+    w.show();
+    auto* d = qobject_cast<CobrarVentaDialog*>(w.process_payment());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    d->activateWindow();
+    QTest::keyClicks(d->efectivo_entry, "150");
+    QTest::keyClick(d->efectivo_entry, Qt::Key_F3);
+    ASSERT_EQ(d->lineas().size(), 1u);
+    const auto& linea = *d->lineas()[0];
+    EXPECT_EQ(linea.medio->currentText(), "Débito (−10 %, promoción)");
+    EXPECT_EQ(linea.importe->text(), "200.00");
+    EXPECT_EQ(d->total_label->text(), "$ 330.00");  // 20 off the 200 paid by debit
+    QTest::keyClicks(linea.referencia, "4411");
+    ASSERT_TRUE(d->run_confirm()) << m.prompts.ultima()->texto.toStdString();
+    const int venta = w.conn().scalar("SELECT MAX(id) FROM ventas").toInt();
+    EXPECT_DOUBLE_EQ(w.conn().scalar("SELECT total FROM ventas WHERE id = ?", {venta}).toDouble(), 330.0);
+    std::vector<double> ahorros;
+    for (const AhorroGuardado& a : ahorros_de_venta(w.conn(), venta)) ahorros.push_back(a.ahorro);
+    EXPECT_EQ(ahorros, (std::vector<double>{100.0, 20.0}));
+}
+
+// ---------------------------------------------------------------- Artículos → "Promociones"
+
+struct VentanaPromociones : PromocionesMostrador {
+    PromocionesWindow* abrir() { return qobject_cast<PromocionesWindow*>(w.ventanas().open_promociones()); }
+};
+
+// From the keyboard: a 2x1 with its article scanned in, tried in the trial cart before saving;
+// the list shows it running today.
+TEST_F(VentanaPromociones, ANewTwoForOneTriedBeforeItIsSaved) {
+    PromocionesWindow* v = abrir();
+    ASSERT_NE(v, nullptr);
+    auto* f = qobject_cast<PromocionFormWindow*>(v->open_new_form());
+    ASSERT_NE(f, nullptr);
+    QTest::keyClicks(f->nombre_entry, "2x1 Gaseosas");
+    f->tipo_combo->setCurrentIndex(0);  // Lleva N, paga M
+    EXPECT_FALSE(f->precio_entry->isEnabled());
+    EXPECT_TRUE(f->paga_spin->isEnabled());
+    f->cantidad_spin->setValue(2);
+    f->paga_spin->setValue(1);
+    QTest::keyClicks(f->articulo_entry, "100");
+    QTest::keyClick(f->articulo_entry, Qt::Key_Return);
+    ASSERT_EQ(f->articulos_lista->count(), 1);
+    EXPECT_EQ(f->articulos_lista->item(0)->text(), "GAS — Gaseosa");
+
+    f->prueba_cantidad->setText("3");
+    QTest::keyClicks(f->prueba_codigo, "100");
+    QTest::keyClick(f->prueba_codigo, Qt::Key_Return);
+    QTest::keyClicks(f->prueba_codigo, "200");
+    QTest::keyClick(f->prueba_codigo, Qt::Key_Return);
+    ASSERT_EQ(f->prueba_tabla->rowCount(), 2);
+    EXPECT_EQ(f->prueba_tabla->item(0, 3)->text(), "- $ 100.00");  // 3 units: one free
+    EXPECT_EQ(f->prueba_tabla->item(1, 3)->text(), "");
+    EXPECT_EQ(f->prueba_total->text(), "Ahorro: $ 100.00");
+    f->paga_spin->setValue(1);
+    f->cantidad_spin->setValue(3);  // 3x1 as typed: the trial follows the form
+    EXPECT_EQ(f->prueba_total->text(), "Ahorro: $ 200.00");
+    f->cantidad_spin->setValue(2);
+
+    ASSERT_TRUE(f->save_item());
+    ASSERT_EQ(filas_de(v->findChild<QTreeView*>()), 1);
+    const QStringList fila = textos_fila(v->findChild<QTreeView*>(), 0);
+    EXPECT_EQ(fila.value(0), "2x1 Gaseosas");
+    EXPECT_EQ(fila.value(1), "Lleva 2, paga 1");
+    EXPECT_EQ(fila.value(2), "1 artículo");
+    EXPECT_EQ(fila.value(3), "Todos los días");
+    EXPECT_EQ(fila.value(7), "Activa");
+    v->close();
+}
+
+// What the shop's checks refuse puts the focus on the field to mend; dates that cannot be read
+// never reach them.
+TEST_F(VentanaPromociones, AFormThatMakesNoSenseSaysWhatToMend) {
+    PromocionesWindow* v = abrir();
+    auto* f = qobject_cast<PromocionFormWindow*>(v->open_new_form());
+    f->nombre_entry->setText("Sin artículos");
+    EXPECT_FALSE(f->save_item());
+    EXPECT_EQ(m.prompts.ultima()->texto, "Elegí los artículos de la promoción.");
+    EXPECT_EQ(f->focusWidget(), f->articulo_entry);
+
+    f->alcance_combo->setCurrentIndex(3);  // Todos los artículos
+    f->tipo_combo->setCurrentIndex(3);     // Porcentaje
+    QTest::keyClicks(f->porcentaje_entry, "20");
+    f->desde_entry->setText("31/02/2026");
+    EXPECT_FALSE(f->save_item());
+    EXPECT_EQ(m.prompts.ultima()->texto, "La fecha «desde» va como dd/mm/aaaa, o vacía.");
+    EXPECT_EQ(f->focusWidget(), f->desde_entry);
+    f->desde_entry->setText("21/12/2026");
+    f->hasta_entry->setText("20/12/2026");
+    EXPECT_FALSE(f->save_item());
+    EXPECT_EQ(m.prompts.ultima()->texto, "La fecha «hasta» es anterior a «desde».");
+    EXPECT_EQ(f->focusWidget(), f->hasta_entry);
+    EXPECT_TRUE(listar_promociones(w.conn()).empty());
+    f->close();
+    v->close();
+}
+
+// A promotion a sale used is turned off, not deleted; the list says so.
+TEST_F(VentanaPromociones, AUsedPromotionIsNotDeleted) {
+    promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    escanear("100", 2);
+    auto* d = qobject_cast<CobrarVentaDialog*>(w.process_payment());
+    ASSERT_TRUE(d && d->run_confirm());
+    PromocionesWindow* v = abrir();
+    elegir_fila(v->findChild<QTreeView*>(), 0);
+    m.prompts.responder(true);
+    v->delete_item();
+    EXPECT_TRUE(m.prompts.ultima()->texto.contains("desactivala")) << m.prompts.ultima()->texto.toStdString();
+    EXPECT_EQ(listar_promociones(w.conn()).size(), 1u);
+    v->close();
+}
+
+// ---------------------------------------------------------------- Reportes → "Ventas por promoción"
+
+TEST_F(PromocionesMostrador, TheReportAddsUpWhatEachPromotionSoldAndSavedAndExportsIt) {
+    promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    for (int i = 0; i < 2; ++i) {
+        escanear("100", 3);  // 300 at list prices, 200 charged
+        escanear("200");
+        auto* d = qobject_cast<CobrarVentaDialog*>(w.process_payment());
+        ASSERT_TRUE(d && d->run_confirm());
+    }
+    auto* r = qobject_cast<VentasPorPromocionWindow*>(w.ventanas().open_ventas_por_promocion());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->filas().size(), 1u);
+    const VentasPorPromocion& f = r->filas()[0];
+    EXPECT_EQ(f.nombre, "2x1 Gaseosas");
+    EXPECT_EQ(f.ventas, 2);
+    EXPECT_DOUBLE_EQ(f.unidades, 6.0);
+    EXPECT_DOUBLE_EQ(f.cobrado, 400.0);
+    EXPECT_DOUBLE_EQ(f.ahorro, w.conn().scalar("SELECT SUM(ahorro) FROM ahorros_venta").toDouble());
+    EXPECT_DOUBLE_EQ(f.ahorro, 200.0);
+    EXPECT_EQ(r->pie->text(), "Cobrado en promoción: $ 400,00 · Ahorro de los clientes: $ 200,00");
+
+    QTemporaryDir dir;
+    const QString ruta = QDir(dir.path()).filePath("por_promocion");
+    m.prompts.responder(ruta);
+    r->exportar();
+    QFile csv(ruta + ".csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("\xEF\xBB\xBF"
+                                        "promocion;ventas;unidades;cobrado;ahorro;devuelto\r\n"
+                                        "2x1 Gaseosas;2;6;400.00;200.00;0.00\r\n"));
+    r->close();
+}
+
+}  // namespace
