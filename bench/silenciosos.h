@@ -24,6 +24,10 @@ public:
     QString open_file(QWidget*, const QString&, const QStringList&) override { return {}; }
     QString save_file(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
     QString choose_folder(QWidget*, const QString&) override { return {}; }
+    std::optional<Firma> ask_supervisor(QWidget*, const QString&, const QString&,
+                                        const std::vector<std::pair<int, QString>>&) override {
+        return {};
+    }
 };
 
 class SinSistema : public OsServices {

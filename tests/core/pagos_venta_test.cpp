@@ -321,7 +321,10 @@ TEST_F(PagosVenta, SalesRecordedBeforeTheLinesGetThemFromTheirColumns) {
     else escribir_sql(db(), "PRAGMA user_version = 11");
 
     ejecutar_pasos_arranque(db(), std::nullopt);  // the next start of the upgraded program
-    ASSERT_GE(version_de_esquema(db()), 12);
+    {
+        TiendaTemporal nueva;  // every later step given too
+        ASSERT_EQ(version_de_esquema(db()), version_de_esquema(nueva.db()));
+    }
     EXPECT_EQ(como_texto(pagos_de_venta(db(), venta)),
               (QStringList{"Efectivo 250.00 0.00 ", "Tarjeta 150.00 0.00 ", "Cuenta corriente 100.00 0.00 "}));
     long long nota_suma = 0;

@@ -8,6 +8,7 @@
 #include "core/caja/caja.h"
 #include "core/catalogo/articulos.h"
 #include "core/impresion/ticket.h"
+#include "core/impresion/ticket_pdf.h"
 #include "core/ventas/devoluciones.h"
 #include "core/ventas/medios_pago.h"
 #include "core/ventas/promociones_datos.h"
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -287,6 +290,28 @@ TEST_F(PromocionesVenta, TheTicketShowsEachSavingUnderItsLineAndWhatTheCustomerS
     EXPECT_FALSE(t_sin->texto.contains(QStringLiteral("AHORR")));
 }
 
+// The PDF ticket of the sale just recorded: the line at its prices, the saving under it, and
+// what the customer saved (read back with pdftotext).
+TEST_F(PromocionesVenta, ThePdfTicketShowsTheSavingsToo) {
+    guardar(nueva("2x1 Gaseosas", TipoPromocion::lleva_paga, {gaseosa}, 2, 1));
+    const VentaRegistrada r = vender(carrito({{"GAS", 2}, {"AGU", 1}}));
+    const VentaData datos = armar_venta_data(r, {}, QStringLiteral("Ana"));
+    ASSERT_EQ(datos.items.size(), 2u);
+    EXPECT_DOUBLE_EQ(datos.items[0].importe, 3000.0);
+    EXPECT_DOUBLE_EQ(datos.subtotal, 2500.0);
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), generar_ticket_pdf(datos, tienda.dir()), QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(texto.readAllStandardOutput());
+    if (pdf.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+    EXPECT_TRUE(
+        pdf.contains(QRegularExpression(QStringLiteral("Gaseosa cola 2\\.25 L +2 +1500\\.00 +3000\\.00\\n +2x1 "
+                                                       "Gaseosas +-1500\\.00\\n"))))
+        << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Usted ahorró: +\\$ 1500\\.00")))) << pdf.toStdString();
+}
+
 // A credit note gives back what was paid for the units returned: each unit of a 2x1 cost half,
 // and what is left of a line goes back whole when the rest returns, to the cent.
 TEST_F(PromocionesVenta, ACreditNoteOfPromotedUnitsGivesBackWhatWasPaidForThem) {
@@ -308,6 +333,98 @@ TEST_F(PromocionesVenta, ACreditNoteOfPromotedUnitsGivesBackWhatWasPaidForThem) 
         total_devuelto += nota.importes.total;
     }
     EXPECT_DOUBLE_EQ(redondear2(total_devuelto), r.total);
+}
+
+// A 2x1 over two articles: each line carries its share of the free unit, so either comes back
+// at what was paid for it, and both add up to the sale.
+TEST_F(PromocionesVenta, ACreditNoteOfAMixedTwoForOneGivesBackEachLinesShare) {
+    guardar(nueva("2x1 Bebidas", TipoPromocion::lleva_paga, {gaseosa, agua}, 2, 1));
+    const VentaRegistrada r = vender(carrito({{"GAS", 1}, {"AGU", 1}}));  // the water goes free: 1000
+    EXPECT_DOUBLE_EQ(r.total, 1500.0);
+    const auto lineas = detalle_venta(db(), r.venta_id);
+    EXPECT_DOUBLE_EQ(lineas[0].importe, 900.0);  // 1500 less 3/5 of 1000
+    EXPECT_DOUBLE_EQ(lineas[1].importe, 600.0);
+    EXPECT_DOUBLE_EQ(devolver(r.venta_id, {{"AGU", 1}}).importes.total, 600.0);
+    EXPECT_DOUBLE_EQ(devolver(r.venta_id, {{"GAS", 1}}).importes.total, 900.0);
+}
+
+// A way's promotion on the part paid that way, with the way's own surcharge or without, up to
+// what no other promotion took when it does not combine: the surcharge and what the promotion
+// took off are each rounded once, and the ticket's rows add up to the surcharge charged.
+TEST_F(PromocionesVenta, AWaysPromotionWithItsOwnSurchargeAndItsCap) {
+    std::optional<MedioPago> debito;
+    for (const MedioPago& m : listar_medios_pago(db(), true))
+        if (m.tipo == TipoMedioPago::debito) debito = m;
+    ASSERT_TRUE(debito);
+    Promocion p = nueva("10 % con débito", TipoPromocion::porcentaje, {}, 0, 0, 10);
+    p.alcance = AlcancePromocion::todos;
+    p.medio_id = debito->id;
+    p.id = guardar(p);
+    guardar(nueva("2x1 Gaseosas", TipoPromocion::lleva_paga, {gaseosa}, 2, 1));
+    const VentaEnCurso v = carrito({{"GAS", 2}, {"AGU", 1}});  // 2500: the water's 1000 has no promotion
+    ASSERT_DOUBLE_EQ(v.importe_sin_promociones(), 1000.0);
+
+    struct Caso {
+        const char* que;
+        double recargo_debito;
+        bool combinable;
+        double con_debito;
+        double recargo, ahorro;
+        QStringList filas;
+        const char* elegido;
+    };
+    const Caso casos[] = {
+        {"part of what has no promotion",
+         0,
+         false,
+         800,
+         -80,
+         80,
+         {"10 % con débito -80.00"},
+         "Débito (promoción −10 %)"},
+        {"all of it: only the water's 1000", 0, false, 2500, -100, 100, {"10 % con débito -100.00"}, nullptr},
+        {"all of it, combinable", 0, true, 2500, -250, 250, {"10 % con débito -250.00"}, nullptr},
+        {"a way with 15 % of its own: each rounded once",
+         15,
+         true,
+         1000.04,
+         50.01,
+         100.0,
+         {"Recargo Débito 15 % 150.01", "10 % con débito -100.00"},
+         "Débito (+15 %, promoción −10 %)"},
+        {"a promotion that cancels the surcharge still shows both",
+         10,
+         true,
+         1000,
+         0,
+         100,
+         {"Recargo Débito 10 % 100.00", "10 % con débito -100.00"},
+         nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        MedioPago m = *debito;
+        m.recargo = c.recargo_debito;
+        guardar_medio_pago(db(), m);
+        p.combinable = c.combinable;
+        guardar(p);
+        auto opciones = opciones_de_pago(listar_medios_pago(db(), true));
+        aplicar_promociones_de_medio(opciones, promociones_vigentes_desde(db(), HOY), HOY, v.importe_sin_promociones());
+        const auto con_debito = std::find_if(opciones.begin(), opciones.end(),
+                                             [](const OpcionPago& o) { return o.tipo == TipoMedioPago::debito; });
+        ASSERT_NE(con_debito, opciones.end());
+        if (c.elegido) {
+            EXPECT_EQ(con_debito->nombre_con_recargo(), QString::fromUtf8(c.elegido));
+        }
+        const CobroCalculado cobro = calcular_cobro(
+            v.totales().total, {{*con_debito, c.con_debito, QStringLiteral("1")}}, opcion("Efectivo"), 0);
+        const LineaPago& l = cobro.por_pedido[0];
+        EXPECT_DOUBLE_EQ(l.recargo, c.recargo);
+        EXPECT_DOUBLE_EQ(l.ahorro, c.ahorro);
+        QStringList filas;
+        for (const FilaRecargo& f : filas_de_recargo(l)) filas << f.texto + ' ' + fmt_2dec(f.importe);
+        EXPECT_EQ(filas, c.filas);
+    }
 }
 
 // "10 % pagando con Débito": off the part Débito pays, as a discount of that way; the ticket
@@ -347,6 +464,22 @@ TEST_F(PromocionesVenta, PayingWithAPromotedMethodTakesItsPercentageOffThePartIt
     // The other ways are offered as they are.
     EXPECT_FALSE(opcion("Crédito 1 cuota").promocion_id);
     EXPECT_THROW(eliminar_promocion(db(), id), Rechazo);  // its sale keeps it
+
+    // A method no sale used but a promotion asks for is not deleted from under it.
+    std::optional<int> transferencia;
+    for (const MedioPago& m : listar_medios_pago(db(), true))
+        if (m.tipo == TipoMedioPago::transferencia) transferencia = m.id;
+    p.id = 0;
+    p.nombre = QStringLiteral("5 % con transferencia");
+    p.medio_id = transferencia;
+    guardar(p);
+    try {
+        eliminar_medio_pago(db(), *transferencia);
+        ADD_FAILURE() << "deleted";
+    } catch (const Rechazo& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "Hay promociones que piden pagar con «Transferencia»: cambialas o eliminalas antes.");
+    }
 }
 
 }  // namespace

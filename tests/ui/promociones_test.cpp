@@ -92,6 +92,34 @@ TEST_F(PromocionesMostrador, EachSavingShowsUnderItsLineAndInTheTotals) {
     EXPECT_EQ(ui(w).total_value->text(), "$ 315.00");
 }
 
+// A 2x1 over two articles: the second one's scan changes the first line too, and each line shows
+// its share of what goes free.
+TEST_F(PromocionesMostrador, AMixedTwoForOneShowsItsShareUnderEachLine) {
+    promocion("2x1 Panificados", TipoPromocion::lleva_paga, {articulo("GAS"), articulo("PAN")}, 2, 1);
+    escanear("200");
+    EXPECT_EQ(descripcion(0), "Pan lactal");
+    escanear("100");  // 100 goes free, shared 250:100
+    EXPECT_EQ(descripcion(0), "Pan lactal\n    2x1 Panificados  − $ 71.43");
+    EXPECT_EQ(descripcion(1), "Gaseosa\n    2x1 Panificados  − $ 28.57");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 250.00");
+    // A row with a saving under it is taller than one without.
+    EXPECT_GT(ui(w).cart_tree->sizeHintForIndex(ui(w).cart_tree->model()->index(0, 2)).height(),
+              ui(w).cart_tree->sizeHintForIndex(ui(w).cart_tree->model()->index(0, 1)).height());
+}
+
+// A sale put aside and taken back gets the promotions as a scanned one does.
+TEST_F(PromocionesMostrador, ASaleTakenBackFromWaitingGetsThePromotions) {
+    escanear("100", 2);
+    m.prompts.responder(QStringLiteral("Señora"));
+    w.poner_en_espera();
+    ASSERT_TRUE(w.venta().carrito.vacio());
+    promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    const int id = w.conn().scalar("SELECT MAX(id) FROM ventas_en_espera").toInt();
+    ASSERT_TRUE(w.retomar_venta_en_espera(id));
+    EXPECT_EQ(descripcion(0), "Gaseosa\n    2x1 Gaseosas  − $ 100.00");
+    EXPECT_EQ(ui(w).total_value->text(), "$ 100.00");
+}
+
 // A promotion saved while the counter waits runs from the next sale's first scan.
 TEST_F(PromocionesMostrador, APromotionSavedMeanwhileRunsFromTheNextSale) {
     escanear("100", 2);
@@ -118,7 +146,7 @@ TEST_F(PromocionesMostrador, PayingPartWithThePromotedWayTakesItsPercentageOffTh
     QTest::keyClick(d->efectivo_entry, Qt::Key_F3);
     ASSERT_EQ(d->lineas().size(), 1u);
     const auto& linea = *d->lineas()[0];
-    EXPECT_EQ(linea.medio->currentText(), "Débito (−10 %, promoción)");
+    EXPECT_EQ(linea.medio->currentText(), "Débito (promoción −10 %)");
     EXPECT_EQ(linea.importe->text(), "200.00");
     EXPECT_EQ(d->total_label->text(), "$ 330.00");  // 20 off the 200 paid by debit
     QTest::keyClicks(linea.referencia, "4411");
@@ -194,7 +222,8 @@ TEST_F(VentanaPromociones, AFormThatMakesNoSenseSaysWhatToMend) {
     QTest::keyClicks(f->porcentaje_entry, "20");
     f->desde_entry->setText("31/02/2026");
     EXPECT_FALSE(f->save_item());
-    EXPECT_EQ(m.prompts.ultima()->texto, "La fecha «desde» va como dd/mm/aaaa, o vacía.");
+    EXPECT_EQ(m.prompts.ultima()->texto,
+              "La fecha «desde» no es una fecha válida: escribila como dd/mm/aaaa, o dejala vacía.");
     EXPECT_EQ(f->focusWidget(), f->desde_entry);
     f->desde_entry->setText("21/12/2026");
     f->hasta_entry->setText("20/12/2026");
@@ -206,18 +235,61 @@ TEST_F(VentanaPromociones, AFormThatMakesNoSenseSaysWhatToMend) {
     v->close();
 }
 
-// A promotion a sale used is turned off, not deleted; the list says so.
-TEST_F(VentanaPromociones, AUsedPromotionIsNotDeleted) {
+// "Solo pagando con" a way makes the promotion a percentage off the whole sale; the trial says it
+// is taken at the payment.
+TEST_F(VentanaPromociones, ChoosingAWayOfPaymentMakesItAPercentageOffTheSale) {
+    PromocionesWindow* v = abrir();
+    auto* f = qobject_cast<PromocionFormWindow*>(v->open_new_form());
+    f->nombre_entry->setText("10 % con débito");
+    f->medio_combo->setCurrentIndex(f->medio_combo->findText("Débito"));
+    EXPECT_EQ(f->tipo_combo->currentData().toString(), "porcentaje");
+    EXPECT_EQ(f->alcance_combo->currentData().toString(), "todos");
+    EXPECT_FALSE(f->articulo_entry->isEnabled());
+    EXPECT_FALSE(f->tipo_combo->isEnabled()) << "nothing else to choose";
+    EXPECT_FALSE(f->alcance_combo->isEnabled());
+    f->porcentaje_entry->setText("10");
+    ASSERT_TRUE(f->probar("100", 1));
+    ASSERT_TRUE(f->probar("200", 1));
+    EXPECT_EQ(f->prueba_total->text(), "Ahorro: $ 35.00 (pagando todo con Débito)");
+    // Supr takes a line out of the trial cart.
+    f->prueba_tabla->setCurrentCell(1, 0);
+    f->quitar_de_prueba();
+    EXPECT_EQ(f->prueba_tabla->rowCount(), 1);
+    EXPECT_EQ(f->prueba_total->text(), "Ahorro: $ 10.00 (pagando todo con Débito)");
+    ASSERT_TRUE(f->save_item());
+    const auto promos = listar_promociones(w.conn());
+    ASSERT_EQ(promos.size(), 1u);
+    EXPECT_EQ(promos[0].medio_id, medio(TipoMedioPago::debito));
+    EXPECT_EQ(textos_fila(v->findChild<QTreeView*>(), 0).value(1), "10 % de descuento pagando con Débito");
+    v->close();
+}
+
+// A promotion a sale used is not deleted: the list offers to turn it off, and says so once it is.
+TEST_F(VentanaPromociones, AUsedPromotionIsTurnedOffInsteadOfDeleted) {
     promocion("2x1 Gaseosas", TipoPromocion::lleva_paga, {articulo("GAS")}, 2, 1);
+    const int sin_usar = promocion("3x2 Pan", TipoPromocion::lleva_paga, {articulo("PAN")}, 3, 2);
     escanear("100", 2);
     auto* d = qobject_cast<CobrarVentaDialog*>(w.process_payment());
     ASSERT_TRUE(d && d->run_confirm());
     PromocionesWindow* v = abrir();
-    elegir_fila(v->findChild<QTreeView*>(), 0);
+    auto* lista = v->findChild<QTreeView*>();
+    elegir_fila(lista, 1);  // the 2x1 (the newest first)
     m.prompts.responder(true);
     v->delete_item();
-    EXPECT_TRUE(m.prompts.ultima()->texto.contains("desactivala")) << m.prompts.ultima()->texto.toStdString();
-    EXPECT_EQ(listar_promociones(w.conn()).size(), 1u);
+    EXPECT_TRUE(m.prompts.ultima()->texto.contains("¿Desactivarla")) << m.prompts.ultima()->texto.toStdString();
+    ASSERT_EQ(listar_promociones(w.conn()).size(), 2u);
+    EXPECT_FALSE(listar_promociones(w.conn())[1].activa);
+    EXPECT_EQ(textos_fila(lista, 1).value(7), "Inactiva");
+    elegir_fila(lista, 1);
+    v->delete_item();
+    EXPECT_TRUE(m.prompts.ultima()->texto.contains("ya está desactivada"));
+    // One no sale used goes, after the question.
+    elegir_fila(lista, 0);
+    m.prompts.responder(true);
+    v->delete_item();
+    EXPECT_FALSE(promocion_usada(w.conn(), sin_usar));
+    ASSERT_EQ(listar_promociones(w.conn()).size(), 1u);
+    EXPECT_EQ(listar_promociones(w.conn())[0].nombre, "2x1 Gaseosas");
     v->close();
 }
 
@@ -241,7 +313,7 @@ TEST_F(PromocionesMostrador, TheReportAddsUpWhatEachPromotionSoldAndSavedAndExpo
     EXPECT_DOUBLE_EQ(f.cobrado, 400.0);
     EXPECT_DOUBLE_EQ(f.ahorro, w.conn().scalar("SELECT SUM(ahorro) FROM ahorros_venta").toDouble());
     EXPECT_DOUBLE_EQ(f.ahorro, 200.0);
-    EXPECT_EQ(r->pie->text(), "Cobrado en promoción: $ 400,00 · Ahorro de los clientes: $ 200,00");
+    EXPECT_EQ(r->pie->text(), "Ahorro de los clientes: $ 200,00");
 
     QTemporaryDir dir;
     const QString ruta = QDir(dir.path()).filePath("por_promocion");

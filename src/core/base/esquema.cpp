@@ -677,7 +677,8 @@ CREATE TABLE ahorros_venta (
     pago_id INTEGER REFERENCES pagos_venta(id),
     promocion_id INTEGER REFERENCES promociones(id),
     nombre TEXT NOT NULL,
-    ahorro REAL NOT NULL
+    ahorro REAL NOT NULL,
+    porcentaje REAL
 );
 CREATE INDEX idx_ahorros_venta_venta ON ahorros_venta(venta_id);
 CREATE INDEX idx_ahorros_venta_promocion ON ahorros_venta(promocion_id);

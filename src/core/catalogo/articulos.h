@@ -24,8 +24,8 @@ struct ArticuloVenta {
     double precio_lista2 = 0.0;
     double precio_lista3 = 0.0;
     // What the promotions by department or by supplier look at.
-    std::optional<int> departamento_id;
-    std::optional<int> proveedor_id;
+    std::optional<int> departamento_id{};
+    std::optional<int> proveedor_id{};
 };
 
 // An article row of the selling columns (id, codigo, descripcion, precio_unitario, stock,

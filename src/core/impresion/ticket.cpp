@@ -211,10 +211,10 @@ std::optional<TicketTxt> construir_ticket_txt(Db& db, const ConfigMap& config, i
     if (signo * v->recargo > 0) r.fila_monto(QStringLiteral("RECARGO:"), '+' + dinero(signo * v->recargo));
     for (LineaPago l : pagos) {
         l.recargo *= signo;  // a note's, as what goes back
-        if (l.recargo != 0)
+        for (const FilaRecargo& f : filas_de_recargo(l))
             r.fila_monto_partida(
-                texto_recargo(l) + QLatin1Char(':'),
-                (l.recargo > 0 ? QStringLiteral("+") : QStringLiteral("-")) + dinero(std::abs(l.recargo)));
+                f.texto + QLatin1Char(':'),
+                (f.importe > 0 ? QStringLiteral("+") : QStringLiteral("-")) + dinero(std::abs(f.importe)));
     }
     r.doble();
     std::set<int> destacadas{0};

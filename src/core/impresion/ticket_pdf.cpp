@@ -321,11 +321,10 @@ _Ticket componer_ticket(const VentaData& v) {
     t.par_montos(QStringLiteral("Subtotal:"), dinero(v.subtotal));
     if (v.descuento > 0) t.par_montos(QStringLiteral("Descuento:"), QStringLiteral("- ") + dinero(v.descuento));
     if (v.recargo > 0) t.par_montos(QStringLiteral("Recargo:"), QStringLiteral("+ ") + dinero(v.recargo));
-    for (const LineaPago& l : v.pagos) {
-        if (l.recargo != 0)
-            t.par_montos(texto_recargo(l) + QLatin1Char(':'),
-                         (l.recargo > 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + dinero(std::abs(l.recargo)));
-    }
+    for (const LineaPago& l : v.pagos)
+        for (const FilaRecargo& f : filas_de_recargo(l))
+            t.par_montos(f.texto + QLatin1Char(':'),
+                         (f.importe > 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + dinero(std::abs(f.importe)));
     t.separador();
     t.par_montos(QStringLiteral("TOTAL:"), dinero(v.total.value_or(v.subtotal - v.descuento + v.recargo)),
                  QStringLiteral("Helvetica-Bold"), 13);

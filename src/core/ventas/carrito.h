@@ -25,8 +25,8 @@ struct LineaCarrito {
     // from cantidad x precio_unitario when more comes in; a typed quantity or price
     // makes the line ordinary again.
     bool importe_etiqueta = false;
-    std::optional<int> departamento_id;  // for the promotions
-    std::optional<int> proveedor_id;
+    std::optional<int> departamento_id{};  // for the promotions
+    std::optional<int> proveedor_id{};
 };
 
 // Unit price for the active price list ("Lista 1", "Lista 2", "Lista 3"):

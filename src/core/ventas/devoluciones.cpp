@@ -89,8 +89,12 @@ void repartir_columna(long long monto, ColumnaPago columna, const std::vector<Sa
         repartido += parte;
         const long long su_recargo =
             parte == cobrado ? recargo : std::llround(static_cast<double>(parte) * recargo / cobrado);
-        pagos.push_back(
-            {vias[i]->opcion, de_centavos(parte - su_recargo), de_centavos(su_recargo), vias[i]->referencia});
+        // A note gives back the way's net surcharge as one row; the promotion stays the sale's.
+        OpcionPago opcion = vias[i]->opcion;
+        opcion.promocion_id.reset();
+        opcion.promocion.clear();
+        opcion.promocion_pct = 0;
+        pagos.push_back({opcion, de_centavos(parte - su_recargo), de_centavos(su_recargo), vias[i]->referencia});
     }
     if (monto > repartido) {
         OpcionPago sin_recargo = resto;  // money the sale did not take that way: no surcharge of its own

@@ -201,6 +201,10 @@ void eliminar_medio_pago(Db& db, int id) {
     const auto m = medio_pago(db, id);
     if (!m) throw Rechazo(TITULO, QStringLiteral("El medio de pago ya no existe."));
     if (const auto motivo = motivo_para_no_eliminar(*m)) throw Rechazo(TITULO, *motivo);
+    if (db.query_one(QStringLiteral("SELECT 1 FROM promociones WHERE medio_id = ? LIMIT 1"), {id}))
+        throw Rechazo(
+            TITULO,
+            QStringLiteral("Hay promociones que piden pagar con «%1»: cambialas o eliminalas antes.").arg(m->nombre));
     db.exec(QStringLiteral("DELETE FROM planes_cuotas WHERE medio_id = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM medios_pago WHERE id = ?"), {id});
     auditar(db, {QStringLiteral("medio_pago_baja"), QStringLiteral("medio_pago"), id, m->nombre, resumen(*m),
@@ -230,11 +234,20 @@ double total_con_recargos(const std::vector<PartePago>& partes) {
 
 QString OpcionPago::nombre() const { return nombre_medio_pago(medio, cuotas); }
 
+namespace {
+QString con_signo(double pct) {
+    return QStringLiteral("%1%2 %").arg(pct > 0 ? QStringLiteral("+") : QStringLiteral("−"),
+                                        fmt_cantidad(std::abs(pct)));
+}
+}  // namespace
+
 QString OpcionPago::nombre_con_recargo() const {
-    if (recargo_pct == 0) return nombre();
-    return QStringLiteral("%1 (%2%3 %%4)")
-        .arg(nombre(), recargo_pct > 0 ? QStringLiteral("+") : QStringLiteral("−"), fmt_cantidad(std::abs(recargo_pct)),
-             promocion_id ? QStringLiteral(", promoción") : QString());
+    const double propio = redondear2(recargo_pct + promocion_pct);
+    QStringList partes;
+    if (propio != 0) partes << con_signo(propio);
+    if (promocion_id) partes << QStringLiteral("promoción ") + con_signo(-promocion_pct);
+    if (partes.isEmpty()) return nombre();
+    return QStringLiteral("%1 (%2)").arg(nombre(), partes.join(QStringLiteral(", ")));
 }
 
 std::vector<OpcionPago> opciones_de_pago(const std::vector<MedioPago>& medios) {
@@ -263,11 +276,21 @@ ColumnaPago columna_de(TipoMedioPago tipo) {
 double LineaPago::cobrado() const { return redondear2(importe + recargo); }
 
 QString texto_recargo(const LineaPago& l) {
-    if (!l.opcion.promocion.isEmpty()) return l.opcion.promocion;
-    const bool descuento = l.recargo < 0 || (l.recargo == 0 && l.opcion.recargo_pct < 0);
+    const double pct = redondear2(l.opcion.recargo_pct + l.opcion.promocion_pct);
+    const double propio = l.recargo + l.ahorro;
+    const bool descuento = propio < 0 || (en_centavos(propio) == 0 && pct < 0);
     return QStringLiteral("%1 %2 %3 %")
         .arg(descuento ? QStringLiteral("Descuento") : QStringLiteral("Recargo"), l.opcion.nombre(),
-             fmt_cantidad(std::abs(l.opcion.recargo_pct)));
+             fmt_cantidad(std::abs(pct)));
+}
+
+std::vector<FilaRecargo> filas_de_recargo(const LineaPago& l) {
+    std::vector<FilaRecargo> r;
+    const long long ahorro = l.opcion.promocion_id ? en_centavos(l.ahorro) : 0;
+    const long long propio = en_centavos(l.recargo) + ahorro;
+    if (propio != 0) r.push_back({texto_recargo(l), de_centavos(propio)});
+    if (ahorro != 0) r.push_back({l.opcion.promocion, -de_centavos(ahorro)});
+    return r;
 }
 
 QString forma_de_pago(const std::vector<LineaPago>& lineas) {
@@ -313,19 +336,49 @@ bool abre_el_cajon(const std::vector<LineaPago>& lineas) {
                        [](const LineaPago& l) { return l.opcion.abre_cajon && en_centavos(l.cobrado()) != 0; });
 }
 
+namespace {
+// What the way's promotion took off the part: its own surcharge without the promotion less the
+// one it has, each rounded once as every surcharge is (so the rows on the ticket add up).
+// The surcharge of part `l` and, for a promoted way, what its promotion takes off: the way's own
+// surcharge on the part, less the promotion's percentage of the part (of what is left of the
+// promotion's cap, when it does not combine), each rounded once.
+struct TopesDePromocion {
+    std::vector<std::pair<int, long long>> quedan;  // promotion id, cents it may still take off
+    long long tomar(const OpcionPago& o, long long base) {
+        if (!o.tope_promocion) return base;
+        auto it = std::find_if(quedan.begin(), quedan.end(), [&](const auto& q) { return q.first == *o.promocion_id; });
+        if (it == quedan.end()) it = quedan.insert(quedan.end(), {*o.promocion_id, en_centavos(*o.tope_promocion)});
+        const long long tomado = std::clamp(it->second, 0LL, base);
+        it->second -= tomado;
+        return tomado;
+    }
+};
+void fijar_recargo(LineaPago& l, TopesDePromocion& topes) {
+    if (!l.opcion.promocion_id || l.opcion.promocion_pct <= 0) {
+        l.recargo = recargo_de_parte({l.importe, l.opcion.recargo_pct});
+        return;
+    }
+    const double propio = recargo_de_parte({l.importe, l.opcion.recargo_pct + l.opcion.promocion_pct});
+    const long long base = topes.tomar(l.opcion, en_centavos(l.importe));
+    l.ahorro = recargo_de_parte({de_centavos(base), l.opcion.promocion_pct});
+    l.recargo = redondear2(propio - l.ahorro);
+}
+}  // namespace
+
 CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>& otros, const OpcionPago& efectivo,
                               double efectivo_entregado) {
     // In whole cents: the parts always add up to the sale's total.
     CobroCalculado r;
     r.por_pedido.resize(otros.size());
     long long resto = std::max(0LL, en_centavos(total_venta));
+    TopesDePromocion topes;
     auto tomar = [&](size_t i) {
         const PedidoPago& p = otros[i];
         const long long parte = std::min(resto, std::max(0LL, en_centavos(p.importe)));
         resto -= parte;
         LineaPago& l = r.por_pedido[i];
         l = {p.opcion, de_centavos(parte), 0, p.referencia.trimmed()};
-        l.recargo = recargo_de_parte({l.importe, p.opcion.recargo_pct});
+        fijar_recargo(l, topes);
     };
     // The account's parts first, then the others in the order they were asked.
     for (size_t i = 0; i < otros.size(); ++i)
@@ -335,7 +388,8 @@ CobroCalculado calcular_cobro(double total_venta, const std::vector<PedidoPago>&
 
     long long a_cobrar_efectivo = 0;
     if (resto > 0) {
-        LineaPago l{efectivo, de_centavos(resto), recargo_de_parte({de_centavos(resto), efectivo.recargo_pct}), {}};
+        LineaPago l{efectivo, de_centavos(resto), 0, {}};
+        fijar_recargo(l, topes);
         a_cobrar_efectivo = en_centavos(l.cobrado());
         r.lineas.push_back(l);
     }
@@ -435,7 +489,8 @@ std::vector<LineaPago> lineas_leidas(Db& db, const QString& donde, int venta_id)
     std::vector<LineaPago> r;
     for (const Registro& f : db.registros(
              QStringLiteral("SELECT m.id, m.nombre, m.tipo, m.pide_referencia, m.abre_cajon, p.cuotas, p.importe, "
-                            "p.recargo, p.recargo_pct, p.referencia, a.promocion_id, a.nombre AS promocion "
+                            "p.recargo, p.recargo_pct, p.referencia, a.promocion_id, a.nombre AS promocion, "
+                            "a.ahorro AS ahorro, a.porcentaje AS promocion_pct "
                             "FROM pagos_venta p JOIN medios_pago m ON m.id = p.medio_id "
                             "LEFT JOIN ahorros_venta a ON a.pago_id = p.id WHERE ") +
                  donde + QStringLiteral(" ORDER BY p.id"),
@@ -451,8 +506,13 @@ std::vector<LineaPago> lineas_leidas(Db& db, const QString& donde, int venta_id)
         l.importe = f.real("importe");
         l.recargo = f.real("recargo");
         l.referencia = f.texto("referencia");
+        // A sale's line paid with a promoted way (its one saving row); a note's lines have none.
         l.opcion.promocion_id = f.entero_o_nulo("promocion_id");
-        if (l.opcion.promocion_id) l.opcion.promocion = f.texto("promocion");
+        if (l.opcion.promocion_id) {
+            l.opcion.promocion = f.texto("promocion");
+            l.opcion.promocion_pct = f.real("promocion_pct");
+            l.ahorro = f.real("ahorro");
+        }
         r.push_back(l);
     }
     return r;

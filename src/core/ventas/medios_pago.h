@@ -87,13 +87,16 @@ struct OpcionPago {
     bool pide_referencia = false;
     bool abre_cajon = false;
     // A promotion for paying this way ("10 % pagando con débito"): its percentage is already
-    // off `recargo_pct`. A recorded line reads back its id and name from what it saved.
-    std::optional<int> promocion_id;
-    QString promocion;
+    // off `recargo_pct`. A recorded line reads them back from what it saved.
+    std::optional<int> promocion_id{};
+    QString promocion{};
     double promocion_pct = 0;
+    // A promotion that does not combine takes its percentage off this much of the sale at most
+    // (what no other promotion took), across every part paid with it.
+    std::optional<double> tope_promocion{};
     // "Débito", "Crédito 3 cuotas", "Crédito 1 cuota".
     QString nombre() const;
-    // "Crédito 3 cuotas (+10 %)", "Efectivo (−10 %)", "Débito (−10 %, promoción)", "Débito": the
+    // "Crédito 3 cuotas (+10 %)", "Efectivo (−10 %)", "Débito (promoción −10 %)", "Débito": the
     // chooser's text.
     QString nombre_con_recargo() const;
 };
@@ -112,12 +115,20 @@ struct LineaPago {
     double importe = 0;      // the part of the sale it covers, before its surcharge
     double recargo = 0;      // to the cent; negative: a discount
     QString referencia;      // the coupon, batch, last digits or transfer id, when asked
+    double ahorro = 0;       // what its way's promotion took off (inside `recargo`), to the cent
     double cobrado() const;  // importe + recargo: what that way charged
 };
 
 // "Recargo Crédito 3 cuotas 10 %" or "Descuento Efectivo 10 %": the ticket's line of a part's
-// surcharge; a promoted way's, the promotion's name.
+// own surcharge (its way's percentage, without a promotion's).
 QString texto_recargo(const LineaPago& linea);
+// The rows a part's surcharge takes on a ticket or a screen: its way's own surcharge, when it
+// has one, and its promotion's discount by the promotion's name; the amounts add up to `recargo`.
+struct FilaRecargo {
+    QString texto;
+    double importe = 0;  // negative: a discount
+};
+std::vector<FilaRecargo> filas_de_recargo(const LineaPago& linea);
 // "Efectivo, Crédito 3 cuotas y Cta. Cte.": the ways of the lines, each once.
 QString forma_de_pago(const std::vector<LineaPago>& lineas);
 // The lines' sums in the sale's three columns.

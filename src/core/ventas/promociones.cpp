@@ -33,6 +33,31 @@ std::vector<Unidad> unidades_cubiertas(const Promocion& p, const std::vector<Lin
     return r;
 }
 
+// `total` cents spread over the lines that gave the units, in proportion to their amounts (the
+// largest remainders get the odd cents): every line of a mixed 2x1 carries its share, so a
+// credit note of either gives back what was paid for it.
+void repartir(long long total, const std::vector<Unidad>& unidades, const std::vector<LineaPromocionable>& lineas,
+              std::vector<long long>& c) {
+    if (total <= 0) return;
+    std::vector<size_t> dieron;
+    for (const Unidad& u : unidades)
+        if (std::find(dieron.begin(), dieron.end(), u.linea) == dieron.end()) dieron.push_back(u.linea);
+    std::sort(dieron.begin(), dieron.end());
+    long long suma = 0;
+    for (size_t i : dieron) suma += en_centavos(lineas[i].importe);
+    if (suma <= 0) return;
+    std::vector<std::pair<long long, size_t>> restos;  // (remainder, line)
+    long long repartido = 0;
+    for (size_t i : dieron) {
+        const long long parte = total * en_centavos(lineas[i].importe);
+        c[i] += parte / suma;
+        repartido += parte / suma;
+        restos.emplace_back(parte % suma, i);
+    }
+    std::stable_sort(restos.begin(), restos.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t k = 0; repartido < total && k < restos.size(); ++k, ++repartido) ++c[restos[k].second];
+}
+
 }  // namespace
 
 bool Promocion::vigente(const QDate& dia) const {
@@ -81,15 +106,19 @@ std::vector<double> ahorro_de(const Promocion& p, const std::vector<LineaPromoci
         if (p.cantidad <= 0 || p.paga < 0 || p.paga >= p.cantidad) break;
         const std::vector<Unidad> u = unidades_cubiertas(p, lineas);
         const size_t gratis = u.size() / static_cast<size_t>(p.cantidad) * static_cast<size_t>(p.cantidad - p.paga);
-        for (size_t k = 0; k < gratis; ++k) c[u[k].linea] += u[k].precio;
+        long long total = 0;
+        for (size_t k = 0; k < gratis; ++k) total += u[k].precio;
+        repartir(total, u, lineas, c);
         break;
     }
     case TipoPromocion::unidad_con_descuento: {
         if (p.cantidad <= 0) break;
         const std::vector<Unidad> u = unidades_cubiertas(p, lineas);
         const size_t con_descuento = u.size() / static_cast<size_t>(p.cantidad);
+        long long total = 0;
         for (size_t k = 0; k < con_descuento; ++k)
-            c[u[k].linea] += en_centavos(redondear2(de_centavos(u[k].precio) * p.porcentaje / 100.0));
+            total += en_centavos(redondear2(de_centavos(u[k].precio) * p.porcentaje / 100.0));
+        repartir(total, u, lineas, c);
         break;
     }
     }
@@ -169,8 +198,52 @@ AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas
     return r;
 }
 
+IndicePromociones::IndicePromociones(const std::vector<Promocion>& promociones, const QDate& dia) {
+    for (const Promocion& p : promociones)
+        if (p.vigente(dia) && !p.medio_id) promociones_.push_back(p);
+    std::sort(promociones_.begin(), promociones_.end(),
+              [](const Promocion& a, const Promocion& b) { return a.id < b.id; });
+    for (size_t i = 0; i < promociones_.size(); ++i) {
+        const Promocion& p = promociones_[i];
+        switch (p.alcance) {
+        case AlcancePromocion::articulos:
+            for (int a : p.articulos) por_articulo_[a].push_back(i);
+            break;
+        case AlcancePromocion::departamento:
+            if (p.departamento_id) por_departamento_[*p.departamento_id].push_back(i);
+            break;
+        case AlcancePromocion::proveedor:
+            if (p.proveedor_id) por_proveedor_[*p.proveedor_id].push_back(i);
+            break;
+        case AlcancePromocion::todos:
+            de_todo_.push_back(i);
+            break;
+        }
+    }
+}
+
+std::vector<Promocion> IndicePromociones::para(const std::vector<LineaPromocionable>& lineas) const {
+    std::vector<size_t> cuales = de_todo_;
+    const auto sumar = [&](const auto& indice, const std::optional<int>& clave) {
+        if (!clave) return;
+        const auto it = indice.find(*clave);
+        if (it != indice.end()) cuales.insert(cuales.end(), it->second.begin(), it->second.end());
+    };
+    for (const LineaPromocionable& l : lineas) {
+        sumar(por_articulo_, std::optional<int>(l.articulo_id));
+        sumar(por_departamento_, l.departamento_id);
+        sumar(por_proveedor_, l.proveedor_id);
+    }
+    std::sort(cuales.begin(), cuales.end());
+    cuales.erase(std::unique(cuales.begin(), cuales.end()), cuales.end());
+    std::vector<Promocion> r;
+    r.reserve(cuales.size());
+    for (size_t i : cuales) r.push_back(promociones_[i]);
+    return r;
+}
+
 void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia) {
+                                  const QDate& dia, std::optional<double> sin_promocion) {
     for (OpcionPago& o : opciones) {
         const Promocion* mejor = nullptr;
         for (const Promocion& p : promociones) {
@@ -183,12 +256,8 @@ void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::
         o.promocion_id = mejor->id;
         o.promocion = mejor->nombre;
         o.promocion_pct = mejor->porcentaje;
+        if (!mejor->combinable) o.tope_promocion = sin_promocion;
     }
-}
-
-double ahorro_de_pago(const LineaPago& l) {
-    if (!l.opcion.promocion_id || l.opcion.promocion_pct <= 0) return 0;
-    return recargo_de_parte({l.importe, l.opcion.promocion_pct});
 }
 
 }  // namespace pos

@@ -16,11 +16,14 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace pos {
 
 enum class TipoPromocion {
+    // The two unit kinds work out what the cheapest units save, then spread it over the lines
+    // that gave the units, in proportion to their amounts.
     lleva_paga,            // N×M: takes N, pays M (2x1, 3x2); the cheapest N − M of each N go free
     unidad_con_descuento,  // every Nth unit at X % off (second unit at 50 %): the cheapest ones
     precio_por_cantidad,   // from N units of an article, each at a price of its own
@@ -47,7 +50,7 @@ struct Promocion {
     bool activa = true;
     // Only paying with this method (a percentage off the part it pays, at the payment window);
     // the cart's promotions leave such a promotion alone.
-    std::optional<int> medio_id;
+    std::optional<int> medio_id{};
 
     // Runs that day: active, inside its dates, on that weekday.
     bool vigente(const QDate& dia) const;
@@ -86,15 +89,31 @@ std::vector<double> ahorro_de(const Promocion& p, const std::vector<LineaPromoci
 AhorrosCarrito aplicar_promociones(const std::vector<LineaPromocionable>& lineas,
                                    const std::vector<Promocion>& promociones, const QDate& dia);
 
+// The promotions of a day looked up by what they cover, so that a cart none of them touches costs
+// a few lookups per line instead of a pass over every promotion.
+class IndicePromociones {
+public:
+    IndicePromociones() = default;
+    // Those of `promociones` running on `dia` that work on the cart (not a way of payment's).
+    IndicePromociones(const std::vector<Promocion>& promociones, const QDate& dia);
+    // The promotions covering some of the lines, oldest first.
+    std::vector<Promocion> para(const std::vector<LineaPromocionable>& lineas) const;
+    bool vacio() const { return promociones_.empty(); }
+
+private:
+    std::vector<Promocion> promociones_;
+    std::unordered_map<int, std::vector<size_t>> por_articulo_, por_departamento_, por_proveedor_;
+    std::vector<size_t> de_todo_;
+};
+
 // ---------------------------------------------------------------- paying with a promoted method
 
 // Each way to pay whose method has a promotion running on `dia` ("10 % pagando con débito")
 // gets it: the percentage off comes out of the way's surcharge (so it falls on the part paid
 // that way, as a surcharge does), and the way names the promotion. Of several for one method,
-// the largest percentage (on a tie, the oldest).
+// the largest percentage (on a tie, the oldest). One that does not combine applies to
+// `sin_promocion` at most: the part of the sale no other promotion took (see calcular_cobro).
 void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia);
-// What a payment line saved with its method's promotion, to the cent (0 without one).
-double ahorro_de_pago(const LineaPago& linea);
+                                  const QDate& dia, std::optional<double> sin_promocion = std::nullopt);
 
 }  // namespace pos

@@ -1,6 +1,7 @@
 #include "core/ventas/promociones_datos.h"
 
 #include "core/base/auditoria.h"
+#include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/errores.h"
 #include "core/base/formato.h"
@@ -14,6 +15,7 @@ namespace pos {
 namespace {
 
 const QString TITULO = QStringLiteral("Promociones");
+const QString CLAVE_MARCA = QStringLiteral("promociones_cambio");
 const QString FORMATO_FECHA = QStringLiteral("yyyy-MM-dd");
 
 struct Clave {
@@ -98,7 +100,7 @@ void validar(const Promocion& p) {
         break;
     case TipoPromocion::unidad_con_descuento:
         if (p.cantidad < 2 || p.cantidad > 99)
-            rechazar(QStringLiteral("La unidad con descuento va de la 2da a la 99na."), "cantidad");
+            rechazar(QStringLiteral("La unidad con descuento va de la 2.ª a la 99.ª."), "cantidad");
         if (p.porcentaje <= 0 || p.porcentaje > 100)
             rechazar(QStringLiteral("El descuento va de 0,01 % a 100 %."), "porcentaje");
         break;
@@ -137,7 +139,12 @@ QString resumen(const Promocion& p) {
     return partes.join(QStringLiteral(" · "));
 }
 
-QString pct(double x) { return fmt_real_corto(x) + QStringLiteral(" %"); }
+QString pct(double x) { return fmt_cantidad(x) + QStringLiteral(" %"); }
+
+// Inside the unit of work that changed a promotion, under its write lock.
+void marcar_cambio(Db& db) {
+    guardar_config(db, {{CLAVE_MARCA, QString::number(marca_promociones(db).toLongLong() + 1)}});
+}
 
 }  // namespace
 
@@ -170,14 +177,14 @@ QString que_da(const Promocion& p, const QString& medio) {
     case TipoPromocion::lleva_paga:
         return QStringLiteral("Lleva %1, paga %2").arg(p.cantidad).arg(p.paga);
     case TipoPromocion::unidad_con_descuento:
-        return QStringLiteral("%1.ª unidad con %2 off").arg(p.cantidad).arg(pct(p.porcentaje));
+        return QStringLiteral("%1.ª unidad con %2 de descuento").arg(p.cantidad).arg(pct(p.porcentaje));
     case TipoPromocion::precio_por_cantidad:
         return QStringLiteral("Desde %1 u., %2 c/u").arg(p.cantidad).arg(fmt_moneda(p.precio));
     case TipoPromocion::porcentaje:
         if (p.medio_id)
-            return QStringLiteral("%1 off pagando con %2")
+            return QStringLiteral("%1 de descuento pagando con %2")
                 .arg(pct(p.porcentaje), medio.isEmpty() ? QStringLiteral("el medio elegido") : medio);
-        return pct(p.porcentaje) + QStringLiteral(" off");
+        return pct(p.porcentaje) + QStringLiteral(" de descuento");
     }
     return {};
 }
@@ -210,6 +217,11 @@ QString nombre_estado(EstadoPromocion estado) {
         return QStringLiteral("Inactiva");
     }
     return {};
+}
+
+QString marca_promociones(Db& db) {
+    const auto fila = db.query_one(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"), {CLAVE_MARCA});
+    return fila ? fila->value(0).toString() : QString();
 }
 
 std::vector<Promocion> listar_promociones(Db& db) {
@@ -280,6 +292,7 @@ int guardar_promocion(Db& db, const Promocion& promo) {
         db.exec(QStringLiteral("INSERT INTO promocion_articulos (promocion_id, articulo_id) VALUES (?, ?)"),
                 {id, articulo});
     p.id = id;
+    marcar_cambio(db);
     auditar(db,
             {antes ? QStringLiteral("promocion_cambio") : QStringLiteral("promocion_alta"), QStringLiteral("promocion"),
              id, p.nombre, antes ? std::optional<QString>(resumen(*antes)) : std::nullopt, resumen(p)});
@@ -287,16 +300,21 @@ int guardar_promocion(Db& db, const Promocion& promo) {
     return id;
 }
 
+bool promocion_usada(Db& db, int id) {
+    return db.query_one(QStringLiteral("SELECT 1 FROM ahorros_venta WHERE promocion_id = ? LIMIT 1"), {id}).has_value();
+}
+
 void eliminar_promocion(Db& db, int id) {
     Transaccion tx(db, Transaccion::Modo::inmediata);
     const auto p = promocion(db, id);
     if (!p) throw Rechazo(TITULO, QStringLiteral("La promoción ya no existe."));
-    if (db.query_one(QStringLiteral("SELECT 1 FROM ahorros_venta WHERE promocion_id = ? LIMIT 1"), {id}))
+    if (promocion_usada(db, id))
         throw Rechazo(TITULO, QStringLiteral("«%1» ya se aplicó en ventas y queda en su historia: desactivala para "
                                              "que no se aplique más.")
                                   .arg(p->nombre));
     db.exec(QStringLiteral("DELETE FROM promocion_articulos WHERE promocion_id = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM promociones WHERE id = ?"), {id});
+    marcar_cambio(db);
     auditar(db,
             {QStringLiteral("promocion_baja"), QStringLiteral("promocion"), id, p->nombre, resumen(*p), std::nullopt});
     tx.commit();
@@ -304,9 +322,10 @@ void eliminar_promocion(Db& db, int id) {
 
 void insertar_ahorro_venta(Db& db, int venta_id, const AhorroGuardado& a) {
     const auto o_nulo = [](const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); };
-    db.exec(QStringLiteral("INSERT INTO ahorros_venta (venta_id, detalle_id, pago_id, promocion_id, nombre, ahorro) "
-                           "VALUES (?, ?, ?, ?, ?, ?)"),
-            {venta_id, o_nulo(a.linea_id), o_nulo(a.pago_id), o_nulo(a.promocion_id), a.nombre, redondear2(a.ahorro)});
+    db.exec(QStringLiteral("INSERT INTO ahorros_venta (venta_id, detalle_id, pago_id, promocion_id, nombre, ahorro, "
+                           "porcentaje) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {venta_id, o_nulo(a.linea_id), o_nulo(a.pago_id), o_nulo(a.promocion_id), a.nombre, redondear2(a.ahorro),
+             a.porcentaje ? QVariant(*a.porcentaje) : QVariant()});
 }
 
 std::vector<AhorroGuardado> ahorros_de_venta(Db& db, int venta_id) {

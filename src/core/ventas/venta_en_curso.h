@@ -77,6 +77,9 @@ public:
 
     // Computed from the cart at each call (the promotions' savings as ahorros() keeps them).
     TotalesVenta totales() const;
+    // The part of the total no promotion took: the lines none touched, with their share of the
+    // discount or surcharge. What a way of payment's promotion that does not combine applies to.
+    double importe_sin_promociones() const;
     // Amounts of the adjustment, rounded to cents; 0 for the one not applied.
     double importe_descuento() const;
     double importe_recargo() const;
@@ -94,6 +97,7 @@ private:
     double recargo_pct_ = 0.0;
     std::vector<Promocion> promociones_;
     QDate dia_promociones_;
+    IndicePromociones indice_;
     // The cart as the savings were last worked out for, and those savings.
     mutable std::vector<LineaPromocionable> lineas_vistas_;
     mutable AhorrosCarrito ahorros_;

@@ -60,6 +60,7 @@ void VentaEnCurso::fijar_recargo(double pct) {
 void VentaEnCurso::fijar_promociones(std::vector<Promocion> promociones, const QDate& dia) {
     promociones_ = std::move(promociones);
     dia_promociones_ = dia;
+    indice_ = IndicePromociones(promociones_, dia);
     lineas_vistas_.clear();
     ahorros_ = {};
 }
@@ -69,10 +70,11 @@ const AhorrosCarrito& VentaEnCurso::ahorros() const {
     lineas.reserve(carrito.lineas().size());
     for (const LineaCarrito& l : carrito.lineas())
         lineas.push_back({l.id, l.departamento_id, l.proveedor_id, l.cantidad, l.precio_unitario, l.importe});
-    // A cart like the last one saves what it saved; an empty list of promotions saves nothing.
+    // A cart like the last one saves what it saved; one no promotion covers saves nothing.
     if (lineas != lineas_vistas_ || ahorros_.por_linea.size() != lineas.size()) {
-        ahorros_ = promociones_.empty() ? AhorrosCarrito{std::vector<std::vector<AhorroPromocion>>(lineas.size()), 0}
-                                        : aplicar_promociones(lineas, promociones_, dia_promociones_);
+        const std::vector<Promocion> candidatas = indice_.vacio() ? std::vector<Promocion>{} : indice_.para(lineas);
+        ahorros_ = candidatas.empty() ? AhorrosCarrito{std::vector<std::vector<AhorroPromocion>>(lineas.size()), 0}
+                                      : aplicar_promociones(lineas, candidatas, dia_promociones_);
         lineas_vistas_ = std::move(lineas);
     }
     return ahorros_;
@@ -80,6 +82,17 @@ const AhorrosCarrito& VentaEnCurso::ahorros() const {
 
 TotalesVenta VentaEnCurso::totales() const {
     return calcular_totales(carrito, descuento_pct_, recargo_pct_, ahorros().total);
+}
+
+double VentaEnCurso::importe_sin_promociones() const {
+    const AhorrosCarrito& a = ahorros();
+    long long sin = 0;
+    for (size_t i = 0; i < carrito.lineas().size(); ++i)
+        if (i >= a.por_linea.size() || a.por_linea[i].empty()) sin += en_centavos(carrito.lineas()[i].importe);
+    const TotalesVenta t = totales();
+    const long long base = en_centavos(t.con_promociones());
+    if (base <= 0) return 0;
+    return de_centavos(std::llround(static_cast<long double>(sin) * en_centavos(t.total) / base));
 }
 
 double VentaEnCurso::importe_descuento() const {
@@ -200,17 +213,17 @@ VentaRegistrada registrar_venta(Db& db, const ConfigMap& config, const VentaEnCu
             const int linea_id = insertar_linea_venta(db, r.venta_id, l.id, l.cantidad, l.precio_unitario,
                                                       ahorros.importe_con_ahorro(i, l.importe), l.precio_costo);
             for (const AhorroPromocion& a : ahorros.por_linea[i])
-                insertar_ahorro_venta(db, r.venta_id, {linea_id, std::nullopt, a.promocion_id, a.nombre, a.ahorro});
+                insertar_ahorro_venta(db, r.venta_id, {linea_id, std::nullopt, a.promocion_id, a.nombre, a.ahorro, {}});
             descontar_por_venta(db, l.id, l.cantidad, r.venta_id);
         }
     }
     for (size_t i = 0; i < lineas.size(); ++i) {
-        const double ahorro = ahorro_de_pago(lineas[i]);
-        if (ahorro <= 0) continue;
+        const LineaPago& l = lineas[i];
+        if (!l.opcion.promocion_id || en_centavos(l.ahorro) <= 0) continue;
         insertar_ahorro_venta(
             db, r.venta_id,
-            {std::nullopt, pagos_ids[i], lineas[i].opcion.promocion_id, lineas[i].opcion.promocion, ahorro});
-        ahorro_total += ahorro;
+            {std::nullopt, pagos_ids[i], l.opcion.promocion_id, l.opcion.promocion, l.ahorro, l.opcion.promocion_pct});
+        ahorro_total += l.ahorro;
     }
 
     if (reparto.cta_cte > 0 && !v.cliente().es_anonimo()) {

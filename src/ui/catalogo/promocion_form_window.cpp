@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -72,7 +73,7 @@ bool leer_fecha(const QLineEdit* campo, std::optional<QDate>& fecha) {
 
 PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, std::optional<int> item_id)
     : FormWindow(parent, ctx, item_id, QStringLiteral("Nueva promoción"), QStringLiteral("Editar promoción"), 1040,
-                 700) {
+                 660) {
     nombre_entry = new QLineEdit;
     nombre_entry->setObjectName(QStringLiteral("nombre"));
     nombre_entry->setMaxLength(60);
@@ -104,7 +105,7 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     };
     con_rotulo(QStringLiteral("&N:"), cantidad_spin);
     con_rotulo(QStringLiteral("&Paga M:"), paga_spin);
-    con_rotulo(QStringLiteral("% &off:"), porcentaje_entry);
+    con_rotulo(QStringLiteral("% &desc.:"), porcentaje_entry);
     con_rotulo(QStringLiteral("P&recio c/u:"), precio_entry);
 
     alcance_combo = new QComboBox;
@@ -121,12 +122,15 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
 
     articulo_entry = new QLineEdit;
     articulo_entry->setObjectName(QStringLiteral("articulo"));
-    articulo_entry->setPlaceholderText(QStringLiteral("Código o código de barras, Enter agrega"));
+    articulo_entry->setPlaceholderText(QStringLiteral("Código y Enter"));
     articulos_lista = new QListWidget;
     articulos_lista->setObjectName(QStringLiteral("articulos"));
     articulos_lista->setMinimumHeight(90);
-    auto* agregar = boton(QStringLiteral("&Agregar"));
-    auto* quitar = boton(QStringLiteral("&Quitar"));
+    auto* agregar = agregar_articulo_boton = boton(QStringLiteral("&Agregar"));
+    auto* quitar = quitar_articulo_boton = boton(QStringLiteral("&Quitar"));
+    // Supr takes the chosen article out of the list, and a line out of the trial cart.
+    connect(new QShortcut(QKeySequence::Delete, articulos_lista, nullptr, nullptr, Qt::WidgetShortcut),
+            &QShortcut::activated, this, [this] { quitar_articulo(); });
     auto* caja_articulos = new QWidget;
     auto* va = new QVBoxLayout(caja_articulos);
     va->setContentsMargins(0, 0, 0, 0);
@@ -151,8 +155,7 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     desde_entry->setObjectName(QStringLiteral("desde"));
     hasta_entry = new QLineEdit;
     hasta_entry->setObjectName(QStringLiteral("hasta"));
-    for (QLineEdit* f : {desde_entry, hasta_entry})
-        f->setPlaceholderText(QStringLiteral("dd/mm/aaaa (vacío: sin fecha)"));
+    for (QLineEdit* f : {desde_entry, hasta_entry}) f->setPlaceholderText(QStringLiteral("dd/mm/aaaa o vacía"));
     auto* fechas = new QWidget;
     auto* hf = new QHBoxLayout(fechas);
     hf->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +191,7 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     vp->addWidget(etiqueta(QStringLiteral("Cargá artículos para ver qué descuenta, antes de guardarla."), fuente(9)));
     prueba_codigo = new QLineEdit;
     prueba_codigo->setObjectName(QStringLiteral("prueba_codigo"));
-    prueba_codigo->setPlaceholderText(QStringLiteral("Código, Enter agrega"));
+    prueba_codigo->setPlaceholderText(QStringLiteral("Código y Enter"));
     prueba_cantidad = new QLineEdit(QStringLiteral("1"));
     prueba_cantidad->setObjectName(QStringLiteral("prueba_cantidad"));
     prueba_cantidad->setMaximumWidth(60);
@@ -196,7 +199,7 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     auto* probar_boton = boton(QStringLiteral("Pro&bar"));
     auto* vaciar_boton = boton(QStringLiteral("&Vaciar"), QStringLiteral("control"));
     auto* hp = new QHBoxLayout;
-    auto* cant = new QLabel(QStringLiteral("Ca&nt.:"));
+    auto* cant = new QLabel(QStringLiteral("Canti&dad:"));
     cant->setBuddy(prueba_cantidad);
     hp->addWidget(cant);
     hp->addWidget(prueba_cantidad);
@@ -211,7 +214,9 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     prueba_tabla->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     prueba_tabla->verticalHeader()->hide();
     prueba_tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    prueba_tabla->setFocusPolicy(Qt::NoFocus);
+    prueba_tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(new QShortcut(QKeySequence::Delete, prueba_tabla, nullptr, nullptr, Qt::WidgetShortcut),
+            &QShortcut::activated, this, [this] { quitar_de_prueba(); });
     vp->addWidget(prueba_tabla, 1);
     prueba_total = etiqueta(QStringLiteral("Ahorro: $ 0.00"), fuente(11, true));
     prueba_total->setObjectName(QStringLiteral("prueba_total"));
@@ -269,10 +274,20 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     };
     connect(tipo_combo, &QComboBox::currentIndexChanged, this, al_cambiar);
     connect(alcance_combo, &QComboBox::currentIndexChanged, this, al_cambiar);
-    connect(medio_combo, &QComboBox::currentIndexChanged, this, al_cambiar);
+    // A way of payment's promotion is a percentage off the whole sale: the form says so itself.
+    connect(medio_combo, &QComboBox::currentIndexChanged, this, [this, al_cambiar] {
+        if (medio_combo->currentData().isValid()) {
+            tipo_combo->setCurrentIndex(tipo_combo->findData(clave_tipo_promocion(TipoPromocion::porcentaje)));
+            alcance_combo->setCurrentIndex(alcance_combo->findData(clave_alcance(AlcancePromocion::todos)));
+        }
+        al_cambiar();
+    });
     for (QComboBox* c : {departamento_combo, proveedor_combo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { mostrar_prueba(); });
-    connect(cantidad_spin, &QSpinBox::valueChanged, this, [this] { mostrar_prueba(); });
+    connect(cantidad_spin, &QSpinBox::valueChanged, this, [this] {
+        paga_spin->setMaximum(std::max(1, cantidad_spin->value() - 1));
+        mostrar_prueba();
+    });
     connect(paga_spin, &QSpinBox::valueChanged, this, [this] { mostrar_prueba(); });
     for (QLineEdit* f : {porcentaje_entry, precio_entry})
         connect(f, &QLineEdit::textChanged, this, [this] { mostrar_prueba(); });
@@ -293,6 +308,13 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
 void PromocionFormWindow::mostrar_campos() {
     const auto tipo = tipo_promocion_de_clave(tipo_combo->currentData().toString());
     const auto alcance = alcance_de_clave(alcance_combo->currentData().toString());
+    // A way of payment's promotion is a percentage off the whole sale: nothing else to choose.
+    const bool por_medio = medio_combo->currentData().isValid();
+    tipo_combo->setEnabled(!por_medio);
+    alcance_combo->setEnabled(!por_medio);
+    // The figures the shop's checks accept.
+    cantidad_spin->setMaximum(tipo == TipoPromocion::precio_por_cantidad ? 999 : 99);
+    paga_spin->setMaximum(std::max(1, cantidad_spin->value() - 1));
     paga_spin->setEnabled(tipo == TipoPromocion::lleva_paga);
     cantidad_spin->setEnabled(tipo != TipoPromocion::porcentaje);
     porcentaje_entry->setEnabled(tipo == TipoPromocion::unidad_con_descuento || tipo == TipoPromocion::porcentaje);
@@ -300,7 +322,8 @@ void PromocionFormWindow::mostrar_campos() {
     departamento_combo->setEnabled(alcance == AlcancePromocion::departamento);
     proveedor_combo->setEnabled(alcance == AlcancePromocion::proveedor);
     const bool por_articulos = alcance == AlcancePromocion::articulos;
-    for (QWidget* w : {static_cast<QWidget*>(articulo_entry), static_cast<QWidget*>(articulos_lista)})
+    for (QWidget* w : std::initializer_list<QWidget*>{articulo_entry, articulos_lista, agregar_articulo_boton,
+                                                      quitar_articulo_boton})
         w->setEnabled(por_articulos);
 }
 
@@ -336,8 +359,17 @@ bool PromocionFormWindow::agregar_articulo(const QString& codigo) {
 }
 
 void PromocionFormWindow::quitar_articulo() {
+    if (!articulos_lista->isEnabled()) return;
     delete articulos_lista->currentItem();
     mostrar_prueba();
+}
+
+void PromocionFormWindow::quitar_de_prueba() {
+    const int fila = prueba_tabla->currentRow();
+    if (fila < 0 || fila >= static_cast<int>(prueba_.size())) return;
+    prueba_.erase(prueba_.begin() + fila);
+    mostrar_prueba();
+    if (!prueba_.empty()) prueba_tabla->setCurrentCell(std::min(fila, static_cast<int>(prueba_.size()) - 1), 0);
 }
 
 bool PromocionFormWindow::probar(const QString& codigo, double cantidad) {
@@ -385,9 +417,14 @@ void PromocionFormWindow::mostrar_prueba() {
     AhorrosCarrito ahorros;
     ahorros.por_linea.resize(lineas.size());
     QString nota;
-    if (p && p->medio_id) {
-        nota = QStringLiteral(" (se descuenta al cobrar con %1)").arg(medio_combo->currentText());
-    } else if (p) {
+    const bool con_sentido = p && p->porcentaje <= 100;
+    if (con_sentido && p->medio_id) {
+        // What it takes off when all of it is paid that way.
+        long long total = 0;
+        for (const LineaPromocionable& l : lineas) total += en_centavos(l.importe);
+        ahorros.total = recargo_de_parte({de_centavos(total), p->porcentaje});
+        nota = QStringLiteral(" (pagando todo con %1)").arg(medio_combo->currentText());
+    } else if (con_sentido) {
         p->id = 1;
         p->activa = true;
         p->dias = 0x7F;
@@ -450,11 +487,15 @@ std::optional<Promocion> PromocionFormWindow::leer(ErrorValidacion& error) const
     for (int i = 0; i < 7; ++i)
         if (dias_check[i]->isChecked()) p.dias |= 1u << i;
     if (!leer_fecha(desde_entry, p.desde)) {
-        error = {TITULO, QStringLiteral("La fecha «desde» va como dd/mm/aaaa, o vacía."), desde_entry};
+        error = {TITULO,
+                 QStringLiteral("La fecha «desde» no es una fecha válida: escribila como dd/mm/aaaa, o dejala vacía."),
+                 desde_entry};
         return std::nullopt;
     }
     if (!leer_fecha(hasta_entry, p.hasta)) {
-        error = {TITULO, QStringLiteral("La fecha «hasta» va como dd/mm/aaaa, o vacía."), hasta_entry};
+        error = {TITULO,
+                 QStringLiteral("La fecha «hasta» no es una fecha válida: escribila como dd/mm/aaaa, o dejala vacía."),
+                 hasta_entry};
         return std::nullopt;
     }
     p.combinable = combinable_check->isChecked();

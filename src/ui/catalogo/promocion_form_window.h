@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
@@ -36,6 +37,8 @@ public:
     QComboBox* proveedor_combo = nullptr;
     QLineEdit* articulo_entry = nullptr;  // a code (scanned or typed) to add to the promotion
     QListWidget* articulos_lista = nullptr;
+    QPushButton* agregar_articulo_boton = nullptr;
+    QPushButton* quitar_articulo_boton = nullptr;
     QComboBox* medio_combo = nullptr;
     QCheckBox* dias_check[7] = {};
     QLineEdit* desde_entry = nullptr;
@@ -51,6 +54,8 @@ public:
     // The article with code `codigo` into the promotion's list; false (after saying why) when none.
     bool agregar_articulo(const QString& codigo);
     void quitar_articulo();
+    // The trial cart's current line out (Supr).
+    void quitar_de_prueba();
     // `cantidad` of the article with code `codigo` into the trial cart; false when none.
     bool probar(const QString& codigo, double cantidad);
     void vaciar_prueba();

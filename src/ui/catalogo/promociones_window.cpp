@@ -95,6 +95,34 @@ std::vector<FilaPromocion> PromocionesWindow::leer_filas() {
 
 FormWindow* PromocionesWindow::crear_form(std::optional<int> id) { return new PromocionFormWindow(this, ctx_, id); }
 
+// One a sale used stays in its history: the list offers to turn it off instead.
+bool PromocionesWindow::se_puede_eliminar(const FilaPromocion& f) {
+    try {
+        if (!promocion_usada(ctx_.db, f.id)) return true;
+        if (!f.promocion.activa) {
+            ctx_.prompts.warning(this, QStringLiteral("Promociones"),
+                                 QStringLiteral("«%1» ya se aplicó en ventas y queda en su historia; ya está "
+                                                "desactivada.")
+                                     .arg(f.promocion.nombre));
+            return false;
+        }
+        if (ctx_.prompts.ask_yes_no(this, QStringLiteral("Promociones"),
+                                    QStringLiteral("«%1» ya se aplicó en ventas y queda en su historia: no se puede "
+                                                   "eliminar.\n\n¿Desactivarla, para que no se aplique más?")
+                                        .arg(f.promocion.nombre),
+                                    Prompts::Defecto::no)) {
+            Promocion apagada = f.promocion;
+            apagada.activa = false;
+            guardar_promocion(ctx_.db, apagada);
+            load_data();
+        }
+    } catch (const std::exception& e) {
+        informar_error(ctx_.prompts, this, QStringLiteral("Promociones"),
+                       QStringLiteral("No se pudo revisar la promoción"), e);
+    }
+    return false;
+}
+
 QString PromocionesWindow::pregunta_eliminar(const FilaPromocion& f) const {
     return QStringLiteral("¿Eliminar la promoción «%1»?").arg(f.promocion.nombre);
 }

@@ -25,6 +25,7 @@ public:
 protected:
     std::vector<FilaPromocion> leer_filas() override;
     FormWindow* crear_form(std::optional<int> id) override;
+    bool se_puede_eliminar(const FilaPromocion& p) override;
     QString pregunta_eliminar(const FilaPromocion& p) const override;
     bool eliminar(const FilaPromocion& p) override;
 };

@@ -82,11 +82,11 @@ std::optional<OpcionesDeCobro> opciones_de_cobro(const std::vector<MedioPago>& m
 }
 
 void aplicar_promociones_de_medio(OpcionesDeCobro& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia) {
+                                  const QDate& dia, std::optional<double> sin_promocion) {
     std::vector<OpcionPago> todas{opciones.efectivo};
     if (opciones.cuenta) todas.push_back(*opciones.cuenta);
     todas.insert(todas.end(), opciones.otras.begin(), opciones.otras.end());
-    ::pos::aplicar_promociones_de_medio(todas, promociones, dia);
+    ::pos::aplicar_promociones_de_medio(todas, promociones, dia, sin_promocion);
     size_t i = 0;
     opciones.efectivo = todas[i++];
     if (opciones.cuenta) opciones.cuenta = todas[i++];
@@ -222,10 +222,12 @@ void CobrarVentaDialog::mostrar(const CobroCalculado& c) {
         if (en_centavos(tomada.importe) <= 0) {
             texto = en_centavos(pedido) > 0 ? QStringLiteral("No queda nada por cobrar con este medio.")
                                             : QStringLiteral("Escribí el importe.");
-        } else if (tomada.recargo != 0) {
-            texto = QStringLiteral("%1: %2  ·  a cobrar %3")
-                        .arg(texto_recargo(tomada), fmt_moneda(std::abs(tomada.recargo), simbolo),
-                             fmt_moneda(tomada.cobrado(), simbolo));
+        } else if (const auto filas = filas_de_recargo(tomada); !filas.empty()) {
+            QStringList partes;
+            for (const FilaRecargo& f : filas)
+                partes << QStringLiteral("%1: %2").arg(f.texto, fmt_moneda(std::abs(f.importe), simbolo));
+            texto = QStringLiteral("%1  ·  a cobrar %2")
+                        .arg(partes.join(QStringLiteral("  ·  ")), fmt_moneda(tomada.cobrado(), simbolo));
         } else {
             texto = QStringLiteral("A cobrar %1").arg(fmt_moneda(tomada.cobrado(), simbolo));
         }
@@ -236,10 +238,10 @@ void CobrarVentaDialog::mostrar(const CobroCalculado& c) {
 
     QStringList recargos;
     for (const LineaPago& l : c.lineas)
-        if (l.recargo != 0)
+        for (const FilaRecargo& f : filas_de_recargo(l))
             recargos << QStringLiteral("%1: %2%3")
-                            .arg(texto_recargo(l), l.recargo > 0 ? QStringLiteral("+ ") : QStringLiteral("- "),
-                                 fmt_moneda(std::abs(l.recargo), simbolo));
+                            .arg(f.texto, f.importe > 0 ? QStringLiteral("+ ") : QStringLiteral("- "),
+                                 fmt_moneda(std::abs(f.importe), simbolo));
     recargos_label->setText(recargos.join(QLatin1Char('\n')));
     recargos_label->setVisible(!recargos.isEmpty());
     const bool con_otros = !lineas_.empty() || (cta_cte_entry && leer_importe(cta_cte_entry) > 0);

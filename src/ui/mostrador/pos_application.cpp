@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -58,6 +59,19 @@ public:
         if (evento->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(evento)->modifiers() & Qt::AltModifier))
             return true;
         return QObject::eventFilter(objeto, evento);
+    }
+};
+
+// A cell whose text has several lines (an article and the promotions under it) gets a row as
+// tall as its lines; the shop's style gives every row one line's height.
+class CeldaDeVariasLineas : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        QSize tam = QStyledItemDelegate::sizeHint(opcion, indice);
+        const int lineas = static_cast<int>(indice.data(Qt::DisplayRole).toString().count(QLatin1Char('\n'))) + 1;
+        if (lineas > 1) tam.setHeight(std::max(tam.height(), 4 + lineas * opcion.fontMetrics.lineSpacing()));
+        return tam;
     }
 };
 
@@ -270,6 +284,7 @@ QWidget* POSApplication::crear_columna_izquierda() {
         this);
     cart_tree = nueva_vista_tabla();
     cart_tree->setUniformRowHeights(false);  // a promoted line shows its saving under it
+    cart_tree->setItemDelegateForColumn(2, new CeldaDeVariasLineas(cart_tree));
     cart_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mostrar_modelo(cart_tree, modelo_carrito, AnchoColumnas::fijo);
     cart_tree->header()->setMinimumSectionSize(40);

@@ -55,7 +55,7 @@ struct FilaCarrito {
     int numero = 0;
     LineaCarrito linea;
     QString simbolo;
-    QString promociones;  // what the promotions take off the line, one per row ("2x1 Gaseosas  − $ 1500.00")
+    QString promociones{};  // what the promotions take off the line, one per row ("2x1 Gaseosas  − $ 1500.00")
 };
 
 class POSApplication : public QMainWindow {
@@ -94,9 +94,12 @@ public:
     void update_cart_view();
     void mostrar_linea_de(int articulo_id);
     void mostrar_totales();
-    // The shop's promotions for the sale starting (read again at its first scan).
+    // The shop's promotions for the sale starting, read again at its first scan when some till
+    // changed them or the day changed.
     void cargar_promociones();
     FilaCarrito fila_carrito(size_t indice) const;
+    // What the promotions take off line `indice`, one per row; empty when none.
+    QString texto_promociones(size_t indice) const;
     std::optional<int> get_selected_item_id();
     void remove_selected_item();
     void apply_discount();
@@ -249,6 +252,7 @@ private:
     ConfigMap config_;
     std::unique_ptr<Contexto> ctx_;
     VentaEnCurso venta_;
+    std::optional<QString> marca_promociones_;  // of the promotions the sale works with
     SesionCaja sesion_;
     bool _fullscreen = false;
     bool aviso_fiscal_dado_ = false;  // a supervisor was told this start why invoicing cannot run

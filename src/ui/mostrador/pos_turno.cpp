@@ -84,6 +84,7 @@ void POSApplication::cargar_carrito(const CarritoGuardado& guardado) {
         on_voucher_type_change();
     }
     if (price_list_combo->findText(guardado.lista) >= 0) price_list_combo->setCurrentText(guardado.lista);
+    cargar_promociones();  // the first scan of this sale is behind it
     venta_.carrito.reponer(std::move(lineas));
     if (guardado.descuento_pct > 0) venta_.fijar_descuento(guardado.descuento_pct);
     if (guardado.recargo_pct > 0) venta_.fijar_recargo(guardado.recargo_pct);

@@ -170,24 +170,27 @@ void POSApplication::_agregar_linea(const ArticuloVenta& item, double qty, doubl
 void POSApplication::cargar_promociones() {
     const QDate hoy = QDate::currentDate();
     try {
+        const QString marca = marca_promociones(*conn_);
+        if (marca_promociones_ == marca && venta_.dia_promociones() == hoy) return;
         venta_.fijar_promociones(promociones_vigentes_desde(*conn_, hoy), hoy);
+        marca_promociones_ = marca;
     } catch (const std::exception& e) {
         // The sale goes on with the promotions read last time.
         log_line(QStringLiteral("No se pudieron leer las promociones: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
-FilaCarrito POSApplication::fila_carrito(size_t i) const {
-    const QString simbolo = this->simbolo();
-    FilaCarrito f{static_cast<int>(i) + 1, venta_.carrito.lineas()[i], simbolo, {}};
+QString POSApplication::texto_promociones(size_t i) const {
     const AhorrosCarrito& ahorros = venta_.ahorros();
-    if (i < ahorros.por_linea.size()) {
-        QStringList textos;
-        for (const AhorroPromocion& a : ahorros.por_linea[i])
-            textos << QStringLiteral("    %1  − %2").arg(a.nombre, fmt_moneda(a.ahorro, simbolo));
-        f.promociones = textos.join(QLatin1Char('\n'));
-    }
-    return f;
+    if (i >= ahorros.por_linea.size() || ahorros.por_linea[i].empty()) return {};
+    QStringList textos;
+    for (const AhorroPromocion& a : ahorros.por_linea[i])
+        textos << QStringLiteral("    %1  − %2").arg(a.nombre, fmt_moneda(a.ahorro, simbolo()));
+    return textos.join(QLatin1Char('\n'));
+}
+
+FilaCarrito POSApplication::fila_carrito(size_t i) const {
+    return {static_cast<int>(i) + 1, venta_.carrito.lineas()[i], simbolo(), texto_promociones(i)};
 }
 
 void POSApplication::update_cart_view() {
@@ -213,8 +216,7 @@ void POSApplication::mostrar_linea_de(int articulo_id) {
     for (int i = 0; i < total; ++i) {
         const FilaCarrito* actual = modelo_carrito->fila(i);
         if (lineas[static_cast<size_t>(i)].id == articulo_id ||
-            (!venta_.promociones().empty() && actual &&
-             actual->promociones != fila_carrito(static_cast<size_t>(i)).promociones))
+            (actual && actual->promociones != texto_promociones(static_cast<size_t>(i))))
             modelo_carrito->cambiar_fila(i, fila_carrito(static_cast<size_t>(i)));
     }
     mostrar_totales();
@@ -403,7 +405,9 @@ QWidget* POSApplication::process_payment() {
     std::optional<OpcionesDeCobro> opciones;
     try {
         opciones = opciones_de_cobro(listar_medios_pago(*conn_, true));
-        if (opciones) aplicar_promociones_de_medio(*opciones, venta_.promociones(), venta_.dia_promociones());
+        if (opciones)
+            aplicar_promociones_de_medio(*opciones, venta_.promociones(), venta_.dia_promociones(),
+                                         venta_.importe_sin_promociones());
     } catch (const std::exception& e) {
         informar_error(prompts_, this, QStringLiteral("Cobrar"),
                        QStringLiteral("No se pudieron leer los medios de pago"), e);

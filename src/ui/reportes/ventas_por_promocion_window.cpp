@@ -95,13 +95,10 @@ bool VentasPorPromocionWindow::cargar() {
         informar_error(ctx_.prompts, this, TITULO, QStringLiteral("No se pudieron leer las ventas"), e);
         return false;
     }
-    long long ahorro = 0, cobrado = 0;
-    for (const VentasPorPromocion& f : modelo_->filas()) {
-        ahorro += en_centavos(f.ahorro);
-        cobrado += en_centavos(f.cobrado);
-    }
-    pie->setText(QStringLiteral("Cobrado en promoción: $ %1 · Ahorro de los clientes: $ %2")
-                     .arg(_fmt_money(de_centavos(cobrado)), _fmt_money(de_centavos(ahorro))));
+    // Only the savings add up across rows: a line two promotions took is in both rows' "Cobrado".
+    long long ahorro = 0;
+    for (const VentasPorPromocion& f : modelo_->filas()) ahorro += en_centavos(f.ahorro);
+    pie->setText(QStringLiteral("Ahorro de los clientes: $ %1").arg(_fmt_money(de_centavos(ahorro))));
     periodo_ =
         lectura.rango->desde.toString(Qt::ISODate) + QLatin1Char('_') + lectura.rango->hasta.toString(Qt::ISODate);
     return true;
