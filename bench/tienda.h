@@ -17,7 +17,7 @@ namespace bench {
 
 // Bump whenever the generator changes what it writes, or the layout it is written on changes (a
 // new layout step): old cache files are then simply not found, and a new one is built.
-inline constexpr int VERSION_GENERADOR = 8;  // 8: built on the layout with the promotions
+inline constexpr int VERSION_GENERADOR = 9;  // 9: built on the layout with the promotions
 
 struct TamanoTienda {
     int articulos = 100000;
