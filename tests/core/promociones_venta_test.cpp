@@ -67,9 +67,11 @@ struct PromocionesVenta : ::testing::Test {
         }
         return v;
     }
-    OpcionPago opcion(const char* nombre) {
+    // As the counter offers it for the sale `v` (the ways' promotions capped by what they cover).
+    OpcionPago opcion(const char* nombre, const VentaEnCurso* v = nullptr) {
         auto opciones = opciones_de_pago(listar_medios_pago(db(), true));
-        aplicar_promociones_de_medio(opciones, promociones_vigentes_desde(db(), HOY), HOY);
+        aplicar_promociones_de_medio(opciones, promociones_vigentes_desde(db(), HOY), HOY,
+                                     v ? v->topes_de_medio() : TopeDeMedio{});
         for (const OpcionPago& o : opciones)
             if (o.nombre() == QString::fromUtf8(nombre)) return o;
         ADD_FAILURE() << "no such way: " << nombre;
@@ -362,7 +364,7 @@ TEST_F(PromocionesVenta, AWaysPromotionWithItsOwnSurchargeAndItsCap) {
     p.id = guardar(p);
     guardar(nueva("2x1 Gaseosas", TipoPromocion::lleva_paga, {gaseosa}, 2, 1));
     const VentaEnCurso v = carrito({{"GAS", 2}, {"AGU", 1}});  // 2500: the water's 1000 has no promotion
-    ASSERT_DOUBLE_EQ(v.importe_sin_promociones(), 1000.0);
+    ASSERT_EQ(v.tope_de_medio(p), 1000.0);
 
     struct Caso {
         const char* que;
@@ -409,7 +411,7 @@ TEST_F(PromocionesVenta, AWaysPromotionWithItsOwnSurchargeAndItsCap) {
         p.combinable = c.combinable;
         guardar(p);
         auto opciones = opciones_de_pago(listar_medios_pago(db(), true));
-        aplicar_promociones_de_medio(opciones, promociones_vigentes_desde(db(), HOY), HOY, v.importe_sin_promociones());
+        aplicar_promociones_de_medio(opciones, promociones_vigentes_desde(db(), HOY), HOY, v.topes_de_medio());
         const auto con_debito = std::find_if(opciones.begin(), opciones.end(),
                                              [](const OpcionPago& o) { return o.tipo == TipoMedioPago::debito; });
         ASSERT_NE(con_debito, opciones.end());
@@ -427,6 +429,25 @@ TEST_F(PromocionesVenta, AWaysPromotionWithItsOwnSurchargeAndItsCap) {
     }
 }
 
+// "20 % en lácteos pagando con Débito": only what the dairy lines are charged gets it, whatever
+// part the debit pays.
+TEST_F(PromocionesVenta, AWaysPromotionOnADepartmentTakesOffOnlyWhatItCovers) {
+    std::optional<int> debito;
+    for (const MedioPago& m : listar_medios_pago(db(), true))
+        if (m.tipo == TipoMedioPago::debito) debito = m.id;
+    Promocion p = nueva("20 % lácteos con débito", TipoPromocion::porcentaje, {}, 0, 0, 20);
+    p.alcance = AlcancePromocion::departamento;
+    p.departamento_id = 7;
+    p.medio_id = debito;
+    p.id = guardar(p);
+    VentaEnCurso v = carrito({{"GAS", 1}, {"YOG", 3}});  // 1500 + 99.99 of dairy
+    v.fijar_descuento(10);                               // the dairy's share: 89.99
+    EXPECT_EQ(v.tope_de_medio(p), 89.99);
+    const VentaRegistrada r = vender(v, {{opcion("Débito", &v), 1000, QStringLiteral("7")}});
+    EXPECT_DOUBLE_EQ(r.ahorro_total, 18.0);  // 20 % of 89.99
+    EXPECT_DOUBLE_EQ(r.total, redondear2(1439.99 - 18.0));
+}
+
 // "10 % pagando con Débito": off the part Débito pays, as a discount of that way; the ticket
 // names the promotion and counts it in what the customer saved.
 TEST_F(PromocionesVenta, PayingWithAPromotedMethodTakesItsPercentageOffThePartItPays) {
@@ -442,7 +463,7 @@ TEST_F(PromocionesVenta, PayingWithAPromotedMethodTakesItsPercentageOffThePartIt
 
     const VentaEnCurso v = carrito({{"GAS", 2}, {"AGU", 1}});  // 2500 after the 2x1
     EXPECT_DOUBLE_EQ(v.totales().total, 2500.0);               // the method's promotion waits for the payment
-    const OpcionPago con_debito = opcion("Débito");
+    const OpcionPago con_debito = opcion("Débito", &v);
     EXPECT_EQ(con_debito.promocion_id, id);
     EXPECT_DOUBLE_EQ(con_debito.recargo_pct, -10.0);
     const VentaRegistrada r = vender(v, {{con_debito, 1000.0, QStringLiteral("0042")}});

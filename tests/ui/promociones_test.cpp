@@ -235,18 +235,17 @@ TEST_F(VentanaPromociones, AFormThatMakesNoSenseSaysWhatToMend) {
     v->close();
 }
 
-// "Solo pagando con" a way makes the promotion a percentage off the whole sale; the trial says it
-// is taken at the payment.
-TEST_F(VentanaPromociones, ChoosingAWayOfPaymentMakesItAPercentageOffTheSale) {
+// "Solo pagando con" a way makes the promotion a percentage off what it covers; the trial says
+// what it takes off when all is paid that way.
+TEST_F(VentanaPromociones, ChoosingAWayOfPaymentMakesItAPercentage) {
     PromocionesWindow* v = abrir();
     auto* f = qobject_cast<PromocionFormWindow*>(v->open_new_form());
     f->nombre_entry->setText("10 % con débito");
     f->medio_combo->setCurrentIndex(f->medio_combo->findText("Débito"));
     EXPECT_EQ(f->tipo_combo->currentData().toString(), "porcentaje");
-    EXPECT_EQ(f->alcance_combo->currentData().toString(), "todos");
+    EXPECT_FALSE(f->tipo_combo->isEnabled()) << "a percentage, nothing else";
+    f->alcance_combo->setCurrentIndex(3);  // Todos los artículos
     EXPECT_FALSE(f->articulo_entry->isEnabled());
-    EXPECT_FALSE(f->tipo_combo->isEnabled()) << "nothing else to choose";
-    EXPECT_FALSE(f->alcance_combo->isEnabled());
     f->porcentaje_entry->setText("10");
     ASSERT_TRUE(f->probar("100", 1));
     ASSERT_TRUE(f->probar("200", 1));

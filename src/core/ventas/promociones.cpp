@@ -243,7 +243,7 @@ std::vector<Promocion> IndicePromociones::para(const std::vector<LineaPromociona
 }
 
 void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia, std::optional<double> sin_promocion) {
+                                  const QDate& dia, const TopeDeMedio& tope) {
     for (OpcionPago& o : opciones) {
         const Promocion* mejor = nullptr;
         for (const Promocion& p : promociones) {
@@ -256,7 +256,7 @@ void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::
         o.promocion_id = mejor->id;
         o.promocion = mejor->nombre;
         o.promocion_pct = mejor->porcentaje;
-        if (!mejor->combinable) o.tope_promocion = sin_promocion;
+        if (tope) o.tope_promocion = tope(*mejor);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -111,9 +112,11 @@ private:
 // Each way to pay whose method has a promotion running on `dia` ("10 % pagando con débito")
 // gets it: the percentage off comes out of the way's surcharge (so it falls on the part paid
 // that way, as a surcharge does), and the way names the promotion. Of several for one method,
-// the largest percentage (on a tie, the oldest). One that does not combine applies to
-// `sin_promocion` at most: the part of the sale no other promotion took (see calcular_cobro).
+// the largest percentage (on a tie, the oldest). `tope` says how much of the sale the chosen
+// promotion may take its percentage off (what it covers; without what other promotions took when
+// it does not combine), across every part paid that way (see calcular_cobro); none: all of it.
+using TopeDeMedio = std::function<std::optional<double>(const Promocion&)>;
 void aplicar_promociones_de_medio(std::vector<OpcionPago>& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia, std::optional<double> sin_promocion = std::nullopt);
+                                  const QDate& dia, const TopeDeMedio& tope = {});
 
 }  // namespace pos

@@ -116,8 +116,6 @@ void validar(const Promocion& p) {
     }
     if (p.medio_id && p.tipo != TipoPromocion::porcentaje)
         rechazar(QStringLiteral("Pagando con un medio, la promoción es un porcentaje de descuento."), "tipo");
-    if (p.medio_id && p.alcance != AlcancePromocion::todos)
-        rechazar(QStringLiteral("Pagando con un medio, el descuento es sobre toda la venta."), "alcance");
     if (p.alcance == AlcancePromocion::articulos && p.articulos.empty())
         rechazar(QStringLiteral("Elegí los artículos de la promoción."), "articulos");
     if (p.alcance == AlcancePromocion::departamento && !p.departamento_id)

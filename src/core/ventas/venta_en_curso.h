@@ -77,9 +77,14 @@ public:
 
     // Computed from the cart at each call (the promotions' savings as ahorros() keeps them).
     TotalesVenta totales() const;
-    // The part of the total no promotion took: the lines none touched, with their share of the
-    // discount or surcharge. What a way of payment's promotion that does not combine applies to.
-    double importe_sin_promociones() const;
+    // How much of the total a way of payment's promotion applies to: the lines it covers, at what
+    // they are charged, with their share of the discount or surcharge; without the lines another
+    // promotion took when it does not combine. None (all of it) for one over everything that
+    // combines. See aplicar_promociones_de_medio.
+    std::optional<double> tope_de_medio(const Promocion& promocion) const;
+    TopeDeMedio topes_de_medio() const {
+        return [this](const Promocion& p) { return tope_de_medio(p); };
+    }
     // Amounts of the adjustment, rounded to cents; 0 for the one not applied.
     double importe_descuento() const;
     double importe_recargo() const;

@@ -84,15 +84,21 @@ TotalesVenta VentaEnCurso::totales() const {
     return calcular_totales(carrito, descuento_pct_, recargo_pct_, ahorros().total);
 }
 
-double VentaEnCurso::importe_sin_promociones() const {
+std::optional<double> VentaEnCurso::tope_de_medio(const Promocion& p) const {
+    if (p.alcance == AlcancePromocion::todos && p.combinable) return std::nullopt;
     const AhorrosCarrito& a = ahorros();
-    long long sin = 0;
-    for (size_t i = 0; i < carrito.lineas().size(); ++i)
-        if (i >= a.por_linea.size() || a.por_linea[i].empty()) sin += en_centavos(carrito.lineas()[i].importe);
+    long long cubierto = 0;
+    for (size_t i = 0; i < carrito.lineas().size(); ++i) {
+        const LineaCarrito& l = carrito.lineas()[i];
+        const bool tomada = i < a.por_linea.size() && !a.por_linea[i].empty();
+        if (!cubre(p, {l.id, l.departamento_id, l.proveedor_id, l.cantidad, l.precio_unitario, l.importe})) continue;
+        if (tomada && !p.combinable) continue;
+        cubierto += en_centavos(a.importe_con_ahorro(i, l.importe));
+    }
     const TotalesVenta t = totales();
     const long long base = en_centavos(t.con_promociones());
-    if (base <= 0) return 0;
-    return de_centavos(std::llround(static_cast<long double>(sin) * en_centavos(t.total) / base));
+    if (base <= 0) return 0.0;
+    return de_centavos(std::llround(static_cast<long double>(cubierto) * en_centavos(t.total) / base));
 }
 
 double VentaEnCurso::importe_descuento() const {

@@ -274,12 +274,10 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     };
     connect(tipo_combo, &QComboBox::currentIndexChanged, this, al_cambiar);
     connect(alcance_combo, &QComboBox::currentIndexChanged, this, al_cambiar);
-    // A way of payment's promotion is a percentage off the whole sale: the form says so itself.
+    // A way of payment's promotion is a percentage off what it covers: the form says so itself.
     connect(medio_combo, &QComboBox::currentIndexChanged, this, [this, al_cambiar] {
-        if (medio_combo->currentData().isValid()) {
+        if (medio_combo->currentData().isValid())
             tipo_combo->setCurrentIndex(tipo_combo->findData(clave_tipo_promocion(TipoPromocion::porcentaje)));
-            alcance_combo->setCurrentIndex(alcance_combo->findData(clave_alcance(AlcancePromocion::todos)));
-        }
         al_cambiar();
     });
     for (QComboBox* c : {departamento_combo, proveedor_combo})
@@ -308,10 +306,8 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
 void PromocionFormWindow::mostrar_campos() {
     const auto tipo = tipo_promocion_de_clave(tipo_combo->currentData().toString());
     const auto alcance = alcance_de_clave(alcance_combo->currentData().toString());
-    // A way of payment's promotion is a percentage off the whole sale: nothing else to choose.
-    const bool por_medio = medio_combo->currentData().isValid();
-    tipo_combo->setEnabled(!por_medio);
-    alcance_combo->setEnabled(!por_medio);
+    // A way of payment's promotion is a percentage off what it covers.
+    tipo_combo->setEnabled(!medio_combo->currentData().isValid());
     // The figures the shop's checks accept.
     cantidad_spin->setMaximum(tipo == TipoPromocion::precio_por_cantidad ? 999 : 99);
     paga_spin->setMaximum(std::max(1, cantidad_spin->value() - 1));
@@ -421,7 +417,8 @@ void PromocionFormWindow::mostrar_prueba() {
     if (con_sentido && p->medio_id) {
         // What it takes off when all of it is paid that way.
         long long total = 0;
-        for (const LineaPromocionable& l : lineas) total += en_centavos(l.importe);
+        for (const LineaPromocionable& l : lineas)
+            if (cubre(*p, l)) total += en_centavos(l.importe);
         ahorros.total = recargo_de_parte({de_centavos(total), p->porcentaje});
         nota = QStringLiteral(" (pagando todo con %1)").arg(medio_combo->currentText());
     } else if (con_sentido) {

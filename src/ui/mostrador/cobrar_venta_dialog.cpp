@@ -82,11 +82,11 @@ std::optional<OpcionesDeCobro> opciones_de_cobro(const std::vector<MedioPago>& m
 }
 
 void aplicar_promociones_de_medio(OpcionesDeCobro& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia, std::optional<double> sin_promocion) {
+                                  const QDate& dia, const TopeDeMedio& tope) {
     std::vector<OpcionPago> todas{opciones.efectivo};
     if (opciones.cuenta) todas.push_back(*opciones.cuenta);
     todas.insert(todas.end(), opciones.otras.begin(), opciones.otras.end());
-    ::pos::aplicar_promociones_de_medio(todas, promociones, dia, sin_promocion);
+    ::pos::aplicar_promociones_de_medio(todas, promociones, dia, tope);
     size_t i = 0;
     opciones.efectivo = todas[i++];
     if (opciones.cuenta) opciones.cuenta = todas[i++];

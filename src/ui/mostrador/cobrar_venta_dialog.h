@@ -33,7 +33,7 @@ struct OpcionesDeCobro {
 std::optional<OpcionesDeCobro> opciones_de_cobro(const std::vector<MedioPago>& medios);
 // Each way whose method has a promotion running on `dia` gets it (see promociones.h).
 void aplicar_promociones_de_medio(OpcionesDeCobro& opciones, const std::vector<Promocion>& promociones,
-                                  const QDate& dia, std::optional<double> sin_promocion);
+                                  const QDate& dia, const TopeDeMedio& tope);
 
 class CobrarVentaDialog : public QWidget {
     Q_OBJECT

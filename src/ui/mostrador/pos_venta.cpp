@@ -407,7 +407,7 @@ QWidget* POSApplication::process_payment() {
         opciones = opciones_de_cobro(listar_medios_pago(*conn_, true));
         if (opciones)
             aplicar_promociones_de_medio(*opciones, venta_.promociones(), venta_.dia_promociones(),
-                                         venta_.importe_sin_promociones());
+                                         venta_.topes_de_medio());
     } catch (const std::exception& e) {
         informar_error(prompts_, this, QStringLiteral("Cobrar"),
                        QStringLiteral("No se pudieron leer los medios de pago"), e);
