@@ -14,6 +14,7 @@
 #include "core/ventas/promociones_datos.h"
 #include "core/ventas/ventas.h"
 #include "core/ventas/ventas_datos.h"
+#include "core/ventas/ventas_en_espera.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,21 @@ TEST_F(PromocionesVenta, OnlyAPromotionNoSaleUsedCanBeDeleted) {
 }
 
 // ---------------------------------------------------------------- the sale
+
+// A cart kept before lines carried their department gets it back when it is taken up again, so
+// "20 % en lácteos" sees its yogurt.
+TEST_F(PromocionesVenta, AKeptCartsLinesGetTheirDepartmentBack) {
+    Promocion p = nueva("20 % lácteos", TipoPromocion::porcentaje, {}, 0, 0, 20);
+    p.alcance = AlcancePromocion::departamento;
+    p.departamento_id = 7;
+    guardar(p);
+    VentaEnCurso v = carrito({{"YOG", 3}});
+    std::vector<LineaCarrito> guardadas = v.carrito.lineas();
+    guardadas[0].departamento_id.reset();  // as an older version kept it
+    v.carrito.reponer(lineas_vigentes(db(), guardadas, nullptr));
+    EXPECT_EQ(v.carrito.lineas()[0].departamento_id, 7);
+    EXPECT_DOUBLE_EQ(v.totales().promociones, 20.0);  // 20 % of 99.99
+}
 
 TEST_F(PromocionesVenta, ASaleIsStoredAtThePricesChargedWithWhatEachPromotionSaved) {
     guardar(nueva("2x1 Gaseosas", TipoPromocion::lleva_paga, {gaseosa}, 2, 1));

@@ -185,8 +185,14 @@ void descartar_venta_en_espera(Db& db, const QString& terminal, int id) {
 std::vector<LineaCarrito> lineas_vigentes(Db& db, const std::vector<LineaCarrito>& lineas, QStringList* faltantes) {
     std::vector<LineaCarrito> vigentes;
     for (const LineaCarrito& l : lineas) {
-        if (db.query_one(QStringLiteral("SELECT 1 FROM articulos WHERE id = ?"), {l.id})) {
-            vigentes.push_back(l);
+        if (const auto a = db.query_one(
+                QStringLiteral("SELECT departamento_id, proveedor_id FROM articulos WHERE id = ?"), {l.id})) {
+            // Its department and supplier as they are now, for the promotions (a cart kept
+            // before they were carried has none).
+            LineaCarrito vigente = l;
+            vigente.departamento_id = (*a)[0].isNull() ? std::nullopt : std::optional<int>((*a)[0].toInt());
+            vigente.proveedor_id = (*a)[1].isNull() ? std::nullopt : std::optional<int>((*a)[1].toInt());
+            vigentes.push_back(vigente);
         } else if (faltantes) {
             *faltantes << l.descripcion;
         }

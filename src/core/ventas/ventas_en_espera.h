@@ -66,8 +66,8 @@ std::optional<CarritoGuardado> retomar_venta_en_espera(Db& db, const QString& te
 // Drops one of the till's parked sales.
 void descartar_venta_en_espera(Db& db, const QString& terminal, int id);
 
-// The lines of a kept cart whose article still exists, with the ones that no longer do
-// named in `faltantes`.
+// The lines of a kept cart whose article still exists (with its department and supplier as they
+// are now), with the ones that no longer do named in `faltantes`.
 std::vector<LineaCarrito> lineas_vigentes(Db& db, const std::vector<LineaCarrito>& lineas, QStringList* faltantes);
 
 }  // namespace pos
