@@ -642,8 +642,6 @@ INSERT INTO pagos_venta (venta_id, medio_id, importe, recargo)
     WHERE v.pago_cta_cte <> 0 AND NOT EXISTS (SELECT 1 FROM pagos_venta p WHERE p.venta_id = v.id);
 )";
 
-// The layout's changes after the converging pass, in order. The next one is
-// {13, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 // Promotions, the articles each covers, and what each sale saved with them: on one of its
 // lines, or on one of its payment lines (the part paid with a promotion's method).
 const char* const SQL_PROMOCIONES = R"(
@@ -684,6 +682,8 @@ CREATE INDEX idx_ahorros_venta_venta ON ahorros_venta(venta_id);
 CREATE INDEX idx_ahorros_venta_promocion ON ahorros_venta(promocion_id);
 )";
 
+// The layout's changes after the converging pass, in order. The next one is
+// {14, "qué hace", [](Db& db) { … }}: it never needs to tolerate its own work being there.
 const std::vector<PasoEsquema>& pasos_del_esquema() {
     static const std::vector<PasoEsquema> pasos = {
         {7, QStringLiteral("auditoría"),
