@@ -11,6 +11,7 @@
 #include "ui/mostrador/cobrar_venta_dialog.h"
 #include "ui/reportes/ventas_por_promocion_window.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,27 @@ TEST_F(VentanaPromociones, ANewTwoForOneTriedBeforeItIsSaved) {
     EXPECT_EQ(fila.value(2), "1 artículo");
     EXPECT_EQ(fila.value(3), "Todos los días");
     EXPECT_EQ(fila.value(7), "Activa");
+    v->close();
+}
+
+// Each Alt key of the form reaches one field (the trial's quantity once shared Alt+D with the
+// discount, so the key did nothing).
+TEST_F(VentanaPromociones, EachAltKeyOfTheFormIsItsOwn) {
+    PromocionesWindow* v = abrir();
+    auto* f = qobject_cast<PromocionFormWindow*>(v->open_new_form());
+    QStringList letras;
+    const auto letra = [&](const QString& texto) {
+        const qsizetype i = texto.indexOf(QLatin1Char('&'));
+        if (i >= 0 && i + 1 < texto.size()) letras << texto.mid(i + 1, 1).toLower();
+    };
+    for (const QLabel* l : f->findChildren<QLabel*>())
+        if (l->buddy()) letra(l->text());
+    for (const QAbstractButton* b : f->findChildren<QAbstractButton*>()) letra(b->text());
+    QStringList unicas = letras;
+    unicas.removeDuplicates();
+    EXPECT_EQ(letras.size(), unicas.size()) << letras.join(' ').toStdString();
+    EXPECT_GE(letras.size(), 8);
+    f->close();
     v->close();
 }
 

@@ -199,7 +199,7 @@ PromocionFormWindow::PromocionFormWindow(QWidget* parent, const Contexto& ctx, s
     auto* probar_boton = boton(QStringLiteral("Pro&bar"));
     auto* vaciar_boton = boton(QStringLiteral("&Vaciar"), QStringLiteral("control"));
     auto* hp = new QHBoxLayout;
-    auto* cant = new QLabel(QStringLiteral("Canti&dad:"));
+    auto* cant = new QLabel(QStringLiteral("Can&tidad:"));
     cant->setBuddy(prueba_cantidad);
     hp->addWidget(cant);
     hp->addWidget(prueba_cantidad);
