@@ -83,9 +83,11 @@ struct ComercioEnArchivo {
                                 "INSERT INTO promocion_articulos (promocion_id, articulo_id) SELECT max(id), ? "
                                 "FROM promociones",
                                 {yerba->id});
-        pos::test::escribir_sql(db,
-                                "INSERT INTO ahorros_venta (venta_id, promocion_id, nombre, ahorro) SELECT "
-                                "(SELECT max(id) FROM ventas), max(id), '2x1 Yerba', 450.5 FROM promociones");
+        pos::test::escribir_sql(
+            db,
+            "INSERT INTO ahorros_venta (venta_id, detalle_id, pago_id, promocion_id, nombre, ahorro) SELECT "
+            "(SELECT max(id) FROM ventas), (SELECT max(id) FROM detalle_ventas), (SELECT max(id) FROM pagos_venta), "
+            "max(id), '2x1 Yerba', 450.5 FROM promociones");
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,11 @@ void con_recuento_y_pago(TiendaTemporal& tienda, int articulo_id) {
                             "INSERT INTO pagos_venta (venta_id, medio_id, cuotas, importe, recargo, referencia) SELECT "
                             "(SELECT max(id) FROM ventas), id, 3, 9001, 818.27, 'CUPON 77' FROM medios_pago WHERE "
                             "tipo = 'credito'");
-    // A promotion on the article, and what that sale saved with it.
+    // A promotion on the article, and what that sale saved with it on its line and its payment.
+    pos::test::escribir_sql(tienda.db(),
+                            "INSERT INTO detalle_ventas (venta_id, articulo_id, cantidad, precio_unitario, importe) "
+                            "VALUES ((SELECT max(id) FROM ventas), ?, 2, 4500.5, 9001)",
+                            {articulo_id});
     pos::test::escribir_sql(
         tienda.db(),
         "INSERT INTO promociones (nombre, tipo, alcance, cantidad, paga) VALUES ('2x1 Yerba', 'lleva_paga', "
@@ -65,9 +70,11 @@ void con_recuento_y_pago(TiendaTemporal& tienda, int articulo_id) {
                             "INSERT INTO promocion_articulos (promocion_id, articulo_id) SELECT max(id), ? "
                             "FROM promociones",
                             {articulo_id});
-    pos::test::escribir_sql(tienda.db(),
-                            "INSERT INTO ahorros_venta (venta_id, promocion_id, nombre, ahorro) SELECT "
-                            "(SELECT max(id) FROM ventas), max(id), '2x1 Yerba', 450.5 FROM promociones");
+    pos::test::escribir_sql(
+        tienda.db(),
+        "INSERT INTO ahorros_venta (venta_id, detalle_id, pago_id, promocion_id, nombre, ahorro) SELECT "
+        "(SELECT max(id) FROM ventas), (SELECT max(id) FROM detalle_ventas), (SELECT max(id) FROM pagos_venta), "
+        "max(id), '2x1 Yerba', 450.5 FROM promociones");
 }
 
 }  // namespace
@@ -487,7 +494,8 @@ TEST(Respaldo, TheCheckRefusesWhatIsNoCopyOfTheShop) {
 TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
     if (!pos::test::en_servidor_de_prueba()) GTEST_SKIP() << "solo con la base en un servidor";
     TiendaTemporal tienda;
-    con_recuento_y_pago(tienda, tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12));
+    const int yerba = tienda.agregar_articulo("779001", "A1", "Yerba 1 kg", 4500, 12);
+    con_recuento_y_pago(tienda, yerba);
     con_movimiento_y_venta_en_espera(tienda);
     Db otra_caja(tienda.db_path());
     Transaccion venta(otra_caja, Transaccion::Modo::inmediata);
@@ -520,4 +528,11 @@ TEST(RespaldoEnServidor, PgDumpArchiveOfWhatWasCommitted) {
         const QString salida = QString::fromUtf8(otra.readAllStandardOutput());
         EXPECT_TRUE(salida.contains(QString::fromUtf8(dato))) << tabla << salida.toStdString();
     }
+    // The promotion's article: a row of two ids, the article's last.
+    QProcess articulos;
+    articulos.start("pg_restore", {"--data-only", "--table=promocion_articulos", "--file=-", ruta});
+    ASSERT_TRUE(articulos.waitForFinished(60000));
+    ASSERT_EQ(articulos.exitCode(), 0) << articulos.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(articulos.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("\\n[0-9]+\\t%1\\n").arg(yerba))));
 }
