@@ -129,6 +129,8 @@ TEST_F(PromocionesVenta, APromotionIsStoredWithItsArticlesDaysAndDatesAndAudited
     p.porcentaje = 25;
     guardar(p);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM auditoria WHERE accion = 'promocion_cambio'").toInt(), 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM auditoria WHERE accion = 'configuracion'").toInt(), 0)
+        << "the counter's mark of the change is no setting anyone changed";
     EXPECT_DOUBLE_EQ(promocion(db(), id)->porcentaje, 25.0);
 }
 

@@ -12,6 +12,8 @@ inline constexpr QLatin1String NOMBRE_NEGOCIO{"nombre_negocio"};
 inline constexpr QLatin1String CUIT_NEGOCIO{"cuit_negocio"};
 inline constexpr QLatin1String DIRECCION_NEGOCIO{"direccion_negocio"};
 inline constexpr QLatin1String TELEFONO_NEGOCIO{"telefono_negocio"};
+// Bumped by every change of a promotion, at any till: the counter reads them again when it moved.
+inline constexpr QLatin1String PROMOCIONES_CAMBIO{"promociones_cambio"};
 inline constexpr QLatin1String MONEDA{"moneda"};
 
 // Tickets and the receipt printer.

@@ -23,9 +23,11 @@ bool es_secreto(const QString& clave) {
            clave.contains(QLatin1String("password"));
 }
 
-// What the program keeps for itself (the day the expiry alert was last shown), not a setting
-// anyone changed.
-bool es_anotacion_del_programa(const QString& clave) { return clave == QLatin1String("venc_ultimo_aviso"); }
+// What the program keeps for itself (the day the expiry alert was last shown, the mark of the
+// promotions' last change), not a setting anyone changed.
+bool es_anotacion_del_programa(const QString& clave) {
+    return clave == QLatin1String("venc_ultimo_aviso") || clave == clave::PROMOCIONES_CAMBIO;
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/ventas/promociones_datos.h"
 
 #include "core/base/auditoria.h"
+#include "core/base/claves.h"
 #include "core/base/configuracion.h"
 #include "core/base/db.h"
 #include "core/base/errores.h"
@@ -15,7 +16,6 @@ namespace pos {
 namespace {
 
 const QString TITULO = QStringLiteral("Promociones");
-const QString CLAVE_MARCA = QStringLiteral("promociones_cambio");
 const QString FORMATO_FECHA = QStringLiteral("yyyy-MM-dd");
 
 struct Clave {
@@ -141,7 +141,7 @@ QString pct(double x) { return fmt_cantidad(x) + QStringLiteral(" %"); }
 
 // Inside the unit of work that changed a promotion, under its write lock.
 void marcar_cambio(Db& db) {
-    guardar_config(db, {{CLAVE_MARCA, QString::number(marca_promociones(db).toLongLong() + 1)}});
+    guardar_config(db, {{QString(clave::PROMOCIONES_CAMBIO), QString::number(marca_promociones(db).toLongLong() + 1)}});
 }
 
 }  // namespace
@@ -218,7 +218,8 @@ QString nombre_estado(EstadoPromocion estado) {
 }
 
 QString marca_promociones(Db& db) {
-    const auto fila = db.query_one(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"), {CLAVE_MARCA});
+    const auto fila = db.query_one(QStringLiteral("SELECT valor FROM configuracion WHERE clave = ?"),
+                                   {QString(clave::PROMOCIONES_CAMBIO)});
     return fila ? fila->value(0).toString() : QString();
 }
 
